@@ -1,0 +1,294 @@
+#include "core/Loop.h"
+
+#include "core/LoopHost.h"
+#include "midi/MidiOut.h"
+#include "platform/MMSystem.h"
+
+#include <algorithm>
+
+ILoopHost* g_pLoopHost = nullptr;
+
+namespace {
+
+constexpr int kMsPerMinute = 60000;
+constexpr int kDefaultChannel = 1;
+
+std::mutex g_playbackLock;
+// The loop whose timer runs, null when nothing plays. Guarded by g_playbackLock.
+CLoop* g_pPlayingLoop = nullptr;
+
+int OutChannel() { return g_pLoopHost ? g_pLoopHost->OutChannel() : kDefaultChannel; }
+
+CLoop::Rows MakeRows(int nSteps) {
+    CLoop::Rows rows;
+    for (auto& row : rows)
+        row.assign(static_cast<std::size_t>(nSteps), 0);
+    return rows;
+}
+
+} // namespace
+
+std::mutex& PlaybackLock() { return g_playbackLock; }
+
+void ClearCueOf(const CLoop* pLoop) {
+    std::lock_guard lock(g_playbackLock);
+    if (g_pPlayingLoop && g_pPlayingLoop->m_pNext == pLoop)
+        g_pPlayingLoop->m_pNext = nullptr;
+}
+
+CLoop::CLoop(CNoteWindow* pNoteWnd, CScrollBar* pHScroll, CScrollBar* pVScroll)
+    : m_ppRows(MakeRows(kStepsPerBar)), m_pNoteWnd(pNoteWnd), m_pHScroll(pHScroll),
+      m_pVScroll(pVScroll) {
+    UpdateScrollBars();
+}
+
+CLoop::~CLoop() {
+    Stop();
+    // A cue that still names this loop would start freed memory at the end of a pass.
+    ClearCueOf(this);
+}
+
+// Rows are built outside the lock, where allocation may fail without harm, and only swapped in
+// under it, so the step never sees a half-made loop.
+void CLoop::SwapRows(int nBars, Rows& rows) {
+    std::lock_guard lock(g_playbackLock);
+    m_ppRows.swap(rows);
+    m_nBars = nBars;
+}
+
+CLoop& CLoop::CopyFrom(const CLoop& other) {
+    const auto nSteps = static_cast<std::size_t>(other.StepCount());
+    Rows rows;
+    for (int n = 0; n < kNotes; ++n)
+        rows[n].assign(other.m_ppRows[n].begin(), other.m_ppRows[n].begin() + nSteps);
+    SwapRows(other.m_nBars, rows);
+    return *this;
+}
+
+void CLoop::AddBar() {
+    const int nBars = m_nBars + 1;
+    const auto nSteps = static_cast<std::size_t>(nBars * kStepsPerBar);
+    Rows rows;
+    for (int n = 0; n < kNotes; ++n) {
+        rows[n].reserve(nSteps);
+        rows[n].assign(m_ppRows[n].begin(), m_ppRows[n].begin() + StepCount());
+        // The new bar starts empty, whatever a former RemoveBar left in the old buffer.
+        rows[n].resize(nSteps, 0);
+    }
+    SwapRows(nBars, rows);
+    UpdateScrollBars();
+    InvalidateNotes();
+}
+
+void CLoop::TruncateNotesAt(int nSteps) {
+    for (auto& row : m_ppRows) {
+        for (int j = 0; j < nSteps; ++j) {
+            const CELL cell = row[j];
+            if (CellLength(cell) != 0 && j + CellLength(cell) > nSteps)
+                row[j] = MakeCell(nSteps - j, CellVelocity(cell));
+        }
+    }
+}
+
+void CLoop::RemoveBar() {
+    if (m_nBars <= 1)
+        return;
+    {
+        std::lock_guard lock(g_playbackLock);
+        --m_nBars;
+        TruncateNotesAt(StepCount());
+    }
+    UpdateScrollBars();
+    InvalidateNotes();
+}
+
+void CLoop::SaveBackup() {
+    auto pBackup = std::make_unique<Rows>();
+    for (int n = 0; n < kNotes; ++n)
+        (*pBackup)[n].assign(m_ppRows[n].begin(), m_ppRows[n].begin() + StepCount());
+    m_ppBackup = std::move(pBackup);
+}
+
+void CLoop::RestoreBackup() {
+    if (!m_ppBackup)
+        return;
+    // Cell by cell: the length has not changed since the snapshot, and single cell writes are
+    // safe against a running step.
+    for (int n = 0; n < kNotes; ++n)
+        std::copy((*m_ppBackup)[n].begin(), (*m_ppBackup)[n].end(), m_ppRows[n].begin());
+    m_ppBackup.reset();
+}
+
+bool CLoop::PointToCell(int x, int y, int& nStep, int& nRow) const {
+    nRow = m_nTopNote - y / kRowHeight;
+    nStep = m_nLeftStep + x / kStepWidth;
+    return nRow >= 0 && nRow < kNotes && nStep >= 0 && nStep < StepCount();
+}
+
+void CLoop::ClampCell(int& nStep, int& nRow) const {
+    nRow = std::clamp(nRow, 0, kNotes - 1);
+    nStep = std::clamp(nStep, 0, StepCount() - 1);
+}
+
+bool CLoop::FindNoteAt(int x, int y, int& nStep, int& nRow) const {
+    if (!PointToCell(x, y, nStep, nRow))
+        return false;
+    const Row& row = m_ppRows[nRow];
+    for (int n = nStep; n >= 0; --n) {
+        const CELL cell = row[n];
+        if (cell != 0 && n + CellLength(cell) > nStep) {
+            nStep = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CLoop::IsOnNoteEnd(int x, int y) const {
+    int nPointed = 0;
+    int nRow = 0;
+    PointToCell(x, y, nPointed, nRow);
+    int nStart = 0;
+    if (!FindNoteAt(x, y, nStart, nRow))
+        return false;
+    return nStart + CellLength(m_ppRows[nRow][nStart]) - 1 == nPointed;
+}
+
+CELL CLoop::TakeCell(int nStep, int nRow) {
+    const CELL cell = m_ppRows[nRow][nStep];
+    m_ppRows[nRow][nStep] = 0;
+    return cell;
+}
+
+void CLoop::UpdateScrollBars() {
+    m_nCursorStep = -1;
+    if (g_pLoopHost)
+        g_pLoopHost->UpdateScrollBars(*this);
+}
+
+void CLoop::InvalidateNotes() const {
+    if (g_pLoopHost)
+        g_pLoopHost->InvalidateNotes(m_pNoteWnd);
+}
+
+int CLoop::ClampTempo(int nTempo) { return std::clamp(nTempo, kMinTempo, kMaxTempo); }
+
+UINT CLoop::StepPeriod(int nTempo) {
+    return static_cast<UINT>(kMsPerMinute / (ClampTempo(nTempo) * kStepsPerBeat));
+}
+
+CLoop* CLoop::PlayingLoop() {
+    std::lock_guard lock(g_playbackLock);
+    return g_pPlayingLoop;
+}
+
+void CLoop::StopPlaying() {
+    std::lock_guard lock(g_playbackLock);
+    if (g_pPlayingLoop)
+        g_pPlayingLoop->StopLocked();
+}
+
+void CLoop::Play(CMidiOut* pOut, int nTempo) {
+    std::lock_guard lock(g_playbackLock);
+    PlayLocked(pOut, nTempo);
+}
+
+void CLoop::Cue(CMidiOut* pOut, int nTempo) {
+    std::lock_guard lock(g_playbackLock);
+    if (g_pPlayingLoop)
+        g_pPlayingLoop->m_pNext = this;
+    else
+        PlayLocked(pOut, nTempo);
+}
+
+void CLoop::SetTempo(int nTempo) {
+    std::lock_guard lock(g_playbackLock);
+    if (!m_pOut)
+        return;
+    timeKillEvent(m_nTimerId);
+    m_nTempo = ClampTempo(nTempo);
+    m_nTimerId = timeSetEvent(StepPeriod(m_nTempo), 0, StepTimerProc,
+                              reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
+}
+
+void CLoop::Stop() {
+    std::lock_guard lock(g_playbackLock);
+    StopLocked();
+}
+
+void CLoop::PlayLocked(CMidiOut* pOut, int nTempo) {
+    if (g_pPlayingLoop)
+        g_pPlayingLoop->StopLocked();
+    g_pPlayingLoop = this;
+    m_anCountdown.fill(0);
+    m_pOut = pOut;
+    m_nTempo = ClampTempo(nTempo);
+    m_nPos = 0;
+    m_pNext = nullptr;
+    m_nTimerId = timeSetEvent(StepPeriod(m_nTempo), 0, StepTimerProc,
+                              reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
+}
+
+void CLoop::StopLocked() {
+    if (!m_pOut)
+        return;
+    g_pPlayingLoop = nullptr;
+    timeKillEvent(m_nTimerId);
+    const int nChannel = OutChannel();
+    for (int n = 0; n < kNotes; ++n) {
+        if (m_anCountdown[n] != 0)
+            m_pOut->NoteOff(nChannel, n);
+    }
+    m_pOut = nullptr;
+}
+
+void CLoop::StepTimerProc(UINT uTimerID, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
+    std::lock_guard lock(g_playbackLock);
+    // The loop is only known to be alive while it is the playing loop: a tick that waited for the
+    // lock while Stop held it may find its loop stopped, or already deleted. And a tick of an old
+    // timer must not step a loop that has been restarted since on a new one.
+    auto* pLoop = reinterpret_cast<CLoop*>(dwUser);
+    if (g_pPlayingLoop != pLoop || pLoop->m_nTimerId != uTimerID)
+        return;
+    pLoop->Step();
+}
+
+void CLoop::Step() {
+    const int nChannel = OutChannel();
+    for (int n = 0; n < kNotes; ++n) {
+        if (m_anCountdown[n] != 0 && --m_anCountdown[n] == 0)
+            m_pOut->NoteOff(nChannel, n);
+    }
+
+    if (m_nPos < StepCount()) {
+        for (int n = 0; n < kNotes; ++n) {
+            const CELL cell = m_ppRows[n][m_nPos];
+            const int nLength = CellLength(cell);
+            const int nVelocity = CellVelocity(cell);
+            if (nLength != 0) {
+                m_pOut->NoteOn(nChannel, n, nVelocity);
+                m_anCountdown[n] = nLength;
+            } else if (nVelocity == kNoteOffVelocity) {
+                m_pOut->NoteOff(nChannel, n);
+            } else if (nVelocity != 0) {
+                m_pOut->NoteOn(nChannel, n, nVelocity);
+            }
+        }
+    }
+
+    // At or past the end: a paste may have shortened the loop under playback.
+    if (++m_nPos >= StepCount()) {
+        if (m_pNext) {
+            CLoop* pNext = m_pNext;
+            // Stops this loop, from inside its own tick, and starts the cued one on a new timer;
+            // m_nPos stays at the end, unless the cue named this loop and it started again.
+            pNext->PlayLocked(m_pOut, m_nTempo);
+            m_pNext = nullptr;
+        } else {
+            m_nPos = 0;
+        }
+    }
+
+    if (g_pLoopHost)
+        g_pLoopHost->PostLoopPosition(m_pNoteWnd, m_nPos);
+}

@@ -1,0 +1,63 @@
+#include "midi/MidiOut.h"
+
+#include <algorithm>
+
+namespace {
+// A song file may hold velocities up to 254, but a data byte above 127 reads as a status byte
+// to the receiver and corrupts the stream; the loudest a note can be sent is 127.
+constexpr int kMaxVelocity = 127;
+} // namespace
+
+CMidiOut::CMidiOut(int nDevice) : m_nDevice(nDevice) {
+    if (nDevice == static_cast<int>(midiOutGetNumDevs()))
+        return;
+    if (nDevice < 0 || midiOutOpen(&m_hMidiOut, static_cast<UINT>(nDevice), 0, 0,
+                                   CALLBACK_NULL) != MMSYSERR_NOERROR)
+        m_hMidiOut = nullptr;
+    if (m_hMidiOut) {
+        TIMECAPS caps;
+        timeGetDevCaps(&caps, sizeof caps);
+        timeBeginPeriod(caps.wPeriodMin);
+    }
+}
+
+CMidiOut::~CMidiOut() {
+    if (!m_hMidiOut)
+        return;
+    midiOutClose(m_hMidiOut);
+    TIMECAPS caps;
+    timeGetDevCaps(&caps, sizeof caps);
+    timeEndPeriod(caps.wPeriodMin);
+}
+
+DWORD CMidiOut::PackNoteOn(int nChannel, int nNote, int nVelocity) {
+    const int nVel = std::min(nVelocity, kMaxVelocity);
+    return static_cast<DWORD>((nVel * 256 + nNote) * 256 + 0x8F + nChannel);
+}
+
+DWORD CMidiOut::PackNoteOff(int nChannel, int nNote) {
+    return static_cast<DWORD>(nNote * 256 + 0x7F + nChannel);
+}
+
+DWORD CMidiOut::PackProgramChange(int nChannel, int nProgram) {
+    return static_cast<DWORD>(nProgram * 256 + 0xBF + nChannel);
+}
+
+void CMidiOut::NoteOn(int nChannel, int nNote, int nVelocity) {
+    Send(PackNoteOn(nChannel, nNote, nVelocity));
+}
+
+void CMidiOut::NoteOff(int nChannel, int nNote) { Send(PackNoteOff(nChannel, nNote)); }
+
+void CMidiOut::ProgramChange(int nChannel, int nProgram) {
+    Send(PackProgramChange(nChannel, nProgram));
+}
+
+void CMidiOut::Send(DWORD dwMsg) {
+    if (m_hMidiOut)
+        midiOutShortMsg(m_hMidiOut, dwMsg);
+}
+
+bool CMidiOut::IsUsable() const {
+    return m_hMidiOut != nullptr || m_nDevice == static_cast<int>(midiOutGetNumDevs());
+}

@@ -1,0 +1,36 @@
+// One MIDI output device, opened by index for the life of the object. The index equal to the
+// device count is None: usable, opens nothing, sends nothing. While a device is open the timer
+// resolution is held at its finest for playback.
+//
+// Threads: made and deleted on the user-interface thread; NoteOn and NoteOff are also called by
+// the playback step on the timer thread, which the port never outlives.
+#pragma once
+
+#include "platform/MMSystem.h"
+
+class CMidiOut {
+public:
+    explicit CMidiOut(int nDevice);
+    ~CMidiOut();
+    CMidiOut(const CMidiOut&) = delete;
+    CMidiOut& operator=(const CMidiOut&) = delete;
+
+    // Channels are 1 to 16; notes and programs 0 to 127.
+    void NoteOn(int nChannel, int nNote, int nVelocity);
+    void NoteOff(int nChannel, int nNote);
+    void ProgramChange(int nChannel, int nProgram);
+    // A packed short message, unchanged.
+    void Send(DWORD dwMsg);
+
+    bool IsUsable() const;
+    int DeviceIndex() const { return m_nDevice; }
+
+    // The packed values that go out.
+    static DWORD PackNoteOn(int nChannel, int nNote, int nVelocity);
+    static DWORD PackNoteOff(int nChannel, int nNote);
+    static DWORD PackProgramChange(int nChannel, int nProgram);
+
+private:
+    HMIDIOUT m_hMidiOut = nullptr;
+    int m_nDevice;
+};

@@ -1,0 +1,3 @@
+#include "platform/AppTitle.h"
+
+std::string AfxGetAppTitle() { return "Vortiplex"; }

@@ -7,8 +7,12 @@
 
 using CELL = std::uint16_t;
 
-constexpr int CellLength(CELL cell) { return cell & 0xFF; }
-constexpr int CellVelocity(CELL cell) { return cell >> 8; }
+constexpr int CellLength(CELL cell) {
+    return cell & 0xFF;
+}
+constexpr int CellVelocity(CELL cell) {
+    return cell >> 8;
+}
 constexpr CELL MakeCell(int nLength, int nVelocity) {
     return static_cast<CELL>((nLength & 0xFF) | ((nVelocity & 0xFF) << 8));
 }

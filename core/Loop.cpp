@@ -17,7 +17,9 @@ std::mutex g_playbackLock;
 // The loop whose timer runs, null when nothing plays. Guarded by g_playbackLock.
 CLoop* g_pPlayingLoop = nullptr;
 
-int OutChannel() { return g_pLoopHost ? g_pLoopHost->OutChannel() : kDefaultChannel; }
+int OutChannel() {
+    return g_pLoopHost ? g_pLoopHost->OutChannel() : kDefaultChannel;
+}
 
 CLoop::Rows MakeRows(int nSteps) {
     CLoop::Rows rows;
@@ -28,7 +30,9 @@ CLoop::Rows MakeRows(int nSteps) {
 
 } // namespace
 
-std::mutex& PlaybackLock() { return g_playbackLock; }
+std::mutex& PlaybackLock() {
+    return g_playbackLock;
+}
 
 void ClearCueOf(const CLoop* pLoop) {
     std::lock_guard lock(g_playbackLock);
@@ -171,7 +175,9 @@ void CLoop::InvalidateNotes() const {
         g_pLoopHost->InvalidateNotes(m_pNoteWnd);
 }
 
-int CLoop::ClampTempo(int nTempo) { return std::clamp(nTempo, kMinTempo, kMaxTempo); }
+int CLoop::ClampTempo(int nTempo) {
+    return std::clamp(nTempo, kMinTempo, kMaxTempo);
+}
 
 UINT CLoop::StepPeriod(int nTempo) {
     return static_cast<UINT>(kMsPerMinute / (ClampTempo(nTempo) * kStepsPerBeat));

@@ -11,8 +11,8 @@ constexpr int kMaxVelocity = 127;
 CMidiOut::CMidiOut(int nDevice) : m_nDevice(nDevice) {
     if (nDevice == static_cast<int>(midiOutGetNumDevs()))
         return;
-    if (nDevice < 0 || midiOutOpen(&m_hMidiOut, static_cast<UINT>(nDevice), 0, 0,
-                                   CALLBACK_NULL) != MMSYSERR_NOERROR)
+    if (nDevice < 0 || midiOutOpen(&m_hMidiOut, static_cast<UINT>(nDevice), 0, 0, CALLBACK_NULL) !=
+                           MMSYSERR_NOERROR)
         m_hMidiOut = nullptr;
     if (m_hMidiOut) {
         TIMECAPS caps;
@@ -47,7 +47,9 @@ void CMidiOut::NoteOn(int nChannel, int nNote, int nVelocity) {
     Send(PackNoteOn(nChannel, nNote, nVelocity));
 }
 
-void CMidiOut::NoteOff(int nChannel, int nNote) { Send(PackNoteOff(nChannel, nNote)); }
+void CMidiOut::NoteOff(int nChannel, int nNote) {
+    Send(PackNoteOff(nChannel, nNote));
+}
 
 void CMidiOut::ProgramChange(int nChannel, int nProgram) {
     Send(PackProgramChange(nChannel, nProgram));

@@ -1,3 +1,5 @@
 #include "platform/AppTitle.h"
 
-std::string AfxGetAppTitle() { return "Vortiplex"; }
+std::string AfxGetAppTitle() {
+    return "Vortiplex";
+}

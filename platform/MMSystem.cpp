@@ -50,14 +50,18 @@ void CopyName(const std::string& name, char (&dest)[kMaxPnameLen]) {
 
 } // namespace
 
-IMidiBackend& MidiBackend() { return *Backend(); }
+IMidiBackend& MidiBackend() {
+    return *Backend();
+}
 
 void SetMidiBackend(std::shared_ptr<IMidiBackend> pBackend) {
     std::lock_guard lock(g_backendMutex);
     g_pBackend = std::move(pBackend);
 }
 
-UINT midiOutGetNumDevs() { return static_cast<UINT>(std::max(0, Backend()->OutputCount())); }
+UINT midiOutGetNumDevs() {
+    return static_cast<UINT>(std::max(0, Backend()->OutputCount()));
+}
 
 MMRESULT midiOutGetDevCapsA(UINT uDeviceID, MIDIOUTCAPSA* pCaps, UINT cbCaps) {
     if (!pCaps || cbCaps < sizeof(MIDIOUTCAPSA))
@@ -102,7 +106,9 @@ MMRESULT midiOutClose(HMIDIOUT hmo) {
     return MMSYSERR_NOERROR;
 }
 
-UINT midiInGetNumDevs() { return static_cast<UINT>(std::max(0, Backend()->InputCount())); }
+UINT midiInGetNumDevs() {
+    return static_cast<UINT>(std::max(0, Backend()->InputCount()));
+}
 
 MMRESULT midiInGetDevCapsA(UINT uDeviceID, MIDIINCAPSA* pCaps, UINT cbCaps) {
     if (!pCaps || cbCaps < sizeof(MIDIINCAPSA))
@@ -115,8 +121,7 @@ MMRESULT midiInGetDevCapsA(UINT uDeviceID, MIDIINCAPSA* pCaps, UINT cbCaps) {
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiInOpen(HMIDIIN* phmi, UINT uDeviceID, DWORD_PTR dwCallback, DWORD_PTR,
-                    DWORD fdwOpen) {
+MMRESULT midiInOpen(HMIDIIN* phmi, UINT uDeviceID, DWORD_PTR dwCallback, DWORD_PTR, DWORD fdwOpen) {
     if (!phmi)
         return MMSYSERR_INVALPARAM;
     *phmi = nullptr;
@@ -183,4 +188,6 @@ MMRESULT timeKillEvent(UINT uTimerID) {
     return CTimerService::Instance().Kill(uTimerID) ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
 }
 
-int TimerResolutionRequests() { return g_nResolutionRequests.load(); }
+int TimerResolutionRequests() {
+    return g_nResolutionRequests.load();
+}

@@ -12,11 +12,17 @@ constexpr UINT kButtonMask = 0x000F;
 constexpr UINT kIconMask = 0x00F0;
 } // namespace
 
-CMessageBoxScript::CMessageBoxScript() : m_pPrevious(g_pScript) { g_pScript = this; }
+CMessageBoxScript::CMessageBoxScript() : m_pPrevious(g_pScript) {
+    g_pScript = this;
+}
 
-CMessageBoxScript::~CMessageBoxScript() { g_pScript = m_pPrevious; }
+CMessageBoxScript::~CMessageBoxScript() {
+    g_pScript = m_pPrevious;
+}
 
-CMessageBoxScript* CMessageBoxScript::Active() { return g_pScript; }
+CMessageBoxScript* CMessageBoxScript::Active() {
+    return g_pScript;
+}
 
 int CMessageBoxScript::Take(const std::string& text, UINT nType) {
     const bool bAnswered = !m_answers.empty();

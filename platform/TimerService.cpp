@@ -27,8 +27,8 @@ UINT CTimerService::Set(UINT uPeriodMs, LPTIMECALLBACK pfn, DWORD_PTR dwUser) {
             continue;
         if (++m_uLastId == 0)
             ++m_uLastId;
-        t = Timer{m_uLastId, false, std::chrono::milliseconds(uPeriodMs), Clock::now(), 1, pfn,
-                  dwUser};
+        t = Timer{m_uLastId, false, std::chrono::milliseconds(uPeriodMs), Clock::now(), 1,
+                  pfn,       dwUser};
         m_wake.notify_all();
         return t.uId;
     }

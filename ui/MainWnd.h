@@ -27,6 +27,24 @@ public:
     // Replaces the output port; false, after telling the user, when the device cannot be had.
     bool SelectMidiOut(int nDevice);
 
+    // The loop bank. Makes the clipboard loop and loop 0, both empty with one bar.
+    void CreateLoops();
+    // d = -1 or +1: the previous or next loop becomes current; with Ctrl held, deletes the
+    // current loop (-1) or inserts an empty one at the current index (+1).
+    void OnStepLoop(int d);
+    void OnLengthenLoop();
+    void OnShortenLoop();
+    // Asks, then replaces the whole bank by one empty loop.
+    void OnNewSong();
+    void OnCopyLoop();
+    void OnPasteLoop();
+    CLoop* CurrentLoop() const { return m_apLoops[m_nCurLoop]; }
+    // A new empty loop bound to the note window and its scroll bars.
+    CLoop* NewLoop();
+    // Deletes every loop of the bank, the playing one included, so no cue survives; leaves the
+    // bank empty, for the caller to fill at once.
+    void DeleteAllLoops();
+
     int OutChannel() const override { return m_nOutChannel.load(std::memory_order_relaxed); }
     void PostLoopPosition(CNoteWindow* pNoteWnd, int nPos) override;
     void UpdateScrollBars(CLoop& loop) override;
@@ -41,6 +59,20 @@ public:
     CMidiOut* m_pMidiOut = nullptr;
     // The note window's handle, where play positions are posted; null until it exists.
     HWND m_hNoteWnd = nullptr;
+
+    std::unique_ptr<CLoop*[]> m_apLoops;
+    int m_nLoops = 0;
+    int m_nCurLoop = 0;
+    CLoop* m_pClipLoop = nullptr;
+
+protected:
+    // Repaints the whole client area (the note editor, a child, with it) without erasing.
+    virtual void InvalidateAll() {}
+
+private:
+    bool IsControlHeld() const;
+    void InsertLoop();
+    void DeleteCurrentLoop();
 };
 
 // The one main window; set by its constructor.

@@ -2,6 +2,8 @@
 
 #include <RtMidi.h>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr const char* kClientName = "Vortiplex";
@@ -31,6 +33,8 @@ std::size_t ShortMessageLength(BYTE status) {
     return 1;
 }
 
+constexpr const char* kAlsaSequencerDevice = "/dev/snd/seq";
+
 constexpr BYTE kSysexStart = 0xF0;
 constexpr BYTE kFirstRealTime = 0xF8;
 
@@ -38,6 +42,9 @@ constexpr BYTE kFirstRealTime = 0xF8;
 
 CRtMidiBackend::CRtMidiBackend() {
     for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
+        // Without the sequencer device ALSA cannot answer, and trying only fills the terminal.
+        if (api == RtMidi::LINUX_ALSA && access(kAlsaSequencerDevice, R_OK | W_OK) != 0)
+            continue;
         auto pOut = MakePort<RtMidiOut>(api);
         if (!pOut)
             continue;

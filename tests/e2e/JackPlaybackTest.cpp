@@ -1,0 +1,83 @@
+// End to end through a real MIDI system: a loop plays through the RtMidi backend to the JACK
+// input port of a recording client, on a private JACK server with the dummy driver.
+#include "core/Loop.h"
+#include "e2e/JackMidiRecorder.h"
+#include "e2e/JackServer.h"
+#include "midi/MidiOut.h"
+#include "platform/MMSystem.h"
+#include "platform/RtMidiBackend.h"
+#include "platform/VirtualMidiBackend.h"
+#include "ui/MainWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kTempo = 480; // 15 ms a step
+constexpr double kStepSeconds = 0.015;
+// The dummy driver delivers in periods of 256 frames at 48 kHz (5.3 ms), and the machine is
+// shared: times are checked to within a few periods.
+constexpr double kSlackSeconds = 0.025;
+
+int FindOutput(const std::string& portName) {
+    const UINT n = midiOutGetNumDevs();
+    for (UINT i = 0; i < n; ++i) {
+        MIDIOUTCAPSA caps;
+        if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+            std::string(caps.szPname).find(portName) != std::string::npos)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TEST(JackPlayback, ALoopPlaysToAJackPortInOrderAtItsPeriod) {
+    CJackServer server;
+    if (!server.IsRunning())
+        GTEST_SKIP() << "JACK is not available here: " << server.Why();
+    CJackMidiRecorder recorder(server.Name());
+    ASSERT_TRUE(recorder.IsOpen());
+
+    auto pBackend = std::make_shared<CRtMidiBackend>();
+    ASSERT_STREQ(pBackend->ApiName(), "JACK");
+    SetMidiBackend(pBackend);
+    {
+        CMainWnd wnd;
+        const int nDevice = FindOutput(recorder.PortName());
+        ASSERT_GE(nDevice, 0) << "the recorder's port is not listed as an output device";
+        ASSERT_TRUE(wnd.SelectMidiOut(nDevice));
+
+        CLoop loop(nullptr, nullptr, nullptr);
+        loop.PutCell(0, 60, MakeCell(4, 72));
+        loop.PutCell(8, 64, MakeCell(2, 100));
+        loop.Play(wnd.m_pMidiOut, kTempo);
+        // Two passes of 32 steps and a little more.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        loop.Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
+
+    const auto events = recorder.Events();
+    ASSERT_GE(events.size(), 8u);
+    const std::uint32_t expected[] = {
+        CMidiOut::PackNoteOn(1, 60, 72),  CMidiOut::PackNoteOff(1, 60),
+        CMidiOut::PackNoteOn(1, 64, 100), CMidiOut::PackNoteOff(1, 64),
+        CMidiOut::PackNoteOn(1, 60, 72),  CMidiOut::PackNoteOff(1, 60),
+        CMidiOut::PackNoteOn(1, 64, 100), CMidiOut::PackNoteOff(1, 64)};
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(events[i].dwMsg, expected[i]) << "event " << i;
+
+    // Offsets from the first note-on, in steps: the note-off 4 steps later, the second note at
+    // step 8, and the next pass 32 steps on.
+    const double t0 = events[0].dSeconds;
+    const double offsets[] = {0, 4, 8, 10, 32, 36, 40, 42};
+    for (std::size_t i = 0; i < std::size(offsets); ++i)
+        EXPECT_NEAR(events[i].dSeconds - t0, offsets[i] * kStepSeconds, kSlackSeconds)
+            << "event " << i;
+}
+
+} // namespace

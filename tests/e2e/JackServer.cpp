@@ -1,0 +1,96 @@
+#include "e2e/JackServer.h"
+
+#include <jack/jack.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+constexpr auto kStopTimeout = std::chrono::seconds(5);
+constexpr auto kPoll = std::chrono::milliseconds(50);
+
+void QuietJack(const char*) {}
+} // namespace
+
+CJackServer::CJackServer() : m_name("vortiplex-test-" + std::to_string(getpid())) {
+    // Clients of this process, RtMidi's included, find the server by this name.
+    setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+    jack_set_error_function(QuietJack);
+    jack_set_info_function(QuietJack);
+
+    std::string args[] = {"jackd", "--no-realtime", "-n", m_name, "-d", "dummy",
+                          "-r",    "48000",         "-p", "256"};
+    char* argv[std::size(args) + 1];
+    for (std::size_t i = 0; i < std::size(args); ++i)
+        argv[i] = args[i].data();
+    argv[std::size(args)] = nullptr;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int nError = posix_spawnp(&m_pid, "jackd", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (nError != 0) {
+        m_pid = -1;
+        m_why = std::string("jackd could not be started: ") + std::strerror(nError);
+        return;
+    }
+    m_bRunning = WaitUntilReady();
+    if (!m_bRunning)
+        Kill();
+}
+
+CJackServer::~CJackServer() {
+    Kill();
+}
+
+bool CJackServer::WaitUntilReady() {
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int nStatus = 0;
+        if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
+            m_pid = -1;
+            m_why = "jackd exited at start";
+            return false;
+        }
+        jack_status_t status;
+        if (jack_client_t* pClient = jack_client_open(
+                "vortiplex-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                &status, m_name.c_str())) {
+            jack_client_close(pClient);
+            return true;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    m_why = "jackd did not answer within 10 s";
+    return false;
+}
+
+void CJackServer::Kill() {
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + kStopTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+}

@@ -1,0 +1,29 @@
+// A private JACK server with the dummy driver for one test program: started by the test that
+// needs real MIDI and stopped when the object goes. It runs under a server name of its own, set
+// as the process's default server, so it never meets a user's JACK session.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+class CJackServer {
+public:
+    CJackServer();
+    ~CJackServer();
+    CJackServer(const CJackServer&) = delete;
+    CJackServer& operator=(const CJackServer&) = delete;
+
+    // False when jackd could not be started or did not answer in time; Why() says what failed.
+    bool IsRunning() const { return m_bRunning; }
+    const std::string& Why() const { return m_why; }
+    const std::string& Name() const { return m_name; }
+
+private:
+    bool WaitUntilReady();
+    void Kill();
+
+    pid_t m_pid = -1;
+    bool m_bRunning = false;
+    std::string m_name;
+    std::string m_why;
+};

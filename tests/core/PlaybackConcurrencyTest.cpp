@@ -1,0 +1,118 @@
+// Playback commands from the user-interface thread against ticks on the timer thread. These run
+// with real timers at the fastest tempo; CI runs them under ThreadSanitizer.
+#include "core/Loop.h"
+#include "midi/MidiOut.h"
+#include "support/VirtualMidi.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kFastest = kMaxTempo; // 15 ms a step
+
+void FillEveryRow(CLoop& loop) {
+    for (int n = 0; n < kNotes; ++n)
+        for (int s = 0; s < loop.StepCount(); s += 2)
+            loop.PutCell(s, n, MakeCell(1, 64));
+}
+
+class PlaybackConcurrency : public ::testing::Test {
+protected:
+    CVirtualMidi m_midi{1};
+    CMidiOut m_out{0};
+    void TearDown() override { CLoop::StopPlaying(); }
+};
+
+TEST_F(PlaybackConcurrency, ALoopDeletedRightAfterStopIsNeverTouchedAgain) {
+    // A short loop that hands over at every pass makes ticks wait for the lock as often as
+    // possible; deleting right after Stop must be safe whatever the tick was doing.
+    for (int round = 0; round < 60; ++round) {
+        auto pLoop = std::make_unique<CLoop>(nullptr, nullptr, nullptr);
+        FillEveryRow(*pLoop);
+        pLoop->Play(&m_out, kFastest);
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 40)));
+        pLoop->Stop();
+        pLoop.reset();
+    }
+    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+}
+
+TEST_F(PlaybackConcurrency, PlayStopPlayInQuickSuccessionLeavesOneTimerStepping) {
+    CLoop loop(nullptr, nullptr, nullptr);
+    loop.PutCell(0, 60, MakeCell(1, 64));
+    for (int i = 0; i < 200; ++i) {
+        loop.Play(&m_out, kFastest);
+        loop.Stop();
+        loop.Play(&m_out, kFastest);
+    }
+    // Only the last timer may step the loop: one step every 15 ms, never two at once.
+    m_midi->ClearSent(0);
+    std::this_thread::sleep_for(600ms);
+    loop.Stop();
+    const auto sent = m_midi->Sent(0);
+    int nNoteOns = 0;
+    for (const auto& m : sent)
+        nNoteOns += (m.dwMsg & 0xF0) == 0x90;
+    // 600 ms is 40 steps: step 0 comes at most twice. Several timers would give many more.
+    EXPECT_LE(nNoteOns, 2);
+    EXPECT_GE(nNoteOns, 1);
+}
+
+TEST_F(PlaybackConcurrency, CommandsFromTheUserThreadAgainstRunningTicks) {
+    std::vector<std::unique_ptr<CLoop>> loops;
+    for (int i = 0; i < 4; ++i) {
+        loops.push_back(std::make_unique<CLoop>(nullptr, nullptr, nullptr));
+        FillEveryRow(*loops.back());
+    }
+    std::mt19937 random(7);
+    const auto end = std::chrono::steady_clock::now() + 1500ms;
+    loops[0]->Play(&m_out, kFastest);
+    while (std::chrono::steady_clock::now() < end) {
+        CLoop& loop = *loops[random() % loops.size()];
+        switch (random() % 6) {
+        case 0:
+            loop.Play(&m_out, kFastest);
+            break;
+        case 1:
+            loop.Cue(&m_out, kFastest);
+            break;
+        case 2:
+            loop.SetTempo(static_cast<int>(kMaxTempo - random() % 60));
+            break;
+        case 3:
+            loop.Stop();
+            break;
+        case 4:
+            loop.AddBar();
+            break;
+        case 5:
+            loop.CopyFrom(*loops[random() % loops.size()]);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    }
+    CLoop::StopPlaying();
+    // Every loop stopped: each note that was switched on by a counted note is switched off.
+    const auto sent = m_midi->Sent(0);
+    ASSERT_FALSE(sent.empty());
+    std::array<int, kNotes> sounding{};
+    for (const auto& m : sent) {
+        const int nNote = (m.dwMsg >> 8) & 0x7F;
+        if ((m.dwMsg & 0xF0) == 0x90)
+            sounding[nNote] = 1;
+        else if ((m.dwMsg & 0xF0) == 0x80)
+            sounding[nNote] = 0;
+    }
+    for (int n = 0; n < kNotes; ++n)
+        EXPECT_EQ(sounding[n], 0) << "note " << n << " left sounding";
+}
+
+} // namespace

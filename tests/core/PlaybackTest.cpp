@@ -1,0 +1,256 @@
+// The step, driven by hand through a recording port.
+#include "core/Loop.h"
+#include "core/LoopHost.h"
+#include "midi/MidiOut.h"
+#include "support/ManualTimers.h"
+#include "support/VirtualMidi.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+DWORD On(int note, int velocity, int channel = 1) {
+    return CMidiOut::PackNoteOn(channel, note, velocity);
+}
+DWORD Off(int note, int channel = 1) {
+    return CMidiOut::PackNoteOff(channel, note);
+}
+
+// Records the posted positions and gives a channel, as the main window does.
+class CRecordingHost : public ILoopHost {
+public:
+    int m_nChannel = 1;
+    std::vector<int> m_positions;
+
+    int OutChannel() const override { return m_nChannel; }
+    void PostLoopPosition(CNoteWindow*, int nPos) override { m_positions.push_back(nPos); }
+    void UpdateScrollBars(CLoop&) override {}
+    void SetHScrollRange(CScrollBar*, int, int) override {}
+    void InvalidateNotes(CNoteWindow*) override {}
+};
+
+class Playback : public ::testing::Test {
+protected:
+    CVirtualMidi m_midi{1};
+    CManualTimers m_timers;
+    CRecordingHost m_host;
+    CMidiOut m_out{0};
+    CLoop m_a{nullptr, nullptr, nullptr};
+    CLoop m_b{nullptr, nullptr, nullptr};
+
+    void SetUp() override { g_pLoopHost = &m_host; }
+    void TearDown() override {
+        CLoop::StopPlaying();
+        g_pLoopHost = nullptr;
+    }
+
+    // Messages sent during the next n ticks of the loop.
+    std::vector<DWORD> Tick(const CLoop& loop, int n = 1) {
+        m_midi->ClearSent(0);
+        CManualTimers::Ticks(loop, n);
+        return m_midi.Messages();
+    }
+};
+
+TEST(StepPeriod, TruncatesToWholeMillisecondsAndKeepsTempoInRange) {
+    const struct {
+        int nTempo;
+        UINT uPeriod;
+    } cases[] = {{120, 62},
+                 {30, 250},
+                 {100, 75},
+                 {125, 60},
+                 {480, 15},
+                 // Out of range: taken as the nearest end, never a division by zero.
+                 {0, 250},
+                 {-5, 250},
+                 {29, 250},
+                 {481, 15},
+                 {100000, 15}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CLoop::StepPeriod(c.nTempo), c.uPeriod) << "tempo " << c.nTempo;
+}
+
+TEST_F(Playback, ANoteSoundsForItsLengthAndRepeatsAfterTheWrap) {
+    m_a.PutCell(0, 60, MakeCell(4, 72));
+    m_a.Play(&m_out, 120);
+    EXPECT_TRUE(m_midi.Messages().empty()) << "nothing sounds before the first tick";
+
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{0x483C90});
+    EXPECT_TRUE(Tick(m_a, 3).empty());
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{0x3C80}); // tick 5
+    EXPECT_TRUE(Tick(m_a, 26).empty());
+    EXPECT_TRUE(Tick(m_a).empty()); // tick 32 plays step 31 and wraps
+    EXPECT_EQ(m_host.m_positions.back(), 0);
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{On(60, 72)});
+    ASSERT_EQ(m_host.m_positions.size(), 33u);
+    for (int i = 0; i < 31; ++i)
+        EXPECT_EQ(m_host.m_positions[i], i + 1);
+}
+
+TEST_F(Playback, NoteOffsOfATickGoOutBeforeItsNoteOns) {
+    m_a.PutCell(0, 60, MakeCell(2, 50));
+    m_a.PutCell(2, 60, MakeCell(2, 60));
+    m_a.PutCell(2, 10, MakeCell(1, 70));
+    m_a.PutCell(0, 90, MakeCell(2, 80));
+    m_a.Play(&m_out, 120);
+    Tick(m_a, 2);
+    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{Off(60), Off(90), On(10, 70), On(60, 60)}));
+}
+
+TEST_F(Playback, MarkerCellsAndReplacedCountdowns) {
+    m_a.PutCell(0, 20, MakeCell(0, 100));              // note-on without length
+    m_a.PutCell(1, 21, MakeCell(0, kNoteOffVelocity)); // note-off
+    m_a.PutCell(0, 30, MakeCell(6, 40));
+    m_a.PutCell(2, 30, MakeCell(2, 41)); // replaces the countdown: no note-off of its own
+    m_a.Play(&m_out, 120);
+    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{On(20, 100), On(30, 40)}));
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(21)});
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{On(30, 41)});
+    EXPECT_TRUE(Tick(m_a).empty());
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(30)}); // two steps after the second start
+    EXPECT_TRUE(Tick(m_a, 10).empty());
+    m_a.PutCell(20, 40, MakeCell(50, 90)); // a long note, sounding when stopped
+    Tick(m_a, 6);
+    m_midi->ClearSent(0);
+    m_a.Stop();
+    // Only counted notes are switched off; the note-on without length keeps sounding.
+    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(40)});
+}
+
+TEST_F(Playback, CountdownsRunOnAcrossTheWrap) {
+    m_a.PutCell(30, 50, MakeCell(5, 64));
+    m_a.Play(&m_out, 120);
+    Tick(m_a, 31);
+    EXPECT_TRUE(Tick(m_a, 4).empty()); // steps 31, 0, 1, 2
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(50)});
+}
+
+TEST_F(Playback, ChannelIsReadAtEachMessage) {
+    m_a.PutCell(0, 36, MakeCell(1, 96));
+    m_host.m_nChannel = 10;
+    m_a.Play(&m_out, 120);
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{0x602499});
+    m_host.m_nChannel = 3;
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(36, 3)});
+}
+
+TEST_F(Playback, VelocitiesAboveMidiRangeAreSentAsTheLoudestDataByte) {
+    m_a.PutCell(0, 60, MakeCell(1, 254));
+    m_a.PutCell(1, 61, MakeCell(0, 200));
+    m_a.Play(&m_out, 120);
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{On(60, 127)});
+    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{Off(60), On(61, 127)}));
+}
+
+TEST_F(Playback, ACuedLoopTakesOverAtTheEndOfThePassAtTheOldTempo) {
+    m_a.PutCell(31, 60, MakeCell(8, 72)); // still counting at the hand-over
+    m_b.PutCell(0, 62, MakeCell(1, 80));
+    m_a.Play(&m_out, 200);
+    Tick(m_a, 10);
+    m_b.Cue(&m_out, 55); // port and tempo given are not used
+    Tick(m_a, 21);
+    EXPECT_EQ(CLoop::PlayingLoop(), &m_a);
+    const UINT uOldTimer = m_a.m_nTimerId;
+
+    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{On(60, 72), Off(60)})); // plays step 31, hands over
+    EXPECT_EQ(m_host.m_positions.back(), 32);
+    EXPECT_EQ(CLoop::PlayingLoop(), &m_b);
+    EXPECT_EQ(m_a.m_pOut, nullptr);
+    EXPECT_EQ(m_a.m_pNext, nullptr);
+    EXPECT_EQ(m_a.m_nPos, 32);
+    EXPECT_FALSE(CTimerService::Instance().IsAlive(uOldTimer));
+    EXPECT_EQ(m_b.m_nTempo, 200);
+    EXPECT_EQ(m_b.m_nPos, 0);
+    EXPECT_EQ(Tick(m_b), std::vector<DWORD>{On(62, 80)});
+}
+
+TEST_F(Playback, TheLaterOfTwoCuesWins) {
+    m_a.Play(&m_out, 120);
+    CLoop c(nullptr, nullptr, nullptr);
+    m_b.Cue(&m_out, 120);
+    c.Cue(&m_out, 120);
+    Tick(m_a, kStepsPerBar);
+    EXPECT_EQ(CLoop::PlayingLoop(), &c);
+    EXPECT_EQ(m_b.m_pOut, nullptr);
+    c.Stop();
+}
+
+TEST_F(Playback, CueingThePlayingLoopRestartsItAtTheEndOfThePass) {
+    m_a.PutCell(30, 70, MakeCell(10, 90));
+    m_a.Play(&m_out, 120);
+    Tick(m_a, 5);
+    m_a.Cue(&m_out, 120);
+    Tick(m_a, 25);
+    EXPECT_EQ(Tick(m_a, 2), (std::vector<DWORD>{On(70, 90), Off(70)}));
+    EXPECT_EQ(CLoop::PlayingLoop(), &m_a);
+    EXPECT_EQ(m_a.m_nPos, 0);
+    EXPECT_EQ(m_host.m_positions.back(), 0);
+}
+
+TEST_F(Playback, CueWithNothingPlayingStartsAtOnceWithThePortAndTempoGiven) {
+    m_b.Cue(&m_out, 240);
+    EXPECT_EQ(CLoop::PlayingLoop(), &m_b);
+    EXPECT_EQ(m_b.m_pOut, &m_out);
+    EXPECT_EQ(m_b.m_nTempo, 240);
+}
+
+TEST_F(Playback, SetTempoRetimesOnlyThePlayingLoop) {
+    m_b.m_nTempo = 77;
+    m_b.SetTempo(300);
+    EXPECT_EQ(m_b.m_nTempo, 77);
+    EXPECT_EQ(m_b.m_nTimerId, 0u);
+
+    m_a.Play(&m_out, 120);
+    Tick(m_a, 7);
+    const UINT uOld = m_a.m_nTimerId;
+    m_a.SetTempo(300);
+    EXPECT_NE(m_a.m_nTimerId, uOld);
+    EXPECT_FALSE(CTimerService::Instance().IsAlive(uOld));
+    EXPECT_EQ(m_a.m_nTempo, 300);
+    EXPECT_EQ(m_a.m_nPos, 7);
+    m_b.Cue(&m_out, 120);
+    Tick(m_a, kStepsPerBar - 7);
+    EXPECT_EQ(m_b.m_nTempo, 300);
+}
+
+TEST_F(Playback, PlayOnThePlayingLoopSwitchesOffItsNotesAndRestarts) {
+    m_a.PutCell(0, 60, MakeCell(8, 72));
+    m_a.Play(&m_out, 120);
+    Tick(m_a, 3);
+    m_midi->ClearSent(0);
+    m_a.Play(&m_out, 120);
+    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(60)});
+    EXPECT_EQ(m_a.m_nPos, 0);
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{On(60, 72)});
+}
+
+TEST_F(Playback, StoppingOrStartingAnotherLoopDropsTheCue) {
+    m_a.Play(&m_out, 120);
+    m_b.Cue(&m_out, 120);
+    CLoop c(nullptr, nullptr, nullptr);
+    c.Play(&m_out, 120);
+    Tick(c, kStepsPerBar);
+    EXPECT_EQ(CLoop::PlayingLoop(), &c);
+    c.Stop();
+    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    c.Stop(); // nothing plays: nothing happens
+    EXPECT_EQ(m_midi.Messages().size(), 0u);
+}
+
+TEST_F(Playback, AnOldTimerNeverStepsARestartedLoop) {
+    m_a.PutCell(0, 60, MakeCell(1, 72));
+    m_a.Play(&m_out, 120);
+    const UINT uOld = m_a.m_nTimerId;
+    m_a.Stop();
+    m_a.Play(&m_out, 120);
+    // A tick of the old timer that was already under way when it was killed.
+    m_midi->ClearSent(0);
+    CLoop::StepTimerProc(uOld, 0, reinterpret_cast<DWORD_PTR>(&m_a), 0, 0);
+    EXPECT_TRUE(m_midi.Messages().empty());
+    EXPECT_EQ(m_a.m_nPos, 0);
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+// Playback with the real timer to a virtual device: the right messages in the right order, at
+// about the right period. Timing bounds are loose; the benchmarks measure it properly.
+#include "core/Loop.h"
+#include "midi/MidiOut.h"
+#include "support/VirtualMidi.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RealTimePlayback, NotesGoOutInOrderAtTheStepPeriodAndACueTakesOver) {
+    CVirtualMidi midi(1);
+    CMidiOut out(0);
+    CLoop a(nullptr, nullptr, nullptr), b(nullptr, nullptr, nullptr);
+    a.PutCell(0, 60, MakeCell(2, 90));
+    a.PutCell(16, 62, MakeCell(2, 91));
+    b.PutCell(0, 70, MakeCell(1, 92));
+    constexpr int kTempo = 240; // 31 ms a step
+    const auto period = std::chrono::milliseconds(CLoop::StepPeriod(kTempo));
+
+    a.Play(&out, kTempo);
+    std::this_thread::sleep_for(period * 20);
+    b.Cue(&out, kTempo);
+    std::this_thread::sleep_for(period * 15);
+    b.Stop();
+
+    const auto sent = midi->Sent(0);
+    const std::vector<DWORD> expected = {
+        CMidiOut::PackNoteOn(1, 60, 90), CMidiOut::PackNoteOff(1, 60),
+        CMidiOut::PackNoteOn(1, 62, 91), CMidiOut::PackNoteOff(1, 62),
+        CMidiOut::PackNoteOn(1, 70, 92), CMidiOut::PackNoteOff(1, 70)};
+    ASSERT_GE(sent.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(sent[i].dwMsg, expected[i]) << "message " << i;
+    // Step 16 comes 16 periods after step 0; b's step 0 comes 16 periods after a's step 16.
+    const auto span = [&](std::size_t i, std::size_t j) { return sent[j].time - sent[i].time; };
+    EXPECT_GE(span(0, 2), period * 16 - 2ms);
+    EXPECT_LT(span(0, 2), period * 16 + 40ms);
+    EXPECT_GE(span(2, 4), period * 16 - 2ms);
+    EXPECT_LT(span(2, 4), period * 16 + 40ms);
+}
+
+} // namespace

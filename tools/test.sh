@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything with warnings as errors and runs the whole test
+# suite, then runs the concurrency tests again under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup-debian.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+cmake --preset dev >/dev/null
+cmake --build build/dev -j "$jobs"
+ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
+
+# The tests where threads meet: playback against the user-interface thread, the timer service,
+# the posted-message queue and the bank's operations on a playing loop.
+tsan_programs=(test_core test_platform test_ui)
+tsan_suites='Playback|PlaybackConcurrency|RealTimePlayback|StepAllocation|TimerService|PostQueue|LoopBank'
+cmake --preset tsan >/dev/null
+cmake --build build/tsan -j "$jobs" --target "${tsan_programs[@]}"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 300 -R "^(${tsan_suites})\."

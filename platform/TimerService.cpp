@@ -1,6 +1,11 @@
 #include "platform/TimerService.h"
 
 #include <pthread.h>
+#include <sys/prctl.h>
+
+namespace {
+constexpr unsigned long kTimerSlackNs = 1;
+} // namespace
 
 CTimerService& CTimerService::Instance() {
     static CTimerService service;
@@ -104,6 +109,8 @@ void CTimerService::Run() {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    // The kernel may otherwise let a normal thread's wake-up slip by up to 50 us to batch timers.
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
 
     std::unique_lock lock(m_mutex);
     while (!m_bQuit) {

@@ -1,0 +1,49 @@
+// Cost of one playback step of a one-bar loop with a note in every row at every step: the most
+// a tick can do (128 note-offs and 128 note-ons).
+#include "core/Loop.h"
+#include "midi/MidiOut.h"
+#include "platform/TimerService.h"
+#include "platform/VirtualMidiBackend.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void FillEveryCell(CLoop& loop) {
+    for (int n = 0; n < kNotes; ++n)
+        for (int s = 0; s < loop.StepCount(); ++s)
+            loop.PutCell(s, n, MakeCell(1, 64));
+}
+
+// nDevice 0: a virtual device that records; 1: the None port, which sends nothing.
+void BM_Step(benchmark::State& state) {
+    auto pBackend = std::make_shared<CVirtualMidiBackend>();
+    pBackend->AddOutput("bench");
+    SetMidiBackend(pBackend);
+    CTimerService::Instance().SetManual(true);
+    {
+        CMidiOut out(static_cast<int>(state.range(0)));
+        CLoop loop(nullptr, nullptr, nullptr);
+        FillEveryCell(loop);
+        loop.Play(&out, kMaxTempo);
+        const auto dwUser = reinterpret_cast<DWORD_PTR>(&loop);
+        int nTicks = 0;
+        for (auto _ : state) {
+            CLoop::StepTimerProc(loop.m_nTimerId, 0, dwUser, 0, 0);
+            // The virtual device keeps a bounded record; empty it now and then, untimed.
+            if (++nTicks % 200 == 0) {
+                state.PauseTiming();
+                pBackend->ClearSent(0);
+                state.ResumeTiming();
+            }
+        }
+        loop.Stop();
+    }
+    CTimerService::Instance().SetManual(false);
+    SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
+}
+BENCHMARK(BM_Step)->Arg(0)->Arg(1)->ArgNames({"none_port"});
+
+} // namespace
+
+BENCHMARK_MAIN();

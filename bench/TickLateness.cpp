@@ -1,0 +1,126 @@
+// Plays a loop at 480 beats per minute (15 ms a step) for a number of ticks and prints how late
+// the ticks came, beside a bare absolute-deadline sleep loop run in the same process.
+//
+//     tick_lateness [ticks]        (default 2000)
+#include "core/Loop.h"
+#include "core/LoopHost.h"
+#include "midi/MidiOut.h"
+#include "platform/TimerService.h"
+#include "platform/VirtualMidiBackend.h"
+
+#include <pthread.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kTempo = kMaxTempo;
+
+struct Figures {
+    double p50, p99, max, drift; // milliseconds
+};
+
+Figures Summarise(const std::vector<Clock::time_point>& times, Clock::time_point start,
+                  std::chrono::milliseconds period) {
+    std::vector<double> late;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        const auto deadline = start + period * static_cast<long>(k + 1);
+        late.push_back(std::chrono::duration<double, std::milli>(times[k] - deadline).count());
+    }
+    const double drift = late.back();
+    std::sort(late.begin(), late.end());
+    const auto at = [&](double q) {
+        return late[static_cast<std::size_t>(q * static_cast<double>(late.size() - 1))];
+    };
+    return {at(0.5), at(0.99), late.back(), drift};
+}
+
+class CTimingHost : public ILoopHost {
+public:
+    explicit CTimingHost(std::size_t nTicks) { m_times.reserve(nTicks); }
+    std::vector<Clock::time_point> m_times;
+    std::atomic<std::size_t> m_nTicks{0};
+
+    int OutChannel() const override { return 1; }
+    void PostLoopPosition(CNoteWindow*, int) override {
+        if (m_times.size() < m_times.capacity())
+            m_times.push_back(Clock::now());
+        m_nTicks.fetch_add(1);
+    }
+    void UpdateScrollBars(CLoop&) override {}
+    void SetHScrollRange(CScrollBar*, int, int) override {}
+    void InvalidateNotes(CNoteWindow*) override {}
+};
+
+Figures BareSleepLoop(std::size_t nTicks, std::chrono::milliseconds period) {
+    std::vector<Clock::time_point> times;
+    times.reserve(nTicks);
+    std::thread worker([&] {
+        // The same scheduling the timer thread asks for.
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+        const bool bRealTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        std::printf("real-time scheduling %s\n", bRealTime ? "granted" : "refused");
+        prctl(PR_SET_TIMERSLACK, 1UL);
+        const auto start = Clock::now();
+        for (std::size_t k = 1; k <= nTicks; ++k) {
+            std::this_thread::sleep_until(start + period * static_cast<long>(k));
+            times.push_back(Clock::now());
+        }
+        times.insert(times.begin(), start); // kept first, taken off below
+    });
+    worker.join();
+    const auto start = times.front();
+    times.erase(times.begin());
+    return Summarise(times, start, period);
+}
+
+Figures PlayLoop(std::size_t nTicks, std::chrono::milliseconds period) {
+    auto pBackend = std::make_shared<CVirtualMidiBackend>();
+    pBackend->AddOutput("bench");
+    SetMidiBackend(pBackend);
+    CMidiOut out(0);
+    CLoop loop(nullptr, nullptr, nullptr);
+    for (int s = 0; s < loop.StepCount(); s += 4)
+        loop.PutCell(s, 60, MakeCell(2, 64));
+    CTimingHost host(nTicks);
+    g_pLoopHost = &host;
+    // The timer thread is made on first use; made now, so its start-up is not counted as a late
+    // first tick.
+    CTimerService::Instance();
+    const auto start = Clock::now();
+    loop.Play(&out, kTempo);
+    while (host.m_nTicks.load() < nTicks)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    loop.Stop();
+    g_pLoopHost = nullptr;
+    host.m_times.resize(nTicks);
+    return Summarise(host.m_times, start, period);
+}
+
+void Print(const char* name, const Figures& f) {
+    std::printf("%-18s p50 %7.3f ms   p99 %7.3f ms   max %7.3f ms   drift after last %7.3f ms\n",
+                name, f.p50, f.p99, f.max, f.drift);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t nTicks = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000;
+    const auto period = std::chrono::milliseconds(CLoop::StepPeriod(kTempo));
+    std::printf("%zu ticks of %lld ms\n", nTicks, static_cast<long long>(period.count()));
+    const Figures bare = BareSleepLoop(nTicks, period);
+    const Figures played = PlayLoop(nTicks, period);
+    Print("bare sleep loop", bare);
+    Print("playback ticks", played);
+    std::printf("p99 ratio playback / bare: %.2f\n", bare.p99 > 0 ? played.p99 / bare.p99 : 0.0);
+    return 0;
+}

@@ -30,9 +30,22 @@ struct MidiInHandle final : IMidiInputSink {
     HWND hWnd = nullptr;
 
     void OnShortMessage(DWORD dwMsg) override {
-        if (hWnd)
+        if (hWnd && IsPostedInput(static_cast<BYTE>(dwMsg & 0xFF)))
             PostMessage(hWnd, MM_MIM_DATA, reinterpret_cast<WPARAM>(this),
                         static_cast<LPARAM>(dwMsg));
+    }
+
+    // Only channel and common messages become MM_MIM_DATA. Sysex is not a short message (and
+    // no buffers for long messages are ever queued), a byte below 0x80 is a stray data byte, and
+    // clock, active sensing and the other real-time bytes come dozens of times a second: none of
+    // them may crowd the ring that the user-interface thread drains.
+    static bool IsPostedInput(BYTE status) {
+        constexpr BYTE kFirstStatus = 0x80;
+        constexpr BYTE kSysexStart = 0xF0;
+        constexpr BYTE kSysexEnd = 0xF7;
+        constexpr BYTE kFirstRealTime = 0xF8;
+        return status >= kFirstStatus && status != kSysexStart && status != kSysexEnd &&
+               status < kFirstRealTime;
     }
 };
 
@@ -43,9 +56,17 @@ std::shared_ptr<IMidiBackend> Backend() {
     return g_pBackend;
 }
 
+// Names are UTF-8; one too long for the record is cut before a character, never inside one.
 void CopyName(const std::string& name, char (&dest)[kMaxPnameLen]) {
+    constexpr unsigned char kContinuationMask = 0xC0;
+    constexpr unsigned char kContinuationBits = 0x80;
     std::memset(dest, 0, sizeof dest);
-    std::memcpy(dest, name.data(), std::min(name.size(), sizeof dest - 1));
+    std::size_t nLength = std::min(name.size(), sizeof dest - 1);
+    if (nLength < name.size())
+        while (nLength > 0 &&
+               (static_cast<unsigned char>(name[nLength]) & kContinuationMask) == kContinuationBits)
+            --nLength;
+    std::memcpy(dest, name.data(), nLength);
 }
 
 } // namespace

@@ -40,8 +40,10 @@ constexpr BYTE kFirstRealTime = 0xF8;
 
 } // namespace
 
-CRtMidiBackend::CRtMidiBackend() {
+CRtMidiBackend::CRtMidiBackend(Systems systems) {
     for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
+        if (systems == Systems::JackOnly && api != RtMidi::UNIX_JACK)
+            continue;
         // Without the sequencer device ALSA cannot answer, and trying only fills the terminal.
         if (api == RtMidi::LINUX_ALSA && access(kAlsaSequencerDevice, R_OK | W_OK) != 0)
             continue;
@@ -162,8 +164,10 @@ void CRtMidiBackend::OnInput(double, std::vector<unsigned char>* pMessage, void*
         return;
     const BYTE status = (*pMessage)[0];
     // Clock and other real-time bytes arrive dozens of times a second and sysex is not a short
-    // message; neither may crowd the user-interface thread's queue.
-    if (status == kSysexStart || status >= kFirstRealTime)
+    // message; neither may crowd the user-interface thread's queue. A message cut short (JACK
+    // passes on whatever a client wrote) would read as one with zero data bytes.
+    if (status == kSysexStart || status >= kFirstRealTime ||
+        pMessage->size() < ShortMessageLength(status))
         return;
     DWORD dwMsg = 0;
     for (std::size_t i = 0; i < pMessage->size() && i < 3; ++i)

@@ -16,7 +16,11 @@ class CRtMidiBackend final : public IMidiBackend {
 public:
     static constexpr int kMaxOpen = 16; // devices open at once in each direction
 
-    CRtMidiBackend();
+    // Which MIDI systems may serve: the program takes the first one there, a test of the JACK
+    // path insists on JACK even on a machine with the ALSA sequencer.
+    enum class Systems { AlsaThenJack, JackOnly };
+
+    explicit CRtMidiBackend(Systems systems = Systems::AlsaThenJack);
     ~CRtMidiBackend() override;
 
     // "ALSA", "JACK" or "none".

@@ -1,6 +1,7 @@
 #include "ui/MainWnd.h"
 
 #include "core/Loop.h"
+#include "midi/MidiIn.h"
 #include "midi/MidiOut.h"
 #include "platform/KeyState.h"
 #include "platform/MMSystem.h"
@@ -12,6 +13,10 @@ CMainWnd* g_pMainWnd = nullptr;
 namespace {
 constexpr const char* kMidiOutFailure =
     "Vortiplex could not obtain the desired MIDI output device.\n\nThis is normally because some "
+    "other program is using it. You should quit the other program and try again, or change MIDI "
+    "device.";
+constexpr const char* kMidiInFailure =
+    "Vortiplex could not obtain the desired MIDI input device.\n\nThis is normally because some "
     "other program is using it. You should quit the other program and try again, or change MIDI "
     "device.";
 constexpr const char* kNewSongQuestion =
@@ -29,6 +34,7 @@ CMainWnd::CMainWnd() : m_apLoops(new CLoop*[kMaxLoops]()) {
 CMainWnd::~CMainWnd() {
     CLoop::StopPlaying();
     delete m_pMidiOut;
+    delete m_pMidiIn;
     for (int i = 0; i < m_nLoops; ++i)
         delete m_apLoops[i];
     delete m_pClipLoop;
@@ -46,6 +52,17 @@ bool CMainWnd::SelectMidiOut(int nDevice) {
         return true;
     AfxMessageBox(kMidiOutFailure, MB_ICONERROR);
     m_nOutDevice = static_cast<int>(midiOutGetNumDevs());
+    return false;
+}
+
+bool CMainWnd::SelectMidiIn(int nDevice) {
+    m_nInDevice = nDevice;
+    delete m_pMidiIn;
+    m_pMidiIn = new CMidiIn(nDevice);
+    if (m_pMidiIn->IsUsable())
+        return true;
+    AfxMessageBox(kMidiInFailure, MB_ICONERROR);
+    m_nInDevice = static_cast<int>(midiInGetNumDevs());
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CLoop;
+class CMidiIn;
 class CMidiOut;
 
 constexpr int kMaxLoops = 128;
@@ -26,6 +27,9 @@ public:
 
     // Replaces the output port; false, after telling the user, when the device cannot be had.
     bool SelectMidiOut(int nDevice);
+    // Replaces the input port, which delivers to the application's main window; false, after
+    // telling the user, when the device cannot be had or will not start.
+    bool SelectMidiIn(int nDevice);
 
     // The loop bank. Makes the clipboard loop and loop 0, both empty with one bar.
     void CreateLoops();
@@ -57,6 +61,8 @@ public:
     int m_nInChannel = 1;
     int m_nOutDevice = 0;
     CMidiOut* m_pMidiOut = nullptr;
+    int m_nInDevice = 0;
+    CMidiIn* m_pMidiIn = nullptr;
     // The note window's handle, where play positions are posted; null until it exists.
     HWND m_hNoteWnd = nullptr;
 

@@ -1,0 +1,29 @@
+#include "midi/MidiIn.h"
+
+#include "platform/AppMainWnd.h"
+
+CMidiIn::CMidiIn(int nDevice) : m_nDevice(nDevice) {
+    if (nDevice == static_cast<int>(midiInGetNumDevs()))
+        return;
+    // Without a main window the device still opens; its messages then go nowhere.
+    const auto dwReceiver = reinterpret_cast<DWORD_PTR>(AfxGetMainWndHandle());
+    if (nDevice < 0 || midiInOpen(&m_hMidiIn, static_cast<UINT>(nDevice), dwReceiver, 0,
+                                  CALLBACK_WINDOW) != MMSYSERR_NOERROR) {
+        m_hMidiIn = nullptr;
+        return;
+    }
+    if (midiInStart(m_hMidiIn) != MMSYSERR_NOERROR) {
+        midiInClose(m_hMidiIn);
+        m_hMidiIn = nullptr;
+    }
+}
+
+CMidiIn::~CMidiIn() {
+    // No input buffers are ever queued, so closing is all there is to do.
+    if (m_hMidiIn)
+        midiInClose(m_hMidiIn);
+}
+
+bool CMidiIn::IsUsable() const {
+    return m_hMidiIn != nullptr || m_nDevice == static_cast<int>(midiInGetNumDevs());
+}

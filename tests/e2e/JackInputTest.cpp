@@ -1,0 +1,145 @@
+// End to end through a real MIDI system: a JACK client of the test suite's own plays into the
+// program's input port, on a private JACK server with the dummy driver, and what it plays reaches
+// the main window as MM_MIM_DATA on the user-interface thread, in order, without the clock and
+// sysex traffic around it.
+#include "e2e/JackMidiSource.h"
+#include "e2e/JackServer.h"
+#include "midi/DeviceList.h"
+#include "midi/MidiIn.h"
+#include "platform/AppMainWnd.h"
+#include "platform/ComboBox.h"
+#include "platform/MMSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/RtMidiBackend.h"
+#include "platform/UiThread.h"
+#include "platform/VirtualMidiBackend.h"
+#include "support/InputWindow.h"
+#include "ui/MainWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t kClock = 0xF8;
+constexpr std::uint8_t kActiveSensing = 0xFE;
+
+int FindInput(const std::string& portName) {
+    const UINT n = midiInGetNumDevs();
+    for (UINT i = 0; i < n; ++i) {
+        MIDIINCAPSA caps;
+        if (midiInGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.szPname[0] &&
+            portName.starts_with(caps.szPname))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The program, as far as input goes: the RtMidi backend on the private server, a main window
+// handle that receives, and the main window that owns the input port.
+class JackInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_server.IsRunning())
+            GTEST_SKIP() << "JACK is not available here: " << m_server.Why();
+        m_pSource = std::make_unique<CJackMidiSource>(m_server.Name());
+        ASSERT_TRUE(m_pSource->IsOpen());
+        // Made after the source exists: a JACK server without MIDI ports counts as no system.
+        auto pBackend = std::make_shared<CRtMidiBackend>(CRtMidiBackend::Systems::JackOnly);
+        ASSERT_STREQ(pBackend->ApiName(), "JACK");
+        SetMidiBackend(pBackend);
+        DispatchPostedMessages();
+        AfxSetMainWndHandle(m_window.Handle());
+        m_pWnd = std::make_unique<CMainWnd>();
+        m_nDevice = FindInput(m_pSource->PortName());
+        ASSERT_GE(m_nDevice, 0) << "the source's port is not listed as an input device";
+    }
+
+    void TearDown() override {
+        m_pWnd.reset(); // closes the port while the server still runs
+        AfxSetMainWndHandle(nullptr);
+        SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
+        m_pSource.reset();
+    }
+
+    void Play(const std::vector<std::vector<std::uint8_t>>& events) {
+        for (const auto& e : events)
+            ASSERT_TRUE(m_pSource->Play(e.data(), e.size()));
+    }
+
+    CJackServer m_server;
+    std::unique_ptr<CJackMidiSource> m_pSource;
+    CInputWindow m_window;
+    CMessageBoxScript m_boxes;
+    std::unique_ptr<CMainWnd> m_pWnd;
+    int m_nDevice = -1;
+};
+
+TEST_F(JackInputTest, NotesPlayedArriveAsMimDataInOrderWithoutClockOrSysex) {
+    ASSERT_TRUE(m_pWnd->SelectMidiIn(m_nDevice));
+    ASSERT_NE(m_pWnd->m_pMidiIn->Handle(), nullptr);
+
+    std::vector<std::vector<std::uint8_t>> events = {
+        {0x90, 60, 64}, // note-on, channel 1, note 60, velocity 64
+        {kClock},        {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}, // clock, identity request
+        {0x80, 60, 0},   {kActiveSensing},                     // note-off
+        {0xB0, 7, 100},  {0xFA},                               // volume, start
+        {0x91, 61, 127},                                       // note-on, channel 2
+    };
+    // A clock at 24 per beat runs all through a performance.
+    for (int i = 0; i < 200; ++i)
+        events.push_back({kClock});
+    events.push_back({0x90, 62, 1});
+    Play(events);
+
+    const std::vector<DWORD> expected = {0x403C90, 0x003C80, 0x6407B0, 0x7F3D91, 0x013E90};
+    ASSERT_TRUE(m_window.PumpUntil(expected.size()))
+        << "only " << m_window.ReceivedMessages().size() << " messages arrived";
+    // Anything that should not have come would come with the last note or soon after it.
+    m_window.PumpUntil(expected.size() + 1, 200ms);
+    EXPECT_EQ(m_window.Packed(), expected);
+    for (const auto& r : m_window.ReceivedMessages()) {
+        EXPECT_EQ(r.message, MM_MIM_DATA);
+        EXPECT_EQ(r.wParam, reinterpret_cast<WPARAM>(m_pWnd->m_pMidiIn->Handle()));
+        EXPECT_EQ(r.thread, std::this_thread::get_id());
+    }
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+}
+
+TEST_F(JackInputTest, TheListShowsTheSourceAndChoosingNoneStopsItsInput) {
+    EnsureQtApplication();
+    CComboBox list;
+    list.Create();
+    FillMidiInList(list);
+    const int nNone = static_cast<int>(midiInGetNumDevs());
+    ASSERT_EQ(list.Control()->count(), nNone + 1);
+    EXPECT_EQ(list.Control()->itemText(nNone), kNoMidiDeviceItem);
+    EXPECT_TRUE(QString::fromStdString(m_pSource->PortName())
+                    .startsWith(list.Control()->itemText(m_nDevice)));
+
+    ASSERT_TRUE(m_pWnd->SelectMidiIn(m_nDevice));
+    Play({{0x90, 60, 64}});
+    ASSERT_TRUE(m_window.PumpUntil(1));
+
+    ASSERT_TRUE(m_pWnd->SelectMidiIn(nNone));
+    Play({{0x90, 61, 64}});
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (m_pSource->Written() < m_pSource->Queued() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(m_pSource->Written(), m_pSource->Queued());
+    m_window.PumpUntil(2, 200ms);
+    EXPECT_EQ(m_window.Packed(), std::vector<DWORD>{0x403C90});
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+}
+
+} // namespace

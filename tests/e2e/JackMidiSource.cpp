@@ -1,0 +1,67 @@
+#include "e2e/JackMidiSource.h"
+
+#include <jack/midiport.h>
+
+#include <algorithm>
+
+CJackMidiSource::CJackMidiSource(const std::string& serverName) {
+    jack_status_t status;
+    m_pClient =
+        jack_client_open("vxsrc", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                         &status, serverName.c_str());
+    if (!m_pClient)
+        return;
+    m_pPort = jack_port_register(m_pClient, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(m_pClient, Process, this);
+    if (!m_pPort || jack_activate(m_pClient) != 0) {
+        jack_client_close(m_pClient);
+        m_pClient = nullptr;
+    }
+}
+
+CJackMidiSource::~CJackMidiSource() {
+    if (m_pClient) {
+        jack_deactivate(m_pClient);
+        jack_client_close(m_pClient);
+    }
+}
+
+std::string CJackMidiSource::PortName() const {
+    return m_pPort ? jack_port_name(m_pPort) : std::string();
+}
+
+bool CJackMidiSource::Play(std::initializer_list<std::uint8_t> bytes) {
+    return Play(bytes.begin(), bytes.size());
+}
+
+bool CJackMidiSource::Play(const std::uint8_t* pBytes, std::size_t nBytes) {
+    const std::size_t n = m_nQueued.load(std::memory_order_relaxed);
+    if (nBytes == 0 || nBytes > kMaxEventBytes || n == kCapacity)
+        return false;
+    Event& event = m_events[n];
+    std::copy(pBytes, pBytes + nBytes, event.bytes.begin());
+    event.nBytes = nBytes;
+    m_nQueued.store(n + 1, std::memory_order_release);
+    return true;
+}
+
+std::chrono::steady_clock::time_point CJackMidiSource::WrittenAt(std::size_t n) const {
+    return m_events[n].written;
+}
+
+int CJackMidiSource::Process(jack_nframes_t nFrames, void* pArg) {
+    auto* self = static_cast<CJackMidiSource*>(pArg);
+    void* pBuffer = jack_port_get_buffer(self->m_pPort, nFrames);
+    jack_midi_clear_buffer(pBuffer);
+    const std::size_t nQueued = self->m_nQueued.load(std::memory_order_acquire);
+    std::size_t n = self->m_nWritten.load(std::memory_order_relaxed);
+    // Everything at the period's first frame, in order; what does not fit waits for the next.
+    for (; n < nQueued; ++n) {
+        Event& event = self->m_events[n];
+        if (jack_midi_event_write(pBuffer, 0, event.bytes.data(), event.nBytes) != 0)
+            break;
+        event.written = std::chrono::steady_clock::now();
+    }
+    self->m_nWritten.store(n, std::memory_order_release);
+    return 0;
+}

@@ -1,0 +1,265 @@
+// Input-to-handler latency: how long a note takes from its device to the main window's handler
+// through the input port and the posting path (ring, eventfd wake-up, Qt's event loop, dispatch),
+// on the virtual backend and through a private JACK server with the dummy driver. Beside each, the
+// backend's raw delivery time of the same notes in the same run: from the device to the moment
+// the backend hands the message over, before anything of ours runs.
+//
+// Notes go one at a time, the next only after the last was handled, so the figures are latency
+// and not queueing.
+//
+//     midi_in_latency [notes]        (default 2000)
+#include "midi/MidiIn.h"
+#include "platform/AppMainWnd.h"
+#include "platform/MessageTarget.h"
+#include "platform/PostQueue.h"
+#include "platform/RtMidiBackend.h"
+#include "platform/UiThread.h"
+#include "platform/VirtualMidiBackend.h"
+#include "platform/WindowRegistry.h"
+
+#ifdef VX_BENCH_JACK
+#include "e2e/JackMidiSource.h"
+#include "e2e/JackServer.h"
+#endif
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kPauseBetweenNotes = 1ms; // a fast player's notes are further apart than this
+constexpr auto kRunTimeout = 120s;
+
+// The moments of each note, by its number.
+struct Timeline {
+    explicit Timeline(std::size_t n) : sent(n), raw(n), handled(n) {}
+    std::vector<Clock::time_point> sent, raw, handled;
+    std::atomic<std::size_t> nRaw{0}, nHandled{0};
+};
+
+// Passes everything to the real backend, stamping each input message as the backend hands it
+// over; then our sink (which posts) runs.
+class CTimedBackend final : public IMidiBackend {
+public:
+    CTimedBackend(std::shared_ptr<IMidiBackend> pInner, Timeline& timeline)
+        : m_pInner(std::move(pInner)), m_sink(timeline) {}
+
+    int OutputCount() override { return m_pInner->OutputCount(); }
+    bool OutputName(int n, std::string& name) override { return m_pInner->OutputName(n, name); }
+    int OpenOutput(int n) override { return m_pInner->OpenOutput(n); }
+    void Send(int h, DWORD dwMsg) override { m_pInner->Send(h, dwMsg); }
+    void CloseOutput(int h) override { m_pInner->CloseOutput(h); }
+    int InputCount() override { return m_pInner->InputCount(); }
+    bool InputName(int n, std::string& name) override { return m_pInner->InputName(n, name); }
+    // One input at a time in this program.
+    int OpenInput(int n, IMidiInputSink* pSink) override {
+        m_sink.pNext = pSink;
+        return m_pInner->OpenInput(n, &m_sink);
+    }
+    bool StartInput(int h) override { return m_pInner->StartInput(h); }
+    void CloseInput(int h) override { m_pInner->CloseInput(h); }
+
+private:
+    struct TimedSink final : IMidiInputSink {
+        explicit TimedSink(Timeline& t) : timeline(t) {}
+        void OnShortMessage(DWORD dwMsg) override {
+            const std::size_t n = timeline.nRaw.load(std::memory_order_relaxed);
+            if (n < timeline.raw.size())
+                timeline.raw[n] = Clock::now();
+            timeline.nRaw.store(n + 1, std::memory_order_release);
+            pNext->OnShortMessage(dwMsg);
+        }
+        Timeline& timeline;
+        IMidiInputSink* pNext = nullptr;
+    };
+
+    std::shared_ptr<IMidiBackend> m_pInner;
+    TimedSink m_sink;
+};
+
+// The main window's part: stamps each MM_MIM_DATA and ends the event loop after the last.
+class CHandlerWindow final : public IMessageTarget {
+public:
+    explicit CHandlerWindow(Timeline& timeline)
+        : m_timeline(timeline), m_hWnd(CWindowRegistry::Instance().Register(this)) {}
+    ~CHandlerWindow() { CWindowRegistry::Instance().Unregister(m_hWnd); }
+    HWND Handle() const { return m_hWnd; }
+
+    LRESULT OnWindowMessage(UINT message, WPARAM, LPARAM) override {
+        if (message != MM_MIM_DATA)
+            return 0;
+        const std::size_t n = m_timeline.nHandled.load(std::memory_order_relaxed);
+        if (n < m_timeline.handled.size())
+            m_timeline.handled[n] = Clock::now();
+        m_timeline.nHandled.store(n + 1, std::memory_order_release);
+        if (n + 1 == m_timeline.handled.size())
+            QCoreApplication::quit();
+        return 0;
+    }
+
+private:
+    Timeline& m_timeline;
+    HWND m_hWnd;
+};
+
+struct Percentiles {
+    double p50, p99, max; // microseconds
+};
+
+Percentiles Summarise(std::vector<double> us) {
+    std::sort(us.begin(), us.end());
+    const auto at = [&](double q) {
+        return us[static_cast<std::size_t>(q * static_cast<double>(us.size() - 1))];
+    };
+    return {at(0.5), at(0.99), us.back()};
+}
+
+double Micros(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// Opens input device nDevice of the backend through the real port, plays the notes one by one
+// from another thread with play(i), and runs Qt's event loop here until the last is handled.
+// False when not every note arrived.
+bool Measure(std::shared_ptr<IMidiBackend> pBackend, int nDevice, Timeline& timeline,
+             const std::function<void(std::size_t)>& play) {
+    SetMidiBackend(std::make_shared<CTimedBackend>(std::move(pBackend), timeline));
+    CHandlerWindow window(timeline);
+    AfxSetMainWndHandle(window.Handle());
+    bool bComplete = false;
+    {
+        CMidiIn port(nDevice);
+        if (!port.IsUsable() || !port.Handle()) {
+            std::printf("  the input device could not be opened\n");
+        } else {
+            std::atomic<bool> bStop{false};
+            std::thread player([&] {
+                for (std::size_t i = 0; i < timeline.sent.size() && !bStop; ++i) {
+                    play(i);
+                    while (timeline.nHandled.load(std::memory_order_acquire) <= i && !bStop)
+                        std::this_thread::sleep_for(50us);
+                    std::this_thread::sleep_for(kPauseBetweenNotes);
+                }
+            });
+            QTimer timeout;
+            timeout.setSingleShot(true);
+            QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::quit(); });
+            timeout.start(kRunTimeout);
+            QCoreApplication::exec();
+            bStop = true;
+            player.join();
+            bComplete =
+                timeline.nHandled == timeline.sent.size() && timeline.nRaw == timeline.sent.size();
+        }
+    }
+    AfxSetMainWndHandle(nullptr);
+    SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
+    return bComplete;
+}
+
+void Report(const char* name, const Timeline& t) {
+    std::vector<double> raw, full, ours;
+    for (std::size_t i = 0; i < t.sent.size(); ++i) {
+        raw.push_back(Micros(t.raw[i] - t.sent[i]));
+        full.push_back(Micros(t.handled[i] - t.sent[i]));
+        ours.push_back(Micros(t.handled[i] - t.raw[i]));
+    }
+    const auto print = [](const char* what, const Percentiles& p) {
+        std::printf("  %-34s p50 %9.1f us   p99 %9.1f us   max %9.1f us\n", what, p.p50, p.p99,
+                    p.max);
+    };
+    std::printf("%s, %zu notes\n", name, t.sent.size());
+    print("input to handler", Summarise(full));
+    print("raw backend delivery (same notes)", Summarise(raw));
+    print("our part: hand-over to handler", Summarise(ours));
+}
+
+DWORD NoteOn(std::size_t i) {
+    constexpr DWORD kNoteOnChannel1 = 0x90;
+    return kNoteOnChannel1 | static_cast<DWORD>(i % 128) << 8 | static_cast<DWORD>(64) << 16;
+}
+
+void RunVirtual(std::size_t nNotes) {
+    auto pVirtual = std::make_shared<CVirtualMidiBackend>();
+    pVirtual->AddInput("bench");
+    Timeline t(nNotes);
+    const bool bOk = Measure(pVirtual, 0, t, [&](std::size_t i) {
+        t.sent[i] = Clock::now();
+        pVirtual->Inject(0, NoteOn(i));
+    });
+    if (bOk)
+        Report("virtual backend", t);
+    else
+        std::printf("virtual backend: not every note arrived\n");
+}
+
+#ifdef VX_BENCH_JACK
+int FindInput(IMidiBackend& backend, const std::string& portName) {
+    for (int i = 0; i < backend.InputCount(); ++i) {
+        std::string name;
+        if (backend.InputName(i, name) && name == portName)
+            return i;
+    }
+    return -1;
+}
+
+void RunJack(std::size_t nNotes) {
+    CJackServer server;
+    if (!server.IsRunning()) {
+        std::printf("JACK: not measured, %s\n", server.Why().c_str());
+        return;
+    }
+    CJackMidiSource source(server.Name());
+    auto pRtMidi = std::make_shared<CRtMidiBackend>(CRtMidiBackend::Systems::JackOnly);
+    const int nDevice = source.IsOpen() ? FindInput(*pRtMidi, source.PortName()) : -1;
+    if (nDevice < 0) {
+        std::printf("JACK: not measured, the source's port is not an input device\n");
+        return;
+    }
+    Timeline t(nNotes);
+    const bool bOk = Measure(pRtMidi, nDevice, t, [&](std::size_t i) {
+        const DWORD dwMsg = NoteOn(i);
+        source.Play({static_cast<std::uint8_t>(dwMsg), static_cast<std::uint8_t>(dwMsg >> 8),
+                     static_cast<std::uint8_t>(dwMsg >> 16)});
+    });
+    pRtMidi.reset();
+    if (!bOk) {
+        std::printf("JACK: not every note arrived\n");
+        return;
+    }
+    // Sent is when the source wrote the note into its port in its period.
+    for (std::size_t i = 0; i < nNotes; ++i)
+        t.sent[i] = source.WrittenAt(i);
+    Report("JACK (dummy driver, 256 frames at 48 kHz)", t);
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t nNotes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000;
+    if (nNotes == 0)
+        return 1;
+    QCoreApplication app(argc, argv);
+    InstallPostedMessageWakeup();
+    RunVirtual(nNotes);
+#ifdef VX_BENCH_JACK
+    RunJack(nNotes);
+#else
+    std::printf("JACK: not measured, built without libjack\n");
+#endif
+    return 0;
+}

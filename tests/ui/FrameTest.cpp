@@ -1,0 +1,94 @@
+// The frame window, its scroll bars and the help viewer.
+#include "platform/FrameWnd.h"
+#include "platform/ScrollBar.h"
+#include "platform/WinHelp.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* pApp = qApp ? qApp : new QApplication(argc, argv);
+    return *pApp;
+}
+
+class CScrollRecorder : public CFrameWnd {
+public:
+    struct Action {
+        UINT nCode;
+        UINT nPos;
+        bool bVertical;
+    };
+    std::vector<Action> m_actions;
+
+protected:
+    void OnHScroll(UINT nSBCode, UINT nPos, CWnd*) override {
+        m_actions.push_back({nSBCode, nPos, false});
+    }
+    void OnVScroll(UINT nSBCode, UINT nPos, CWnd*) override {
+        m_actions.push_back({nSBCode, nPos, true});
+    }
+};
+
+TEST(ScrollBar, KeepsTheRangePageAndPositionAndReportsActionsToItsParent) {
+    App();
+    CScrollRecorder frame;
+    ASSERT_TRUE(frame.Create(nullptr, "scroll", WS_SYSMENU, RECT{0, 0, 300, 200}));
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(WS_VISIBLE | SBS_VERT, RECT{280, 0, 296, 180}, &frame, 1004));
+    SCROLLINFO info{
+        sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 127, 16, 63, 0};
+    bar.SetScrollInfo(&info);
+    SCROLLINFO read{sizeof read, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    bar.GetScrollInfo(&read);
+    EXPECT_EQ(read.nMin, 0);
+    EXPECT_EQ(read.nMax, 127);
+    EXPECT_EQ(read.nPage, 16u);
+    EXPECT_EQ(read.nPos, 63);
+    EXPECT_TRUE(bar.GetQScrollBar()->isEnabled());
+
+    // The highest position is max - page + 1.
+    EXPECT_EQ(bar.SetScrollPos(500), 63);
+    EXPECT_EQ(bar.GetScrollPos(), 112);
+
+    // A page down by the user is reported, and the position stays until the parent sets it.
+    bar.GetQScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ASSERT_EQ(frame.m_actions.size(), 2u);
+    EXPECT_EQ(frame.m_actions[0].nCode, SB_PAGEDOWN);
+    EXPECT_TRUE(frame.m_actions[0].bVertical);
+    EXPECT_EQ(frame.m_actions[1].nCode, SB_ENDSCROLL);
+    EXPECT_EQ(bar.GetScrollPos(), 112);
+    EXPECT_EQ(bar.GetQScrollBar()->value(), 112);
+
+    // A range that fits in one page shows the bar disabled.
+    SCROLLINFO small{sizeof small, SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 3, 7, 0, 0};
+    bar.SetScrollInfo(&small);
+    EXPECT_FALSE(bar.GetQScrollBar()->isEnabled());
+    EXPECT_EQ(bar.GetScrollPos(), 0);
+    frame.DestroyWindow();
+}
+
+TEST(WinHelp, ShowsOurHelpDocumentAndQuitClosesIt) {
+    App();
+    EXPECT_TRUE(WinHelp(nullptr, "Vortiplex.hlp", HELP_CONTENTS, 0));
+    EXPECT_TRUE(IsHelpShowing());
+    EXPECT_TRUE(WinHelp(nullptr, "Vortiplex.hlp", HELP_QUIT, 0));
+    EXPECT_FALSE(IsHelpShowing());
+    EXPECT_FALSE(WinHelp(nullptr, "Missing.hlp", HELP_CONTENTS, 0));
+    WinHelp(nullptr, "Vortiplex.hlp", HELP_QUIT, 0);
+}
+
+TEST(SystemMetrics, ScrollBarsHaveASize) {
+    App();
+    EXPECT_GT(GetSystemMetrics(SM_CXVSCROLL), 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL));
+}
+
+} // namespace

@@ -1,5 +1,14 @@
 #include "platform/AppTitle.h"
 
+#include "platform/StringTable.h"
+
+namespace {
+// The string that holds the application title.
+constexpr unsigned kAppTitleString = 57344;
+} // namespace
+
 std::string AfxGetAppTitle() {
-    return "Vortiplex";
+    std::string strTitle;
+    CStringTable::Program().Find(kAppTitleString, strTitle);
+    return strTitle;
 }

@@ -1,0 +1,104 @@
+#include "platform/ResourceText.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <charconv>
+
+namespace {
+
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\r';
+}
+
+// The character an escape stands for, or 0 when the escape is not one of ours.
+char Unescape(char ch) {
+    switch (ch) {
+    case 'n':
+        return '\n';
+    case 't':
+        return '\t';
+    case '"':
+        return '"';
+    case '\\':
+        return '\\';
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// The text resources live in a static library, whose registration the linker would drop unless
+// something names it. Outside any namespace, as Q_INIT_RESOURCE requires.
+static void InitTextResources() {
+    Q_INIT_RESOURCE(text);
+}
+
+bool CResourceText::Load(const std::string& strPath, std::string& strBytes) {
+    static const bool bRegistered = (InitTextResources(), true);
+    (void)bRegistered;
+    QFile file(QString::fromStdString(strPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    strBytes.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return true;
+}
+
+bool CResourceText::SplitLine(std::string_view line, std::vector<Token>& tokens,
+                              std::string& strError) {
+    tokens.clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (IsBlank(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#')
+            break;
+        Token token{{}, line[i] == '"'};
+        if (token.bQuoted) {
+            ++i;
+            bool bClosed = false;
+            while (i < line.size()) {
+                const char ch = line[i++];
+                if (ch == '"') {
+                    bClosed = true;
+                    break;
+                }
+                if (ch != '\\') {
+                    token.text += ch;
+                    continue;
+                }
+                const char escaped = i < line.size() ? Unescape(line[i]) : 0;
+                if (escaped == 0) {
+                    strError = "unknown escape in quoted text";
+                    return false;
+                }
+                token.text += escaped;
+                ++i;
+            }
+            if (!bClosed) {
+                strError = "quoted text is not closed";
+                return false;
+            }
+        } else {
+            while (i < line.size() && !IsBlank(line[i]) && line[i] != '"' && line[i] != '#')
+                token.text += line[i++];
+        }
+        tokens.push_back(std::move(token));
+    }
+    return true;
+}
+
+bool CResourceText::ParseInt(std::string_view text, int& nValue) {
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '+')
+        return false;
+    const char* pEnd = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), pEnd, nValue);
+    return ec == std::errc() && ptr == pEnd;
+}

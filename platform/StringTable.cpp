@@ -1,0 +1,84 @@
+#include "platform/StringTable.h"
+
+#include "platform/CString.h"
+#include "platform/ResourceText.h"
+
+#include <vector>
+
+namespace {
+
+bool Fail(std::string& strError, int nLine, const char* pszWhat) {
+    strError = "line " + std::to_string(nLine) + ": " + pszWhat;
+    return false;
+}
+
+} // namespace
+
+const CStringTable& CStringTable::Program() {
+    static const CStringTable table = [] {
+        CStringTable loaded;
+        std::string strBytes;
+        std::string strError;
+        if (!CResourceText::Load(kResourcePath, strBytes) || !Parse(strBytes, loaded, strError))
+            return CStringTable();
+        return loaded;
+    }();
+    return table;
+}
+
+bool CStringTable::Parse(std::string_view text, CStringTable& table, std::string& strError) {
+    table.m_strings.clear();
+    std::string* pCurrent = nullptr;
+    std::vector<CResourceText::Token> tokens;
+    int nLine = 0;
+    while (!text.empty()) {
+        const std::size_t nEnd = text.find('\n');
+        const std::string_view line = text.substr(0, nEnd);
+        text = nEnd == std::string_view::npos ? std::string_view() : text.substr(nEnd + 1);
+        ++nLine;
+        std::string strLineError;
+        if (!CResourceText::SplitLine(line, tokens, strLineError))
+            return Fail(strError, nLine, strLineError.c_str());
+        if (tokens.empty())
+            continue;
+
+        std::size_t nFirstText = 0;
+        if (!tokens.front().bQuoted) {
+            int nID = 0;
+            if (!CResourceText::ParseInt(tokens.front().text, nID) || nID < 0)
+                return Fail(strError, nLine, "an entry starts with a string number");
+            if (tokens.size() < 2)
+                return Fail(strError, nLine, "a string number without its text");
+            auto [it, bNew] = table.m_strings.try_emplace(static_cast<unsigned>(nID));
+            if (!bNew)
+                return Fail(strError, nLine, "a string number given twice");
+            pCurrent = &it->second;
+            nFirstText = 1;
+        } else if (!pCurrent) {
+            return Fail(strError, nLine, "text before the first string number");
+        }
+        for (std::size_t i = nFirstText; i < tokens.size(); ++i) {
+            if (!tokens[i].bQuoted)
+                return Fail(strError, nLine, "a string's text must be quoted");
+            *pCurrent += tokens[i].text;
+        }
+    }
+    return true;
+}
+
+bool CStringTable::Find(unsigned nID, std::string& strText) const {
+    const auto it = m_strings.find(nID);
+    if (it == m_strings.end())
+        return false;
+    strText = it->second;
+    return true;
+}
+
+// Lives beside the table rather than with the rest of CString, which the model uses without the
+// resource system.
+bool CString::LoadString(unsigned nID) {
+    std::string strText;
+    const bool bFound = CStringTable::Program().Find(nID, strText);
+    *this = CString(std::move(strText));
+    return bFound;
+}

@@ -1,10 +1,16 @@
 #include "core/Loop.h"
 
+#include "core/InvalidFileError.h"
 #include "core/LoopHost.h"
 #include "midi/MidiOut.h"
+#include "platform/Exception.h"
+#include "platform/File.h"
 #include "platform/MMSystem.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
+#include <new>
 
 ILoopHost* g_pLoopHost = nullptr;
 
@@ -26,6 +32,77 @@ CLoop::Rows MakeRows(int nSteps) {
     for (auto& row : rows)
         row.assign(static_cast<std::size_t>(nSteps), 0);
     return rows;
+}
+
+constexpr int kCellBytes = 2;       // length, then velocity
+constexpr int kMaxNoteLength = 255; // steps: the most a length byte holds
+constexpr int kRecordBytesPerBar = kNotes * kStepsPerBar * kCellBytes;
+// Keeps a row's byte count, and with it the step count, inside an int.
+constexpr int kMaxBars = std::numeric_limits<int>::max() / (kStepsPerBar * kCellBytes);
+
+void ReadExactly(CFile& file, void* pBuffer, UINT nCount) {
+    if (file.Read(pBuffer, nCount) != nCount)
+        throw CInvalidFileError();
+}
+
+void WriteInt32(CFile& file, int n) {
+    const auto u = static_cast<std::uint32_t>(n);
+    const std::array<BYTE, 4> bytes{static_cast<BYTE>(u), static_cast<BYTE>(u >> 8),
+                                    static_cast<BYTE>(u >> 16), static_cast<BYTE>(u >> 24)};
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+}
+
+int ReadInt32(CFile& file) {
+    std::array<BYTE, 4> bytes{};
+    ReadExactly(file, bytes.data(), static_cast<UINT>(bytes.size()));
+    return static_cast<int>(
+        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+// Bytes of the file after the position; a file of unknown length holds nothing.
+std::uint64_t BytesLeft(const CFile& file) {
+    const std::uint64_t nLength = file.GetLength();
+    const std::uint64_t nPos = file.GetPosition();
+    return nLength > nPos ? nLength - nPos : 0;
+}
+
+// The bar count of a record, refused unless the rest of the file can hold the record, so that
+// a damaged count never makes the loop reserve more memory than the file's own size.
+int ReadBarCount(CFile& file) {
+    const int nBars = ReadInt32(file);
+    if (nBars < 1 || nBars > kMaxBars ||
+        static_cast<std::uint64_t>(nBars) * kRecordBytesPerBar > BytesLeft(file))
+        throw CInvalidFileError();
+    return nBars;
+}
+
+// In files a cell is its length byte, then its velocity byte: the in-memory cell on a
+// little-endian machine.
+void ReadCells(CFile& file, CLoop::Row& row) {
+    const auto nBytes = static_cast<UINT>(row.size() * kCellBytes);
+    if constexpr (std::endian::native == std::endian::little) {
+        ReadExactly(file, row.data(), nBytes);
+    } else {
+        std::vector<BYTE> bytes(nBytes);
+        ReadExactly(file, bytes.data(), nBytes);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = MakeCell(bytes[2 * i], bytes[2 * i + 1]);
+    }
+}
+
+void WriteCells(CFile& file, const CELL* pCells, int nCells) {
+    const auto nBytes = static_cast<UINT>(nCells * kCellBytes);
+    if constexpr (std::endian::native == std::endian::little) {
+        file.Write(pCells, nBytes);
+    } else {
+        std::vector<BYTE> bytes(nBytes);
+        for (int i = 0; i < nCells; ++i) {
+            bytes[2 * i] = static_cast<BYTE>(CellLength(pCells[i]));
+            bytes[2 * i + 1] = static_cast<BYTE>(CellVelocity(pCells[i]));
+        }
+        file.Write(bytes.data(), nBytes);
+    }
 }
 
 } // namespace
@@ -85,8 +162,14 @@ void CLoop::AddBar() {
 }
 
 void CLoop::TruncateNotesAt(int nSteps) {
-    for (auto& row : m_ppRows) {
-        for (int j = 0; j < nSteps; ++j) {
+    TruncateNotes(m_ppRows, nSteps);
+}
+
+void CLoop::TruncateNotes(Rows& rows, int nSteps) {
+    // No note is longer than a length byte holds, so only the last steps can reach past the end.
+    const int nFirst = std::max(0, nSteps - kMaxNoteLength);
+    for (auto& row : rows) {
+        for (int j = nFirst; j < nSteps; ++j) {
             const CELL cell = row[j];
             if (CellLength(cell) != 0 && j + CellLength(cell) > nSteps)
                 row[j] = MakeCell(nSteps - j, CellVelocity(cell));
@@ -121,6 +204,32 @@ void CLoop::RestoreBackup() {
     for (int n = 0; n < kNotes; ++n)
         std::copy((*m_ppBackup)[n].begin(), (*m_ppBackup)[n].end(), m_ppRows[n].begin());
     m_ppBackup.reset();
+}
+
+void CLoop::Load(CFile& file) {
+    const int nBars = ReadBarCount(file);
+    const int nSteps = nBars * kStepsPerBar;
+    Rows rows;
+    try {
+        for (auto& row : rows)
+            row.resize(static_cast<std::size_t>(nSteps));
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+    for (auto& row : rows)
+        ReadCells(file, row);
+    TruncateNotes(rows, nSteps);
+    SwapRows(nBars, rows);
+    if (g_pLoopHost)
+        g_pLoopHost->SetHScrollRange(m_pHScroll, 0,
+                                     m_nBars * kStepsPerBar / kStepsPerScrollUnit - 1);
+    InvalidateNotes();
+}
+
+void CLoop::Save(CFile& file) const {
+    WriteInt32(file, m_nBars);
+    for (const auto& row : m_ppRows)
+        WriteCells(file, row.data(), StepCount());
 }
 
 bool CLoop::PointToCell(int x, int y, int& nStep, int& nRow) const {

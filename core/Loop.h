@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+class CFile;
 class CMidiOut;
 class CNoteWindow;
 class CScrollBar;
@@ -47,6 +48,14 @@ public:
     void RemoveBar();
     void SaveBackup();
     void RestoreBackup();
+    // The loop's record in a song file at the file's position: the bar count, then rows 0 to 127
+    // of the cells inside the loop, each cell its length byte then its velocity byte. Load takes
+    // the record whole or, failing, leaves the loop as it was: CInvalidFileError for a bar count
+    // below 1 or beyond what the rest of the file holds (refused before anything is allocated)
+    // and for a record cut short; CMemoryException when the rows cannot be had; CFileException
+    // from the file. Notes that run past the end are cut at the end.
+    void Load(CFile& file);
+    void Save(CFile& file) const;
     int StepCount() const { return m_nBars * kStepsPerBar; }
 
     bool PointToCell(int x, int y, int& nStep, int& nRow) const;
@@ -102,6 +111,7 @@ private:
     void Step();
     void SwapRows(int nBars, Rows& rows);
     void TruncateNotesAt(int nSteps);
+    static void TruncateNotes(Rows& rows, int nSteps);
     void InvalidateNotes() const;
 };
 

@@ -1,0 +1,16 @@
+// What a song file holds, read whole before anything in the program is replaced: the three
+// settings and the loops in bank order.
+#pragma once
+
+#include "core/Loop.h"
+
+#include <memory>
+#include <vector>
+
+class CSong {
+public:
+    int m_nTempo = kMinTempo; // beats per minute, 30 to 480
+    int m_nOutChannel = 1;    // 1 to 16
+    int m_nProgram = 0;       // 0 to 127
+    std::vector<std::unique_ptr<CLoop>> m_apLoops;
+};

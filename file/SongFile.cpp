@@ -1,0 +1,131 @@
+#include "file/SongFile.h"
+
+#include "core/InvalidFileError.h"
+#include "platform/Exception.h"
+#include "platform/File.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The 14 characters and the zero byte after them.
+constexpr std::array<char, 15> kMagic{'B', 'r', 'a', 'n', 'n', 'i', 's', 'a',
+                                      'r', ' ', '1', '.', '0', '-', '\0'};
+constexpr const char* kDotExtension = ".Vortiplex";
+
+int ReadInt32(CFile& file) {
+    std::array<BYTE, 4> bytes{};
+    if (file.Read(bytes.data(), static_cast<UINT>(bytes.size())) != bytes.size())
+        throw CInvalidFileError();
+    return static_cast<int>(
+        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+void WriteInt32(CFile& file, int n) {
+    const auto u = static_cast<std::uint32_t>(n);
+    const std::array<BYTE, 4> bytes{static_cast<BYTE>(u), static_cast<BYTE>(u >> 8),
+                                    static_cast<BYTE>(u >> 16), static_cast<BYTE>(u >> 24)};
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+}
+
+void ReadMagic(CFile& file) {
+    std::array<char, kMagic.size()> magic{};
+    if (file.Read(magic.data(), static_cast<UINT>(magic.size())) != magic.size() || magic != kMagic)
+        throw CInvalidFileError();
+}
+
+int ReadLoopCount(CFile& file) {
+    const int nLoops = ReadInt32(file);
+    if (nLoops < 1 || nLoops > kMaxSongLoops)
+        throw CInvalidFileError();
+    return nLoops;
+}
+
+CSong ReadSong(CFile& file, const CSongFile::LoopFactory& makeLoop) {
+    ReadMagic(file);
+    CSong song;
+    song.m_nTempo = std::clamp(ReadInt32(file), kMinTempo, kMaxTempo);
+    song.m_nOutChannel = std::clamp(ReadInt32(file), kMinChannel, kMaxChannel);
+    song.m_nProgram = std::clamp(ReadInt32(file), 0, kMaxProgram);
+    const int nLoops = ReadLoopCount(file);
+    song.m_apLoops.reserve(static_cast<std::size_t>(nLoops));
+    for (int i = 0; i < nLoops; ++i) {
+        std::unique_ptr<CLoop> pLoop = makeLoop();
+        pLoop->Load(file);
+        song.m_apLoops.push_back(std::move(pLoop));
+    }
+    return song;
+}
+
+void RemoveQuietly(const CString& strPath) {
+    try {
+        CFile::Remove(strPath);
+    } catch (const CFileException&) {
+        // Nothing more to do: the target is untouched, and a stray hidden file is all that is
+        // left.
+    }
+}
+
+bool IsPathSeparator(char ch) {
+    return ch == '/' || ch == '\\';
+}
+
+} // namespace
+
+CSong CSongFile::Read(CFile& file, const LoopFactory& makeLoop) {
+    try {
+        return ReadSong(file, makeLoop);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+}
+
+void CSongFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
+                      std::span<CLoop* const> loops) {
+    file.Write(kMagic.data(), static_cast<UINT>(kMagic.size()));
+    WriteInt32(file, nTempo);
+    WriteInt32(file, nOutChannel);
+    WriteInt32(file, nProgram);
+    WriteInt32(file, static_cast<int>(loops.size()));
+    for (const CLoop* pLoop : loops)
+        pLoop->Save(file);
+}
+
+CSong CSongFile::Open(const CString& strPath, const LoopFactory& makeLoop) {
+    CFile file(strPath, CFile::modeRead | CFile::shareDenyWrite);
+    return Read(file, makeLoop);
+}
+
+void CSongFile::Save(const CString& strPath, int nTempo, int nOutChannel, int nProgram,
+                     std::span<CLoop* const> loops) {
+    const CString strTarget = CFile::GetFinalPath(strPath);
+    CFile file = CFile::CreateTemporaryBeside(strTarget);
+    const CString strTemporary = file.GetFilePath();
+    try {
+        Write(file, nTempo, nOutChannel, nProgram, loops);
+        file.Flush();
+        file.Close();
+        CFile::Rename(strTemporary, strTarget);
+    } catch (...) {
+        file.Abort();
+        RemoveQuietly(strTemporary);
+        throw;
+    }
+}
+
+CString CSongFile::FixExtension(const CString& strPath) {
+    const CString strExtension(kDotExtension);
+    if (strPath.Right(strExtension.GetLength()).CompareNoCase(strExtension) == 0)
+        return strPath;
+    const std::string& str = strPath.str();
+    const auto itName = std::find_if(str.rbegin(), str.rend(), IsPathSeparator).base();
+    const auto nNameStart = static_cast<int>(itName - str.begin());
+    const int nDot = strPath.ReverseFind('.');
+    const CString strStem = nDot >= nNameStart ? strPath.Left(nDot) : strPath;
+    return strStem + strExtension;
+}

@@ -1,0 +1,52 @@
+// Reading and writing song files: a 15-byte magic, tempo, output channel, program and loop count
+// (32-bit signed little-endian), then one loop record per loop in bank order.
+//
+// Reading takes the whole file or nothing: the loops are made and filled apart from the bank,
+// and a file that fails part-way leaves nothing behind. Failures: CInvalidFileError for content
+// that is not a song file, CFileException from the file, CMemoryException when memory runs out.
+// Tempo, channel and program outside their ranges are brought to the nearest end of the range,
+// so that a file with one odd setting still gives back its loops.
+//
+// Saving writes a new file beside the target and renames it over the target only once all of it
+// is on the disk, so that a failed or interrupted save never damages the file that was there.
+//
+// User-interface thread.
+#pragma once
+
+#include "file/Song.h"
+#include "platform/CString.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+
+class CFile;
+
+constexpr const char* kSongFilter = "Vortiplex files (*.Vortiplex)|*.Vortiplex||";
+constexpr const char* kSongExtension = "Vortiplex"; // without its dot
+constexpr int kMaxProgram = 127;
+constexpr int kMinChannel = 1;
+constexpr int kMaxChannel = 16;
+constexpr int kMaxSongLoops = 128;
+
+class CSongFile {
+public:
+    // Makes an empty loop bound to the windows that will show it.
+    using LoopFactory = std::function<std::unique_ptr<CLoop>()>;
+
+    static CSong Read(CFile& file, const LoopFactory& makeLoop);
+    static void Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
+                      std::span<CLoop* const> loops);
+
+    // Opens the file for reading (others may read it meanwhile, not write it) and reads it.
+    static CSong Open(const CString& strPath, const LoopFactory& makeLoop);
+    // Writes the song to strPath through a temporary file beside it. A path that is a symbolic
+    // link replaces the file the link names and keeps the link.
+    static void Save(const CString& strPath, int nTempo, int nOutChannel, int nProgram,
+                     std::span<CLoop* const> loops);
+
+    // The path a chosen name stands for: one that ends in ".Vortiplex" in any case as it is;
+    // otherwise the extension of the file name, if any, gives way to ".Vortiplex". Only a dot
+    // in the last part of the path starts an extension, so a folder such as "songs.old" is kept.
+    static CString FixExtension(const CString& strPath);
+};

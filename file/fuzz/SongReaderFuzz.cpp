@@ -1,0 +1,106 @@
+// Feeds arbitrary bytes to the song reader as a file. Whatever the bytes, the reader either
+// refuses them with one of its errors or gives a song that keeps every rule of the model; and a
+// song it gives, written and read again, comes back the same.
+#include "core/InvalidFileError.h"
+#include "core/Loop.h"
+#include "file/SongFile.h"
+#include "platform/Exception.h"
+#include "platform/File.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+std::unique_ptr<CLoop> MakeLoop() {
+    return std::make_unique<CLoop>(nullptr, nullptr, nullptr);
+}
+
+// An in-memory file reached by a path, as the program reaches a file the user chose.
+class CMemoryFile {
+public:
+    explicit CMemoryFile(const char* pszName) : m_fd(::memfd_create(pszName, MFD_CLOEXEC)) {
+        if (m_fd < 0)
+            std::abort();
+        m_strPath.Format("/proc/self/fd/%d", m_fd);
+    }
+    void Fill(const std::uint8_t* pData, std::size_t nSize) {
+        if (::ftruncate(m_fd, 0) != 0 ||
+            (nSize > 0 && ::pwrite(m_fd, pData, nSize, 0) != static_cast<ssize_t>(nSize)))
+            std::abort();
+    }
+    const CString& Path() const { return m_strPath; }
+
+private:
+    int m_fd;
+    CString m_strPath;
+};
+
+void Require(bool bHolds, const char* pszRule) {
+    if (!bHolds) {
+        std::fprintf(stderr, "broken rule: %s\n", pszRule);
+        std::abort();
+    }
+}
+
+void CheckRules(const CSong& song) {
+    Require(song.m_nTempo >= kMinTempo && song.m_nTempo <= kMaxTempo, "tempo in range");
+    Require(song.m_nOutChannel >= kMinChannel && song.m_nOutChannel <= kMaxChannel,
+            "channel in range");
+    Require(song.m_nProgram >= 0 && song.m_nProgram <= kMaxProgram, "program in range");
+    Require(!song.m_apLoops.empty() && song.m_apLoops.size() <= kMaxSongLoops, "loop count");
+    for (const auto& pLoop : song.m_apLoops) {
+        Require(pLoop->m_nBars >= 1, "at least one bar");
+        for (int nRow = 0; nRow < kNotes; ++nRow)
+            for (int nStep = 0; nStep < pLoop->StepCount(); ++nStep)
+                Require(nStep + CellLength(pLoop->CellAt(nStep, nRow)) <= pLoop->StepCount(),
+                        "every note ends inside its loop");
+    }
+}
+
+bool SameSong(const CSong& a, const CSong& b) {
+    if (a.m_nTempo != b.m_nTempo || a.m_nOutChannel != b.m_nOutChannel ||
+        a.m_nProgram != b.m_nProgram || a.m_apLoops.size() != b.m_apLoops.size())
+        return false;
+    for (std::size_t i = 0; i < a.m_apLoops.size(); ++i) {
+        const CLoop& x = *a.m_apLoops[i];
+        const CLoop& y = *b.m_apLoops[i];
+        if (x.m_nBars != y.m_nBars)
+            return false;
+        for (int nRow = 0; nRow < kNotes; ++nRow)
+            for (int nStep = 0; nStep < x.StepCount(); ++nStep)
+                if (x.CellAt(nStep, nRow) != y.CellAt(nStep, nRow))
+                    return false;
+    }
+    return true;
+}
+
+void CheckRoundTrip(const CSong& song, CMemoryFile& copy) {
+    std::vector<CLoop*> loops;
+    for (const auto& pLoop : song.m_apLoops)
+        loops.push_back(pLoop.get());
+    {
+        CFile file(copy.Path(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
+        CSongFile::Write(file, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, loops);
+    }
+    Require(SameSong(song, CSongFile::Open(copy.Path(), MakeLoop)), "written song reads back");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
+    static CMemoryFile input("song");
+    static CMemoryFile copy("copy");
+    input.Fill(pData, nSize);
+    try {
+        const CSong song = CSongFile::Open(input.Path(), MakeLoop);
+        CheckRules(song);
+        CheckRoundTrip(song, copy);
+    } catch (const CInvalidFileError&) {
+        // Refused: what the reader must do with content that is not a song.
+    }
+    return 0;
+}

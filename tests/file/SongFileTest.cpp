@@ -1,0 +1,426 @@
+#include "file/SongFile.h"
+#include "core/InvalidFileError.h"
+#include "core/Loop.h"
+#include "platform/Exception.h"
+#include "platform/File.h"
+
+#include "SongBytes.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <functional>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kInvalidText =
+    "The file isn't a valid Vortiplex 1.0 format file. It may have been corrupted in some way.";
+
+std::unique_ptr<CLoop> MakeLoop() {
+    return std::make_unique<CLoop>(nullptr, nullptr, nullptr);
+}
+
+std::unique_ptr<CLoop> LoopWithBars(int nBars) {
+    auto pLoop = MakeLoop();
+    while (pLoop->m_nBars < nBars)
+        pLoop->AddBar();
+    return pLoop;
+}
+
+std::vector<CLoop*> Pointers(const std::vector<std::unique_ptr<CLoop>>& loops) {
+    std::vector<CLoop*> pointers;
+    for (const auto& pLoop : loops)
+        pointers.push_back(pLoop.get());
+    return pointers;
+}
+
+void ExpectSameCells(const CLoop& expected, const CLoop& actual) {
+    ASSERT_EQ(expected.m_nBars, actual.m_nBars);
+    for (int nRow = 0; nRow < kNotes; ++nRow)
+        for (int nStep = 0; nStep < expected.StepCount(); ++nStep)
+            ASSERT_EQ(expected.CellAt(nStep, nRow), actual.CellAt(nStep, nRow))
+                << "row " << nRow << " step " << nStep;
+}
+
+CSong OpenBytes(const CTempDir& dir, const Bytes& bytes) {
+    const std::string path = dir.Path("song.Vortiplex");
+    WriteBytes(path, bytes);
+    return CSongFile::Open(path.c_str(), MakeLoop);
+}
+
+// One-bar loop 0 and two-bar loop 1, with a note in each.
+Bytes TwoLoopSong() {
+    return SongBytes(120, 1, 0, {{1, {{60, 0, 4, 96}}}, {2, {{62, 40, 8, 48}}}});
+}
+
+class SongFile : public ::testing::Test {
+protected:
+    CTempDir m_dir;
+};
+
+TEST_F(SongFile, SaveThenOpenGivesBackSettingsLengthsAndEveryCell) {
+    std::vector<std::unique_ptr<CLoop>> loops;
+    loops.push_back(MakeLoop());
+    loops.push_back(LoopWithBars(3));
+    // Shortened: its buffers stay longer than the loop, and only the loop's cells are stored.
+    loops.push_back(LoopWithBars(6));
+    loops.back()->PutCell(180, 5, MakeCell(4, 60));
+    loops.back()->RemoveBar();
+    loops.push_back(LoopWithBars(8));
+
+    std::mt19937 random(4);
+    for (auto& pLoop : loops) {
+        for (int i = 0; i < 400; ++i) {
+            const int nStep = static_cast<int>(random() % pLoop->StepCount());
+            const int nRow = static_cast<int>(random() % kNotes);
+            const int nLength =
+                static_cast<int>(random() % std::min(256, pLoop->StepCount() - nStep));
+            pLoop->PutCell(nStep, nRow, MakeCell(nLength, static_cast<int>(random() % 256)));
+        }
+    }
+    // Length-0 cells: a note-on without length and a note-off, kept as they are.
+    loops[1]->PutCell(7, 0, MakeCell(0, 1));
+    loops[1]->PutCell(8, 0, MakeCell(0, 254));
+    loops[1]->PutCell(9, 127, MakeCell(0, kNoteOffVelocity));
+    loops[3]->PutCell(0, 64, MakeCell(255, 120));
+
+    const std::string path = m_dir.Path("round.Vortiplex");
+    CSongFile::Save(path.c_str(), 97, 11, 42, Pointers(loops));
+    const CSong song = CSongFile::Open(path.c_str(), MakeLoop);
+
+    EXPECT_EQ(song.m_nTempo, 97);
+    EXPECT_EQ(song.m_nOutChannel, 11);
+    EXPECT_EQ(song.m_nProgram, 42);
+    ASSERT_EQ(song.m_apLoops.size(), loops.size());
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        SCOPED_TRACE("loop " + std::to_string(i));
+        ExpectSameCells(*loops[i], *song.m_apLoops[i]);
+    }
+}
+
+TEST_F(SongFile, NewSongIsHeaderAndOneEmptyOneBarRecord) {
+    std::vector<std::unique_ptr<CLoop>> loops;
+    loops.push_back(MakeLoop());
+    const std::string path = m_dir.Path("new.Vortiplex");
+    CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(loops));
+
+    const Bytes bytes = ReadBytes(path);
+    ASSERT_EQ(bytes.size(), 31u + 4u + 128u * 64u);
+    EXPECT_EQ(bytes, SongBytes(120, 1, 0, {{1, {}}}));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 15), std::string("Brannisar 1.0-\0", 15));
+}
+
+TEST_F(SongFile, HeaderHoldsTempoChannelProgramInThatOrder) {
+    std::vector<std::unique_ptr<CLoop>> loops;
+    loops.push_back(MakeLoop());
+    const std::string path = m_dir.Path("header.Vortiplex");
+    CSongFile::Save(path.c_str(), 120, 2, 5, Pointers(loops));
+
+    const Bytes bytes = ReadBytes(path);
+    ASSERT_GE(bytes.size(), 27u);
+    const Bytes header(bytes.begin() + 15, bytes.begin() + 27);
+    EXPECT_EQ(header, (Bytes{0x78, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0}));
+}
+
+TEST_F(SongFile, RecordsFollowInBankOrderRowByRowLengthThenVelocity) {
+    std::vector<std::unique_ptr<CLoop>> loops;
+    loops.push_back(LoopWithBars(3));
+    loops[0]->PutCell(40, 60, MakeCell(7, 99));
+    loops[0]->PutCell(70, 60, MakeCell(3, 33)); // in the bar that goes, left in the buffer
+    loops[0]->RemoveBar();
+    loops.push_back(MakeLoop());
+    loops[1]->PutCell(31, 127, MakeCell(1, 255));
+    const std::string path = m_dir.Path("layout.Vortiplex");
+    CSongFile::Save(path.c_str(), 30, 16, 127, Pointers(loops));
+
+    EXPECT_EQ(ReadBytes(path),
+              SongBytes(30, 16, 127, {{2, {{60, 40, 7, 99}}}, {1, {{127, 31, 1, 255}}}}));
+}
+
+struct RefusalCase {
+    std::string name;
+    std::function<void(Bytes&)> damage;
+};
+
+std::vector<RefusalCase> RefusalCases() {
+    std::vector<RefusalCase> cases;
+    for (std::size_t i = 0; i < kMagicBytes; ++i)
+        cases.push_back({"magic byte " + std::to_string(i), [i](Bytes& b) { b[i] ^= 0x20; }});
+    for (const int nLoops : {0, 129, -1, INT_MIN, INT_MAX})
+        cases.push_back({"loop count " + std::to_string(nLoops),
+                         [nLoops](Bytes& b) { PutInt32(b, kLoopCountOffset, nLoops); }});
+    // Loop 0's record starts at 31; loop 1's after loop 0's one bar.
+    const std::size_t nLoop1 = kHeaderBytes + RecordBytes(1);
+    for (const int nBars : {0, -1, INT_MIN, 4, 1000000, INT_MAX})
+        cases.push_back({"loop 0 bar count " + std::to_string(nBars),
+                         [nBars](Bytes& b) { PutInt32(b, kHeaderBytes, nBars); }});
+    cases.push_back(
+        {"loop 1 bar count beyond the file", [nLoop1](Bytes& b) { PutInt32(b, nLoop1, 3); }});
+    for (const std::size_t nKeep :
+         {std::size_t{0}, std::size_t{1}, std::size_t{14}, std::size_t{15}, std::size_t{18},
+          std::size_t{26}, std::size_t{30}})
+        cases.push_back(
+            {"header cut to " + std::to_string(nKeep), [nKeep](Bytes& b) { b.resize(nKeep); }});
+    for (const std::size_t nKeep : {kHeaderBytes, kHeaderBytes + 2, kHeaderBytes + 4,
+                                    kHeaderBytes + 4000, nLoop1, nLoop1 + 3})
+        cases.push_back(
+            {"record cut to " + std::to_string(nKeep), [nKeep](Bytes& b) { b.resize(nKeep); }});
+    cases.push_back({"last byte missing", [](Bytes& b) { b.pop_back(); }});
+    return cases;
+}
+
+TEST_F(SongFile, EveryMalformedFileIsRefusedWithTheInvalidFileText) {
+    ASSERT_NO_THROW(OpenBytes(m_dir, TwoLoopSong()));
+    for (const RefusalCase& c : RefusalCases()) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = TwoLoopSong();
+        c.damage(bytes);
+        try {
+            OpenBytes(m_dir, bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const CInvalidFileError& e) {
+            EXPECT_STREQ(e.what(), kInvalidText);
+        }
+    }
+}
+
+TEST_F(SongFile, BarCountIsCheckedAgainstWhatTheRestOfTheFileHolds) {
+    // A record that holds exactly its bars is taken; a count one bar more than the bytes left is
+    // refused before its rows are made.
+    Bytes bytes = SongBytes(120, 1, 0, {{5, {{0, 159, 1, 1}}}});
+    EXPECT_EQ(OpenBytes(m_dir, bytes).m_apLoops.at(0)->m_nBars, 5);
+    PutInt32(bytes, kHeaderBytes, 6);
+    EXPECT_THROW(OpenBytes(m_dir, bytes), CInvalidFileError);
+}
+
+TEST_F(SongFile, NotesRunningPastTheEndAreCutAtTheEndOnLoad) {
+    const CSong song = OpenBytes(m_dir, SongBytes(120, 1, 0,
+                                                  {{1,
+                                                    {{10, 20, 30, 50},
+                                                     {11, 31, 255, 60},
+                                                     {12, 0, 32, 70},
+                                                     {13, 5, 0, 255},
+                                                     {14, 31, 0, 7}}}}));
+    const CLoop& loop = *song.m_apLoops.at(0);
+    EXPECT_EQ(loop.CellAt(20, 10), MakeCell(12, 50));
+    EXPECT_EQ(loop.CellAt(31, 11), MakeCell(1, 60));
+    EXPECT_EQ(loop.CellAt(0, 12), MakeCell(32, 70));
+    EXPECT_EQ(loop.CellAt(5, 13), MakeCell(0, 255));
+    EXPECT_EQ(loop.CellAt(31, 14), MakeCell(0, 7));
+}
+
+TEST_F(SongFile, SettingsOutsideTheirRangesAreBroughtToTheNearestEnd) {
+    struct Case {
+        int nTempo, nChannel, nProgram;
+        int nTempoIn, nChannelIn, nProgramIn;
+    } cases[] = {
+        {0, 0, -1, 30, 1, 0},
+        {29, 17, 128, 30, 16, 127},
+        {481, INT_MIN, INT_MAX, 480, 1, 127},
+        {INT_MAX, INT_MAX, INT_MIN, 480, 16, 0},
+        {30, 1, 0, 30, 1, 0},
+        {480, 16, 127, 480, 16, 127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nTempo) + " " + std::to_string(c.nChannel) + " " +
+                     std::to_string(c.nProgram));
+        const CSong song = OpenBytes(m_dir, SongBytes(c.nTempo, c.nChannel, c.nProgram, {{1, {}}}));
+        EXPECT_EQ(song.m_nTempo, c.nTempoIn);
+        EXPECT_EQ(song.m_nOutChannel, c.nChannelIn);
+        EXPECT_EQ(song.m_nProgram, c.nProgramIn);
+    }
+}
+
+TEST_F(SongFile, NamedPipeIsRefusedWithoutWaitingForAWriter) {
+    const std::string path = m_dir.Path("pipe.Vortiplex");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_THROW(CSongFile::Open(path.c_str(), MakeLoop), CInvalidFileError);
+}
+
+TEST_F(SongFile, MissingFileArrivesAsFileException) {
+    try {
+        CSongFile::Open(m_dir.Path("absent.Vortiplex").c_str(), MakeLoop);
+        ADD_FAILURE() << "opened";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+    }
+}
+
+TEST(LoopRecord, FailedLoadLeavesTheLoopAsItWas) {
+    CTempDir dir;
+    const Bytes good = SongBytes(120, 1, 0, {{3, {}}});
+    const Bytes record(good.begin() + kHeaderBytes, good.end());
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"cut short", Bytes(record.begin(), record.end() - 1)},
+        {"bar count only", Bytes(record.begin(), record.begin() + 4)},
+        {"no bar count", Bytes(record.begin(), record.begin() + 3)},
+        {"zero bars", Bytes{0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pLoop = LoopWithBars(2);
+        pLoop->PutCell(63, 127, MakeCell(1, 120));
+        const std::string path = dir.Path("record");
+        WriteBytes(path, c.bytes);
+        CFile file(path.c_str(), CFile::modeRead);
+        EXPECT_THROW(pLoop->Load(file), CInvalidFileError);
+        EXPECT_EQ(pLoop->m_nBars, 2);
+        EXPECT_EQ(pLoop->CellAt(63, 127), MakeCell(1, 120));
+        EXPECT_EQ(pLoop->CellAt(0, 0), 0);
+    }
+}
+
+// Removes the file size limit again, and the signal it raises, whatever the test does.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t nBytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = nBytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+TEST_F(SongFile, SaveThatFailsPartWayLeavesTheOldFileAndNoTemporary) {
+    const std::string path = m_dir.Path("kept.Vortiplex");
+    const Bytes old = TwoLoopSong();
+    WriteBytes(path, old);
+    std::vector<std::unique_ptr<CLoop>> loops;
+    loops.push_back(LoopWithBars(4));
+    {
+        // The disk is "full" after 10000 bytes.
+        CFileSizeLimit limit(10000);
+        EXPECT_THROW(CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(loops)), CFileException);
+    }
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"kept.Vortiplex"});
+}
+
+TEST_F(SongFile, SaveOverADirectoryFailsAndLeavesNothingBehind) {
+    const std::string path = m_dir.Path("folder.Vortiplex");
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    std::vector<std::unique_ptr<CLoop>> loops;
+    loops.push_back(MakeLoop());
+    EXPECT_THROW(CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(loops)), CFileException);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"folder.Vortiplex"});
+}
+
+TEST_F(SongFile, SaveReplacesTheFileKeepingItsPermissionsAndLinks) {
+    const std::string target = m_dir.Path("real.Vortiplex");
+    const std::string link = m_dir.Path("link.Vortiplex");
+    WriteBytes(target, TwoLoopSong());
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    std::vector<std::unique_ptr<CLoop>> loops;
+    loops.push_back(MakeLoop());
+
+    CSongFile::Save(link.c_str(), 200, 3, 9, Pointers(loops));
+
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(target), SongBytes(200, 3, 9, {{1, {}}}));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(m_dir.Names().size(), 2u);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VX_SANITIZED 1
+#endif
+#endif
+
+#ifndef VX_SANITIZED
+// Address space in use by this process, in bytes.
+rlim_t AddressSpaceInUse() {
+    long nPages = 0;
+    FILE* pStatm = std::fopen("/proc/self/statm", "r");
+    if (pStatm) {
+        if (std::fscanf(pStatm, "%ld", &nPages) != 1)
+            nPages = 0;
+        std::fclose(pStatm);
+    }
+    return static_cast<rlim_t>(nPages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Exits with 0 when opening the file runs out of memory and says so with the memory exception.
+[[noreturn]] void OpenWithLittleMemory(const std::string& path) {
+    const rlimit limit{AddressSpaceInUse() + (rlim_t{64} << 20), RLIM_INFINITY};
+    ::setrlimit(RLIMIT_AS, &limit);
+    try {
+        CSongFile::Open(path.c_str(), MakeLoop);
+    } catch (const CMemoryException&) {
+        std::_Exit(0);
+    } catch (...) {
+        std::_Exit(2);
+    }
+    std::_Exit(1);
+}
+
+#endif
+
+TEST_F(SongFile, RunningOutOfMemoryArrivesAsTheMemoryException) {
+#ifdef VX_SANITIZED
+    GTEST_SKIP() << "sanitizers reserve address space beyond any limit";
+#else
+    // A sparse file whose one loop of 50000 bars (400 MB of cells) the file really holds, read
+    // with only 64 MB of address space to spare.
+    const std::string path = m_dir.Path("huge.Vortiplex");
+    Bytes header = SongBytes(120, 1, 0, {});
+    PutInt32(header, kLoopCountOffset, 1);
+    header.resize(kHeaderBytes + 4);
+    PutInt32(header, kHeaderBytes, 50000);
+    WriteBytes(path, header);
+    std::filesystem::resize_file(path, kHeaderBytes + RecordBytes(50000));
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(OpenWithLittleMemory(path), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(SongFileName, ExtensionFixUp) {
+    struct Case {
+        const char* chosen;
+        const char* used;
+    } cases[] = {
+        {"C:\\music\\beat.mid", "C:\\music\\beat.Vortiplex"},
+        {"C:\\music\\beat", "C:\\music\\beat.Vortiplex"},
+        {"C:\\music\\beat.VORTIPLEX", "C:\\music\\beat.VORTIPLEX"},
+        {"/home/ana/beat.vortiplex", "/home/ana/beat.vortiplex"},
+        {"/home/ana/beat.Vortiplex", "/home/ana/beat.Vortiplex"},
+        {"/home/ana/beat.tar.gz", "/home/ana/beat.tar.Vortiplex"},
+        {"/home/ana/beat.", "/home/ana/beat.Vortiplex"},
+        // A dot in a folder's name is not the file's extension.
+        {"/home/ana/songs.old/beat", "/home/ana/songs.old/beat.Vortiplex"},
+        {"C:\\songs.old\\beat", "C:\\songs.old\\beat.Vortiplex"},
+        {"beat", "beat.Vortiplex"},
+        {"Vortiplex", "Vortiplex.Vortiplex"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CSongFile::FixExtension(c.chosen).str(), c.used) << c.chosen;
+}
+
+} // namespace

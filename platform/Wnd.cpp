@@ -1,6 +1,9 @@
 #include "platform/Wnd.h"
 
+#include "platform/Brush.h"
+#include "platform/PaintDC.h"
 #include "platform/PostQueue.h"
+#include "platform/StockObjects.h"
 #include "platform/UiThread.h"
 #include "platform/WindowRegistry.h"
 
@@ -20,6 +23,7 @@
 #include <vector>
 
 namespace {
+// A new surface is white until its first paint.
 constexpr QRgb kWhite = 0xFFFFFFFF;
 // Bit 14 of WM_CHAR's flags: the key was already down (an auto-repeat).
 constexpr UINT kCharRepeatFlag = 0x4000;
@@ -535,6 +539,8 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
         OnPaint();
         return 0;
+    case WM_ERASEBKGND:
+        return OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(wParam)));
     case WM_SETFOCUS:
         OnSetFocus(FromHandle(reinterpret_cast<HWND>(wParam)));
         return 0;
@@ -584,19 +590,16 @@ void CWnd::OnClose() {
 void CWnd::OnSize(UINT, int, int) {}
 
 void CWnd::OnPaint() {
-    QRegion region;
-    bool bErase = false;
-    TakeUpdateRegion(&region, &bErase);
-    if (bErase && !OnEraseBkgnd(nullptr)) {
-        QPainter painter(Surface());
-        painter.setClipRegion(region);
-        painter.fillRect(Surface()->rect(), QColor(kWhite));
-    }
-    ShowSurface(region);
+    CPaintDC dc(this);
 }
 
-BOOL CWnd::OnEraseBkgnd(CDC*) {
-    return FALSE;
+BOOL CWnd::OnEraseBkgnd(CDC* pDC) {
+    if (!pDC)
+        return FALSE;
+    RECT rc;
+    GetClientRect(&rc);
+    pDC->FillRect(&rc, static_cast<CBrush*>(GetStockObject(WHITE_BRUSH)));
+    return TRUE;
 }
 void CWnd::OnSetFocus(CWnd*) {}
 BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) {

@@ -1,0 +1,8 @@
+#include "platform/GdiObject.h"
+
+BOOL CGdiObject::DeleteObject() {
+    if (!m_bCreated)
+        return FALSE;
+    m_bCreated = false;
+    return TRUE;
+}

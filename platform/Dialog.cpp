@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr unsigned kCodeShift = 16;
-constexpr WPARAM kWordMask = 0xFFFF;
-
 // The window a dialog belongs to: its parent's, or without one the window the user is working
 // in.
 QWidget* OwnerWidget(const CWnd* pParentWnd) {
@@ -84,11 +81,11 @@ void CDialog::DoDataExchange(CDataExchange* /*pDX*/) {}
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
     switch (message) {
     case WM_COMMAND:
-        if ((wParam >> kCodeShift & kWordMask) != BN_CLICKED)
+        if (HIWORD(wParam) != BN_CLICKED)
             return 0;
-        if ((wParam & kWordMask) == static_cast<WPARAM>(IDOK))
+        if (LOWORD(wParam) == IDOK)
             OnOK();
-        else if ((wParam & kWordMask) == static_cast<WPARAM>(IDCANCEL))
+        else if (LOWORD(wParam) == IDCANCEL)
             OnCancel();
         return 0;
     case WM_DESTROY:

@@ -2,6 +2,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/UpDownControl.h"
+#include "platform/Wnd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,8 +20,6 @@ namespace {
 
 using EKind = CDialogTemplate::EKind;
 
-constexpr unsigned kCodeShift = 16;
-constexpr unsigned kIdMask = 0xFFFF;
 // An etched line is a dark and a light line: two pixels, however thin its template makes it.
 constexpr int kEtchedLinePixels = 2;
 
@@ -105,9 +104,7 @@ void CDialogWindow::reject() {
 }
 
 void CDialogWindow::Notify(int nID, UINT nCode) {
-    const WPARAM wParam =
-        (static_cast<WPARAM>(nCode) << kCodeShift) | (static_cast<WPARAM>(nID) & kIdMask);
-    m_owner.SendMessage(WM_COMMAND, wParam, 0);
+    m_owner.SendMessage(WM_COMMAND, MAKEWPARAM(nID, static_cast<int>(nCode)), 0);
 }
 
 QWidget* CDialogWindow::MakeControl(const CDialogTemplate::Control& control, QWidget* pPrevious) {

@@ -82,7 +82,7 @@ TEST(DialogTemplate, TheSettingsTemplateHasItsControlsInTabOrder) {
                   {kNone, EKind::LText,
                    "(This number represents the note that you press to cue the first loop. Play a "
                    "note on your MIDI instrument to set it)",
-                   75, 60, 120, 28},
+                   75, 60, 120, 32},
                   {kNone, EKind::CText, "First control note", 10, 60, 60, 8},
                   {1025, EKind::EditText, "", 15, 71, 50, 12},
                   {1026, EKind::AutoCheckBox, "Echo in->out", 4, 99, 56, 10},

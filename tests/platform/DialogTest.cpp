@@ -1,6 +1,7 @@
 // Modal dialogs from templates, driven headless: data exchange both ways, validation with the
 // standard messages, OK, Cancel, Esc and the close box, messages while on screen, and the layout.
 #include "platform/Dialog.h"
+#include "platform/ComboBox.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogScript.h"
 #include "platform/MessageBox.h"
@@ -9,18 +10,21 @@
 #include "platform/UiThread.h"
 #include "platform/UpDownControl.h"
 #include "platform/WindowRegistry.h"
+#include "platform/Wnd.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,11 +49,13 @@ public:
     int m_nNote = 0;
     BOOL m_bEcho = FALSE;
     CSpinButtonCtrl m_spin;
+    CComboBox m_list;
     std::vector<std::string> m_log;
     int m_nDestroys = 0;
     bool m_bControlsAtDestroy = false;
 
     void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Control(pDX, kOutputList, m_list);
         DDX_Control(pDX, kOutChannelSpin, m_spin);
         DDX_Text(pDX, kOutChannelEdit, m_nChannel);
         DDV_MinMaxInt(pDX, m_nChannel, 1, 16);
@@ -59,6 +65,9 @@ public:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         m_spin.SendMessage(UDM_SETRANGE, 0, kChannelRange);
+        for (const char* pszName : {"First", "Second", "None (release MIDI devices)"})
+            m_list.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszName));
+        m_list.SendMessage(CB_SETCURSEL, 1);
         return TRUE;
     }
     void OnOK() override {
@@ -78,6 +87,8 @@ public:
             m_log.push_back("private " + std::to_string(lParam));
             return 7;
         }
+        if (message == WM_COMMAND && wParam == MAKEWPARAM(kOutputList, CBN_SELCHANGE))
+            m_log.push_back("selchange " + std::to_string(m_list.GetCurSel()));
         return CDialog::WindowProc(message, wParam, lParam);
     }
 };
@@ -258,6 +269,24 @@ TEST_F(DialogTest, TheSpinControlStepsItsBuddyWithinItsRange) {
     EXPECT_EQ(dlg.m_spin.GetPos(), 0);
 }
 
+TEST_F(DialogTest, AListAttachedByExchangeReportsOnlyTheUsersChoice) {
+    CTestDlg dlg;
+    int nShownSelection = -1;
+    m_script.Then([&](CDialog& d) {
+        auto* pList = dynamic_cast<QComboBox*>(d.GetDlgItemWidget(kOutputList));
+        nShownSelection = pList->currentIndex();
+        dlg.m_list.SetCurSel(0);
+        pList->setFocus();
+        CDialogScript::PressKey(d, Qt::Key_Down);
+        CDialogScript::PressKey(d, Qt::Key_Down);
+        CDialogScript::PressKey(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(nShownSelection, 1);
+    EXPECT_EQ(dlg.m_log, (std::vector<std::string>{"selchange 1", "selchange 2", "cancel"}));
+    EXPECT_EQ(dlg.m_list.Control(), nullptr);
+}
+
 TEST_F(DialogTest, MessagesReachTheDialogByItsHandleOnlyWhileItIsOnScreen) {
     CTestDlg dlg;
     HWND hWnd = nullptr;
@@ -322,6 +351,15 @@ TEST_F(DialogTest, ControlsFitInsideTheDialogAndAFixedSizeFromTheFont) {
         const QRect client = d.Window()->rect();
         for (QWidget* pChild : d.Window()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             bAllInside = bAllInside && client.contains(pChild->geometry());
+        // Every text reads whole: wrapped within its box, no line cut off.
+        for (QLabel* pLabel : d.Window()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_LE(pLabel->heightForWidth(pLabel->width()), pLabel->height())
+                << pLabel->text().toStdString();
+        }
+        // Set VX_SCREENSHOT_DIR to keep a picture of the layout to look at.
+        if (const char* pszDir = std::getenv("VX_SCREENSHOT_DIR")) {
+            EXPECT_TRUE(CDialogScript::Grab(d).save(QString::fromUtf8(pszDir) + "/Dialog131.png"));
+        }
         d.EndDialog(IDOK);
     });
     ASSERT_EQ(dlg.DoModal(), IDOK);

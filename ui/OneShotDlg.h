@@ -1,0 +1,42 @@
+// The one-shot information dialog: a text from the string table, shown until the user ticks
+// "Don't show this again" and presses OK; from then on it never shows again for that user. The
+// dialog decides for itself whether to show: a caller constructs it with a string id and calls
+// DoModal.
+//
+// The promise is kept in the profile, section "One-shot information", one value per text, named
+// by the text's string id in decimal. A non-zero value keeps the text hidden; only 1 is written.
+//
+// User-interface thread only.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Dialog.h"
+
+class CWnd;
+
+// Set exactly while a one-shot dialog's modal loop runs, so that a second one never opens on top.
+extern BOOL g_bOneShotShowing;
+
+class COneShotDlg : public CDialog {
+public:
+    static constexpr UINT IDD = 132;
+    static constexpr int IDC_DONT_SHOW = 1003;
+    static constexpr int IDC_TEXT = 1004;
+    static constexpr const char* kSection = "One-shot information";
+
+    COneShotDlg(int nTextId, CWnd* pParentWnd);
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    // IDOK at once, showing nothing, when the text is switched off or another one-shot dialog is
+    // on screen; otherwise the dialog's own result.
+    int DoModal() override;
+    // Keeps the promise when the box is ticked, then ends the dialog.
+    void OnOK() override;
+
+    CString m_strText;
+    BOOL m_bDontShow;
+    int m_nTextId;
+
+private:
+    CString ValueName() const;
+};

@@ -1,6 +1,8 @@
 // The note window as a window: a child with control id 999 that passes typed characters to its
 // parent and leaves the cursor to its own handlers.
 #include "ui/NoteWindow.h"
+#include "platform/Brush.h"
+#include "platform/ClientDC.h"
 #include "platform/UiThread.h"
 #include "platform/Wnd.h"
 
@@ -115,6 +117,25 @@ TEST_F(NoteWindowTest, AMouseMoveLeavesTheCursorAsTheLastHandlerSetIt) {
     }
     EXPECT_EQ(m_notes.GetQWidget()->cursor().shape(), Qt::CrossCursor);
     EXPECT_EQ(plain.GetQWidget()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(NoteWindowTest, AnInvalidationThatAsksForErasingNeverErasesTheNotes) {
+    // A plain child beside it shows what erasing would do.
+    CWnd plain;
+    ASSERT_TRUE(
+        plain.Create(nullptr, "Plain", WS_CHILD | WS_VISIBLE, RECT{0, 0, 30, 30}, &m_parent, 1));
+    constexpr COLORREF kDrawn = RGB(10, 120, 200);
+    constexpr RECT kPatch{2, 2, 12, 12};
+    CBrush brush(kDrawn);
+    for (CWnd* pWnd : {static_cast<CWnd*>(&m_notes), &plain}) {
+        pWnd->UpdateWindow();
+        CClientDC dc(pWnd);
+        dc.FillRect(&kPatch, &brush);
+        pWnd->InvalidateRect(nullptr, TRUE);
+        pWnd->UpdateWindow();
+    }
+    EXPECT_EQ(CClientDC(&m_notes).GetPixel(5, 5), kDrawn);
+    EXPECT_NE(CClientDC(&plain).GetPixel(5, 5), kDrawn);
 }
 
 } // namespace

@@ -15,7 +15,12 @@ public:
                 const RECT& rect, CWnd* pParentWnd = nullptr, const char* lpszMenuName = nullptr,
                 DWORD dwExStyle = 0, void* pContext = nullptr);
 
+    // Set for a frame made with new: it deletes itself once its window is gone.
+    bool m_bAutoDelete = false;
+
 protected:
+    // WM_SETICON sets the icon the window manager shows for the frame.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
 };
 

@@ -46,8 +46,12 @@ bool CTimerService::Kill(UINT uTimerId) {
     std::lock_guard lock(m_mutex);
     for (Timer& t : m_timers) {
         if (t.uId == uTimerId && !t.bKilled) {
-            // The slot is freed by the timer thread, which may be running this timer's callback.
-            t.bKilled = true;
+            // A slot whose callback is running is freed by the timer thread once it returns;
+            // any other is free at once, so quick restarts never fill the table.
+            if (uTimerId == m_uRunningId)
+                t.bKilled = true;
+            else
+                t = Timer{};
             m_wake.notify_all();
             return true;
         }
@@ -127,9 +131,11 @@ void CTimerService::Run() {
         const UINT uId = pTimer->uId;
         const LPTIMECALLBACK pfn = pTimer->pfn;
         const DWORD_PTR dwUser = pTimer->dwUser;
+        m_uRunningId = uId;
         lock.unlock();
         pfn(uId, 0, dwUser, 0, 0);
         lock.lock();
+        m_uRunningId = 0;
         if (pTimer->uId != uId || pTimer->bKilled)
             continue;
         // The next deadline on the grid that is still ahead, so a stall skips ticks.

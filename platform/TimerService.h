@@ -63,6 +63,7 @@ private:
     std::condition_variable m_wake;
     std::array<Timer, kMaxTimers> m_timers;
     UINT m_uLastId = 0;
+    UINT m_uRunningId = 0; // the timer whose callback runs on the timer thread, 0 when none
     bool m_bQuit = false;
     bool m_bManual = false;
     std::thread m_thread;

@@ -9,7 +9,7 @@ packages=(
   librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth x11-utils imagemagick openbox
+  xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-dejavu-core
 )
 

@@ -3,10 +3,19 @@
 #include "core/Loop.h"
 #include "midi/MidiIn.h"
 #include "midi/MidiOut.h"
+#include "platform/AppMainWnd.h"
 #include "platform/KeyState.h"
 #include "platform/MMSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/PostQueue.h"
+#include "platform/WinApp.h"
+#include "platform/WinHelp.h"
+#include "skin/GlobalPalette.h"
+#include "skin/PalettePaintDC.h"
+#include "skin/SkinBitmap.h"
+#include "ui/OneShotDlg.h"
+
+#include <algorithm>
 
 CMainWnd* g_pMainWnd = nullptr;
 
@@ -24,22 +33,213 @@ constexpr const char* kNewSongQuestion =
 
 // GetKeyState read as an unsigned 16-bit value: above this the key is down.
 constexpr unsigned kKeyDownThreshold = 4095;
+
+constexpr DWORD kMainStyle = WS_VISIBLE | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// Layout of the client area, in pixels; cxv and cyh are the scroll bars' system sizes.
+constexpr int kGridLeft = 33;
+constexpr int kGridTop = 98;
+constexpr int kGridRight = 503;  // the right edge of the vertical scroll bar
+constexpr int kGridBottom = 305; // the bottom edge of the horizontal scroll bar
+
+// Hot-spot rectangles, left, top, right, bottom; the velocity buttons 11 to 20 are computed.
+constexpr RECT kFixedHotSpots[] = {{8, 21, 40, 53},    {48, 21, 80, 53},   {88, 21, 120, 53},
+                                   {432, 21, 464, 53}, {472, 21, 504, 53}, {9, 60, 34, 92},
+                                   {58, 60, 87, 92},   {231, 60, 257, 92}, {281, 60, 309, 92},
+                                   {425, 60, 452, 92}, {476, 60, 503, 92}};
+constexpr RECT kLoopAndTransportHotSpots[] = {
+    {428, 310, 458, 342}, {459, 310, 490, 342}, {316, 60, 348, 92}, {192, 60, 224, 92}};
+constexpr int kVelocityLeft = 8;
+constexpr int kVelocityPitch = 40;
+constexpr int kVelocityWidth = 32;
+constexpr int kVelocityTop = 310;
+constexpr int kVelocityBottom = 342;
+
+struct Setting {
+    const char* pszSection;
+    const char* pszEntry;
+    int nDefault;
+};
+constexpr Setting kOutputDevice{"MIDI", "OutputDevice", 0};
+constexpr Setting kInputDevice{"MIDI", "InputDevice", 0};
+constexpr Setting kOutputChannel{"MIDI", "OutputChannel", 1};
+constexpr Setting kInputChannel{"MIDI", "InputChannel", 1};
+constexpr Setting kTempo{"Settings", "Tempo", kDefaultTempo};
+constexpr Setting kProgram{"Settings", "Program", 0};
+constexpr Setting kStartNote{"Settings", "StartNote", 0};
+constexpr Setting kEcho{"Settings", "Echo", 0};
+
+constexpr int kMinChannel = 1;
+constexpr int kMaxChannel = 16;
+constexpr int kMaxDataByte = 127;
+
+int ReadSetting(const Setting& setting) {
+    CWinApp* pApp = AfxGetApp();
+    return pApp ? pApp->GetProfileInt(setting.pszSection, setting.pszEntry, setting.nDefault)
+                : setting.nDefault;
+}
+
+void WriteSetting(const Setting& setting, int nValue) {
+    if (CWinApp* pApp = AfxGetApp())
+        pApp->WriteProfileInt(setting.pszSection, setting.pszEntry, nValue);
+}
+
+// A value kept in the settings file may have been edited by hand: outside its range it is
+// brought to the nearest end, so no tempo of 0 ever reaches the step period's division.
+int InRange(int nValue, int nMin, int nMax) {
+    return std::clamp(nValue, nMin, nMax);
+}
+
+// A device index past the devices there are now (or negative) falls back to the first device,
+// the default, which is None when there are no devices.
+int DeviceInRange(int nDevice, UINT nDevices) {
+    return nDevice < 0 || nDevice > static_cast<int>(nDevices) ? 0 : nDevice;
+}
 } // namespace
 
 CMainWnd::CMainWnd() : m_apLoops(new CLoop*[kMaxLoops]()) {
     g_pMainWnd = this;
     g_pLoopHost = this;
+    m_hIcon = AfxLoadIcon(kIconId);
+    m_pMainScreen = new CSkinBitmap("MainScreen");
+    m_pPressedScreen = new CSkinBitmap("PressedScreen");
+    m_pKeyboard = new CSkinBitmap("Keyboard");
+    SetHotSpots();
 }
 
 CMainWnd::~CMainWnd() {
+    // Destroyed with its window still there (not through the close box): end it properly first,
+    // so playback stops and the settings are kept.
+    m_bAutoDelete = false;
+    if (m_hWnd)
+        DestroyWindow();
     CLoop::StopPlaying();
     delete m_pMidiOut;
     delete m_pMidiIn;
     for (int i = 0; i < m_nLoops; ++i)
         delete m_apLoops[i];
     delete m_pClipLoop;
+    delete m_pMainScreen;
+    delete m_pPressedScreen;
+    delete m_pKeyboard;
     if (g_pLoopHost == this)
         g_pLoopHost = nullptr;
+}
+
+void CMainWnd::SetHotSpots() {
+    int i = 0;
+    for (const RECT& rc : kFixedHotSpots)
+        m_rcHot[i++] = rc;
+    for (int k = 0; k < kVelocityButtons; ++k) {
+        const int nLeft = kVelocityLeft + kVelocityPitch * k;
+        m_rcHot[i++] = RECT{nLeft, kVelocityTop, nLeft + kVelocityWidth, kVelocityBottom};
+    }
+    for (const RECT& rc : kLoopAndTransportHotSpots)
+        m_rcHot[i++] = rc;
+}
+
+BOOL CMainWnd::CreateMainFrame() {
+    COneShotDlg welcome(static_cast<int>(kWelcomeTextId), nullptr);
+    welcome.DoModal();
+    return Create(nullptr, kMainTitle, kMainStyle, RECT{0, 0, kClientWidth, kClientHeight});
+}
+
+int CMainWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CFrameWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+
+    const int cxv = GetSystemMetrics(SM_CXVSCROLL);
+    const int cyh = GetSystemMetrics(SM_CYHSCROLL);
+    m_wndVScroll.Create(WS_VISIBLE | SBS_VERT,
+                        RECT{kGridRight - cxv, kGridTop, kGridRight, kGridBottom + 1 - cyh}, this,
+                        kVScrollId);
+    m_wndHScroll.Create(WS_VISIBLE,
+                        RECT{kGridLeft, kGridBottom - cyh, kGridRight - cxv, kGridBottom}, this,
+                        kHScrollId);
+    // The note editor reaches one pixel into each scroll bar.
+    m_wndNotes.Create(RECT{kGridLeft, kGridTop, kGridRight + 1 - cxv, kGridBottom + 1 - cyh}, this);
+    m_wndNotes.SetFocus();
+    m_wndNotes.m_nNewVelocity = kVelocityStep * m_nVelocityButton + kVelocityStep;
+
+    CreateLoops();
+    ReadSettings();
+    // Input is delivered to the application's main window.
+    AfxSetMainWndHandle(m_hWnd);
+    SelectMidiOut(m_nOutDevice);
+    SelectMidiIn(m_nInDevice);
+    return 0;
+}
+
+void CMainWnd::ReadSettings() {
+    m_nOutChannel = InRange(ReadSetting(kOutputChannel), kMinChannel, kMaxChannel);
+    m_nInChannel = InRange(ReadSetting(kInputChannel), kMinChannel, kMaxChannel);
+    m_nOutDevice = DeviceInRange(ReadSetting(kOutputDevice), midiOutGetNumDevs());
+    m_nInDevice = DeviceInRange(ReadSetting(kInputDevice), midiInGetNumDevs());
+    m_nTempo = CLoop::ClampTempo(ReadSetting(kTempo));
+    m_nProgram = InRange(ReadSetting(kProgram), 0, kMaxDataByte);
+    m_nStartNote = InRange(ReadSetting(kStartNote), 0, kMaxDataByte);
+    m_bEcho = ReadSetting(kEcho) != 0 ? TRUE : FALSE;
+}
+
+void CMainWnd::WriteSettings() {
+    WriteSetting(kOutputDevice, m_nOutDevice);
+    WriteSetting(kInputDevice, m_nInDevice);
+    WriteSetting(kOutputChannel, m_nOutChannel);
+    WriteSetting(kInputChannel, m_nInChannel);
+    WriteSetting(kTempo, m_nTempo);
+    WriteSetting(kProgram, m_nProgram);
+    WriteSetting(kStartNote, m_nStartNote);
+    WriteSetting(kEcho, m_bEcho);
+}
+
+void CMainWnd::OnSize(UINT nType, int cx, int cy) {
+    CFrameWnd::OnSize(nType, cx, cy);
+    // A minimized window has no client area to correct.
+    if (nType == SIZE_MINIMIZED)
+        return;
+    RECT rcClient;
+    GetClientRect(&rcClient);
+    const int dx = kClientWidth - (rcClient.right - rcClient.left);
+    const int dy = kClientHeight - (rcClient.bottom - rcClient.top);
+    if (dx <= 0 && dy <= 0)
+        return;
+    RECT rcWindow;
+    GetWindowRect(&rcWindow);
+    rcWindow.right += dx;
+    rcWindow.bottom += dy;
+    MoveWindow(rcWindow, TRUE);
+}
+
+void CMainWnd::OnPaint() {
+    CPalettePaintDC dc(this);
+    m_pMainScreen->Draw(&dc, 0, 0);
+}
+
+void CMainWnd::OnSetFocus(CWnd* pOldWnd) {
+    CFrameWnd::OnSetFocus(pOldWnd);
+    if (g_pGlobalPalette)
+        g_pGlobalPalette->Realize(this);
+}
+
+void CMainWnd::OnDestroy() {
+    CLoop::StopPlaying();
+    CWnd* pMain = AfxGetMainWnd();
+    WinHelp(pMain ? pMain->GetSafeHwnd() : nullptr, kHelpFile, HELP_QUIT, 0);
+    CFrameWnd::OnDestroy();
+    if (AfxGetMainWndHandle() == m_hWnd)
+        AfxSetMainWndHandle(nullptr);
+    WriteSettings();
+}
+
+void CMainWnd::PostNcDestroy() {
+    CFrameWnd::PostNcDestroy();
+}
+
+void CMainWnd::InvalidateAll() {
+    if (m_hWnd)
+        InvalidateRect(nullptr, FALSE);
 }
 
 bool CMainWnd::SelectMidiOut(int nDevice) {
@@ -66,18 +266,44 @@ bool CMainWnd::SelectMidiIn(int nDevice) {
     return false;
 }
 
-void CMainWnd::PostLoopPosition(CNoteWindow*, int nPos) {
-    PostMessage(m_hNoteWnd, WM_LOOP_POSITION, static_cast<WPARAM>(nPos), 0);
+void CMainWnd::PostLoopPosition(CNoteWindow* pNoteWnd, int nPos) {
+    if (pNoteWnd)
+        ::PostMessage(pNoteWnd->GetSafeHwnd(), WM_LOOP_POSITION, static_cast<WPARAM>(nPos), 0);
 }
 
-void CMainWnd::UpdateScrollBars(CLoop&) {}
+void CMainWnd::UpdateScrollBars(CLoop& loop) {
+    if (!m_wndNotes.GetSafeHwnd())
+        return;
+    RECT rc;
+    m_wndNotes.GetClientRect(&rc);
+    constexpr UINT kMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    const int nPageH = (rc.right - rc.left) / (kStepWidth * kStepsPerScrollUnit);
+    const int nMaxH = loop.m_nBars * (kStepsPerBar / kStepsPerScrollUnit) - 1;
+    // The thumb follows the loop's own left step, kept within the new range.
+    const int nPosH =
+        std::clamp(loop.m_nLeftStep / kStepsPerScrollUnit, 0, std::max(0, nMaxH - nPageH + 1));
+    loop.m_nLeftStep = nPosH * kStepsPerScrollUnit;
+    SCROLLINFO h{sizeof(SCROLLINFO), kMask, 0, nMaxH, static_cast<UINT>(nPageH), nPosH, 0};
+    m_wndHScroll.SetScrollInfo(&h, TRUE);
+    const int nPageV = (rc.bottom - rc.top) / kRowHeight;
+    SCROLLINFO v{sizeof(SCROLLINFO),           kMask, 0, kNotes - 1, static_cast<UINT>(nPageV),
+                 kNotes - 1 - loop.m_nTopNote, 0};
+    m_wndVScroll.SetScrollInfo(&v, TRUE);
+    m_nStripTopNote = loop.m_nTopNote;
+}
 
-void CMainWnd::SetHScrollRange(CScrollBar*, int, int) {}
+void CMainWnd::SetHScrollRange(CScrollBar* pHScroll, int nMin, int nMax) {
+    if (pHScroll && pHScroll->GetSafeHwnd())
+        pHScroll->SetScrollRange(nMin, nMax, TRUE);
+}
 
-void CMainWnd::InvalidateNotes(CNoteWindow*) {}
+void CMainWnd::InvalidateNotes(CNoteWindow* pNoteWnd) {
+    if (pNoteWnd && pNoteWnd->GetSafeHwnd())
+        pNoteWnd->InvalidateRect(nullptr, FALSE);
+}
 
 CLoop* CMainWnd::NewLoop() {
-    return new CLoop(nullptr, nullptr, nullptr);
+    return new CLoop(&m_wndNotes, &m_wndHScroll, &m_wndVScroll);
 }
 
 void CMainWnd::CreateLoops() {

@@ -47,23 +47,23 @@ TEST_F(PlaybackConcurrency, ALoopDeletedRightAfterStopIsNeverTouchedAgain) {
 
 TEST_F(PlaybackConcurrency, PlayStopPlayInQuickSuccessionLeavesOneTimerStepping) {
     CLoop loop(nullptr, nullptr, nullptr);
-    loop.PutCell(0, 60, MakeCell(1, 64));
+    for (int s = 0; s < loop.StepCount(); s += 4)
+        loop.PutCell(s, 60, MakeCell(1, 64));
     for (int i = 0; i < 200; ++i) {
         loop.Play(&m_out, kFastest);
         loop.Stop();
         loop.Play(&m_out, kFastest);
     }
-    // Only the last timer may step the loop: one step every 15 ms, never two at once.
+    // Only the last timer may step the loop. 600 ms is 40 steps of 15 ms, 10 notes; every
+    // extra timer still stepping would add as many again.
     m_midi->ClearSent(0);
     std::this_thread::sleep_for(600ms);
     loop.Stop();
-    const auto sent = m_midi->Sent(0);
     int nNoteOns = 0;
-    for (const auto& m : sent)
+    for (const auto& m : m_midi->Sent(0))
         nNoteOns += (m.dwMsg & 0xF0) == 0x90;
-    // 600 ms is 40 steps: step 0 comes at most twice. Several timers would give many more.
-    EXPECT_LE(nNoteOns, 2);
-    EXPECT_GE(nNoteOns, 1);
+    EXPECT_LE(nNoteOns, 12);
+    EXPECT_GE(nNoteOns, 5);
 }
 
 TEST_F(PlaybackConcurrency, CommandsFromTheUserThreadAgainstRunningTicks) {

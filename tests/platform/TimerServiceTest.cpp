@@ -70,6 +70,16 @@ TEST(TimerService, NoCallbackStartsAfterKillReturns) {
     }
 }
 
+TEST(TimerService, QuickSetAndKillNeverFillsTheTable) {
+    Ticks ticks;
+    for (int i = 0; i < 50 * CTimerService::kMaxTimers; ++i) {
+        const UINT uId =
+            timeSetEvent(15, 0, CountTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
+        ASSERT_NE(uId, 0u) << "set " << i;
+        timeKillEvent(uId);
+    }
+}
+
 TEST(TimerService, IdsAreNeverReusedAndBadCallsFail) {
     Ticks ticks;
     const UINT a =

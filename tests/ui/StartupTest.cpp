@@ -1,0 +1,222 @@
+// The program's start and end: the application object, the main window, the settings kept
+// across runs and the devices opened at start.
+#include "core/Loop.h"
+#include "midi/MidiOut.h"
+#include "platform/DialogScript.h"
+#include "platform/FrameWnd.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileSandbox.h"
+#include "platform/WinApp.h"
+#include "support/VirtualMidi.h"
+#include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr const char* kOutFailure =
+    "Vortiplex could not obtain the desired MIDI output device.\n\nThis is normally because some "
+    "other program is using it. You should quit the other program and try again, or change MIDI "
+    "device.";
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* pApp = qApp ? qApp : new QApplication(argc, argv);
+    return *pApp;
+}
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override { App(); }
+
+    // One run of the program up to its main window; the welcome dialog is answered with OK.
+    CMainWnd* Start() {
+        m_pDialogs.emplace();
+        m_pDialogs->Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
+        m_pApp.emplace();
+        if (!m_pApp->InitInstance())
+            return nullptr;
+        return dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+    }
+    // Closes the window as the close box does; the window deletes itself.
+    void Close(CMainWnd* pWnd) {
+        pWnd->DestroyWindow();
+        m_pApp.reset();
+        m_pDialogs.reset();
+    }
+
+    CProfileSandbox m_settings;
+    CVirtualMidi m_midi{2, 1};
+    CMessageBoxScript m_boxes;
+    std::optional<CDialogScript> m_pDialogs;
+    std::optional<CSequencerApp> m_pApp;
+};
+
+TEST_F(Startup, EmptySettingsGiveTheDefaultsAndA512By350Window) {
+    CMainWnd* pWnd = Start();
+    ASSERT_NE(pWnd, nullptr);
+    EXPECT_EQ(pWnd->m_nOutChannel.load(), 1);
+    EXPECT_EQ(pWnd->m_nInChannel, 1);
+    EXPECT_EQ(pWnd->m_nOutDevice, 0);
+    EXPECT_EQ(pWnd->m_nInDevice, 0);
+    EXPECT_EQ(pWnd->m_nTempo, 120);
+    EXPECT_EQ(pWnd->m_nProgram, 0);
+    EXPECT_EQ(pWnd->m_nStartNote, 0);
+    EXPECT_FALSE(pWnd->m_bEcho);
+    ASSERT_EQ(pWnd->m_nLoops, 1);
+    EXPECT_EQ(pWnd->m_nCurLoop, 0);
+    EXPECT_EQ(pWnd->CurrentLoop()->m_nBars, 1);
+    EXPECT_EQ(pWnd->m_nVelocityButton, 5);
+    EXPECT_EQ(pWnd->m_wndNotes.m_nNewVelocity, 72);
+    EXPECT_NE(pWnd->m_pClipLoop, nullptr);
+    EXPECT_TRUE(m_midi->IsOpen(0, true));
+    EXPECT_TRUE(m_midi->IsOpen(0, false));
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+
+    RECT rc;
+    pWnd->GetClientRect(&rc);
+    EXPECT_EQ(rc.right - rc.left, kClientWidth);
+    EXPECT_EQ(rc.bottom - rc.top, kClientHeight);
+    // The note window holds the main window's focus, so typed keys reach it once the window is
+    // active.
+    EXPECT_EQ(pWnd->GetQWidget()->focusWidget(), pWnd->m_wndNotes.GetQWidget());
+    EXPECT_EQ(pWnd->m_wndNotes.GetDlgCtrlID(), 999u);
+    EXPECT_EQ(pWnd->m_wndVScroll.GetDlgCtrlID(), 1004u);
+    EXPECT_EQ(pWnd->m_wndHScroll.GetDlgCtrlID(), 1012u);
+    ASSERT_EQ(m_pDialogs->ShownDialogs().size(), 1u);
+    EXPECT_EQ(m_pDialogs->ShownDialogs()[0].nIDTemplate, 132u);
+    Close(pWnd);
+}
+
+TEST_F(Startup, SettingsChangedWhileRunningAreFoundAtTheNextStart) {
+    CMainWnd* pWnd = Start();
+    ASSERT_NE(pWnd, nullptr);
+    pWnd->m_nTempo = 333;
+    pWnd->m_nProgram = 17;
+    pWnd->m_nOutChannel = 10;
+    pWnd->m_nInChannel = 3;
+    pWnd->m_nStartNote = 48;
+    pWnd->m_bEcho = TRUE;
+    pWnd->SelectMidiOut(1);
+    pWnd->SelectMidiIn(1); // None
+    Close(pWnd);
+
+    pWnd = Start();
+    ASSERT_NE(pWnd, nullptr);
+    EXPECT_EQ(pWnd->m_nTempo, 333);
+    EXPECT_EQ(pWnd->m_nProgram, 17);
+    EXPECT_EQ(pWnd->m_nOutChannel.load(), 10);
+    EXPECT_EQ(pWnd->m_nInChannel, 3);
+    EXPECT_EQ(pWnd->m_nStartNote, 48);
+    EXPECT_TRUE(pWnd->m_bEcho);
+    EXPECT_EQ(pWnd->m_nOutDevice, 1);
+    EXPECT_EQ(pWnd->m_nInDevice, 1);
+    EXPECT_TRUE(m_midi->IsOpen(1, true));
+    Close(pWnd);
+}
+
+TEST_F(Startup, ClosingWhileALoopPlaysSwitchesItsNotesOffAndKeepsTheSettings) {
+    CMainWnd* pWnd = Start();
+    ASSERT_NE(pWnd, nullptr);
+    pWnd->CurrentLoop()->PutCell(0, 60, MakeCell(200, 90));
+    pWnd->m_nTempo = 480;
+    pWnd->CurrentLoop()->Play(pWnd->m_pMidiOut, pWnd->m_nTempo);
+    for (int i = 0; i < 100 && m_midi.Messages(0).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(m_midi.Messages(0), std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90)});
+    Close(pWnd);
+    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    EXPECT_EQ(m_midi.Messages(0),
+              (std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90), CMidiOut::PackNoteOff(1, 60)}));
+    EXPECT_FALSE(m_midi->IsOpen(0, true));
+
+    CWinApp reader;
+    reader.SetRegistryKey("Tolvenmarck");
+    EXPECT_EQ(reader.GetProfileInt("Settings", "Tempo", 0), 480);
+}
+
+TEST_F(Startup, ADeviceThatCannotBeOpenedIsReportedAndNoneIsKept) {
+    CVirtualMidi midi(0, 0);
+    midi->AddOutput("Held elsewhere", true);
+    m_boxes.Answer(IDOK);
+    CMainWnd* pWnd = Start();
+    ASSERT_NE(pWnd, nullptr);
+    ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
+    EXPECT_EQ(pWnd->m_nOutDevice, 1);
+    EXPECT_EQ(pWnd->m_nInDevice, 0); // no input devices: index 0 is None
+    Close(pWnd);
+
+    CWinApp reader;
+    reader.SetRegistryKey("Tolvenmarck");
+    EXPECT_EQ(reader.GetProfileInt("MIDI", "OutputDevice", -1), 1);
+}
+
+TEST_F(Startup, StoredValuesOutsideTheirRangesAreBroughtIntoRange) {
+    {
+        CWinApp writer;
+        writer.SetRegistryKey("Tolvenmarck");
+        writer.WriteProfileInt("Settings", "Tempo", 0);
+        writer.WriteProfileInt("MIDI", "OutputChannel", 99);
+        writer.WriteProfileInt("MIDI", "InputChannel", -4);
+        writer.WriteProfileInt("MIDI", "OutputDevice", 5000);
+        writer.WriteProfileInt("Settings", "Program", 300);
+        writer.WriteProfileInt("Settings", "StartNote", -1);
+        writer.WriteProfileInt("Settings", "Echo", 7);
+    }
+    CMainWnd* pWnd = Start();
+    ASSERT_NE(pWnd, nullptr);
+    EXPECT_EQ(pWnd->m_nTempo, 30);
+    EXPECT_EQ(pWnd->m_nOutChannel.load(), 16);
+    EXPECT_EQ(pWnd->m_nInChannel, 1);
+    EXPECT_EQ(pWnd->m_nOutDevice, 0);
+    EXPECT_EQ(pWnd->m_nProgram, 127);
+    EXPECT_EQ(pWnd->m_nStartNote, 0);
+    EXPECT_TRUE(pWnd->m_bEcho);
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+    Close(pWnd);
+}
+
+TEST_F(Startup, TheWelcomeDialogOnceSwitchedOffStaysAway) {
+    {
+        CWinApp writer;
+        writer.SetRegistryKey("Tolvenmarck");
+        writer.WriteProfileInt("One-shot information", "1", 1);
+    }
+    CMainWnd* pWnd = Start();
+    ASSERT_NE(pWnd, nullptr);
+    EXPECT_TRUE(m_pDialogs->ShownDialogs().empty());
+    Close(pWnd);
+}
+
+TEST(MainWindow, HotSpotsAreTheSkinsButtons) {
+    CVirtualMidi midi(0, 0);
+    CMainWnd wnd;
+    const RECT first = wnd.m_rcHot[kFirstVelocityHotSpot];
+    const RECT last = wnd.m_rcHot[kFirstVelocityHotSpot + 9];
+    EXPECT_EQ((std::array{first.left, first.top, first.right, first.bottom}),
+              (std::array<LONG, 4>{8, 310, 40, 342}));
+    EXPECT_EQ((std::array{last.left, last.top, last.right, last.bottom}),
+              (std::array<LONG, 4>{368, 310, 400, 342}));
+    EXPECT_EQ(wnd.m_rcHot[24].left, 192);
+    EXPECT_EQ(wnd.m_rcHot[3].left, 432);
+    for (int i = 0; i < kHotSpots; ++i)
+        for (int j = i + 1; j < kHotSpots; ++j) {
+            const RECT& a = wnd.m_rcHot[i];
+            const RECT& b = wnd.m_rcHot[j];
+            const bool bOverlap =
+                a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+            EXPECT_FALSE(bOverlap) << "hot-spots " << i << " and " << j;
+        }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <RtMidi.h>
 
+#include <jack/jack.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,21 @@ std::size_t ShortMessageLength(BYTE status) {
 
 constexpr const char* kAlsaSequencerDevice = "/dev/snd/seq";
 
+void Quiet(const char*) {}
+
+// Whether a JACK server answers, asked without starting one. Asked here first because RtMidi
+// and libjack would otherwise report every failed connection on the terminal.
+bool IsJackRunning() {
+    jack_set_error_function(Quiet);
+    jack_set_info_function(Quiet);
+    jack_status_t status;
+    jack_client_t* pClient = jack_client_open("Vortiplex probe", JackNoStartServer, &status);
+    if (!pClient)
+        return false;
+    jack_client_close(pClient);
+    return true;
+}
+
 constexpr BYTE kSysexStart = 0xF0;
 constexpr BYTE kFirstRealTime = 0xF8;
 
@@ -46,6 +62,8 @@ CRtMidiBackend::CRtMidiBackend(Systems systems) {
             continue;
         // Without the sequencer device ALSA cannot answer, and trying only fills the terminal.
         if (api == RtMidi::LINUX_ALSA && access(kAlsaSequencerDevice, R_OK | W_OK) != 0)
+            continue;
+        if (api == RtMidi::UNIX_JACK && !IsJackRunning())
             continue;
         auto pOut = MakePort<RtMidiOut>(api);
         if (!pOut)

@@ -1,0 +1,64 @@
+// Started by startup_bench: brings the program up as it starts for a user (application object,
+// palette, main frame with its skins, devices) and prints "painted" the moment the main window
+// has painted its first frame, then, after a second of idling, its resident memory.
+#include "platform/FrameWnd.h"
+#include "platform/ProfileSandbox.h"
+#include "platform/UiThread.h"
+#include "platform/WinApp.h"
+#include "skin/GlobalPalette.h"
+#include "ui/MainWnd.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kIdleMs = 1000;
+
+class CProbeMainWnd : public CMainWnd {
+protected:
+    void OnPaint() override {
+        CMainWnd::OnPaint();
+        if (m_bPainted)
+            return;
+        m_bPainted = true;
+        std::printf("painted\n");
+        std::fflush(stdout);
+        QTimer::singleShot(kIdleMs, [] {
+            std::ifstream status("/proc/self/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("VmRSS:", 0) == 0)
+                    std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+            QApplication::quit();
+        });
+    }
+
+private:
+    bool m_bPainted = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    PrepareQtApplication();
+    QApplication app(argc, argv);
+    // Settings of its own, with the welcome text already switched off, as on a second start.
+    CProfileSandbox sandbox;
+    CWinApp theApp;
+    theApp.SetRegistryKey("Tolvenmarck");
+    theApp.WriteProfileInt("One-shot information", "1", 1);
+    new CGlobalPalette;
+    auto* pWnd = new CProbeMainWnd;
+    AfxSetMainWnd(pWnd);
+    if (!pWnd->CreateMainFrame())
+        return 1;
+    const int nResult = QApplication::exec();
+    delete pWnd;
+    delete g_pGlobalPalette;
+    return nResult;
+}

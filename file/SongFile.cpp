@@ -41,7 +41,7 @@ void ReadMagic(CFile& file) {
 
 int ReadLoopCount(CFile& file) {
     const int nLoops = ReadInt32(file);
-    if (nLoops < 1 || nLoops > kMaxSongLoops)
+    if (nLoops < 1 || nLoops > CSongFile::kMaxLoops)
         throw CInvalidFileError();
     return nLoops;
 }
@@ -50,8 +50,9 @@ CSong ReadSong(CFile& file, const CSongFile::LoopFactory& makeLoop) {
     ReadMagic(file);
     CSong song;
     song.m_nTempo = std::clamp(ReadInt32(file), kMinTempo, kMaxTempo);
-    song.m_nOutChannel = std::clamp(ReadInt32(file), kMinChannel, kMaxChannel);
-    song.m_nProgram = std::clamp(ReadInt32(file), 0, kMaxProgram);
+    song.m_nOutChannel =
+        std::clamp(ReadInt32(file), CSongFile::kMinChannel, CSongFile::kMaxChannel);
+    song.m_nProgram = std::clamp(ReadInt32(file), 0, CSongFile::kMaxProgram);
     const int nLoops = ReadLoopCount(file);
     song.m_apLoops.reserve(static_cast<std::size_t>(nLoops));
     for (int i = 0; i < nLoops; ++i) {

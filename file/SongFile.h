@@ -24,13 +24,14 @@ class CFile;
 
 constexpr const char* kSongFilter = "Vortiplex files (*.Vortiplex)|*.Vortiplex||";
 constexpr const char* kSongExtension = "Vortiplex"; // without its dot
-constexpr int kMaxProgram = 127;
-constexpr int kMinChannel = 1;
-constexpr int kMaxChannel = 16;
-constexpr int kMaxSongLoops = 128;
 
 class CSongFile {
 public:
+    static constexpr int kMinChannel = 1;
+    static constexpr int kMaxChannel = 16;
+    static constexpr int kMaxProgram = 127;
+    static constexpr int kMaxLoops = 128;
+
     // Makes an empty loop bound to the windows that will show it.
     using LoopFactory = std::function<std::unique_ptr<CLoop>()>;
 

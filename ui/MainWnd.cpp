@@ -1,9 +1,13 @@
 #include "ui/MainWnd.h"
 
+#include "core/InvalidFileError.h"
 #include "core/Loop.h"
+#include "file/SongFile.h"
 #include "midi/MidiIn.h"
 #include "midi/MidiOut.h"
 #include "platform/AppMainWnd.h"
+#include "platform/Exception.h"
+#include "platform/FileDialog.h"
 #include "platform/KeyState.h"
 #include "platform/MMSystem.h"
 #include "platform/MessageBox.h"
@@ -16,6 +20,8 @@
 #include "ui/OneShotDlg.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <span>
 
 CMainWnd* g_pMainWnd = nullptr;
 
@@ -30,6 +36,22 @@ constexpr const char* kMidiInFailure =
     "device.";
 constexpr const char* kNewSongQuestion =
     "This will remove any existing data from memory.\n\nAre you sure you want to continue?";
+constexpr const char* kOpenSongQuestion = "If there is any data already in memory, it will be "
+                                          "removed.\n\nAre you sure you want to continue?";
+constexpr const char* kOpenSongFailure =
+    "The file could not be opened.\n\nIt may be corrupted in some way; alternatively, you may "
+    "have run out of memory or disk space.";
+constexpr const char* kSaveSongFailure =
+    "The file could not be saved.\n\nYou may have run out of disk space, or not correctly "
+    "inserted a removable disk.";
+constexpr const char* kReplaceQuestion = "%s already exists.\n\nDo you want to replace it?";
+constexpr DWORD kOpenSongFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+constexpr DWORD kSaveSongFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN;
+
+bool FileExists(const CString& strPath) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(strPath.c_str(), error));
+}
 
 // GetKeyState read as an unsigned 16-bit value: above this the key is down.
 constexpr unsigned kKeyDownThreshold = 4095;
@@ -394,4 +416,65 @@ void CMainWnd::OnPasteLoop() {
     CurrentLoop()->CopyFrom(*m_pClipLoop);
     CurrentLoop()->UpdateScrollBars();
     InvalidateAll();
+}
+
+void CMainWnd::OnOpenSong() {
+    if (AfxMessageBox(kOpenSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    CurrentLoop()->Stop();
+    CFileDialog dialog(TRUE, kSongExtension, nullptr, kOpenSongFlags, kSongFilter, this);
+    if (dialog.DoModal() == IDCANCEL)
+        return;
+    const CString strPath = CSongFile::FixExtension(dialog.GetPathName());
+    try {
+        // Read whole into loops of their own: the bank is replaced only once all of it is there.
+        CSong song = CSongFile::Open(strPath, [this] { return std::unique_ptr<CLoop>(NewLoop()); });
+        ReplaceSong(song);
+    } catch (const CInvalidFileError& error) {
+        OnOpenFailed(error.what());
+    } catch (const CException&) {
+        OnOpenFailed(kOpenSongFailure);
+    }
+    InvalidateAll();
+}
+
+void CMainWnd::ReplaceSong(CSong& song) {
+    m_nTempo = song.m_nTempo;
+    m_nOutChannel = song.m_nOutChannel;
+    m_nProgram = song.m_nProgram;
+    // Stops the loop that still plays and clears any cue, under the playback lock.
+    DeleteAllLoops();
+    for (auto& pLoop : song.m_apLoops)
+        m_apLoops[m_nLoops++] = pLoop.release();
+    m_nCurLoop = 0;
+    CurrentLoop()->UpdateScrollBars();
+}
+
+void CMainWnd::OnOpenFailed(const char* pszMessage) {
+    AfxMessageBox(pszMessage, MB_ICONWARNING);
+    // The loops made for the file put their view on the scroll bars; the bank is still whole.
+    CurrentLoop()->UpdateScrollBars();
+    OnNewSong();
+}
+
+void CMainWnd::OnSaveSong() {
+    CFileDialog dialog(FALSE, kSongExtension, nullptr, kSaveSongFlags, kSongFilter, this);
+    if (dialog.DoModal() == IDCANCEL)
+        return;
+    const CString strChosen = dialog.GetPathName();
+    const CString strPath = CSongFile::FixExtension(strChosen);
+    // The dialog asked about replacing the name it was given; a different name, once fixed up,
+    // may be another song.
+    if (!(strPath == strChosen) && FileExists(strPath)) {
+        CString strQuestion;
+        strQuestion.Format(kReplaceQuestion, strPath.c_str());
+        if (AfxMessageBox(strQuestion.str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
+            return;
+    }
+    try {
+        CSongFile::Save(strPath, m_nTempo, OutChannel(), m_nProgram,
+                        std::span<CLoop* const>(m_apLoops.get(), m_nLoops));
+    } catch (const CException&) {
+        AfxMessageBox(kSaveSongFailure, MB_ICONERROR);
+    }
 }

@@ -22,6 +22,7 @@ class CMidiIn;
 class CMidiOut;
 class CMidiSettingsDlg;
 class CSkinBitmap;
+class CSong;
 
 constexpr int kMaxLoops = 128;
 constexpr int kDefaultTempo = 120;
@@ -62,6 +63,11 @@ public:
     void OnShortenLoop();
     // Asks, then replaces the whole bank by one empty loop.
     void OnNewSong();
+    // Asks, stops the current loop, lets the user choose a song file and reads it whole; only a
+    // file read to its end replaces the bank, the tempo, the output channel and the program.
+    void OnOpenSong();
+    // Lets the user choose a name and writes the bank and those settings to it.
+    void OnSaveSong();
     void OnCopyLoop();
     void OnPasteLoop();
     CLoop* CurrentLoop() const { return m_apLoops[m_nCurLoop]; }
@@ -126,6 +132,8 @@ private:
     bool IsControlHeld() const;
     void InsertLoop();
     void DeleteCurrentLoop();
+    void ReplaceSong(CSong& song);
+    void OnOpenFailed(const char* pszMessage);
 };
 
 // The one main window; set by its constructor.

@@ -48,10 +48,11 @@ void Require(bool bHolds, const char* pszRule) {
 
 void CheckRules(const CSong& song) {
     Require(song.m_nTempo >= kMinTempo && song.m_nTempo <= kMaxTempo, "tempo in range");
-    Require(song.m_nOutChannel >= kMinChannel && song.m_nOutChannel <= kMaxChannel,
+    Require(song.m_nOutChannel >= CSongFile::kMinChannel &&
+                song.m_nOutChannel <= CSongFile::kMaxChannel,
             "channel in range");
-    Require(song.m_nProgram >= 0 && song.m_nProgram <= kMaxProgram, "program in range");
-    Require(!song.m_apLoops.empty() && song.m_apLoops.size() <= kMaxSongLoops, "loop count");
+    Require(song.m_nProgram >= 0 && song.m_nProgram <= CSongFile::kMaxProgram, "program in range");
+    Require(!song.m_apLoops.empty() && song.m_apLoops.size() <= CSongFile::kMaxLoops, "loop count");
     for (const auto& pLoop : song.m_apLoops) {
         Require(pLoop->m_nBars >= 1, "at least one bar");
         for (int nRow = 0; nRow < kNotes; ++nRow)

@@ -1,0 +1,414 @@
+#include "core/Loop.h"
+#include "file/SongFile.h"
+#include "platform/DialogScript.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileSandbox.h"
+#include "platform/WinApp.h"
+#include "support/ManualTimers.h"
+#include "support/VirtualMidi.h"
+#include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
+
+#include "SongBytes.h"
+#include "TempDir.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr const char* kOpenQuestion = "If there is any data already in memory, it will be "
+                                      "removed.\n\nAre you sure you want to continue?";
+constexpr const char* kNewQuestion =
+    "This will remove any existing data from memory.\n\nAre you sure you want to continue?";
+constexpr const char* kInvalidText =
+    "The file isn't a valid Vortiplex 1.0 format file. It may have been corrupted in some way.";
+constexpr const char* kCannotOpen = "The file could not be opened.\n\nIt may be corrupted in some "
+                                    "way; alternatively, you may have run out of memory or disk "
+                                    "space.";
+constexpr const char* kCannotSave = "The file could not be saved.\n\nYou may have run out of disk "
+                                    "space, or not correctly inserted a removable disk.";
+constexpr const char* kFilter = "Vortiplex files (*.Vortiplex)|*.Vortiplex||";
+constexpr UINT kQuestion = MB_ICONQUESTION | MB_YESNO;
+
+class CCountingMainWnd : public CMainWnd {
+public:
+    int m_nRepaints = 0;
+
+protected:
+    void InvalidateAll() override { ++m_nRepaints; }
+};
+
+using Boxes = std::vector<std::pair<std::string, UINT>>;
+
+class SongCommands : public ::testing::Test {
+protected:
+    CVirtualMidi m_midi{1};
+    CManualTimers m_timers;
+    CTempDir m_dir;
+    CMessageBoxScript m_boxes;
+    CFileDialogScript m_dialogs;
+    CCountingMainWnd m_wnd;
+
+    void SetUp() override {
+        m_wnd.CreateLoops();
+        m_wnd.SelectMidiOut(0);
+    }
+    void TearDown() override { CLoop::StopPlaying(); }
+
+    // A bank of three loops of 2, 1 and 3 bars, each marked in one cell; loop 1 current and
+    // loop 2 playing.
+    std::vector<CLoop*> MakeBank() {
+        while (m_wnd.m_nLoops < 3)
+            m_wnd.m_apLoops[m_wnd.m_nLoops++] = m_wnd.NewLoop();
+        m_wnd.m_apLoops[0]->AddBar();
+        m_wnd.m_apLoops[2]->AddBar();
+        m_wnd.m_apLoops[2]->AddBar();
+        for (int i = 0; i < 3; ++i)
+            m_wnd.m_apLoops[i]->PutCell(i, 60 + i, MakeCell(4, 12 * (i + 1)));
+        m_wnd.m_nCurLoop = 1;
+        m_wnd.m_apLoops[2]->Play(m_wnd.m_pMidiOut, 120);
+        m_wnd.m_nTempo = 140;
+        m_wnd.m_nOutChannel = 3;
+        m_wnd.m_nProgram = 7;
+        return {m_wnd.m_apLoops[0], m_wnd.m_apLoops[1], m_wnd.m_apLoops[2]};
+    }
+
+    std::vector<CLoop*> Bank() const {
+        return {m_wnd.m_apLoops.get(), m_wnd.m_apLoops.get() + m_wnd.m_nLoops};
+    }
+    Boxes Asked() const {
+        Boxes boxes;
+        for (const auto& box : m_boxes.AskedBoxes())
+            boxes.emplace_back(box.text, box.nType);
+        return boxes;
+    }
+    void ExpectSettings(int nTempo, int nChannel, int nProgram) const {
+        EXPECT_EQ(m_wnd.m_nTempo, nTempo);
+        EXPECT_EQ(m_wnd.OutChannel(), nChannel);
+        EXPECT_EQ(m_wnd.m_nProgram, nProgram);
+    }
+};
+
+TEST_F(SongCommands, OpenReplacesBankAndSettingsAndNothingPlays) {
+    MakeBank();
+    const std::string path = m_dir.Path("three.Vortiplex");
+    WriteBytes(path,
+               SongBytes(96, 9, 33, {{2, {{10, 63, 1, 120}}}, {5, {{0, 0, 100, 12}}}, {1, {}}}));
+    m_boxes.Answer(IDYES);
+    m_dialogs.ChoosePath(path.c_str());
+
+    m_wnd.OnOpenSong();
+
+    EXPECT_EQ(Asked(), (Boxes{{kOpenQuestion, kQuestion}}));
+    ASSERT_EQ(m_dialogs.AskedDialogs().size(), 1u);
+    const auto& dialog = m_dialogs.AskedDialogs()[0];
+    EXPECT_TRUE(dialog.bOpenFileDialog);
+    EXPECT_EQ(dialog.strDefExt.str(), "Vortiplex");
+    EXPECT_TRUE(dialog.strFileName.IsEmpty());
+    EXPECT_EQ(dialog.dwFlags, 4100u);
+    EXPECT_EQ(dialog.strFilter.str(), kFilter);
+    EXPECT_EQ(dialog.pParentWnd, &m_wnd);
+
+    ASSERT_EQ(m_wnd.m_nLoops, 3);
+    EXPECT_EQ(m_wnd.m_nCurLoop, 0);
+    ExpectSettings(96, 9, 33);
+    EXPECT_EQ(m_wnd.m_apLoops[0]->m_nBars, 2);
+    EXPECT_EQ(m_wnd.m_apLoops[0]->CellAt(63, 10), MakeCell(1, 120));
+    EXPECT_EQ(m_wnd.m_apLoops[1]->m_nBars, 5);
+    EXPECT_EQ(m_wnd.m_apLoops[1]->CellAt(0, 0), MakeCell(100, 12));
+    EXPECT_EQ(m_wnd.m_apLoops[2]->m_nBars, 1);
+    EXPECT_EQ(m_wnd.CurrentLoop()->m_nTopNote, 64);
+    EXPECT_EQ(m_wnd.CurrentLoop()->m_nLeftStep, 0);
+    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    EXPECT_GE(m_wnd.m_nRepaints, 1);
+}
+
+TEST_F(SongCommands, OpenAnsweredNoChangesNothingAndAsksForNoFile) {
+    const std::vector<CLoop*> before = MakeBank();
+    m_wnd.m_apLoops[1]->Play(m_wnd.m_pMidiOut, 120);
+    m_boxes.Answer(IDNO);
+
+    m_wnd.OnOpenSong();
+
+    EXPECT_TRUE(m_dialogs.AskedDialogs().empty());
+    EXPECT_EQ(Bank(), before);
+    EXPECT_EQ(CLoop::PlayingLoop(), before[1]);
+}
+
+TEST_F(SongCommands, OpenCancelledInTheDialogHasOnlyStoppedTheCurrentLoop) {
+    const std::vector<CLoop*> before = MakeBank();
+    m_wnd.m_apLoops[1]->Play(m_wnd.m_pMidiOut, 120);
+    m_boxes.Answer(IDYES);
+    m_dialogs.Cancel();
+
+    m_wnd.OnOpenSong();
+
+    EXPECT_EQ(Bank(), before);
+    EXPECT_EQ(m_wnd.m_nCurLoop, 1);
+    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    EXPECT_EQ(Asked().size(), 1u);
+}
+
+TEST_F(SongCommands, OpenLooksForTheNameTheFixUpGives) {
+    MakeBank();
+    WriteBytes(m_dir.Path("beat.Vortiplex"), SongBytes(200, 1, 0, {{1, {}}}));
+    m_boxes.Answer(IDYES);
+    m_dialogs.ChoosePath(m_dir.Path("beat.mid").c_str());
+
+    m_wnd.OnOpenSong();
+
+    EXPECT_EQ(m_wnd.m_nLoops, 1);
+    EXPECT_EQ(m_wnd.m_nTempo, 200);
+}
+
+struct FailedOpenCase {
+    const char* name;
+    const char* file;    // written into the folder, empty for none
+    Bytes bytes;         // the file's content
+    const char* message; // what the user is told
+};
+
+std::vector<FailedOpenCase> FailedOpenCases() {
+    Bytes badMagic = SongBytes(60, 2, 3, {{1, {}}});
+    badMagic[14] = '!';
+    Bytes cut = SongBytes(60, 2, 3, {{1, {}}, {2, {}}, {3, {}}});
+    cut.resize(cut.size() - 100);
+    Bytes noLoops = SongBytes(60, 2, 3, {{1, {}}});
+    PutInt32(noLoops, kLoopCountOffset, 0);
+    return {
+        {"wrong magic", "song.Vortiplex", badMagic, kInvalidText},
+        {"last loop cut short", "song.Vortiplex", cut, kInvalidText},
+        {"no loops", "song.Vortiplex", noLoops, kInvalidText},
+        {"no such file", "", {}, kCannotOpen},
+        {"a folder", "song.Vortiplex/", {}, kCannotOpen},
+    };
+}
+
+TEST_F(SongCommands, FailedOpenTellsWhyThenAsksNewWhoseNoKeepsTheBankWhole) {
+    for (const FailedOpenCase& c : FailedOpenCases()) {
+        for (const bool bYes : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bYes ? ", New answered Yes" : ", New answered No"));
+            CTempDir dir;
+            const std::string path = dir.Path("song.Vortiplex");
+            if (std::string(c.file) == "song.Vortiplex/")
+                std::filesystem::create_directory(path);
+            else if (*c.file)
+                WriteBytes(path, c.bytes);
+            m_wnd.DeleteAllLoops();
+            m_wnd.m_apLoops[0] = m_wnd.NewLoop();
+            m_wnd.m_nLoops = 1;
+            const std::vector<CLoop*> before = MakeBank();
+            m_boxes.Clear();
+            m_boxes.Answer(IDYES);
+            m_boxes.Answer(IDOK);
+            m_boxes.Answer(bYes ? IDYES : IDNO);
+            m_dialogs.ChoosePath(path.c_str());
+
+            m_wnd.OnOpenSong();
+
+            EXPECT_EQ(Asked(), (Boxes{{kOpenQuestion, kQuestion},
+                                      {c.message, MB_ICONWARNING},
+                                      {kNewQuestion, kQuestion}}));
+            // Nothing of a refused file is taken, its settings included.
+            ExpectSettings(140, 3, 7);
+            if (bYes) {
+                ASSERT_EQ(m_wnd.m_nLoops, 1);
+                EXPECT_EQ(m_wnd.m_nCurLoop, 0);
+                EXPECT_EQ(m_wnd.CurrentLoop()->m_nBars, 1);
+                EXPECT_EQ(m_wnd.CurrentLoop()->CellAt(0, 60), 0);
+                EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+            } else {
+                EXPECT_EQ(Bank(), before);
+                EXPECT_EQ(m_wnd.m_nCurLoop, 1);
+                EXPECT_EQ(before[2]->CellAt(2, 62), MakeCell(4, 36));
+                EXPECT_EQ(before[2]->m_nBars, 3);
+                // The current loop was stopped before the dialog; the other one plays on.
+                EXPECT_EQ(CLoop::PlayingLoop(), before[2]);
+            }
+        }
+    }
+}
+
+TEST_F(SongCommands, SaveWritesTheBankAndSettingsAndLeavesPlaybackAlone) {
+    const std::vector<CLoop*> before = MakeBank();
+    m_dialogs.ChoosePath(m_dir.Path("take").c_str());
+
+    m_wnd.OnSaveSong();
+
+    EXPECT_TRUE(Asked().empty());
+    ASSERT_EQ(m_dialogs.AskedDialogs().size(), 1u);
+    const auto& dialog = m_dialogs.AskedDialogs()[0];
+    EXPECT_FALSE(dialog.bOpenFileDialog);
+    EXPECT_EQ(dialog.strDefExt.str(), "Vortiplex");
+    EXPECT_TRUE(dialog.strFileName.IsEmpty());
+    EXPECT_EQ(dialog.dwFlags, 32774u);
+    EXPECT_EQ(dialog.strFilter.str(), kFilter);
+    EXPECT_EQ(dialog.pParentWnd, &m_wnd);
+
+    EXPECT_EQ(ReadBytes(m_dir.Path("take.Vortiplex")),
+              SongBytes(140, 3, 7,
+                        {{2, {{60, 0, 4, 12}}}, {1, {{61, 1, 4, 24}}}, {3, {{62, 2, 4, 36}}}}));
+    EXPECT_EQ(Bank(), before);
+    EXPECT_EQ(m_wnd.m_nCurLoop, 1);
+    EXPECT_EQ(CLoop::PlayingLoop(), before[2]);
+
+    // And it opens again as it was saved, loop 0 current.
+    m_boxes.Answer(IDYES);
+    m_dialogs.ChoosePath(m_dir.Path("take.Vortiplex").c_str());
+    m_wnd.m_nTempo = 30;
+    m_wnd.OnOpenSong();
+    ASSERT_EQ(m_wnd.m_nLoops, 3);
+    EXPECT_EQ(m_wnd.m_nCurLoop, 0);
+    ExpectSettings(140, 3, 7);
+    EXPECT_EQ(m_wnd.m_apLoops[2]->CellAt(2, 62), MakeCell(4, 36));
+}
+
+TEST_F(SongCommands, SaveCancelledWritesNothing) {
+    MakeBank();
+    m_dialogs.Cancel();
+    m_wnd.OnSaveSong();
+    EXPECT_TRUE(m_dir.Names().empty());
+    EXPECT_TRUE(Asked().empty());
+}
+
+// The disk is "full" beyond the given size while this lives.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t nBytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = nBytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+TEST_F(SongCommands, FailedSaveSaysSoAndLeavesTheExistingFileUntouched) {
+    const std::vector<CLoop*> before = MakeBank();
+    const std::string path = m_dir.Path("kept.Vortiplex");
+    const Bytes old = SongBytes(60, 2, 3, {{1, {{0, 0, 1, 1}}}});
+    WriteBytes(path, old);
+    m_dialogs.ChoosePath(path.c_str());
+    {
+        CFileSizeLimit limit(20000);
+        m_wnd.OnSaveSong();
+    }
+    EXPECT_EQ(Asked(), (Boxes{{kCannotSave, MB_ICONERROR}}));
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"kept.Vortiplex"});
+    EXPECT_EQ(Bank(), before);
+    ExpectSettings(140, 3, 7);
+}
+
+TEST_F(SongCommands, SaveIntoAMissingFolderSaysSo) {
+    MakeBank();
+    m_dialogs.ChoosePath(m_dir.Path("gone/song.Vortiplex").c_str());
+    m_wnd.OnSaveSong();
+    EXPECT_EQ(Asked(), (Boxes{{kCannotSave, MB_ICONERROR}}));
+}
+
+TEST_F(SongCommands, SaveUnderAnotherExtensionAsksBeforeReplacingTheFixedUpFile) {
+    MakeBank();
+    const std::string kept = m_dir.Path("beat.Vortiplex");
+    const Bytes old = SongBytes(60, 2, 3, {{1, {}}});
+    WriteBytes(kept, old);
+
+    m_boxes.Answer(IDNO);
+    m_dialogs.ChoosePath(m_dir.Path("beat.mid").c_str());
+    m_wnd.OnSaveSong();
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_EQ(Asked()[0].second, kQuestion);
+    EXPECT_NE(Asked()[0].first.find(kept), std::string::npos);
+    EXPECT_EQ(ReadBytes(kept), old);
+
+    m_boxes.Clear();
+    m_boxes.Answer(IDYES);
+    m_dialogs.ChoosePath(m_dir.Path("beat.mid").c_str());
+    m_wnd.OnSaveSong();
+    EXPECT_EQ(Asked().size(), 1u);
+    EXPECT_EQ(ReadBytes(kept).size(),
+              kHeaderBytes + RecordBytes(2) + RecordBytes(1) + RecordBytes(3));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("beat.mid")));
+}
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* pApp = qApp ? qApp : new QApplication(argc, argv);
+    return *pApp;
+}
+
+// The running program's window, whose scroll bars show the current loop.
+class SongCommandsOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        m_welcome.Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
+        ASSERT_TRUE(m_app.InitInstance());
+        m_pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+        ASSERT_NE(m_pWnd, nullptr);
+    }
+    void TearDown() override {
+        if (m_pWnd)
+            m_pWnd->DestroyWindow();
+    }
+    std::pair<int, int> HRange() const {
+        int nMin = -1;
+        int nMax = -1;
+        m_pWnd->m_wndHScroll.GetScrollRange(&nMin, &nMax);
+        return {nMin, nMax};
+    }
+
+    CProfileSandbox m_settings;
+    CVirtualMidi m_midi{1};
+    CMessageBoxScript m_boxes;
+    CDialogScript m_welcome;
+    CFileDialogScript m_dialogs;
+    CTempDir m_dir;
+    CSequencerApp m_app;
+    CMainWnd* m_pWnd = nullptr;
+};
+
+TEST_F(SongCommandsOnScreen, AnOpenedSongShowsLoop0AndAFailedOneTheLoopThatStaysCurrent) {
+    const std::string good = m_dir.Path("good.Vortiplex");
+    WriteBytes(good, SongBytes(120, 1, 0, {{2, {}}, {1, {}}, {5, {}}}));
+    m_boxes.Answer(IDYES);
+    m_dialogs.ChoosePath(good.c_str());
+    m_pWnd->OnOpenSong();
+    ASSERT_EQ(m_pWnd->m_nLoops, 3);
+    EXPECT_EQ(HRange(), std::make_pair(0, 7));
+
+    // Loop 2 current; the refused file's 4-bar loop 0 was read before its end was missing.
+    m_pWnd->m_nCurLoop = 2;
+    m_pWnd->CurrentLoop()->UpdateScrollBars();
+    Bytes cut = SongBytes(120, 1, 0, {{4, {}}, {1, {}}});
+    cut.pop_back();
+    const std::string bad = m_dir.Path("bad.Vortiplex");
+    WriteBytes(bad, cut);
+    m_boxes.Answer(IDYES);
+    m_boxes.Answer(IDOK);
+    m_boxes.Answer(IDNO);
+    m_dialogs.ChoosePath(bad.c_str());
+    m_pWnd->OnOpenSong();
+    EXPECT_EQ(m_pWnd->m_nLoops, 3);
+    EXPECT_EQ(HRange(), std::make_pair(0, 19));
+}
+
+} // namespace

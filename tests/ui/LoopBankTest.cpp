@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -222,6 +224,38 @@ TEST_F(LoopBank, PasteOfAShorterLoopIntoThePlayingLoopGoesOnWithTheNewCells) {
     EXPECT_EQ(pLoop->m_nPos, 0);
     CManualTimers::Tick(*pLoop);
     EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{CMidiOut::PackNoteOn(1, 50, 100)});
+}
+
+} // namespace
+
+namespace {
+
+// The same paste against a loop played by the real timer at the fastest tempo: the rows are
+// replaced under the playback lock while ticks read them. CI runs this under ThreadSanitizer.
+TEST(LoopBankConcurrency, PastingShorterLoopsIntoThePlayingLoopWhileItPlays) {
+    CVirtualMidi midi(1);
+    CMainWnd wnd;
+    wnd.CreateLoops();
+    wnd.SelectMidiOut(0);
+    CLoop* pLoop = wnd.CurrentLoop();
+    for (int i = 0; i < 3; ++i)
+        pLoop->AddBar();
+    for (int s = 0; s < pLoop->StepCount(); ++s)
+        pLoop->PutCell(s, s % kNotes, MakeCell(2, 64));
+    wnd.m_pClipLoop->PutCell(0, 50, MakeCell(1, 100));
+    pLoop->Play(wnd.m_pMidiOut, kMaxTempo);
+    for (int round = 0; round < 40; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+        if (round % 2 == 0) {
+            wnd.OnPasteLoop(); // one bar
+        } else {
+            pLoop->AddBar(); // longer again, while it plays
+            pLoop->AddBar();
+        }
+    }
+    EXPECT_EQ(CLoop::PlayingLoop(), pLoop);
+    CLoop::StopPlaying();
+    EXPECT_FALSE(midi->Sent(0).empty());
 }
 
 } // namespace

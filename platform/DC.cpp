@@ -28,7 +28,7 @@ constexpr int kDisplayCaps = RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV;
 // The DC's default font, the one the number displays are written in: a bold monospaced face, so
 // that numbers of equal length take equal room and never jump about as they change.
 constexpr const char* kDefaultFontFamily = "DejaVu Sans Mono";
-constexpr int kDefaultFontPixels = 13;
+constexpr int kDefaultFontPixels = 12;
 
 QRect NormalRect(int x1, int y1, int x2, int y2) {
     const int l = std::min(x1, x2);

@@ -23,8 +23,8 @@ CGlobalPalette::CGlobalPalette() {
         LOGPALETTE logPalette{};
         std::memcpy(&logPalette, pRes, std::min(nSize, sizeof logPalette));
         // A count the image cannot hold is cut to the entries it has.
-        const std::size_t nHeld = (std::min(nSize, sizeof logPalette) - kPaletteHeaderSize) /
-                                  sizeof(PALETTEENTRY);
+        const std::size_t nHeld =
+            (std::min(nSize, sizeof logPalette) - kPaletteHeaderSize) / sizeof(PALETTEENTRY);
         logPalette.palNumEntries =
             static_cast<WORD>(std::min<std::size_t>(logPalette.palNumEntries, nHeld));
         CreatePalette(&logPalette);
@@ -37,7 +37,9 @@ CGlobalPalette::~CGlobalPalette() {
         g_pGlobalPalette = nullptr;
 }
 
-CPalette* CGlobalPalette::SelectInto(CDC* pDC) { return pDC ? pDC->SelectPalette(this, FALSE) : nullptr; }
+CPalette* CGlobalPalette::SelectInto(CDC* pDC) {
+    return pDC ? pDC->SelectPalette(this, FALSE) : nullptr;
+}
 
 void CGlobalPalette::Realize(CWnd* pWnd) {
     CClientDC dc(pWnd);

@@ -40,8 +40,8 @@ CSkinBitmap::CSkinBitmap(const CString& strName) {
 
     const int nStride = SkinStride(m_nWidth);
     m_pBits = std::make_unique<BYTE[]>(static_cast<std::size_t>(nStride) * m_nHeight);
-    DecodeSkinRows(m_pBits.get(), pRes + nOffBits, nStride, m_nHeight, dwCompression, 0,
-                   m_nHeight, nSize - nOffBits);
+    DecodeSkinRows(m_pBits.get(), pRes + nOffBits, nStride, m_nHeight, dwCompression, 0, m_nHeight,
+                   nSize - nOffBits);
 
     BITMAPINFOHEADER& h = m_bmi.bmiHeader;
     h.biSize = kInfoHeaderSize;
@@ -73,10 +73,9 @@ CSkinBitmap::~CSkinBitmap() = default;
 void CSkinBitmap::Draw(CDC* pDC, int x, int y) const {
     if (!pDC || !m_pBits)
         return;
-    const UINT fuColorUse =
-        (GetDeviceCaps(pDC->m_hAttribDC, RASTERCAPS) & RC_PALETTE) ? DIB_PAL_COLORS
-                                                                    : DIB_RGB_COLORS;
-    SetDIBitsToDevice(pDC->m_hDC, x, y, static_cast<DWORD>(m_nWidth),
-                      static_cast<DWORD>(m_nHeight), 0, 0, 0, static_cast<UINT>(m_nHeight),
-                      m_pBits.get(), &m_bmi, fuColorUse);
+    const UINT fuColorUse = (GetDeviceCaps(pDC->m_hAttribDC, RASTERCAPS) & RC_PALETTE)
+                                ? DIB_PAL_COLORS
+                                : DIB_RGB_COLORS;
+    SetDIBitsToDevice(pDC->m_hDC, x, y, static_cast<DWORD>(m_nWidth), static_cast<DWORD>(m_nHeight),
+                      0, 0, 0, static_cast<UINT>(m_nHeight), m_pBits.get(), &m_bmi, fuColorUse);
 }

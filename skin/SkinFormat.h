@@ -28,4 +28,6 @@ constexpr int kPaletteEntries = 256;
 constexpr std::size_t kPaletteResourceSize = 1032;
 
 // Bytes per stored row: the width rounded up to a multiple of 4.
-constexpr int SkinStride(int nWidth) { return (nWidth + 3) / 4 * 4; }
+constexpr int SkinStride(int nWidth) {
+    return (nWidth + 3) / 4 * 4;
+}

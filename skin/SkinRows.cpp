@@ -37,7 +37,8 @@ long DecodeRuns(BYTE* pDest, const BYTE* pSource, int nStride, int nRowsWanted, 
     for (int k = 0; k < nRowsWanted; ++k) {
         const long y = static_cast<long>(nFirstRow) + k;
         if (y < 0 || y >= nHeight)
-            std::memset(pDest + static_cast<long>(k) * nStride, 0, static_cast<std::size_t>(nStride));
+            std::memset(pDest + static_cast<long>(k) * nStride, 0,
+                        static_cast<std::size_t>(nStride));
     }
     std::size_t p = 0;
     int r = 0; // run bytes still to come; -1 after a count of 0

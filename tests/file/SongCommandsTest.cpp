@@ -178,7 +178,7 @@ std::vector<FailedOpenCase> FailedOpenCases() {
     Bytes badMagic = SongBytes(60, 2, 3, {{1, {}}});
     badMagic[14] = '!';
     Bytes cut = SongBytes(60, 2, 3, {{1, {}}, {2, {}}, {3, {}}});
-    cut.resize(cut.size() - 100);
+    cut.erase(cut.end() - 100, cut.end());
     Bytes noLoops = SongBytes(60, 2, 3, {{1, {}}});
     PutInt32(noLoops, kLoopCountOffset, 0);
     return {

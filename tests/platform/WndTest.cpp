@@ -1,11 +1,17 @@
 // Windows as the handlers see them: creation order, paints clipped to what was invalidated,
 // messages posted from another thread, window timers and destruction.
 #include "platform/Wnd.h"
+#include "platform/Brush.h"
+#include "platform/ClientDC.h"
 #include "platform/PostQueue.h"
 #include "platform/UiThread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -56,8 +62,30 @@ protected:
         m_nLastChar = nChar;
         m_nLastRepeat = nRepCnt;
     }
-    void OnLButtonDown(UINT, POINT point) override { m_ptLast = point; }
+    void OnLButtonDown(UINT, POINT point) override {
+        m_ptLast = point;
+        m_log.push_back("down");
+    }
+    void OnMouseMove(UINT, POINT point) override {
+        m_ptLast = point;
+        m_log.push_back("move");
+    }
+    void OnLButtonUp(UINT, POINT) override { m_log.push_back("up"); }
+    void OnRButtonUp(UINT, POINT) override { m_log.push_back("rup"); }
+    BOOL OnSetCursor(CWnd*, UINT nHitTest, UINT message) override {
+        m_log.push_back(nHitTest == HTCLIENT && message == WM_MOUSEMOVE ? "cursor" : "cursor?");
+        return TRUE;
+    }
 };
+
+// Sends a Qt mouse event of the given type at a client point of the window.
+void Mouse(CWnd& wnd, QEvent::Type type, Qt::MouseButton button, QPoint pt) {
+    QWidget* pWidget = wnd.GetQWidget();
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, QPointF(pt), pWidget->mapToGlobal(QPointF(pt)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(pWidget, &event);
+}
 
 class WndTest : public ::testing::Test {
 protected:
@@ -187,6 +215,79 @@ TEST_F(WndTest, WindowTimerRepeatsUntilKilled) {
     Pump(5 * kPeriodMs, [] { return false; });
     EXPECT_EQ(wnd.m_timers.size(), nSeen);
     EXPECT_FALSE(wnd.KillTimer(kTimer));
+}
+
+TEST_F(WndTest, QtInputArrivesAsTheHandlersWithClientPoints) {
+    CRecordingWnd wnd;
+    ASSERT_TRUE(wnd.Create(nullptr, "Test", 0, Rect(0, 0, kWidth, kHeight), nullptr, 0));
+    wnd.m_log.clear();
+    Mouse(wnd, QEvent::MouseMove, Qt::NoButton, QPoint(7, 9));
+    Mouse(wnd, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(10, 11));
+    EXPECT_EQ(wnd.m_ptLast.x, 10);
+    EXPECT_EQ(wnd.m_ptLast.y, 11);
+    wnd.SetCapture();
+    EXPECT_EQ(CWnd::GetCapture(), &wnd);
+    Mouse(wnd, QEvent::MouseMove, Qt::LeftButton, QPoint(12, 13));
+    Mouse(wnd, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(12, 13));
+    ReleaseCapture();
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    Mouse(wnd, QEvent::MouseButtonRelease, Qt::RightButton, QPoint(1, 1));
+    const std::vector<std::string> expected{"cursor", "move", "down", "move", "up", "rup"};
+    EXPECT_EQ(wnd.m_log, expected) << "no cursor query while the mouse is captured";
+
+    // Ctrl with a letter types its control character (Ctrl+C is 3), whatever the text says.
+    QKeyEvent ctrlC(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QString());
+    QApplication::sendEvent(wnd.GetQWidget(), &ctrlC);
+    EXPECT_EQ(wnd.m_nLastChar, 3u);
+    QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(wnd.GetQWidget(), &x);
+    EXPECT_EQ(wnd.m_nLastChar, static_cast<UINT>('x'));
+    EXPECT_EQ(wnd.m_nLastRepeat, 1u);
+}
+
+TEST_F(WndTest, InvalidatingAParentWithoutClipChildrenRepaintsTheChildUnderIt) {
+    for (const DWORD dwClip : {DWORD{0}, WS_CLIPCHILDREN}) {
+        CRecordingWnd parent;
+        CRecordingWnd child;
+        ASSERT_TRUE(
+            parent.Create(nullptr, "Parent", dwClip, Rect(0, 0, kWidth, kHeight), nullptr, 0));
+        ASSERT_TRUE(child.Create(nullptr, "Child", WS_CHILD | WS_VISIBLE, Rect(10, 10, 40, 40),
+                                 &parent, 1));
+        child.UpdateWindow();
+        const int nBefore = child.m_nPaints;
+        parent.InvalidateRect(nullptr, FALSE);
+        child.UpdateWindow();
+        EXPECT_EQ(child.m_nPaints, nBefore + (dwClip ? 0 : 1)) << "style " << dwClip;
+    }
+}
+
+TEST_F(WndTest, AHighDensityScreenShowsEverySurfacePixelAsAWholeBlock) {
+    CWnd wnd;
+    ASSERT_TRUE(wnd.Create(nullptr, "Test", 0, Rect(0, 0, kWidth, kHeight), nullptr, 0));
+    wnd.UpdateWindow();
+    {
+        // A one-pixel checkerboard, the hardest case for any smoothing.
+        CClientDC dc(&wnd);
+        CBrush black(0);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = y % 2; x < kWidth; x += 2) {
+                const RECT rc{x, y, x + 1, y + 1};
+                dc.FillRect(&rc, &black);
+            }
+    }
+    constexpr int kFactor = 2;
+    QImage screen(kWidth * kFactor, kHeight * kFactor, QImage::Format_RGB32);
+    screen.setDevicePixelRatio(kFactor);
+    screen.fill(Qt::red);
+    wnd.GetQWidget()->render(&screen);
+    CClientDC dc(&wnd);
+    for (int y = 0; y < kHeight * kFactor; ++y)
+        for (int x = 0; x < kWidth * kFactor; ++x) {
+            const COLORREF c = dc.GetPixel(x / kFactor, y / kFactor);
+            ASSERT_EQ(screen.pixel(x, y) & 0xFFFFFF,
+                      static_cast<QRgb>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)))
+                << x << "," << y;
+        }
 }
 
 } // namespace

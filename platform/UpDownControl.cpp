@@ -42,7 +42,7 @@ int CUpDownControl::Clamp(int nPos) const {
 
 int CUpDownControl::Pos() const {
     int nBuddy = 0;
-    if (m_pBuddy && CResourceText::ParseInt(m_pBuddy->text().trimmed().toStdString(), nBuddy) &&
+    if (Buddy() && CResourceText::ParseInt(Buddy()->text().trimmed().toStdString(), nBuddy) &&
         Clamp(nBuddy) == nBuddy)
         return nBuddy;
     return m_nPos;
@@ -50,8 +50,8 @@ int CUpDownControl::Pos() const {
 
 void CUpDownControl::SetPos(int nPos) {
     m_nPos = Clamp(nPos);
-    if (m_pBuddy && m_bSetBuddyInt)
-        m_pBuddy->setText(QString::number(m_nPos));
+    if (Buddy() && m_bSetBuddyInt)
+        Buddy()->setText(QString::number(m_nPos));
 }
 
 void CUpDownControl::Step(int nSteps) {
@@ -60,7 +60,7 @@ void CUpDownControl::Step(int nSteps) {
 }
 
 bool CUpDownControl::eventFilter(QObject* pWatched, QEvent* pEvent) {
-    if (pWatched == m_pBuddy && pEvent->type() == QEvent::KeyPress) {
+    if (pWatched == m_pBuddy.data() && pEvent->type() == QEvent::KeyPress) {
         const int nKey = static_cast<QKeyEvent*>(pEvent)->key();
         if (nKey == Qt::Key_Up || nKey == Qt::Key_Down) {
             Step(nKey == Qt::Key_Up ? 1 : -1);

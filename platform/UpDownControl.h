@@ -5,6 +5,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,7 +19,7 @@ public:
     CUpDownControl(QWidget* pParent, bool bArrowKeys, bool bSetBuddyInt);
 
     void SetBuddy(QLineEdit* pBuddy);
-    QLineEdit* Buddy() const { return m_pBuddy; }
+    QLineEdit* Buddy() const { return qobject_cast<QLineEdit*>(m_pBuddy.data()); }
 
     // Keeps the position within the new range.
     void SetRange(int nLower, int nUpper);
@@ -41,7 +42,9 @@ private:
 
     QToolButton* m_pUp;
     QToolButton* m_pDown;
-    QPointer<QLineEdit> m_pBuddy;
+    // Held as a widget: events reach the filter while the edit is being destroyed, when it is no
+    // longer a QLineEdit and a typed pointer to it would be a wrong downcast.
+    QPointer<QWidget> m_pBuddy;
     bool m_bArrowKeys;
     bool m_bSetBuddyInt;
     int m_nLower = 0;

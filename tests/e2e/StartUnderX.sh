@@ -13,7 +13,6 @@ for tool in Xvfb openbox xdotool xwininfo import; do
 done
 
 work=$(mktemp -d)
-display=":$((90 + $$ % 800))"
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null
     [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
@@ -22,14 +21,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+# Xvfb picks a free display itself and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
 openbox >/dev/null 2>&1 & wm=$!
 sleep 0.5
 
-# Settings of its own, so no user's settings are touched.
-XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work "$program" >"$work/out.log" 2>&1 & app=$!
+# On the X server (the test suite runs everything else offscreen), with settings of its own so
+# no user's settings are touched.
+QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work "$program" >"$work/out.log" 2>&1 & app=$!
 
 find_window() {
     for _ in $(seq 100); do
@@ -40,7 +42,11 @@ find_window() {
     return 1
 }
 
-welcome=$(find_window "For your information") || { echo "FAIL: no welcome dialog"; exit 1; }
+welcome=$(find_window "For your information") || {
+    echo "FAIL: no welcome dialog"
+    cat "$work/out.log"
+    exit 1
+}
 mkdir -p "$shots"
 import -window root "$shots/welcome.png"
 xdotool windowactivate --sync "$welcome" key --clearmodifiers Return

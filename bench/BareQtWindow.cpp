@@ -1,5 +1,7 @@
 // The reference for startup_bench: a process that shows one plain 512 x 350 Qt window and
 // reports its first paint and idle memory the same way startup_probe does.
+#include "ProbeReport.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
@@ -17,16 +19,7 @@ protected:
         if (m_bPainted)
             return;
         m_bPainted = true;
-        std::printf("painted\n");
-        std::fflush(stdout);
-        QTimer::singleShot(1000, [] {
-            std::ifstream status("/proc/self/status");
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind("VmRSS:", 0) == 0)
-                    std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
-            QApplication::quit();
-        });
+        ReportFirstPaint();
     }
 
 private:

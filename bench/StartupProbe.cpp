@@ -8,6 +8,8 @@
 #include "skin/GlobalPalette.h"
 #include "ui/MainWnd.h"
 
+#include "ProbeReport.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -17,8 +19,6 @@
 
 namespace {
 
-constexpr int kIdleMs = 1000;
-
 class CProbeMainWnd : public CMainWnd {
 protected:
     void OnPaint() override {
@@ -26,16 +26,7 @@ protected:
         if (m_bPainted)
             return;
         m_bPainted = true;
-        std::printf("painted\n");
-        std::fflush(stdout);
-        QTimer::singleShot(kIdleMs, [] {
-            std::ifstream status("/proc/self/status");
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind("VmRSS:", 0) == 0)
-                    std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
-            QApplication::quit();
-        });
+        ReportFirstPaint();
     }
 
 private:

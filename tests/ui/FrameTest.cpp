@@ -3,6 +3,8 @@
 #include "platform/ScrollBar.h"
 #include "platform/WinHelp.h"
 
+#include "platform/UiThread.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -10,14 +12,6 @@
 #include <vector>
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* pApp = qApp ? qApp : new QApplication(argc, argv);
-    return *pApp;
-}
 
 class CScrollRecorder : public CFrameWnd {
 public:
@@ -38,7 +32,7 @@ protected:
 };
 
 TEST(ScrollBar, KeepsTheRangePageAndPositionAndReportsActionsToItsParent) {
-    App();
+    EnsureQtApplication();
     CScrollRecorder frame;
     ASSERT_TRUE(frame.Create(nullptr, "scroll", WS_SYSMENU, RECT{0, 0, 300, 200}));
     CScrollBar bar;
@@ -76,7 +70,7 @@ TEST(ScrollBar, KeepsTheRangePageAndPositionAndReportsActionsToItsParent) {
 }
 
 TEST(WinHelp, ShowsOurHelpDocumentAndQuitClosesIt) {
-    App();
+    EnsureQtApplication();
     EXPECT_TRUE(WinHelp(nullptr, "Vortiplex.hlp", HELP_CONTENTS, 0));
     EXPECT_TRUE(IsHelpShowing());
     EXPECT_TRUE(WinHelp(nullptr, "Vortiplex.hlp", HELP_QUIT, 0));
@@ -86,7 +80,7 @@ TEST(WinHelp, ShowsOurHelpDocumentAndQuitClosesIt) {
 }
 
 TEST(SystemMetrics, ScrollBarsHaveASize) {
-    App();
+    EnsureQtApplication();
     EXPECT_GT(GetSystemMetrics(SM_CXVSCROLL), 0);
     EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL));
 }

@@ -11,6 +11,8 @@
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 
+#include "platform/UiThread.h"
+
 #include <QApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -26,17 +28,9 @@ constexpr const char* kOutFailure =
     "other program is using it. You should quit the other program and try again, or change MIDI "
     "device.";
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* pApp = qApp ? qApp : new QApplication(argc, argv);
-    return *pApp;
-}
-
 class Startup : public ::testing::Test {
 protected:
-    void SetUp() override { App(); }
+    void SetUp() override { EnsureQtApplication(); }
 
     // One run of the program up to its main window; the welcome dialog is answered with OK.
     CMainWnd* Start() {

@@ -91,6 +91,19 @@ TEST_F(Startup, EmptySettingsGiveTheDefaultsAndA512By350Window) {
     Close(pWnd);
 }
 
+TEST_F(Startup, ASmallerWindowIsBroughtBackTo512By350Inside) {
+    CMainWnd* pWnd = Start();
+    ASSERT_NE(pWnd, nullptr);
+    RECT rcWindow;
+    pWnd->GetWindowRect(&rcWindow);
+    pWnd->MoveWindow(rcWindow.left, rcWindow.top, 300, 200);
+    RECT rc;
+    pWnd->GetClientRect(&rc);
+    EXPECT_EQ(rc.right - rc.left, kClientWidth);
+    EXPECT_EQ(rc.bottom - rc.top, kClientHeight);
+    Close(pWnd);
+}
+
 TEST_F(Startup, SettingsChangedWhileRunningAreFoundAtTheNextStart) {
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);

@@ -4,12 +4,14 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileSandbox.h"
+#include "platform/UiThread.h"
 #include "platform/WinApp.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 
+#include "FileSizeLimit.h"
 #include "SongBytes.h"
 #include "TempDir.h"
 
@@ -277,28 +279,6 @@ TEST_F(SongCommands, SaveCancelledWritesNothing) {
     EXPECT_TRUE(Asked().empty());
 }
 
-// The disk is "full" beyond the given size while this lives.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t nBytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = nBytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    CFileSizeLimit(const CFileSizeLimit&) = delete;
-    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
-
 TEST_F(SongCommands, FailedSaveSaysSoAndLeavesTheExistingFileUntouched) {
     const std::vector<CLoop*> before = MakeBank();
     const std::string path = m_dir.Path("kept.Vortiplex");
@@ -347,19 +327,11 @@ TEST_F(SongCommands, SaveUnderAnotherExtensionAsksBeforeReplacingTheFixedUpFile)
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path("beat.mid")));
 }
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* pApp = qApp ? qApp : new QApplication(argc, argv);
-    return *pApp;
-}
-
 // The running program's window, whose scroll bars show the current loop.
 class SongCommandsOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        EnsureQtApplication();
         m_welcome.Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
         ASSERT_TRUE(m_app.InitInstance());
         m_pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/File.h"
 
+#include "FileSizeLimit.h"
 #include "SongBytes.h"
 #include "TempDir.h"
 
@@ -278,28 +279,6 @@ TEST(LoopRecord, FailedLoadLeavesTheLoopAsItWas) {
         EXPECT_EQ(pLoop->CellAt(0, 0), 0);
     }
 }
-
-// Removes the file size limit again, and the signal it raises, whatever the test does.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t nBytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = nBytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    CFileSizeLimit(const CFileSizeLimit&) = delete;
-    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
 
 TEST_F(SongFile, SaveThatFailsPartWayLeavesTheOldFileAndNoTemporary) {
     const std::string path = m_dir.Path("kept.Vortiplex");

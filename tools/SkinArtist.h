@@ -7,16 +7,10 @@
 // glass for the numbers written over them, and the grid area is the well of the note editor.
 #pragma once
 
+#include "skin/SkinLayout.h"
 #include "tools/RgbCanvas.h"
 
 #include <string_view>
-
-struct SkinRect {
-    int l;
-    int t;
-    int r; // exclusive
-    int b; // exclusive
-};
 
 class CSkinArtist {
 public:
@@ -26,12 +20,12 @@ public:
     static constexpr int kNotes = 128;
     static constexpr int kBandHeight = 12; // pixel rows a note
     static constexpr int kKeyboardHeight = kNotes * kBandHeight;
-    static constexpr int kHotSpots = 25;
+    static constexpr int kHotSpots = kHotSpotCount;
 
     // The hot-spot rectangles of the main window, by index.
-    static const SkinRect kHot[kHotSpots];
-    static constexpr SkinRect kProgramNumber{34, 71, 59, 91};
-    static constexpr SkinRect kTempoNumber{257, 71, 282, 91};
+    static constexpr const SkinRect* kHot = kHotSpotRects;
+    static constexpr SkinRect kProgramNumber = kProgramNumberRect;
+    static constexpr SkinRect kTempoNumber = kTempoNumberRect;
     static constexpr SkinRect kGridArea{9, 98, 502, 303};
 
     CRgbCanvas MainScreen() const;

@@ -64,19 +64,6 @@ constexpr int kGridTop = 98;
 constexpr int kGridRight = 503;  // the right edge of the vertical scroll bar
 constexpr int kGridBottom = 305; // the bottom edge of the horizontal scroll bar
 
-// Hot-spot rectangles, left, top, right, bottom; the velocity buttons 11 to 20 are computed.
-constexpr RECT kFixedHotSpots[] = {{8, 21, 40, 53},    {48, 21, 80, 53},   {88, 21, 120, 53},
-                                   {432, 21, 464, 53}, {472, 21, 504, 53}, {9, 60, 34, 92},
-                                   {58, 60, 87, 92},   {231, 60, 257, 92}, {281, 60, 309, 92},
-                                   {425, 60, 452, 92}, {476, 60, 503, 92}};
-constexpr RECT kLoopAndTransportHotSpots[] = {
-    {428, 310, 458, 342}, {459, 310, 490, 342}, {316, 60, 348, 92}, {192, 60, 224, 92}};
-constexpr int kVelocityLeft = 8;
-constexpr int kVelocityPitch = 40;
-constexpr int kVelocityWidth = 32;
-constexpr int kVelocityTop = 310;
-constexpr int kVelocityBottom = 342;
-
 struct Setting {
     const char* pszSection;
     const char* pszEntry;
@@ -149,15 +136,10 @@ CMainWnd::~CMainWnd() {
 }
 
 void CMainWnd::SetHotSpots() {
-    int i = 0;
-    for (const RECT& rc : kFixedHotSpots)
-        m_rcHot[i++] = rc;
-    for (int k = 0; k < kVelocityButtons; ++k) {
-        const int nLeft = kVelocityLeft + kVelocityPitch * k;
-        m_rcHot[i++] = RECT{nLeft, kVelocityTop, nLeft + kVelocityWidth, kVelocityBottom};
+    for (int i = 0; i < kHotSpots; ++i) {
+        const SkinRect& rc = kHotSpotRects[i];
+        m_rcHot[i] = RECT{rc.l, rc.t, rc.r, rc.b};
     }
-    for (const RECT& rc : kLoopAndTransportHotSpots)
-        m_rcHot[i++] = rc;
 }
 
 BOOL CMainWnd::CreateMainFrame() {

@@ -11,6 +11,7 @@
 #include "platform/Icon.h"
 #include "platform/ScrollBar.h"
 #include "platform/WinTypes.h"
+#include "skin/SkinLayout.h"
 #include "ui/NoteWindow.h"
 
 #include <array>
@@ -28,7 +29,7 @@ constexpr int kMaxLoops = 128;
 constexpr int kDefaultTempo = 120;
 constexpr int kClientWidth = 512;  // pixels
 constexpr int kClientHeight = 350; // pixels
-constexpr int kHotSpots = 25;
+constexpr int kHotSpots = kHotSpotCount;
 constexpr int kFirstVelocityHotSpot = 11;
 constexpr int kVelocityButtons = 10;
 constexpr int kStartVelocityButton = 5;

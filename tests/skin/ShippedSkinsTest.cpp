@@ -5,6 +5,8 @@
 #include "skin/SkinFormat.h"
 #include "skin/SkinRows.h"
 
+#include "skin/SkinLayout.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -194,18 +196,10 @@ TEST(ShippedSkinsTest, PanelLeavesTheNumberRectanglesClearAndDrawsEveryButtonPre
         EXPECT_GT(Luma(glass), 150) << "a light glass, for dark numbers";
     }
     // Every hot-spot's button looks different pressed, inside its own rectangle.
-    const int aHot[25][4] = {
-        {8, 21, 40, 53},      {48, 21, 80, 53},     {88, 21, 120, 53},    {432, 21, 464, 53},
-        {472, 21, 504, 53},   {9, 60, 34, 92},      {58, 60, 87, 92},     {231, 60, 257, 92},
-        {281, 60, 309, 92},   {425, 60, 452, 92},   {476, 60, 503, 92},   {8, 310, 40, 342},
-        {48, 310, 80, 342},   {88, 310, 120, 342},  {128, 310, 160, 342}, {168, 310, 200, 342},
-        {208, 310, 240, 342}, {248, 310, 280, 342}, {288, 310, 320, 342}, {328, 310, 360, 342},
-        {368, 310, 400, 342}, {428, 310, 458, 342}, {459, 310, 490, 342}, {316, 60, 348, 92},
-        {192, 60, 224, 92}};
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < kHotSpotCount; ++i) {
         int nDifferent = 0;
-        for (int y = aHot[i][1]; y < aHot[i][3]; ++y)
-            for (int x = aHot[i][0]; x < aHot[i][2]; ++x)
+        for (int y = kHotSpotRects[i].t; y < kHotSpotRects[i].b; ++y)
+            for (int x = kHotSpotRects[i].l; x < kHotSpotRects[i].r; ++x)
                 nDifferent += mainScreen[y * 512 + x] != pressed[y * 512 + x];
         EXPECT_GT(nDifferent, 100) << "hot-spot " << i;
     }

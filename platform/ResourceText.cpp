@@ -102,3 +102,10 @@ bool CResourceText::ParseInt(std::string_view text, int& nValue) {
     const auto [ptr, ec] = std::from_chars(text.data(), pEnd, nValue);
     return ec == std::errc() && ptr == pEnd;
 }
+
+std::string_view CResourceText::TakeLine(std::string_view& text) {
+    const std::size_t nEnd = text.find('\n');
+    const std::string_view line = text.substr(0, nEnd);
+    text = nEnd == std::string_view::npos ? std::string_view() : text.substr(nEnd + 1);
+    return line;
+}

@@ -21,6 +21,8 @@ public:
     static bool Load(const std::string& strPath, std::string& strBytes);
     // Splits one line into tokens; false with a reason when a quote is left open or an escape is
     // unknown.
+    // The first line of the text, taken off it (without its line break).
+    static std::string_view TakeLine(std::string_view& text);
     static bool SplitLine(std::string_view line, std::vector<Token>& tokens, std::string& strError);
     // A whole decimal number with an optional sign and nothing else; false when it is not one or
     // does not fit an int.

@@ -32,9 +32,7 @@ bool CStringTable::Parse(std::string_view text, CStringTable& table, std::string
     std::vector<CResourceText::Token> tokens;
     int nLine = 0;
     while (!text.empty()) {
-        const std::size_t nEnd = text.find('\n');
-        const std::string_view line = text.substr(0, nEnd);
-        text = nEnd == std::string_view::npos ? std::string_view() : text.substr(nEnd + 1);
+        const std::string_view line = CResourceText::TakeLine(text);
         ++nLine;
         std::string strLineError;
         if (!CResourceText::SplitLine(line, tokens, strLineError))

@@ -4,6 +4,7 @@
 #include "midi/MidiOut.h"
 #include "platform/DialogScript.h"
 #include "platform/FrameWnd.h"
+#include "platform/KeyState.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileSandbox.h"
 #include "platform/WinApp.h"
@@ -101,6 +102,32 @@ TEST_F(Startup, ASmallerWindowIsBroughtBackTo512By350Inside) {
     pWnd->GetClientRect(&rc);
     EXPECT_EQ(rc.right - rc.left, kClientWidth);
     EXPECT_EQ(rc.bottom - rc.top, kClientHeight);
+    Close(pWnd);
+}
+
+TEST_F(Startup, TheScrollBarsFollowTheCurrentLoop) {
+    CMainWnd* pWnd = Start();
+    ASSERT_NE(pWnd, nullptr);
+    CLoop* pSource = pWnd->CurrentLoop();
+    pSource->AddBar();
+    pSource->AddBar();
+    pWnd->OnCopyLoop();
+    {
+        CHoldKey ctrl(VK_CONTROL);
+        pWnd->OnStepLoop(+1); // a new empty loop
+    }
+    CLoop* pTarget = pWnd->CurrentLoop();
+    ASSERT_NE(pTarget, pSource);
+    pTarget->m_nTopNote = 100;
+    int nMin = -1, nMax = -1;
+    pWnd->m_wndHScroll.GetScrollRange(&nMin, &nMax);
+    EXPECT_EQ(nMax, 3) << "one bar: four beats";
+    pWnd->OnPasteLoop();
+    pWnd->m_wndHScroll.GetScrollRange(&nMin, &nMax);
+    EXPECT_EQ(nMin, 0);
+    EXPECT_EQ(nMax, 11);
+    EXPECT_EQ(pTarget->m_nTopNote, 100);
+    EXPECT_EQ(pWnd->m_wndVScroll.GetScrollPos(), 127 - 100);
     Close(pWnd);
 }
 

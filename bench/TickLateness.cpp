@@ -63,6 +63,7 @@ public:
 Figures BareSleepLoop(std::size_t nTicks, std::chrono::milliseconds period) {
     std::vector<Clock::time_point> times;
     times.reserve(nTicks);
+    Clock::time_point start;
     std::thread worker([&] {
         // The same scheduling the timer thread asks for.
         sched_param param{};
@@ -70,16 +71,13 @@ Figures BareSleepLoop(std::size_t nTicks, std::chrono::milliseconds period) {
         const bool bRealTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
         std::printf("real-time scheduling %s\n", bRealTime ? "granted" : "refused");
         prctl(PR_SET_TIMERSLACK, 1UL);
-        const auto start = Clock::now();
+        start = Clock::now();
         for (std::size_t k = 1; k <= nTicks; ++k) {
             std::this_thread::sleep_until(start + period * static_cast<long>(k));
             times.push_back(Clock::now());
         }
-        times.insert(times.begin(), start); // kept first, taken off below
     });
     worker.join();
-    const auto start = times.front();
-    times.erase(times.begin());
     return Summarise(times, start, period);
 }
 

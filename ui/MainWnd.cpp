@@ -237,10 +237,6 @@ void CMainWnd::OnDestroy() {
     WriteSettings();
 }
 
-void CMainWnd::PostNcDestroy() {
-    CFrameWnd::PostNcDestroy();
-}
-
 void CMainWnd::InvalidateAll() {
     if (m_hWnd)
         InvalidateRect(nullptr, FALSE);

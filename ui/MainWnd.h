@@ -31,7 +31,6 @@ constexpr int kClientWidth = 512;  // pixels
 constexpr int kClientHeight = 350; // pixels
 constexpr int kHotSpots = kHotSpotCount;
 constexpr int kFirstVelocityHotSpot = 11;
-constexpr int kVelocityButtons = 10;
 constexpr int kStartVelocityButton = 5;
 constexpr int kVelocityStep = 12; // velocity of button k is 12 x (k + 1)
 constexpr UINT kIconId = 128;
@@ -122,7 +121,6 @@ protected:
     void OnPaint() override;
     void OnSetFocus(CWnd* pOldWnd) override;
     void OnDestroy() override;
-    void PostNcDestroy() override;
     // Repaints the whole client area (the note editor, a child, with it) without erasing.
     virtual void InvalidateAll();
 

@@ -92,6 +92,11 @@ bool CTimerService::IsAlive(UINT uTimerId) {
     return false;
 }
 
+bool CTimerService::IsRunning(UINT uTimerId) {
+    std::lock_guard lock(m_mutex);
+    return uTimerId != 0 && uTimerId == m_uRunningId;
+}
+
 CTimerService::Timer* CTimerService::Earliest() {
     Timer* pBest = nullptr;
     for (Timer& t : m_timers) {

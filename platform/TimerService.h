@@ -42,6 +42,9 @@ public:
     void SetManual(bool bManual);
     bool Fire(UINT uTimerId);
     bool IsAlive(UINT uTimerId);
+    // True while the timer thread runs a callback of this id. Once it reads false, everything
+    // that callback wrote is visible to the caller, so a caller may free what dwUser points to.
+    bool IsRunning(UINT uTimerId);
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -19,6 +19,14 @@ struct Ticks {
     std::vector<Clock::time_point> times = std::vector<Clock::time_point>(1000);
 };
 
+// Kill never waits for a callback already running, so a test waits for it before reading or
+// freeing what the callback writes.
+void KillAndWaitForCallback(UINT uId) {
+    timeKillEvent(uId);
+    while (CTimerService::Instance().IsRunning(uId))
+        std::this_thread::sleep_for(100us);
+}
+
 void CountTick(UINT uId, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
     auto* pTicks = reinterpret_cast<Ticks*>(dwUser);
     const int n = pTicks->nCount.fetch_add(1);
@@ -35,7 +43,7 @@ TEST(TimerService, TicksFollowAbsoluteDeadlines) {
         timeSetEvent(5, 0, CountTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
     ASSERT_NE(uId, 0u);
     std::this_thread::sleep_for(400ms);
-    timeKillEvent(uId);
+    KillAndWaitForCallback(uId);
     const int n = std::min(ticks.nCount.load(), 1000);
     ASSERT_GE(n, 40);
     // The k-th tick is never early, and lateness does not add up: on a shared machine each tick
@@ -51,8 +59,10 @@ TEST(TimerService, ACallbackMayKillItsOwnTimer) {
     const UINT uId =
         timeSetEvent(2, 0, CountTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(ticks.nCount.load(), 3);
     EXPECT_FALSE(CTimerService::Instance().IsAlive(uId));
+    while (CTimerService::Instance().IsRunning(uId))
+        std::this_thread::sleep_for(100us);
+    EXPECT_EQ(ticks.nCount.load(), 3);
 }
 
 TEST(TimerService, NoCallbackStartsAfterKillReturns) {
@@ -61,9 +71,7 @@ TEST(TimerService, NoCallbackStartsAfterKillReturns) {
         const UINT uId =
             timeSetEvent(1, 0, CountTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
         std::this_thread::sleep_for(std::chrono::microseconds(300 * (round % 10)));
-        timeKillEvent(uId);
-        // A callback that started before the kill may still be finishing; give it time.
-        std::this_thread::sleep_for(3ms);
+        KillAndWaitForCallback(uId);
         const int nAfterKill = ticks.nCount.load();
         std::this_thread::sleep_for(10ms);
         ASSERT_EQ(ticks.nCount.load(), nAfterKill) << "round " << round;
@@ -76,7 +84,7 @@ TEST(TimerService, QuickSetAndKillNeverFillsTheTable) {
         const UINT uId =
             timeSetEvent(15, 0, CountTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
         ASSERT_NE(uId, 0u) << "set " << i;
-        timeKillEvent(uId);
+        KillAndWaitForCallback(uId);
     }
 }
 
@@ -84,11 +92,11 @@ TEST(TimerService, IdsAreNeverReusedAndBadCallsFail) {
     Ticks ticks;
     const UINT a =
         timeSetEvent(50, 0, CountTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
-    timeKillEvent(a);
+    KillAndWaitForCallback(a);
     const UINT b =
         timeSetEvent(50, 0, CountTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
     EXPECT_NE(a, b);
-    timeKillEvent(b);
+    KillAndWaitForCallback(b);
     EXPECT_NE(timeKillEvent(b), TIMERR_NOERROR);
     EXPECT_EQ(timeSetEvent(0, 0, CountTick, 0, TIME_PERIODIC), 0u);
     TIMECAPS caps;

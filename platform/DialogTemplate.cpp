@@ -183,11 +183,6 @@ bool ParseDialogLine(const std::vector<Token>& tokens, CDialogTemplate& tmpl) {
     return ParseUnits(tokens[2], 1, tmpl.m_cx) && ParseUnits(tokens[3], 1, tmpl.m_cy);
 }
 
-bool Fail(std::string& strError, int nLine, const std::string& strWhat) {
-    strError = "line " + std::to_string(nLine) + ": " + strWhat;
-    return false;
-}
-
 } // namespace
 
 std::string CDialogTemplate::ResourcePath(UINT nID) {
@@ -213,30 +208,24 @@ bool CDialogTemplate::Load(UINT nID, CDialogTemplate& tmpl, std::string& strErro
 bool CDialogTemplate::Parse(std::string_view text, CDialogTemplate& tmpl, std::string& strError) {
     tmpl = CDialogTemplate();
     bool bHaveDialog = false;
-    std::vector<Token> tokens;
-    int nLine = 0;
-    while (!text.empty()) {
-        const std::string_view line = CResourceText::TakeLine(text);
-        ++nLine;
-        std::string strLineError;
-        if (!CResourceText::SplitLine(line, tokens, strLineError))
-            return Fail(strError, nLine, strLineError);
-        if (tokens.empty())
-            continue;
+    const auto statement = [&](const std::vector<Token>& tokens) -> const char* {
         if (!bHaveDialog) {
             if (!ParseDialogLine(tokens, tmpl))
-                return Fail(strError, nLine, "a template starts with: dialog number width height");
+                return "a template starts with: dialog number width height";
             bHaveDialog = true;
-            continue;
+            return nullptr;
         }
         const char* pszError = nullptr;
-        if (!ParseStatement(tokens, tmpl, pszError))
-            return Fail(strError, nLine, pszError);
+        return ParseStatement(tokens, tmpl, pszError) ? nullptr : pszError;
+    };
+    int nLines = 0;
+    if (!CResourceText::ForEachStatement(text, statement, nLines, strError))
+        return false;
+    if (!bHaveDialog || tmpl.m_strFace.empty()) {
+        strError = CResourceText::LineError(
+            nLines, bHaveDialog ? "no font: the dialog units come from it" : "no dialog statement");
+        return false;
     }
-    if (!bHaveDialog)
-        return Fail(strError, nLine, "no dialog statement");
-    if (tmpl.m_strFace.empty())
-        return Fail(strError, nLine, "no font: the dialog units come from it");
     return true;
 }
 

@@ -28,27 +28,18 @@ char Unescape(char ch) {
     }
 }
 
-} // namespace
-
-// The text resources live in a static library, whose registration the linker would drop unless
-// something names it. Outside any namespace, as Q_INIT_RESOURCE requires.
-static void InitTextResources() {
-    Q_INIT_RESOURCE(text);
+// The first line of the text, taken off it (without its line break).
+std::string_view TakeLine(std::string_view& text) {
+    const std::size_t nEnd = text.find('\n');
+    const std::string_view line = text.substr(0, nEnd);
+    text = nEnd == std::string_view::npos ? std::string_view() : text.substr(nEnd + 1);
+    return line;
 }
 
-bool CResourceText::Load(const std::string& strPath, std::string& strBytes) {
-    static const bool bRegistered = (InitTextResources(), true);
-    (void)bRegistered;
-    QFile file(QString::fromStdString(strPath));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    strBytes.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return true;
-}
-
-bool CResourceText::SplitLine(std::string_view line, std::vector<Token>& tokens,
-                              std::string& strError) {
+// Splits one line into tokens; false with a reason when a quote is left open or an escape is
+// unknown.
+bool SplitLine(std::string_view line, std::vector<CResourceText::Token>& tokens,
+               std::string& strError) {
     tokens.clear();
     std::size_t i = 0;
     while (i < line.size()) {
@@ -58,7 +49,7 @@ bool CResourceText::SplitLine(std::string_view line, std::vector<Token>& tokens,
         }
         if (line[i] == '#')
             break;
-        Token token{{}, line[i] == '"'};
+        CResourceText::Token token{{}, line[i] == '"'};
         if (token.bQuoted) {
             ++i;
             bool bClosed = false;
@@ -93,6 +84,25 @@ bool CResourceText::SplitLine(std::string_view line, std::vector<Token>& tokens,
     return true;
 }
 
+} // namespace
+
+// The text resources live in a static library, whose registration the linker would drop unless
+// something names it. Outside any namespace, as Q_INIT_RESOURCE requires.
+static void InitTextResources() {
+    Q_INIT_RESOURCE(text);
+}
+
+bool CResourceText::Load(const std::string& strPath, std::string& strBytes) {
+    static const bool bRegistered = (InitTextResources(), true);
+    (void)bRegistered;
+    QFile file(QString::fromStdString(strPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    strBytes.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return true;
+}
+
 bool CResourceText::ParseInt(std::string_view text, int& nValue) {
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
@@ -103,9 +113,28 @@ bool CResourceText::ParseInt(std::string_view text, int& nValue) {
     return ec == std::errc() && ptr == pEnd;
 }
 
-std::string_view CResourceText::TakeLine(std::string_view& text) {
-    const std::size_t nEnd = text.find('\n');
-    const std::string_view line = text.substr(0, nEnd);
-    text = nEnd == std::string_view::npos ? std::string_view() : text.substr(nEnd + 1);
-    return line;
+bool CResourceText::ForEachStatement(std::string_view text, const StatementHandler& handle,
+                                     int& nLines, std::string& strError) {
+    std::vector<Token> tokens;
+    nLines = 0;
+    while (!text.empty()) {
+        const std::string_view line = TakeLine(text);
+        ++nLines;
+        std::string strSplitError;
+        if (!SplitLine(line, tokens, strSplitError)) {
+            strError = LineError(nLines, strSplitError);
+            return false;
+        }
+        if (tokens.empty())
+            continue;
+        if (const char* pszWhy = handle(tokens)) {
+            strError = LineError(nLines, pszWhy);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string CResourceText::LineError(int nLine, std::string_view strWhat) {
+    return "line " + std::to_string(nLine) + ": " + std::string(strWhat);
 }

@@ -5,6 +5,7 @@
 // Any thread: it holds no state.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,13 +18,18 @@ public:
         bool bQuoted;
     };
 
+    // Called with the tokens of one line that holds any; nullptr to go on, or why the line is
+    // refused.
+    using StatementHandler = std::function<const char*(const std::vector<Token>&)>;
+
     // The bytes of the resource at a Qt resource path (":/dialog/132"); false when there is none.
     static bool Load(const std::string& strPath, std::string& strBytes);
-    // Splits one line into tokens; false with a reason when a quote is left open or an escape is
-    // unknown.
-    // The first line of the text, taken off it (without its line break).
-    static std::string_view TakeLine(std::string_view& text);
-    static bool SplitLine(std::string_view line, std::vector<Token>& tokens, std::string& strError);
+    // Hands each line that holds tokens to handle, in order. False at the first line that cannot
+    // be split (a quote left open, an unknown escape) or that handle refuses, with strError
+    // "line N: why". nLines: the lines read, so a caller can place an error found at the end.
+    static bool ForEachStatement(std::string_view text, const StatementHandler& handle, int& nLines,
+                                 std::string& strError);
+    static std::string LineError(int nLine, std::string_view strWhat);
     // A whole decimal number with an optional sign and nothing else; false when it is not one or
     // does not fit an int.
     static bool ParseInt(std::string_view text, int& nValue);

@@ -5,15 +5,6 @@
 
 #include <vector>
 
-namespace {
-
-bool Fail(std::string& strError, int nLine, const char* pszWhat) {
-    strError = "line " + std::to_string(nLine) + ": " + pszWhat;
-    return false;
-}
-
-} // namespace
-
 const CStringTable& CStringTable::Program() {
     static const CStringTable table = [] {
         CStringTable loaded;
@@ -29,39 +20,32 @@ const CStringTable& CStringTable::Program() {
 bool CStringTable::Parse(std::string_view text, CStringTable& table, std::string& strError) {
     table.m_strings.clear();
     std::string* pCurrent = nullptr;
-    std::vector<CResourceText::Token> tokens;
-    int nLine = 0;
-    while (!text.empty()) {
-        const std::string_view line = CResourceText::TakeLine(text);
-        ++nLine;
-        std::string strLineError;
-        if (!CResourceText::SplitLine(line, tokens, strLineError))
-            return Fail(strError, nLine, strLineError.c_str());
-        if (tokens.empty())
-            continue;
-
+    // A line either starts an entry with its number or carries on the one before.
+    const auto statement = [&](const std::vector<CResourceText::Token>& tokens) -> const char* {
         std::size_t nFirstText = 0;
         if (!tokens.front().bQuoted) {
             int nID = 0;
             if (!CResourceText::ParseInt(tokens.front().text, nID) || nID < 0)
-                return Fail(strError, nLine, "an entry starts with a string number");
+                return "an entry starts with a string number";
             if (tokens.size() < 2)
-                return Fail(strError, nLine, "a string number without its text");
+                return "a string number without its text";
             auto [it, bNew] = table.m_strings.try_emplace(static_cast<unsigned>(nID));
             if (!bNew)
-                return Fail(strError, nLine, "a string number given twice");
+                return "a string number given twice";
             pCurrent = &it->second;
             nFirstText = 1;
         } else if (!pCurrent) {
-            return Fail(strError, nLine, "text before the first string number");
+            return "text before the first string number";
         }
         for (std::size_t i = nFirstText; i < tokens.size(); ++i) {
             if (!tokens[i].bQuoted)
-                return Fail(strError, nLine, "a string's text must be quoted");
+                return "a string's text must be quoted";
             *pCurrent += tokens[i].text;
         }
-    }
-    return true;
+        return nullptr;
+    };
+    int nLines = 0;
+    return CResourceText::ForEachStatement(text, statement, nLines, strError);
 }
 
 bool CStringTable::Find(unsigned nID, std::string& strText) const {

@@ -2,6 +2,8 @@
 // message it receives, with its arrival time in seconds of the server's frame clock.
 #pragma once
 
+#include "e2e/JackMidiClient.h"
+
 #include <jack/jack.h>
 
 #include <array>
@@ -18,22 +20,17 @@ public:
     };
 
     explicit CJackMidiRecorder(const std::string& serverName);
-    ~CJackMidiRecorder();
-    CJackMidiRecorder(const CJackMidiRecorder&) = delete;
-    CJackMidiRecorder& operator=(const CJackMidiRecorder&) = delete;
 
-    bool IsOpen() const { return m_pClient != nullptr; }
+    bool IsOpen() const { return m_client.IsOpen(); }
     // The full name of the input port, "client:port".
-    std::string PortName() const;
+    std::string PortName() const { return m_client.PortName(); }
     std::vector<Event> Events() const;
 
 private:
     static constexpr std::size_t kCapacity = 4096;
     static int Process(jack_nframes_t nFrames, void* pArg);
 
-    jack_client_t* m_pClient = nullptr;
-    jack_port_t* m_pPort = nullptr;
-    double m_dSampleRate = 48000;
     std::array<Event, kCapacity> m_events{};
     std::atomic<std::size_t> m_nEvents{0};
+    CJackMidiClient m_client; // last: its callback uses the members above
 };

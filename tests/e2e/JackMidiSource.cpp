@@ -4,31 +4,8 @@
 
 #include <algorithm>
 
-CJackMidiSource::CJackMidiSource(const std::string& serverName) {
-    jack_status_t status;
-    m_pClient =
-        jack_client_open("vxsrc", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                         &status, serverName.c_str());
-    if (!m_pClient)
-        return;
-    m_pPort = jack_port_register(m_pClient, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    jack_set_process_callback(m_pClient, Process, this);
-    if (!m_pPort || jack_activate(m_pClient) != 0) {
-        jack_client_close(m_pClient);
-        m_pClient = nullptr;
-    }
-}
-
-CJackMidiSource::~CJackMidiSource() {
-    if (m_pClient) {
-        jack_deactivate(m_pClient);
-        jack_client_close(m_pClient);
-    }
-}
-
-std::string CJackMidiSource::PortName() const {
-    return m_pPort ? jack_port_name(m_pPort) : std::string();
-}
+CJackMidiSource::CJackMidiSource(const std::string& serverName)
+    : m_client(serverName, "vxsrc", "out", JackPortIsOutput, Process, this) {}
 
 bool CJackMidiSource::Play(std::initializer_list<std::uint8_t> bytes) {
     return Play(bytes.begin(), bytes.size());
@@ -51,7 +28,7 @@ std::chrono::steady_clock::time_point CJackMidiSource::WrittenAt(std::size_t n) 
 
 int CJackMidiSource::Process(jack_nframes_t nFrames, void* pArg) {
     auto* self = static_cast<CJackMidiSource*>(pArg);
-    void* pBuffer = jack_port_get_buffer(self->m_pPort, nFrames);
+    void* pBuffer = jack_port_get_buffer(self->m_client.Port(), nFrames);
     jack_midi_clear_buffer(pBuffer);
     const std::size_t nQueued = self->m_nQueued.load(std::memory_order_acquire);
     std::size_t n = self->m_nWritten.load(std::memory_order_relaxed);

@@ -5,6 +5,8 @@
 // Play from one thread at a time; the rest may be read from any thread.
 #pragma once
 
+#include "e2e/JackMidiClient.h"
+
 #include <jack/jack.h>
 
 #include <array>
@@ -22,13 +24,10 @@ public:
     static constexpr std::size_t kMaxEventBytes = 32;
 
     explicit CJackMidiSource(const std::string& serverName);
-    ~CJackMidiSource();
-    CJackMidiSource(const CJackMidiSource&) = delete;
-    CJackMidiSource& operator=(const CJackMidiSource&) = delete;
 
-    bool IsOpen() const { return m_pClient != nullptr; }
+    bool IsOpen() const { return m_client.IsOpen(); }
     // The full name of the output port, "client:port".
-    std::string PortName() const;
+    std::string PortName() const { return m_client.PortName(); }
 
     // Queues one event: a short message, a real-time byte or a whole sysex. False when it is
     // empty or too long, or kCapacity events have been queued already.
@@ -49,9 +48,8 @@ private:
 
     static int Process(jack_nframes_t nFrames, void* pArg);
 
-    jack_client_t* m_pClient = nullptr;
-    jack_port_t* m_pPort = nullptr;
     std::unique_ptr<Event[]> m_events = std::make_unique<Event[]>(kCapacity);
     std::atomic<std::size_t> m_nQueued{0};
     std::atomic<std::size_t> m_nWritten{0};
+    CJackMidiClient m_client; // last: its callback uses the members above
 };

@@ -1,0 +1,30 @@
+#include "e2e/JackMidiClient.h"
+
+CJackMidiClient::CJackMidiClient(const std::string& serverName, const char* pszClientName,
+                                 const char* pszPortName, JackPortFlags portFlags,
+                                 JackProcessCallback pfnProcess, void* pArg) {
+    jack_status_t status;
+    m_pClient = jack_client_open(pszClientName,
+                                 static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                 &status, serverName.c_str());
+    if (!m_pClient)
+        return;
+    m_pPort = jack_port_register(m_pClient, pszPortName, JACK_DEFAULT_MIDI_TYPE, portFlags, 0);
+    jack_set_process_callback(m_pClient, pfnProcess, pArg);
+    if (!m_pPort || jack_activate(m_pClient) != 0) {
+        jack_client_close(m_pClient);
+        m_pClient = nullptr;
+        m_pPort = nullptr;
+    }
+}
+
+CJackMidiClient::~CJackMidiClient() {
+    if (m_pClient) {
+        jack_deactivate(m_pClient);
+        jack_client_close(m_pClient);
+    }
+}
+
+std::string CJackMidiClient::PortName() const {
+    return m_pPort ? jack_port_name(m_pPort) : std::string();
+}

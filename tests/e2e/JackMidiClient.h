@@ -1,0 +1,30 @@
+// A JACK client of the test suite's own with one MIDI port, active from construction until it is
+// destroyed. What the port carries is the owner's: its process callback runs on JACK's thread from
+// the moment of activation, so an owner declares this member after everything the callback uses.
+#pragma once
+
+#include <jack/jack.h>
+
+#include <string>
+
+class CJackMidiClient {
+public:
+    // Joins the named server (never starts one). Not open when the server cannot be reached or
+    // the port cannot be made.
+    CJackMidiClient(const std::string& serverName, const char* pszClientName,
+                    const char* pszPortName, JackPortFlags portFlags,
+                    JackProcessCallback pfnProcess, void* pArg);
+    ~CJackMidiClient();
+    CJackMidiClient(const CJackMidiClient&) = delete;
+    CJackMidiClient& operator=(const CJackMidiClient&) = delete;
+
+    bool IsOpen() const { return m_pClient != nullptr; }
+    // The full name of the port, "client:port"; empty when not open.
+    std::string PortName() const;
+    jack_client_t* Client() const { return m_pClient; }
+    jack_port_t* Port() const { return m_pPort; }
+
+private:
+    jack_client_t* m_pClient = nullptr;
+    jack_port_t* m_pPort = nullptr;
+};

@@ -2,6 +2,7 @@
 
 #include "core/InvalidFileError.h"
 #include "core/LoopHost.h"
+#include "core/RecordFields.h"
 #include "midi/MidiOut.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
@@ -39,26 +40,6 @@ constexpr int kMaxNoteLength = 255; // steps: the most a length byte holds
 constexpr int kRecordBytesPerBar = kNotes * kStepsPerBar * kCellBytes;
 // Keeps a row's byte count, and with it the step count, inside an int.
 constexpr int kMaxBars = std::numeric_limits<int>::max() / (kStepsPerBar * kCellBytes);
-
-void ReadExactly(CFile& file, void* pBuffer, UINT nCount) {
-    if (file.Read(pBuffer, nCount) != nCount)
-        throw CInvalidFileError();
-}
-
-void WriteInt32(CFile& file, int n) {
-    const auto u = static_cast<std::uint32_t>(n);
-    const std::array<BYTE, 4> bytes{static_cast<BYTE>(u), static_cast<BYTE>(u >> 8),
-                                    static_cast<BYTE>(u >> 16), static_cast<BYTE>(u >> 24)};
-    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-}
-
-int ReadInt32(CFile& file) {
-    std::array<BYTE, 4> bytes{};
-    ReadExactly(file, bytes.data(), static_cast<UINT>(bytes.size()));
-    return static_cast<int>(
-        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 // Bytes of the file after the position; a file of unknown length holds nothing.
 std::uint64_t BytesLeft(const CFile& file) {

@@ -1,13 +1,12 @@
 #include "file/SongFile.h"
 
 #include "core/InvalidFileError.h"
+#include "core/RecordFields.h"
 #include "platform/Exception.h"
 #include "platform/File.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -17,25 +16,10 @@ constexpr std::array<char, 15> kMagic{'B', 'r', 'a', 'n', 'n', 'i', 's', 'a',
                                       'r', ' ', '1', '.', '0', '-', '\0'};
 constexpr const char* kDotExtension = ".Vortiplex";
 
-int ReadInt32(CFile& file) {
-    std::array<BYTE, 4> bytes{};
-    if (file.Read(bytes.data(), static_cast<UINT>(bytes.size())) != bytes.size())
-        throw CInvalidFileError();
-    return static_cast<int>(
-        static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-        static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-void WriteInt32(CFile& file, int n) {
-    const auto u = static_cast<std::uint32_t>(n);
-    const std::array<BYTE, 4> bytes{static_cast<BYTE>(u), static_cast<BYTE>(u >> 8),
-                                    static_cast<BYTE>(u >> 16), static_cast<BYTE>(u >> 24)};
-    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-}
-
 void ReadMagic(CFile& file) {
     std::array<char, kMagic.size()> magic{};
-    if (file.Read(magic.data(), static_cast<UINT>(magic.size())) != magic.size() || magic != kMagic)
+    ReadExactly(file, magic.data(), static_cast<UINT>(magic.size()));
+    if (magic != kMagic)
         throw CInvalidFileError();
 }
 

@@ -88,10 +88,6 @@ void WriteCells(CFile& file, const CELL* pCells, int nCells) {
 
 } // namespace
 
-std::mutex& PlaybackLock() {
-    return g_playbackLock;
-}
-
 void ClearCueOf(const CLoop* pLoop) {
     std::lock_guard lock(g_playbackLock);
     if (g_pPlayingLoop && g_pPlayingLoop->m_pNext == pLoop)

@@ -115,7 +115,5 @@ private:
     void InvalidateNotes() const;
 };
 
-// The one lock of playback (see the class comment).
-std::mutex& PlaybackLock();
 // Clears a cue that names the loop, so that a loop about to be deleted is never started.
 void ClearCueOf(const CLoop* pLoop);

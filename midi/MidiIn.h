@@ -20,7 +20,6 @@ public:
     CMidiIn& operator=(const CMidiIn&) = delete;
 
     bool IsUsable() const;
-    int DeviceIndex() const { return m_nDevice; }
     // The handle that input messages carry in wParam; null without a device.
     HMIDIIN Handle() const { return m_hMidiIn; }
 

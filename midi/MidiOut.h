@@ -23,7 +23,6 @@ public:
     void Send(DWORD dwMsg);
 
     bool IsUsable() const;
-    int DeviceIndex() const { return m_nDevice; }
 
     // The packed values that go out.
     static DWORD PackNoteOn(int nChannel, int nNote, int nVelocity);

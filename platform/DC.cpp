@@ -24,6 +24,9 @@ constexpr int kTrueColourBits = 32;
 constexpr int kPaletteBits = 8;
 constexpr int kDibBitCount = 8;
 constexpr int kDisplayCaps = RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV;
+// A DC's default text and background colours, the only ones the program draws text in.
+constexpr COLORREF kText = RGB(0, 0, 0);
+constexpr COLORREF kBackground = RGB(255, 255, 255);
 
 // The DC's default font, the one the number displays are written in: a bold monospaced face, so
 // that numbers of equal length take equal room and never jump about as they change.
@@ -103,13 +106,6 @@ BOOL CDC::CreateDC(const char* lpszDriverName, const char* lpszDeviceName, const
         return FALSE;
     m_bDisplay = true;
     m_hDC = m_hAttribDC = reinterpret_cast<HDC>(this);
-    return TRUE;
-}
-
-BOOL CDC::DeleteDC() {
-    if (!m_hDC)
-        return FALSE;
-    Detach();
     return TRUE;
 }
 
@@ -326,8 +322,8 @@ int CDC::DrawText(const char* lpszString, int nCount, RECT* lpRect, UINT nFormat
     const QRect bounds = painter.boundingRect(rect, nFlags, text);
     painter.setClipRegion(clip);
     if (m_nBkMode == OPAQUE)
-        painter.fillRect(bounds, QColor::fromRgb(DeviceColor(m_crBk)));
-    painter.setPen(QColor::fromRgb(DeviceColor(m_crText)));
+        painter.fillRect(bounds, QColor::fromRgb(DeviceColor(kBackground)));
+    painter.setPen(QColor::fromRgb(DeviceColor(kText)));
     painter.drawText(rect, nFlags, text);
     painter.end();
     Drawn(clip.intersected(bounds));
@@ -340,14 +336,6 @@ int CDC::DrawText(const CString& str, RECT* lpRect, UINT nFormat) {
 
 int CDC::SetBkMode(int nBkMode) {
     return std::exchange(m_nBkMode, nBkMode);
-}
-
-COLORREF CDC::SetBkColor(COLORREF crColor) {
-    return std::exchange(m_crBk, crColor);
-}
-
-COLORREF CDC::SetTextColor(COLORREF crColor) {
-    return std::exchange(m_crText, crColor);
 }
 
 COLORREF CDC::GetPixel(int x, int y) const {

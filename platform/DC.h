@@ -38,7 +38,6 @@ public:
     // A DC for the whole display ("DISPLAY"; the other arguments must be null). It draws nothing.
     BOOL CreateDC(const char* lpszDriverName, const char* lpszDeviceName, const char* lpszOutput,
                   const void* lpInitData);
-    BOOL DeleteDC();
     int GetDeviceCaps(int nIndex) const;
 
     // Each returns what it replaces; an object that is not created is not selected (null).
@@ -67,15 +66,12 @@ public:
     void FillRect(const RECT* lpRect, CBrush* pBrush);
     void InvertRect(const RECT* lpRect);
 
-    // Writes the text in the DC's font and text colour, on the background colour unless the
-    // background mode is TRANSPARENT. DT_CENTER, DT_RIGHT, DT_VCENTER and DT_BOTTOM (with
-    // DT_SINGLELINE) place it; it is clipped to the rectangle unless DT_NOCLIP. Returns the
-    // height of the text in pixels.
+    // Writes the text in the DC's font, black, on white unless the background mode is
+    // TRANSPARENT. DT_CENTER, DT_RIGHT, DT_VCENTER and DT_BOTTOM (with DT_SINGLELINE) place it;
+    // it is clipped to the rectangle unless DT_NOCLIP. Returns the height of the text in pixels.
     int DrawText(const char* lpszString, int nCount, RECT* lpRect, UINT nFormat);
     int DrawText(const CString& str, RECT* lpRect, UINT nFormat);
     int SetBkMode(int nBkMode);
-    COLORREF SetBkColor(COLORREF crColor);
-    COLORREF SetTextColor(COLORREF crColor);
 
     // The colour of a surface pixel; CLR_INVALID outside the surface.
     static constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
@@ -115,8 +111,6 @@ private:
     CPen* m_pPen;
     CPalette* m_pPalette = nullptr;
     int m_nBkMode = 2; // OPAQUE
-    COLORREF m_crBk = RGB(255, 255, 255);
-    COLORREF m_crText = RGB(0, 0, 0);
 };
 
 // The attribute DC's capabilities; RASTERCAPS has RC_PALETTE only on a palette display.

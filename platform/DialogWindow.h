@@ -24,7 +24,6 @@ public:
     QWidget* Item(int nID) const;
     // The first control in template order that the Tab key can reach, or null.
     QWidget* FirstTabStop() const;
-    const CDialogUnits& Units() const { return m_units; }
 
     // Enter on the default button and Esc or the close box, as commands to the dialog.
     void accept() override;

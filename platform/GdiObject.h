@@ -14,7 +14,6 @@ public:
 
     // Non-null while the object exists; a DC does not select an object without one.
     const void* GetSafeHandle() const { return m_bCreated ? this : nullptr; }
-    BOOL DeleteObject();
 
 protected:
     void SetCreated(bool bCreated) { m_bCreated = bCreated; }

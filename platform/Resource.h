@@ -16,10 +16,6 @@ struct HRSRC__;
 using HRSRC = HRSRC__*;
 using HGLOBAL = const void*;
 
-// A resource number where a name is expected, as the callers write it.
-inline const char* MAKEINTRESOURCE(int nID) {
-    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(static_cast<WORD>(nID)));
-}
 inline bool IS_INTRESOURCE(const char* lpsz) {
     return reinterpret_cast<std::uintptr_t>(lpsz) <= 0xFFFF;
 }

@@ -88,12 +88,6 @@ BOOL CRgn::PtInRegion(int x, int y) const {
     return m_region.contains(QPoint(x, y)) ? TRUE : FALSE;
 }
 
-int CRgn::GetRgnBox(RECT* lpRect) const {
-    const QRect box = m_region.boundingRect();
-    *lpRect = RECT{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
-    return Complexity(m_region);
-}
-
 int CRgn::Complexity(const QRegion& region) {
     if (region.isEmpty())
         return NULLREGION;

@@ -18,7 +18,6 @@ public:
     // NULLREGION, SIMPLEREGION, COMPLEXREGION or RGN_ERROR.
     int CombineRgn(const CRgn* pRgn1, const CRgn* pRgn2, int nCombineMode);
     BOOL PtInRegion(int x, int y) const;
-    int GetRgnBox(RECT* lpRect) const;
 
     const QRegion& Region() const { return m_region; }
     // The pixels of the ellipse inscribed in (x1, y1, x2, y2), right and bottom exclusive: every

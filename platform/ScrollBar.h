@@ -61,7 +61,6 @@ public:
     int GetScrollPos() const;
     void SetScrollRange(int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
     void GetScrollRange(int* lpMinPos, int* lpMaxPos) const;
-    bool IsVertical() const { return m_bVertical; }
     // Reports a scroll code to the parent as the user's action would.
     void Report(UINT nSBCode, int nPos);
     QScrollBar* GetQScrollBar() const { return m_pBar; }

@@ -35,7 +35,6 @@ public:
     // 0 when the period is 0 or the table is full.
     UINT Set(UINT uPeriodMs, LPTIMECALLBACK pfn, DWORD_PTR dwUser);
     bool Kill(UINT uTimerId);
-    bool IsTimerThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
     // Hand-driven mode for tests: while on, timers are set and killed as usual but never fire by
     // themselves; Fire runs one tick of a live timer on the calling thread.

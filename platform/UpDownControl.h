@@ -23,8 +23,6 @@ public:
 
     // Keeps the position within the new range.
     void SetRange(int nLower, int nUpper);
-    int Lower() const { return m_nLower; }
-    int Upper() const { return m_nUpper; }
 
     // The position: the buddy's number when it holds one within the range, else the last
     // position set or stepped to.

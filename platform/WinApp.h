@@ -34,7 +34,6 @@ public:
     BOOL WriteProfileInt(const char* pszSection, const char* pszEntry, int nValue);
 
     const std::string& AppName() const { return m_strAppName; }
-    const std::string& RegistryKey() const { return m_strRegistryKey; }
     // The file the profile lives in now.
     std::string ProfileFileName() const;
 

@@ -391,21 +391,6 @@ void CWnd::ScreenToClient(RECT* lpRect) const {
     *lpRect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
-void CWnd::ClientToScreen(POINT* lpPoint) const {
-    if (!m_pWidget)
-        return;
-    const QPoint pt = m_pWidget->mapToGlobal(QPoint(lpPoint->x, lpPoint->y));
-    *lpPoint = POINT{pt.x(), pt.y()};
-}
-
-void CWnd::ClientToScreen(RECT* lpRect) const {
-    POINT topLeft{lpRect->left, lpRect->top};
-    POINT bottomRight{lpRect->right, lpRect->bottom};
-    ClientToScreen(&topLeft);
-    ClientToScreen(&bottomRight);
-    *lpRect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
-}
-
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
     if (!m_pWidget)
         return;
@@ -449,10 +434,6 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
         break;
     }
     return bWasVisible;
-}
-
-BOOL CWnd::IsWindowVisible() const {
-    return m_pWidget && m_pWidget->isVisible() ? TRUE : FALSE;
 }
 
 CWnd* CWnd::SetFocus() {

@@ -127,14 +127,11 @@ public:
     void GetWindowRect(RECT* lpRect) const;
     void ScreenToClient(POINT* lpPoint) const;
     void ScreenToClient(RECT* lpRect) const;
-    void ClientToScreen(POINT* lpPoint) const;
-    void ClientToScreen(RECT* lpRect) const;
     // A child moves in its parent's client coordinates; a top-level window's rectangle is its
     // outer rectangle in screen coordinates. A change of size runs OnSize before this returns.
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     void MoveWindow(const RECT& rect, BOOL bRepaint = TRUE);
     BOOL ShowWindow(int nCmdShow);
-    BOOL IsWindowVisible() const;
 
     // Gives this window the keyboard focus; returns the window that had it, or null.
     CWnd* SetFocus();

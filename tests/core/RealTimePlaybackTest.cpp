@@ -23,6 +23,7 @@ TEST(RealTimePlayback, NotesGoOutInOrderAtTheStepPeriodAndACueTakesOver) {
     constexpr int kTempo = 240; // 31 ms a step
     const auto period = std::chrono::milliseconds(CLoop::StepPeriod(kTempo));
 
+    const auto tPlay = std::chrono::steady_clock::now();
     a.Play(&out, kTempo);
     std::this_thread::sleep_for(period * 20);
     b.Cue(&out, kTempo);
@@ -37,11 +38,16 @@ TEST(RealTimePlayback, NotesGoOutInOrderAtTheStepPeriodAndACueTakesOver) {
     ASSERT_GE(sent.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(sent[i].dwMsg, expected[i]) << "message " << i;
-    // Step 16 comes 16 periods after step 0; b's step 0 comes 16 periods after a's step 16.
+    // Step k plays at tick k + 1 of a grid that starts with Play, and never before it; b's step 0
+    // comes one period after a's last tick, the 32nd. On a busy machine any one tick may be late,
+    // so the first is no origin for the others' lower bounds.
+    const auto sincePlay = [&](std::size_t i) { return sent[i].time - tPlay; };
+    EXPECT_GE(sincePlay(0), period * 1);
+    EXPECT_GE(sincePlay(2), period * 17);
+    EXPECT_GE(sincePlay(4), period * 33);
+    // Lateness does not add up: step 16 is 16 periods after step 0, and b's step 0 16 after that.
     const auto span = [&](std::size_t i, std::size_t j) { return sent[j].time - sent[i].time; };
-    EXPECT_GE(span(0, 2), period * 16 - 2ms);
     EXPECT_LT(span(0, 2), period * 16 + 40ms);
-    EXPECT_GE(span(2, 4), period * 16 - 2ms);
     EXPECT_LT(span(2, 4), period * 16 + 40ms);
 }
 

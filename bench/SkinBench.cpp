@@ -10,6 +10,7 @@
 #include "skin/GlobalPalette.h"
 #include "skin/SkinBitmap.h"
 #include "skin/SkinFormat.h"
+#include "skin/SkinLayout.h"
 #include "skin/SkinRows.h"
 
 #include <benchmark/benchmark.h>
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace {
-constexpr int kScreenWidth = 512;
-constexpr int kScreenHeight = 350;
 constexpr int kTrueColourBytes = 4;
 
 struct SkinStream {

@@ -28,6 +28,7 @@ constexpr int kStepsPerScrollUnit = 8; // one horizontal scroll unit is a beat
 constexpr int kStepWidth = 8;          // pixels
 constexpr int kRowHeight = 12;         // pixels
 constexpr int kNewLoopTopNote = 64;
+constexpr int kMaxLoops = 128; // in the bank, and so in a song file
 constexpr int kMinTempo = 30;  // beats per minute
 constexpr int kMaxTempo = 480; // beats per minute
 constexpr UINT WM_LOOP_POSITION = 0x2400;

@@ -25,7 +25,7 @@ void ReadMagic(CFile& file) {
 
 int ReadLoopCount(CFile& file) {
     const int nLoops = ReadInt32(file);
-    if (nLoops < 1 || nLoops > CSongFile::kMaxLoops)
+    if (nLoops < 1 || nLoops > kMaxLoops)
         throw CInvalidFileError();
     return nLoops;
 }

@@ -30,7 +30,6 @@ public:
     static constexpr int kMinChannel = 1;
     static constexpr int kMaxChannel = 16;
     static constexpr int kMaxProgram = 127;
-    static constexpr int kMaxLoops = 128;
 
     // Makes an empty loop bound to the windows that will show it.
     using LoopFactory = std::function<std::unique_ptr<CLoop>()>;

@@ -11,6 +11,10 @@ struct SkinRect {
     int b;
 };
 
+// The screen skins' size, which is the main window's client area (pixels).
+constexpr int kScreenWidth = 512;
+constexpr int kScreenHeight = 350;
+
 constexpr int kHotSpotCount = 25;
 
 // 0 new, 1 open, 2 save, 3 MIDI settings, 4 help, 5 and 6 program down and up, 7 and 8 tempo

@@ -326,12 +326,12 @@ void CSkinArtist::Labels(CRgbCanvas& canvas) const {
 }
 
 void CSkinArtist::Buttons(CRgbCanvas& canvas, bool bPressed) const {
-    for (int i = 0; i < kHotSpots; ++i)
+    for (int i = 0; i < kHotSpotCount; ++i)
         Button(canvas, i, bPressed);
 }
 
 CSkinArtist::Symbol CSkinArtist::SymbolOf(int nHot) {
-    constexpr Symbol kSymbols[kHotSpots] = {
+    constexpr Symbol kSymbols[kHotSpotCount] = {
         Symbol::NewPage, Symbol::OpenFolder,   Symbol::Floppy,   Symbol::MidiInOut, Symbol::Help,
         Symbol::Left,    Symbol::Right,        Symbol::Left,     Symbol::Right,     Symbol::Minus,
         Symbol::Plus,    Symbol::Digit,        Symbol::Digit,    Symbol::Digit,     Symbol::Digit,

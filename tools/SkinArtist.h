@@ -14,13 +14,10 @@
 
 class CSkinArtist {
 public:
-    static constexpr int kScreenWidth = 512;
-    static constexpr int kScreenHeight = 350;
     static constexpr int kKeyboardWidth = 24;
     static constexpr int kNotes = 128;
     static constexpr int kBandHeight = 12; // pixel rows a note
     static constexpr int kKeyboardHeight = kNotes * kBandHeight;
-    static constexpr int kHotSpots = kHotSpotCount;
 
     // The hot-spot rectangles of the main window, by index.
     static constexpr const SkinRect* kHot = kHotSpotRects;

@@ -12,6 +12,7 @@
 #include "platform/Wnd.h"
 #include "skin/GlobalPalette.h"
 #include "skin/SkinBitmap.h"
+#include "skin/SkinLayout.h"
 
 #include <QImage>
 
@@ -19,8 +20,6 @@
 #include <string>
 
 namespace {
-constexpr int kWidth = 512;
-constexpr int kHeight = 350;
 constexpr int kSelectedVelocity = 5;
 constexpr int kTopNote = 64;
 constexpr int kStripBottom = 290; // the note editor's bottom with 16-pixel scroll bars
@@ -86,19 +85,20 @@ int main(int argc, char** argv) {
     const CSkinBitmap keyboard("Keyboard");
 
     CWnd wnd;
-    wnd.Create(nullptr, "Preview", 0, RECT{0, 0, kWidth, kHeight}, nullptr, 0);
+    wnd.Create(nullptr, "Preview", 0, RECT{0, 0, kScreenWidth, kScreenHeight}, nullptr, 0);
     {
         CClientDC dc(&wnd);
         palette.SelectInto(&dc);
         mainScreen.Draw(&dc, 0, 0);
     }
-    Capture(wnd, kWidth, kHeight).save(QString::fromStdString(dir + "/MainScreen.png"));
+    Capture(wnd, kScreenWidth, kScreenHeight).save(QString::fromStdString(dir + "/MainScreen.png"));
     {
         CClientDC dc(&wnd);
         palette.SelectInto(&dc);
         pressedScreen.Draw(&dc, 0, 0);
     }
-    Capture(wnd, kWidth, kHeight).save(QString::fromStdString(dir + "/PressedScreen.png"));
+    Capture(wnd, kScreenWidth, kScreenHeight)
+        .save(QString::fromStdString(dir + "/PressedScreen.png"));
 
     {
         CClientDC dc(&wnd);
@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
         dc.SelectClipRgn(&strip);
         keyboard.Draw(&dc, 9, kTopNote * 12 - 1426);
     }
-    Capture(wnd, kWidth, kHeight).save(QString::fromStdString(dir + "/Panel.png"));
-    const QImage panel = Capture(wnd, kWidth, kHeight);
-    panel.scaled(kWidth * 2, kHeight * 2).save(QString::fromStdString(dir + "/Panel2x.png"));
+    Capture(wnd, kScreenWidth, kScreenHeight).save(QString::fromStdString(dir + "/Panel.png"));
+    const QImage panel = Capture(wnd, kScreenWidth, kScreenHeight);
+    panel.scaled(kScreenWidth * 2, kScreenHeight * 2)
+        .save(QString::fromStdString(dir + "/Panel2x.png"));
 
     CWnd strip;
     strip.Create(nullptr, "Keyboard", 0, RECT{0, 0, keyboard.m_nWidth, keyboard.m_nHeight}, nullptr,

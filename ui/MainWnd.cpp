@@ -136,7 +136,7 @@ CMainWnd::~CMainWnd() {
 }
 
 void CMainWnd::SetHotSpots() {
-    for (int i = 0; i < kHotSpots; ++i) {
+    for (int i = 0; i < kHotSpotCount; ++i) {
         const SkinRect& rc = kHotSpotRects[i];
         m_rcHot[i] = RECT{rc.l, rc.t, rc.r, rc.b};
     }
@@ -145,7 +145,7 @@ void CMainWnd::SetHotSpots() {
 BOOL CMainWnd::CreateMainFrame() {
     COneShotDlg welcome(static_cast<int>(kWelcomeTextId), nullptr);
     welcome.DoModal();
-    return Create(nullptr, kMainTitle, kMainStyle, RECT{0, 0, kClientWidth, kClientHeight});
+    return Create(nullptr, kMainTitle, kMainStyle, RECT{0, 0, kScreenWidth, kScreenHeight});
 }
 
 int CMainWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
@@ -205,8 +205,8 @@ void CMainWnd::OnSize(UINT nType, int cx, int cy) {
         return;
     RECT rcClient;
     GetClientRect(&rcClient);
-    const int dx = kClientWidth - (rcClient.right - rcClient.left);
-    const int dy = kClientHeight - (rcClient.bottom - rcClient.top);
+    const int dx = kScreenWidth - (rcClient.right - rcClient.left);
+    const int dy = kScreenHeight - (rcClient.bottom - rcClient.top);
     if (dx <= 0 && dy <= 0)
         return;
     RECT rcWindow;

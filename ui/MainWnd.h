@@ -25,11 +25,7 @@ class CMidiSettingsDlg;
 class CSkinBitmap;
 class CSong;
 
-constexpr int kMaxLoops = 128;
 constexpr int kDefaultTempo = 120;
-constexpr int kClientWidth = 512;  // pixels
-constexpr int kClientHeight = 350; // pixels
-constexpr int kHotSpots = kHotSpotCount;
 constexpr int kFirstVelocityHotSpot = 11;
 constexpr int kStartVelocityButton = 5;
 constexpr int kVelocityStep = 12; // velocity of button k is 12 x (k + 1)
@@ -87,7 +83,7 @@ public:
     CSkinBitmap* m_pPressedScreen = nullptr;
     CSkinBitmap* m_pKeyboard = nullptr;
     int m_nStripTopNote = -1;
-    std::array<RECT, kHotSpots> m_rcHot{};
+    std::array<RECT, kHotSpotCount> m_rcHot{};
     int m_nPressed = -1;
     BOOL m_bPressedInside = FALSE;
     UINT m_nRepeatTimer = 0;

@@ -52,7 +52,7 @@ void CheckRules(const CSong& song) {
                 song.m_nOutChannel <= CSongFile::kMaxChannel,
             "channel in range");
     Require(song.m_nProgram >= 0 && song.m_nProgram <= CSongFile::kMaxProgram, "program in range");
-    Require(!song.m_apLoops.empty() && song.m_apLoops.size() <= CSongFile::kMaxLoops, "loop count");
+    Require(!song.m_apLoops.empty() && song.m_apLoops.size() <= kMaxLoops, "loop count");
     for (const auto& pLoop : song.m_apLoops) {
         Require(pLoop->m_nBars >= 1, "at least one bar");
         for (int nRow = 0; nRow < kNotes; ++nRow)

@@ -12,6 +12,7 @@
 #include "skin/GlobalPalette.h"
 #include "skin/PalettePaintDC.h"
 #include "skin/SkinFormat.h"
+#include "skin/SkinLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@
 #include <functional>
 
 namespace {
-constexpr int kScreenWidth = 512;
-constexpr int kScreenHeight = 350;
 constexpr COLORREF kBackground = RGB(1, 2, 3); // no skin colour
 
 // A window whose paint draws through the palette paint DC, as every window of the program does.

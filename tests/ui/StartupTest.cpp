@@ -79,8 +79,8 @@ TEST_F(Startup, EmptySettingsGiveTheDefaultsAndA512By350Window) {
 
     RECT rc;
     pWnd->GetClientRect(&rc);
-    EXPECT_EQ(rc.right - rc.left, kClientWidth);
-    EXPECT_EQ(rc.bottom - rc.top, kClientHeight);
+    EXPECT_EQ(rc.right - rc.left, kScreenWidth);
+    EXPECT_EQ(rc.bottom - rc.top, kScreenHeight);
     // The note window holds the main window's focus, so typed keys reach it once the window is
     // active.
     EXPECT_EQ(pWnd->GetQWidget()->focusWidget(), pWnd->m_wndNotes.GetQWidget());
@@ -100,8 +100,8 @@ TEST_F(Startup, ASmallerWindowIsBroughtBackTo512By350Inside) {
     pWnd->MoveWindow(rcWindow.left, rcWindow.top, 300, 200);
     RECT rc;
     pWnd->GetClientRect(&rc);
-    EXPECT_EQ(rc.right - rc.left, kClientWidth);
-    EXPECT_EQ(rc.bottom - rc.top, kClientHeight);
+    EXPECT_EQ(rc.right - rc.left, kScreenWidth);
+    EXPECT_EQ(rc.bottom - rc.top, kScreenHeight);
     Close(pWnd);
 }
 
@@ -243,8 +243,8 @@ TEST(MainWindow, HotSpotsAreTheSkinsButtons) {
               (std::array<LONG, 4>{368, 310, 400, 342}));
     EXPECT_EQ(wnd.m_rcHot[24].left, 192);
     EXPECT_EQ(wnd.m_rcHot[3].left, 432);
-    for (int i = 0; i < kHotSpots; ++i)
-        for (int j = i + 1; j < kHotSpots; ++j) {
+    for (int i = 0; i < kHotSpotCount; ++i)
+        for (int j = i + 1; j < kHotSpotCount; ++j) {
             const RECT& a = wnd.m_rcHot[i];
             const RECT& b = wnd.m_rcHot[j];
             const bool bOverlap =

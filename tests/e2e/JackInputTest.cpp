@@ -32,6 +32,7 @@ using namespace std::chrono_literals;
 
 constexpr std::uint8_t kClock = 0xF8;
 constexpr std::uint8_t kActiveSensing = 0xFE;
+constexpr auto kConnectTimeout = std::chrono::seconds(5);
 
 int FindInput(const std::string& portName) {
     const UINT n = midiInGetNumDevs();
@@ -87,6 +88,7 @@ protected:
 TEST_F(JackInputTest, NotesPlayedArriveAsMimDataInOrderWithoutClockOrSysex) {
     ASSERT_TRUE(m_pWnd->SelectMidiIn(m_nDevice));
     ASSERT_NE(m_pWnd->m_pMidiIn->Handle(), nullptr);
+    ASSERT_TRUE(m_pSource->WaitForConnection(true, kConnectTimeout));
 
     std::vector<std::vector<std::uint8_t>> events = {
         {0x90, 60, 64}, // note-on, channel 1, note 60, velocity 64
@@ -127,10 +129,12 @@ TEST_F(JackInputTest, TheListShowsTheSourceAndChoosingNoneStopsItsInput) {
                     .startsWith(list.Control()->itemText(m_nDevice)));
 
     ASSERT_TRUE(m_pWnd->SelectMidiIn(m_nDevice));
+    ASSERT_TRUE(m_pSource->WaitForConnection(true, kConnectTimeout));
     Play({{0x90, 60, 64}});
     ASSERT_TRUE(m_window.PumpUntil(1));
 
     ASSERT_TRUE(m_pWnd->SelectMidiIn(nNone));
+    ASSERT_TRUE(m_pSource->WaitForConnection(false, kConnectTimeout));
     Play({{0x90, 61, 64}});
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (m_pSource->Written() < m_pSource->Queued() &&

@@ -1,5 +1,7 @@
 #include "e2e/JackMidiClient.h"
 
+#include <thread>
+
 CJackMidiClient::CJackMidiClient(const std::string& serverName, const char* pszClientName,
                                  const char* pszPortName, JackPortFlags portFlags,
                                  JackProcessCallback pfnProcess, void* pArg) {
@@ -22,6 +24,18 @@ CJackMidiClient::~CJackMidiClient() {
     if (m_pClient) {
         jack_deactivate(m_pClient);
         jack_client_close(m_pClient);
+    }
+}
+
+bool CJackMidiClient::WaitForConnection(bool bConnected, std::chrono::milliseconds timeout) const {
+    constexpr auto kPoll = std::chrono::milliseconds(1);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (m_pPort && (jack_port_connected(m_pPort) > 0) == bConnected)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(kPoll);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <jack/jack.h>
 
+#include <chrono>
 #include <string>
 
 class CJackMidiClient {
@@ -21,6 +22,11 @@ public:
     bool IsOpen() const { return m_pClient != nullptr; }
     // The full name of the port, "client:port"; empty when not open.
     std::string PortName() const;
+    // Waits until the port has connections (bConnected) or has none, as the server's graph
+    // stands; false when that does not come within the timeout. Another client's connect or
+    // disconnect reaches the graph a little after it returns, and an event written before then
+    // goes by the old connections.
+    bool WaitForConnection(bool bConnected, std::chrono::milliseconds timeout) const;
     jack_client_t* Client() const { return m_pClient; }
     jack_port_t* Port() const { return m_pPort; }
 

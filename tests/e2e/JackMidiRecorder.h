@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     bool IsOpen() const { return m_client.IsOpen(); }
     // The full name of the input port, "client:port".
     std::string PortName() const { return m_client.PortName(); }
+    bool WaitForConnection(bool bConnected, std::chrono::milliseconds timeout) const {
+        return m_client.WaitForConnection(bConnected, timeout);
+    }
     std::vector<Event> Events() const;
 
 private:

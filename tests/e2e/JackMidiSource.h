@@ -28,6 +28,9 @@ public:
     bool IsOpen() const { return m_client.IsOpen(); }
     // The full name of the output port, "client:port".
     std::string PortName() const { return m_client.PortName(); }
+    bool WaitForConnection(bool bConnected, std::chrono::milliseconds timeout) const {
+        return m_client.WaitForConnection(bConnected, timeout);
+    }
 
     // Queues one event: a short message, a real-time byte or a whole sysex. False when it is
     // empty or too long, or kCapacity events have been queued already.

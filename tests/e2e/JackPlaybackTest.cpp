@@ -49,6 +49,7 @@ TEST(JackPlayback, ALoopPlaysToAJackPortInOrderAtItsPeriod) {
         const int nDevice = FindOutput(recorder.PortName());
         ASSERT_GE(nDevice, 0) << "the recorder's port is not listed as an output device";
         ASSERT_TRUE(wnd.SelectMidiOut(nDevice));
+        ASSERT_TRUE(recorder.WaitForConnection(true, std::chrono::seconds(5)));
 
         CLoop loop(nullptr, nullptr, nullptr);
         loop.PutCell(0, 60, MakeCell(4, 72));

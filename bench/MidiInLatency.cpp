@@ -9,13 +9,13 @@
 //
 //     midi_in_latency [notes]        (default 2000)
 #include "midi/MidiIn.h"
-#include "platform/AppMainWnd.h"
-#include "platform/MessageTarget.h"
-#include "platform/PostQueue.h"
-#include "platform/RtMidiBackend.h"
-#include "platform/UiThread.h"
-#include "platform/VirtualMidiBackend.h"
-#include "platform/WindowRegistry.h"
+#include "platform/system/AppMainWnd.h"
+#include "platform/system/MessageTarget.h"
+#include "platform/system/PostQueue.h"
+#include "platform/system/RtMidiBackend.h"
+#include "platform/system/VirtualMidiBackend.h"
+#include "platform/system/WindowRegistry.h"
+#include "platform/windowing/UiThread.h"
 
 #ifdef VX_BENCH_JACK
 #include "e2e/JackMidiSource.h"

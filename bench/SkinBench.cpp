@@ -2,11 +2,11 @@
 // and one full-window draw of a 512 x 350 skin. Each beside a reference measured in the same run:
 // a plain copy of as many bytes as the skin decodes to, and a plain copy of a window's worth of
 // true-colour pixels.
-#include "platform/CString.h"
-#include "platform/ClientDC.h"
-#include "platform/Resource.h"
-#include "platform/UiThread.h"
-#include "platform/Wnd.h"
+#include "platform/system/CString.h"
+#include "platform/windowing/ClientDC.h"
+#include "platform/windowing/Resource.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/Wnd.h"
 #include "skin/GlobalPalette.h"
 #include "skin/SkinBitmap.h"
 #include "skin/SkinFormat.h"

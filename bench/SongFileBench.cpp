@@ -25,7 +25,7 @@ constexpr int kTempo = 120;
 constexpr int kRepetitions = 7;
 
 std::unique_ptr<CLoop> MakeLoop() {
-    return std::make_unique<CLoop>(nullptr, nullptr, nullptr);
+    return std::make_unique<CLoop>();
 }
 
 std::filesystem::path BenchDir() {

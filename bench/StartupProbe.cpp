@@ -1,10 +1,10 @@
 // Started by startup_bench: brings the program up as it starts for a user (application object,
 // palette, main frame with its skins, devices) and prints "painted" the moment the main window
 // has painted its first frame, then, after a second of idling, its resident memory.
-#include "platform/FrameWnd.h"
-#include "platform/ProfileSandbox.h"
-#include "platform/UiThread.h"
-#include "platform/WinApp.h"
+#include "platform/windowing/FrameWnd.h"
+#include "platform/windowing/ProfileSandbox.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/WinApp.h"
 #include "skin/GlobalPalette.h"
 #include "ui/MainWnd.h"
 

@@ -2,8 +2,8 @@
 // a tick can do (128 note-offs and 128 note-ons).
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
-#include "platform/TimerService.h"
-#include "platform/VirtualMidiBackend.h"
+#include "platform/system/TimerService.h"
+#include "platform/system/VirtualMidiBackend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,7 @@ void BM_Step(benchmark::State& state) {
     CTimerService::Instance().SetManual(true);
     {
         CMidiOut out(static_cast<int>(state.range(0)));
-        CLoop loop(nullptr, nullptr, nullptr);
+        CLoop loop;
         FillEveryCell(loop);
         loop.Play(&out, kMaxTempo);
         const auto dwUser = reinterpret_cast<DWORD_PTR>(&loop);

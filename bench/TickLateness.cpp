@@ -5,8 +5,8 @@
 #include "core/Loop.h"
 #include "core/LoopHost.h"
 #include "midi/MidiOut.h"
-#include "platform/TimerService.h"
-#include "platform/VirtualMidiBackend.h"
+#include "platform/system/TimerService.h"
+#include "platform/system/VirtualMidiBackend.h"
 
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -50,14 +50,11 @@ public:
     std::atomic<std::size_t> m_nTicks{0};
 
     int OutChannel() const override { return 1; }
-    void PostLoopPosition(CNoteWindow*, int) override {
+    void PostLoopPosition(int) override {
         if (m_times.size() < m_times.capacity())
             m_times.push_back(Clock::now());
         m_nTicks.fetch_add(1);
     }
-    void UpdateScrollBars(CLoop&) override {}
-    void SetHScrollRange(CScrollBar*, int, int) override {}
-    void InvalidateNotes(CNoteWindow*) override {}
 };
 
 Figures BareSleepLoop(std::size_t nTicks, std::chrono::milliseconds period) {
@@ -86,11 +83,10 @@ Figures PlayLoop(std::size_t nTicks, std::chrono::milliseconds period) {
     pBackend->AddOutput("bench");
     SetMidiBackend(pBackend);
     CMidiOut out(0);
-    CLoop loop(nullptr, nullptr, nullptr);
+    CTimingHost host(nTicks);
+    CLoop loop(&host);
     for (int s = 0; s < loop.StepCount(); s += 4)
         loop.PutCell(s, 60, MakeCell(2, 64));
-    CTimingHost host(nTicks);
-    g_pLoopHost = &host;
     // The timer thread is made on first use; made now, so its start-up is not counted as a late
     // first tick.
     CTimerService::Instance();
@@ -99,7 +95,6 @@ Figures PlayLoop(std::size_t nTicks, std::chrono::milliseconds period) {
     while (host.m_nTicks.load() < nTicks)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     loop.Stop();
-    g_pLoopHost = nullptr;
     host.m_times.resize(nTicks);
     return Summarise(host.m_times, start, period);
 }

@@ -2,31 +2,17 @@
 
 #include "core/InvalidFileError.h"
 #include "core/LoopHost.h"
+#include "core/PlaybackLock.h"
 #include "core/RecordFields.h"
-#include "midi/MidiOut.h"
-#include "platform/Exception.h"
-#include "platform/File.h"
-#include "platform/MMSystem.h"
+#include "platform/system/Exception.h"
+#include "platform/system/File.h"
 
 #include <algorithm>
 #include <bit>
 #include <limits>
 #include <new>
 
-ILoopHost* g_pLoopHost = nullptr;
-
 namespace {
-
-constexpr int kMsPerMinute = 60000;
-constexpr int kDefaultChannel = 1;
-
-std::mutex g_playbackLock;
-// The loop whose timer runs, null when nothing plays. Guarded by g_playbackLock.
-CLoop* g_pPlayingLoop = nullptr;
-
-int OutChannel() {
-    return g_pLoopHost ? g_pLoopHost->OutChannel() : kDefaultChannel;
-}
 
 CLoop::Rows MakeRows(int nSteps) {
     CLoop::Rows rows;
@@ -88,15 +74,15 @@ void WriteCells(CFile& file, const CELL* pCells, int nCells) {
 
 } // namespace
 
-void ClearCueOf(const CLoop* pLoop) {
-    std::lock_guard lock(g_playbackLock);
-    if (g_pPlayingLoop && g_pPlayingLoop->m_pNext == pLoop)
-        g_pPlayingLoop->m_pNext = nullptr;
+ILoopHost& ILoopHost::None() {
+    // Stateless, so one serves every thread.
+    static struct CNoHost final : ILoopHost {
+    } host;
+    return host;
 }
 
-CLoop::CLoop(CNoteWindow* pNoteWnd, CScrollBar* pHScroll, CScrollBar* pVScroll)
-    : m_ppRows(MakeRows(kStepsPerBar)), m_pNoteWnd(pNoteWnd), m_pHScroll(pHScroll),
-      m_pVScroll(pVScroll) {
+CLoop::CLoop(ILoopHost* pHost)
+    : m_ppRows(MakeRows(kStepsPerBar)), m_pHost(pHost ? pHost : &ILoopHost::None()) {
     UpdateScrollBars();
 }
 
@@ -197,9 +183,7 @@ void CLoop::Load(CFile& file) {
         ReadCells(file, row);
     TruncateNotes(rows, nSteps);
     SwapRows(nBars, rows);
-    if (g_pLoopHost)
-        g_pLoopHost->SetHScrollRange(m_pHScroll, 0,
-                                     m_nBars * kStepsPerBar / kStepsPerScrollUnit - 1);
+    m_pHost->SetScrollBar(LoopScrollAxis::Horizontal, HorizontalBar());
     InvalidateNotes();
 }
 
@@ -248,139 +232,4 @@ CELL CLoop::TakeCell(int nStep, int nRow) {
     const CELL cell = m_ppRows[nRow][nStep];
     m_ppRows[nRow][nStep] = 0;
     return cell;
-}
-
-void CLoop::UpdateScrollBars() {
-    m_nCursorStep = -1;
-    if (g_pLoopHost)
-        g_pLoopHost->UpdateScrollBars(*this);
-}
-
-void CLoop::InvalidateNotes() const {
-    if (g_pLoopHost)
-        g_pLoopHost->InvalidateNotes(m_pNoteWnd);
-}
-
-int CLoop::ClampTempo(int nTempo) {
-    return std::clamp(nTempo, kMinTempo, kMaxTempo);
-}
-
-UINT CLoop::StepPeriod(int nTempo) {
-    return static_cast<UINT>(kMsPerMinute / (ClampTempo(nTempo) * kStepsPerBeat));
-}
-
-CLoop* CLoop::PlayingLoop() {
-    std::lock_guard lock(g_playbackLock);
-    return g_pPlayingLoop;
-}
-
-void CLoop::StopPlaying() {
-    std::lock_guard lock(g_playbackLock);
-    if (g_pPlayingLoop)
-        g_pPlayingLoop->StopLocked();
-}
-
-void CLoop::Play(CMidiOut* pOut, int nTempo) {
-    std::lock_guard lock(g_playbackLock);
-    PlayLocked(pOut, nTempo);
-}
-
-void CLoop::Cue(CMidiOut* pOut, int nTempo) {
-    std::lock_guard lock(g_playbackLock);
-    if (g_pPlayingLoop)
-        g_pPlayingLoop->m_pNext = this;
-    else
-        PlayLocked(pOut, nTempo);
-}
-
-void CLoop::SetTempo(int nTempo) {
-    std::lock_guard lock(g_playbackLock);
-    if (!m_pOut)
-        return;
-    timeKillEvent(m_nTimerId);
-    m_nTempo = ClampTempo(nTempo);
-    m_nTimerId = timeSetEvent(StepPeriod(m_nTempo), 0, StepTimerProc,
-                              reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
-}
-
-void CLoop::Stop() {
-    std::lock_guard lock(g_playbackLock);
-    StopLocked();
-}
-
-void CLoop::PlayLocked(CMidiOut* pOut, int nTempo) {
-    if (g_pPlayingLoop)
-        g_pPlayingLoop->StopLocked();
-    g_pPlayingLoop = this;
-    m_anCountdown.fill(0);
-    m_pOut = pOut;
-    m_nTempo = ClampTempo(nTempo);
-    m_nPos = 0;
-    m_pNext = nullptr;
-    m_nTimerId = timeSetEvent(StepPeriod(m_nTempo), 0, StepTimerProc,
-                              reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
-}
-
-void CLoop::StopLocked() {
-    if (!m_pOut)
-        return;
-    g_pPlayingLoop = nullptr;
-    timeKillEvent(m_nTimerId);
-    const int nChannel = OutChannel();
-    for (int n = 0; n < kNotes; ++n) {
-        if (m_anCountdown[n] != 0)
-            m_pOut->NoteOff(nChannel, n);
-    }
-    m_pOut = nullptr;
-}
-
-void CLoop::StepTimerProc(UINT uTimerID, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
-    std::lock_guard lock(g_playbackLock);
-    // The loop is only known to be alive while it is the playing loop: a tick that waited for the
-    // lock while Stop held it may find its loop stopped, or already deleted. And a tick of an old
-    // timer must not step a loop that has been restarted since on a new one.
-    auto* pLoop = reinterpret_cast<CLoop*>(dwUser);
-    if (g_pPlayingLoop != pLoop || pLoop->m_nTimerId != uTimerID)
-        return;
-    pLoop->Step();
-}
-
-void CLoop::Step() {
-    const int nChannel = OutChannel();
-    for (int n = 0; n < kNotes; ++n) {
-        if (m_anCountdown[n] != 0 && --m_anCountdown[n] == 0)
-            m_pOut->NoteOff(nChannel, n);
-    }
-
-    if (m_nPos < StepCount()) {
-        for (int n = 0; n < kNotes; ++n) {
-            const CELL cell = m_ppRows[n][m_nPos];
-            const int nLength = CellLength(cell);
-            const int nVelocity = CellVelocity(cell);
-            if (nLength != 0) {
-                m_pOut->NoteOn(nChannel, n, nVelocity);
-                m_anCountdown[n] = nLength;
-            } else if (nVelocity == kNoteOffVelocity) {
-                m_pOut->NoteOff(nChannel, n);
-            } else if (nVelocity != 0) {
-                m_pOut->NoteOn(nChannel, n, nVelocity);
-            }
-        }
-    }
-
-    // At or past the end: a paste may have shortened the loop under playback.
-    if (++m_nPos >= StepCount()) {
-        if (m_pNext) {
-            CLoop* pNext = m_pNext;
-            // Stops this loop, from inside its own tick, and starts the cued one on a new timer;
-            // m_nPos stays at the end, unless the cue named this loop and it started again.
-            pNext->PlayLocked(m_pOut, m_nTempo);
-            m_pNext = nullptr;
-        } else {
-            m_nPos = 0;
-        }
-    }
-
-    if (g_pLoopHost)
-        g_pLoopHost->PostLoopPosition(m_pNoteWnd, m_nPos);
 }

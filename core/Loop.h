@@ -1,5 +1,7 @@
 // One loop: 128 note rows by m_nBars x 32 steps of cells, its playback state and its own view
-// position in the note window.
+// position in the note window. The model, the engine and the view position live here; the loop
+// reaches its windows only through the host it is given (core/LoopHost.h), so core/ never knows
+// a window type.
 //
 // Threads: everything runs on the user-interface thread except the step, which runs on the timer
 // thread for the playing loop. The playback lock guards the playing-loop pointer, every loop's
@@ -9,7 +11,7 @@
 #pragma once
 
 #include "core/Cell.h"
-#include "platform/WinTypes.h"
+#include "platform/system/WinTypes.h"
 
 #include <array>
 #include <memory>
@@ -18,8 +20,8 @@
 
 class CFile;
 class CMidiOut;
-class CNoteWindow;
-class CScrollBar;
+class ILoopHost;
+struct LoopScrollBar;
 
 constexpr int kNotes = 128;
 constexpr int kStepsPerBar = 32;
@@ -38,7 +40,9 @@ public:
     using Row = std::vector<CELL>;
     using Rows = std::array<Row, kNotes>;
 
-    CLoop(CNoteWindow* pNoteWnd, CScrollBar* pHScroll, CScrollBar* pVScroll);
+    // An empty one-bar loop shown and played through pHost (null: no view, channel 1), which
+    // must outlive it.
+    explicit CLoop(ILoopHost* pHost = nullptr);
     ~CLoop();
     CLoop(const CLoop&) = delete;
     CLoop& operator=(const CLoop&) = delete;
@@ -99,9 +103,7 @@ public:
     std::array<int, kNotes> m_anCountdown{};
     UINT m_nTimerId = 0;
     CLoop* m_pNext = nullptr;
-    CNoteWindow* m_pNoteWnd;
-    CScrollBar* m_pHScroll;
-    CScrollBar* m_pVScroll;
+    ILoopHost* m_pHost;
     int m_nTopNote = kNewLoopTopNote;
     int m_nLeftStep = 0;
     int m_nCursorStep = -1;
@@ -114,6 +116,8 @@ private:
     void TruncateNotesAt(int nSteps);
     static void TruncateNotes(Rows& rows, int nSteps);
     void InvalidateNotes() const;
+    LoopScrollBar HorizontalBar() const;
+    LoopScrollBar VerticalBar() const;
 };
 
 // Clears a cue that names the loop, so that a loop about to be deleted is never started.

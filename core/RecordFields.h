@@ -3,7 +3,7 @@
 // failed write throws the CFile's own exception.
 #pragma once
 
-#include "platform/File.h"
+#include "platform/system/File.h"
 
 // Reads exactly nCount bytes.
 void ReadExactly(CFile& file, void* pBuffer, UINT nCount);

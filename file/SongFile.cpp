@@ -2,8 +2,8 @@
 
 #include "core/InvalidFileError.h"
 #include "core/RecordFields.h"
-#include "platform/Exception.h"
-#include "platform/File.h"
+#include "platform/system/Exception.h"
+#include "platform/system/File.h"
 
 #include <algorithm>
 #include <array>

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "file/Song.h"
-#include "platform/CString.h"
+#include "platform/system/CString.h"
 
 #include <functional>
 #include <memory>

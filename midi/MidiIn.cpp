@@ -1,6 +1,6 @@
 #include "midi/MidiIn.h"
 
-#include "platform/AppMainWnd.h"
+#include "platform/system/AppMainWnd.h"
 
 CMidiIn::CMidiIn(int nDevice) : m_nDevice(nDevice) {
     if (nDevice == static_cast<int>(midiInGetNumDevs()))

@@ -10,7 +10,7 @@
 // Threads: made and deleted on the user-interface thread.
 #pragma once
 
-#include "platform/MMSystem.h"
+#include "platform/system/MMSystem.h"
 
 class CMidiIn {
 public:

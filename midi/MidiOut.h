@@ -6,7 +6,7 @@
 // the playback step on the timer thread, which the port never outlives.
 #pragma once
 
-#include "platform/MMSystem.h"
+#include "platform/system/MMSystem.h"
 
 class CMidiOut {
 public:

@@ -1,7 +1,7 @@
 #include "skin/GlobalPalette.h"
 
-#include "platform/ClientDC.h"
-#include "platform/Resource.h"
+#include "platform/windowing/ClientDC.h"
+#include "platform/windowing/Resource.h"
 #include "skin/SkinFormat.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "platform/Palette.h"
+#include "platform/windowing/Palette.h"
 
 class CDC;
 class CWnd;

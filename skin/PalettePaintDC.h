@@ -2,7 +2,7 @@
 // for the window and selected into the DC, in that order. User-interface thread only.
 #pragma once
 
-#include "platform/PaintDC.h"
+#include "platform/windowing/PaintDC.h"
 
 class CPalettePaintDC : public CPaintDC {
 public:

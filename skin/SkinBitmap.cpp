@@ -1,8 +1,8 @@
 #include "skin/SkinBitmap.h"
 
-#include "platform/CString.h"
-#include "platform/DC.h"
-#include "platform/Resource.h"
+#include "platform/system/CString.h"
+#include "platform/windowing/DC.h"
+#include "platform/windowing/Resource.h"
 #include "skin/GlobalPalette.h"
 #include "skin/SkinFormat.h"
 #include "skin/SkinRows.h"

@@ -3,7 +3,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "platform/GdiTypes.h"
+#include "platform/windowing/GdiTypes.h"
 
 #include <memory>
 

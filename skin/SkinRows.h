@@ -2,7 +2,7 @@
 // a display. Any thread: it holds no state.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/system/WinTypes.h"
 
 #include <cstddef>
 

@@ -2,14 +2,14 @@
 // enlarged, and the control panel composed as the main window paints it (selected velocity key
 // from the pressed skin, numbers written on the displays, the keyboard strip beside a sample
 // grid). Usage: vx_skin_preview <output folder>
-#include "platform/Brush.h"
-#include "platform/CString.h"
-#include "platform/ClientDC.h"
-#include "platform/Pen.h"
-#include "platform/Rgn.h"
-#include "platform/StockObjects.h"
-#include "platform/UiThread.h"
-#include "platform/Wnd.h"
+#include "platform/system/CString.h"
+#include "platform/windowing/Brush.h"
+#include "platform/windowing/ClientDC.h"
+#include "platform/windowing/Pen.h"
+#include "platform/windowing/Rgn.h"
+#include "platform/windowing/StockObjects.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/Wnd.h"
 #include "skin/GlobalPalette.h"
 #include "skin/SkinBitmap.h"
 #include "skin/SkinLayout.h"

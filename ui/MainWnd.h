@@ -2,23 +2,27 @@
 // program: the skins, the hot-spots, the scroll bars and note window, the loop bank, the MIDI
 // ports and the settings, which it reads when it is created and writes back when it goes.
 //
-// User-interface thread only, except OutChannel and PostLoopPosition, which the playback step
-// calls on the timer thread.
+// Its implementation is split by concern, a file each: MainWnd.cpp (lifetime and layout),
+// MainWndSettings.cpp, MainWndPorts.cpp (the MIDI ports), MainWndBank.cpp (the loop bank's
+// commands), MainWndSongFiles.cpp (open and save) and MainWndPainting.cpp.
+//
+// User-interface thread only, except OutChannel, which the playback step reads on the timer
+// thread through the loops' view.
 #pragma once
 
-#include "core/LoopHost.h"
-#include "platform/FrameWnd.h"
-#include "platform/Icon.h"
-#include "platform/ScrollBar.h"
-#include "platform/WinTypes.h"
+#include "core/Loop.h"
+#include "platform/system/WinTypes.h"
+#include "platform/windowing/FrameWnd.h"
+#include "platform/windowing/Icon.h"
+#include "platform/windowing/ScrollBar.h"
 #include "skin/SkinLayout.h"
+#include "ui/LoopView.h"
 #include "ui/NoteWindow.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
 
-class CLoop;
 class CMidiIn;
 class CMidiOut;
 class CMidiSettingsDlg;
@@ -36,7 +40,7 @@ constexpr UINT kWelcomeTextId = 1;
 constexpr const char* kMainTitle = "Vortiplex 1.0";
 constexpr const char* kHelpFile = "Vortiplex.hlp";
 
-class CMainWnd : public CFrameWnd, public ILoopHost {
+class CMainWnd : public CFrameWnd {
 public:
     CMainWnd();
     ~CMainWnd() override;
@@ -66,28 +70,19 @@ public:
     void OnSaveSong();
     void OnCopyLoop();
     void OnPasteLoop();
-    CLoop* CurrentLoop() const { return m_apLoops[m_nCurLoop]; }
-    // A new empty loop bound to the note window and its scroll bars.
-    CLoop* NewLoop();
+    CLoop* CurrentLoop() const { return m_apLoops[m_nCurLoop].get(); }
+    // A new empty loop shown in the note window and played on the output channel.
+    std::unique_ptr<CLoop> NewLoop();
     // Deletes every loop of the bank, the playing one included, so no cue survives; leaves the
     // bank empty, for the caller to fill at once.
     void DeleteAllLoops();
 
-    int OutChannel() const override { return m_nOutChannel.load(std::memory_order_relaxed); }
-    void PostLoopPosition(CNoteWindow* pNoteWnd, int nPos) override;
-    void UpdateScrollBars(CLoop& loop) override;
-    void SetHScrollRange(CScrollBar* pHScroll, int nMin, int nMax) override;
-    void InvalidateNotes(CNoteWindow* pNoteWnd) override;
+    // Any thread: the output channel, 1 to 16.
+    int OutChannel() const { return m_nOutChannel.load(std::memory_order_relaxed); }
+    // Draws the keyboard strip beside the note window for a top note and remembers the note.
+    void DrawKeyboardStrip(int nTopNote);
 
-    CSkinBitmap* m_pMainScreen = nullptr;
-    CSkinBitmap* m_pPressedScreen = nullptr;
-    CSkinBitmap* m_pKeyboard = nullptr;
-    int m_nStripTopNote = -1;
     std::array<RECT, kHotSpotCount> m_rcHot{};
-    int m_nPressed = -1;
-    BOOL m_bPressedInside = FALSE;
-    UINT m_nRepeatTimer = 0;
-    int m_nRepeatCount = 0;
     int m_nVelocityButton = kStartVelocityButton;
     CScrollBar m_wndVScroll;
     CScrollBar m_wndHScroll;
@@ -98,16 +93,16 @@ public:
     int m_nInChannel = 1;
     int m_nStartNote = 0;
     BOOL m_bEcho = FALSE;
-    HICON m_hIcon = nullptr;
     CNoteWindow m_wndNotes;
     int m_nOutDevice = 0;
-    CMidiOut* m_pMidiOut = nullptr;
+    // Never null once the window is created.
+    std::unique_ptr<CMidiOut> m_pMidiOut;
     int m_nInDevice = 0;
-    CMidiIn* m_pMidiIn = nullptr;
-    std::unique_ptr<CLoop*[]> m_apLoops;
+    std::unique_ptr<CMidiIn> m_pMidiIn;
+    std::array<std::unique_ptr<CLoop>, kMaxLoops> m_apLoops;
     int m_nLoops = 0;
     int m_nCurLoop = 0;
-    CLoop* m_pClipLoop = nullptr;
+    std::unique_ptr<CLoop> m_pClipLoop;
     // Set and cleared by the MIDI settings dialog while it is open.
     CMidiSettingsDlg* m_pSettingsDlg = nullptr;
 
@@ -120,6 +115,11 @@ protected:
     // Repaints the whole client area (the note editor, a child, with it) without erasing.
     virtual void InvalidateAll();
 
+    std::unique_ptr<CSkinBitmap> m_pMainScreen;
+    std::unique_ptr<CSkinBitmap> m_pPressedScreen;
+    std::unique_ptr<CSkinBitmap> m_pKeyboard;
+    int m_nStripTopNote = -1;
+
 private:
     void SetHotSpots();
     void ReadSettings();
@@ -129,7 +129,9 @@ private:
     void DeleteCurrentLoop();
     void ReplaceSong(CSong& song);
     void OnOpenFailed(const char* pszMessage);
-};
 
-// The one main window; set by its constructor.
-extern CMainWnd* g_pMainWnd;
+    HICON m_hIcon = nullptr;
+    // Shared by every loop of the bank and the clipboard loop; the destructor frees the loops
+    // before it goes.
+    CLoopView m_loopView{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
+};

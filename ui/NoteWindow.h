@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/Cell.h"
-#include "platform/Wnd.h"
+#include "platform/windowing/Wnd.h"
 
 class CNoteWindow : public CWnd {
 public:

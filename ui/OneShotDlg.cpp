@@ -1,7 +1,7 @@
 #include "ui/OneShotDlg.h"
 
-#include "platform/DataExchange.h"
-#include "platform/WinApp.h"
+#include "platform/windowing/DataExchange.h"
+#include "platform/windowing/WinApp.h"
 
 BOOL g_bOneShotShowing = FALSE;
 

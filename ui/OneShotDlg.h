@@ -9,8 +9,8 @@
 // User-interface thread only.
 #pragma once
 
-#include "platform/CString.h"
-#include "platform/Dialog.h"
+#include "platform/system/CString.h"
+#include "platform/windowing/Dialog.h"
 
 class CWnd;
 

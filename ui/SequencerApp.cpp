@@ -1,6 +1,6 @@
 #include "ui/SequencerApp.h"
 
-#include "platform/FrameWnd.h"
+#include "platform/windowing/FrameWnd.h"
 #include "skin/GlobalPalette.h"
 #include "ui/MainWnd.h"
 

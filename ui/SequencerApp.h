@@ -4,7 +4,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "platform/WinApp.h"
+#include "platform/windowing/WinApp.h"
 
 class CSequencerApp : public CWinApp {
 public:

@@ -1,5 +1,5 @@
 // Vortiplex: one application object, one main window, Qt's event loop.
-#include "platform/UiThread.h"
+#include "platform/windowing/UiThread.h"
 #include "ui/SequencerApp.h"
 
 #include <QApplication>

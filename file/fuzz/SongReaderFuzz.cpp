@@ -4,8 +4,8 @@
 #include "core/InvalidFileError.h"
 #include "core/Loop.h"
 #include "file/SongFile.h"
-#include "platform/Exception.h"
-#include "platform/File.h"
+#include "platform/system/Exception.h"
+#include "platform/system/File.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +16,7 @@
 namespace {
 
 std::unique_ptr<CLoop> MakeLoop() {
-    return std::make_unique<CLoop>(nullptr, nullptr, nullptr);
+    return std::make_unique<CLoop>();
 }
 
 // An in-memory file reached by a path, as the program reaches a file the user chose.

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         std::vector<CLoop*> pointers;
         int nSeed = 0;
         for (const int nBars : seed.bars) {
-            auto pLoop = std::make_unique<CLoop>(nullptr, nullptr, nullptr);
+            auto pLoop = std::make_unique<CLoop>();
             while (pLoop->m_nBars < nBars)
                 pLoop->AddBar();
             if (seed.bars.size() > 1)

@@ -14,7 +14,7 @@ int Y(const CLoop& loop, int nRow) {
 }
 
 TEST(Loop, ANewLoopIsOneEmptyBarSeenFromNote64) {
-    CLoop loop(nullptr, nullptr, nullptr);
+    CLoop loop;
     EXPECT_EQ(loop.m_nBars, 1);
     for (int n = 0; n < kNotes; ++n) {
         ASSERT_GE(loop.m_ppRows[n].size(), 32u);
@@ -28,7 +28,7 @@ TEST(Loop, ANewLoopIsOneEmptyBarSeenFromNote64) {
 }
 
 TEST(Loop, RemoveBarCutsNotesAtTheNewEndAndAddBarBringsAnEmptyBar) {
-    CLoop loop(nullptr, nullptr, nullptr);
+    CLoop loop;
     loop.RemoveBar();
     EXPECT_EQ(loop.m_nBars, 1);
 
@@ -49,7 +49,7 @@ TEST(Loop, RemoveBarCutsNotesAtTheNewEndAndAddBarBringsAnEmptyBar) {
 }
 
 TEST(Loop, FindNoteAtLooksLeftPastShorterNotes) {
-    CLoop loop(nullptr, nullptr, nullptr);
+    CLoop loop;
     const int nRow = 60;
     loop.m_nTopNote = 70;
     loop.PutCell(0, nRow, MakeCell(10, 72));
@@ -75,7 +75,7 @@ TEST(Loop, FindNoteAtLooksLeftPastShorterNotes) {
 }
 
 TEST(Loop, PointToCellTruncatesTowardZeroAndClampCellKeepsInside) {
-    CLoop loop(nullptr, nullptr, nullptr);
+    CLoop loop;
     loop.m_nLeftStep = 8;
     int nStep = 0, nRow = 0;
     EXPECT_TRUE(loop.PointToCell(-5, -3, nStep, nRow));
@@ -91,11 +91,11 @@ TEST(Loop, PointToCellTruncatesTowardZeroAndClampCellKeepsInside) {
 }
 
 TEST(Loop, CopyFromTakesLengthAndCellsButNotViewOrBackup) {
-    CLoop source(nullptr, nullptr, nullptr);
+    CLoop source;
     source.AddBar();
     source.AddBar();
     source.PutCell(70, 1, MakeCell(3, 24));
-    CLoop dest(nullptr, nullptr, nullptr);
+    CLoop dest;
     dest.m_nTopNote = 100;
     dest.m_nLeftStep = 16;
     dest.m_nCursorStep = 5;
@@ -110,7 +110,7 @@ TEST(Loop, CopyFromTakesLengthAndCellsButNotViewOrBackup) {
 }
 
 TEST(Loop, RestoreBackupBringsBackTheSnapshot) {
-    CLoop loop(nullptr, nullptr, nullptr);
+    CLoop loop;
     loop.PutCell(3, 3, MakeCell(2, 36));
     loop.SaveBackup();
     loop.PutCell(3, 3, 0);

@@ -35,7 +35,7 @@ TEST_F(PlaybackConcurrency, ALoopDeletedRightAfterStopIsNeverTouchedAgain) {
     // A short loop that hands over at every pass makes ticks wait for the lock as often as
     // possible; deleting right after Stop must be safe whatever the tick was doing.
     for (int round = 0; round < 60; ++round) {
-        auto pLoop = std::make_unique<CLoop>(nullptr, nullptr, nullptr);
+        auto pLoop = std::make_unique<CLoop>();
         FillEveryRow(*pLoop);
         pLoop->Play(&m_out, kFastest);
         std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 40)));
@@ -46,7 +46,7 @@ TEST_F(PlaybackConcurrency, ALoopDeletedRightAfterStopIsNeverTouchedAgain) {
 }
 
 TEST_F(PlaybackConcurrency, PlayStopPlayInQuickSuccessionLeavesOneTimerStepping) {
-    CLoop loop(nullptr, nullptr, nullptr);
+    CLoop loop;
     for (int s = 0; s < loop.StepCount(); s += 4)
         loop.PutCell(s, 60, MakeCell(1, 64));
     for (int i = 0; i < 200; ++i) {
@@ -69,7 +69,7 @@ TEST_F(PlaybackConcurrency, PlayStopPlayInQuickSuccessionLeavesOneTimerStepping)
 TEST_F(PlaybackConcurrency, CommandsFromTheUserThreadAgainstRunningTicks) {
     std::vector<std::unique_ptr<CLoop>> loops;
     for (int i = 0; i < 4; ++i) {
-        loops.push_back(std::make_unique<CLoop>(nullptr, nullptr, nullptr));
+        loops.push_back(std::make_unique<CLoop>());
         FillEveryRow(*loops.back());
     }
     std::mt19937 random(7);

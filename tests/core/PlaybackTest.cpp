@@ -25,10 +25,7 @@ public:
     std::vector<int> m_positions;
 
     int OutChannel() const override { return m_nChannel; }
-    void PostLoopPosition(CNoteWindow*, int nPos) override { m_positions.push_back(nPos); }
-    void UpdateScrollBars(CLoop&) override {}
-    void SetHScrollRange(CScrollBar*, int, int) override {}
-    void InvalidateNotes(CNoteWindow*) override {}
+    void PostLoopPosition(int nPos) override { m_positions.push_back(nPos); }
 };
 
 class Playback : public ::testing::Test {
@@ -37,14 +34,10 @@ protected:
     CManualTimers m_timers;
     CRecordingHost m_host;
     CMidiOut m_out{0};
-    CLoop m_a{nullptr, nullptr, nullptr};
-    CLoop m_b{nullptr, nullptr, nullptr};
+    CLoop m_a{&m_host};
+    CLoop m_b{&m_host};
 
-    void SetUp() override { g_pLoopHost = &m_host; }
-    void TearDown() override {
-        CLoop::StopPlaying();
-        g_pLoopHost = nullptr;
-    }
+    void TearDown() override { CLoop::StopPlaying(); }
 
     // Messages sent during the next n ticks of the loop.
     std::vector<DWORD> Tick(const CLoop& loop, int n = 1) {
@@ -169,7 +162,7 @@ TEST_F(Playback, ACuedLoopTakesOverAtTheEndOfThePassAtTheOldTempo) {
 
 TEST_F(Playback, TheLaterOfTwoCuesWins) {
     m_a.Play(&m_out, 120);
-    CLoop c(nullptr, nullptr, nullptr);
+    CLoop c{&m_host};
     m_b.Cue(&m_out, 120);
     c.Cue(&m_out, 120);
     Tick(m_a, kStepsPerBar);
@@ -230,7 +223,7 @@ TEST_F(Playback, PlayOnThePlayingLoopSwitchesOffItsNotesAndRestarts) {
 TEST_F(Playback, StoppingOrStartingAnotherLoopDropsTheCue) {
     m_a.Play(&m_out, 120);
     m_b.Cue(&m_out, 120);
-    CLoop c(nullptr, nullptr, nullptr);
+    CLoop c{&m_host};
     c.Play(&m_out, 120);
     Tick(c, kStepsPerBar);
     EXPECT_EQ(CLoop::PlayingLoop(), &c);

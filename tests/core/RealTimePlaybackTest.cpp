@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 TEST(RealTimePlayback, NotesGoOutInOrderAtTheStepPeriodAndACueTakesOver) {
     CVirtualMidi midi(1);
     CMidiOut out(0);
-    CLoop a(nullptr, nullptr, nullptr), b(nullptr, nullptr, nullptr);
+    CLoop a, b;
     a.PutCell(0, 60, MakeCell(2, 90));
     a.PutCell(16, 62, MakeCell(2, 91));
     b.PutCell(0, 70, MakeCell(1, 92));

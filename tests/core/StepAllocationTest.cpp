@@ -3,8 +3,8 @@
 #include "core/Loop.h"
 #include "core/LoopHost.h"
 #include "midi/MidiOut.h"
-#include "platform/PostQueue.h"
-#include "platform/WindowRegistry.h"
+#include "platform/system/PostQueue.h"
+#include "platform/system/WindowRegistry.h"
 #include "support/VirtualMidi.h"
 
 #include "support/CountingAllocator.h"
@@ -30,15 +30,12 @@ public:
 
     ~CCountingHost() { CWindowRegistry::Instance().Unregister(m_hWnd); }
     int OutChannel() const override { return 1; }
-    void PostLoopPosition(CNoteWindow*, int nPos) override {
+    void PostLoopPosition(int nPos) override {
         // From the first tick on, everything this thread allocates is counted.
         t_bCount = true;
         PostMessage(m_hWnd, WM_LOOP_POSITION, static_cast<WPARAM>(nPos), 0);
         m_nPosts.fetch_add(1);
     }
-    void UpdateScrollBars(CLoop&) override {}
-    void SetHScrollRange(CScrollBar*, int, int) override {}
-    void InvalidateNotes(CNoteWindow*) override {}
     LRESULT OnWindowMessage(UINT message, WPARAM, LPARAM) override {
         m_nReceived += message == WM_LOOP_POSITION;
         return 0;
@@ -50,9 +47,8 @@ TEST(StepAllocation, TicksHandOversAndPostsAllocateNothing) {
     CMidiOut out(0);
     DispatchPostedMessages();
     CCountingHost host;
-    g_pLoopHost = &host;
     {
-        CLoop a(nullptr, nullptr, nullptr), b(nullptr, nullptr, nullptr);
+        CLoop a(&host), b(&host);
         for (int n = 0; n < kNotes; ++n) {
             a.PutCell(0, n, MakeCell(3, 64));
             b.PutCell(1, n, MakeCell(40, 64));
@@ -68,7 +64,6 @@ TEST(StepAllocation, TicksHandOversAndPostsAllocateNothing) {
         }
         CLoop::StopPlaying();
     }
-    g_pLoopHost = nullptr;
     EXPECT_GT(host.m_nPosts.load(), 100);
     EXPECT_EQ(g_nAllocations.load(), 0);
     DispatchPostedMessages();

@@ -4,9 +4,9 @@
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
 #include "midi/MidiOut.h"
-#include "platform/MMSystem.h"
-#include "platform/RtMidiBackend.h"
-#include "platform/VirtualMidiBackend.h"
+#include "platform/system/MMSystem.h"
+#include "platform/system/RtMidiBackend.h"
+#include "platform/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +51,10 @@ TEST(JackPlayback, ALoopPlaysToAJackPortInOrderAtItsPeriod) {
         ASSERT_TRUE(wnd.SelectMidiOut(nDevice));
         ASSERT_TRUE(recorder.WaitForConnection(true, std::chrono::seconds(5)));
 
-        CLoop loop(nullptr, nullptr, nullptr);
+        CLoop loop;
         loop.PutCell(0, 60, MakeCell(4, 72));
         loop.PutCell(8, 64, MakeCell(2, 100));
-        loop.Play(wnd.m_pMidiOut, kTempo);
+        loop.Play(wnd.m_pMidiOut.get(), kTempo);
         // Two passes of 32 steps and a little more.
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         loop.Stop();

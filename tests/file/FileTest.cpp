@@ -1,5 +1,5 @@
-#include "platform/File.h"
-#include "platform/Exception.h"
+#include "platform/system/File.h"
+#include "platform/system/Exception.h"
 
 #include "TempDir.h"
 

@@ -1,11 +1,11 @@
 #include "core/Loop.h"
 #include "file/SongFile.h"
-#include "platform/DialogScript.h"
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
-#include "platform/ProfileSandbox.h"
-#include "platform/UiThread.h"
-#include "platform/WinApp.h"
+#include "platform/windowing/DialogScript.h"
+#include "platform/windowing/FileDialog.h"
+#include "platform/windowing/MessageBox.h"
+#include "platform/windowing/ProfileSandbox.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/WinApp.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
@@ -74,15 +74,18 @@ protected:
         for (int i = 0; i < 3; ++i)
             m_wnd.m_apLoops[i]->PutCell(i, 60 + i, MakeCell(4, 12 * (i + 1)));
         m_wnd.m_nCurLoop = 1;
-        m_wnd.m_apLoops[2]->Play(m_wnd.m_pMidiOut, 120);
+        m_wnd.m_apLoops[2]->Play(m_wnd.m_pMidiOut.get(), 120);
         m_wnd.m_nTempo = 140;
         m_wnd.m_nOutChannel = 3;
         m_wnd.m_nProgram = 7;
-        return {m_wnd.m_apLoops[0], m_wnd.m_apLoops[1], m_wnd.m_apLoops[2]};
+        return {m_wnd.m_apLoops[0].get(), m_wnd.m_apLoops[1].get(), m_wnd.m_apLoops[2].get()};
     }
 
     std::vector<CLoop*> Bank() const {
-        return {m_wnd.m_apLoops.get(), m_wnd.m_apLoops.get() + m_wnd.m_nLoops};
+        std::vector<CLoop*> loops;
+        for (int i = 0; i < m_wnd.m_nLoops; ++i)
+            loops.push_back(m_wnd.m_apLoops[i].get());
+        return loops;
     }
     Boxes Asked() const {
         Boxes boxes;
@@ -133,7 +136,7 @@ TEST_F(SongCommands, OpenReplacesBankAndSettingsAndNothingPlays) {
 
 TEST_F(SongCommands, OpenAnsweredNoChangesNothingAndAsksForNoFile) {
     const std::vector<CLoop*> before = MakeBank();
-    m_wnd.m_apLoops[1]->Play(m_wnd.m_pMidiOut, 120);
+    m_wnd.m_apLoops[1]->Play(m_wnd.m_pMidiOut.get(), 120);
     m_boxes.Answer(IDNO);
 
     m_wnd.OnOpenSong();
@@ -145,7 +148,7 @@ TEST_F(SongCommands, OpenAnsweredNoChangesNothingAndAsksForNoFile) {
 
 TEST_F(SongCommands, OpenCancelledInTheDialogHasOnlyStoppedTheCurrentLoop) {
     const std::vector<CLoop*> before = MakeBank();
-    m_wnd.m_apLoops[1]->Play(m_wnd.m_pMidiOut, 120);
+    m_wnd.m_apLoops[1]->Play(m_wnd.m_pMidiOut.get(), 120);
     m_boxes.Answer(IDYES);
     m_dialogs.Cancel();
 

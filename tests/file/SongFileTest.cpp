@@ -1,8 +1,8 @@
 #include "file/SongFile.h"
 #include "core/InvalidFileError.h"
 #include "core/Loop.h"
-#include "platform/Exception.h"
-#include "platform/File.h"
+#include "platform/system/Exception.h"
+#include "platform/system/File.h"
 
 #include "FileSizeLimit.h"
 #include "SongBytes.h"
@@ -24,7 +24,7 @@ constexpr const char* kInvalidText =
     "The file isn't a valid Vortiplex 1.0 format file. It may have been corrupted in some way.";
 
 std::unique_ptr<CLoop> MakeLoop() {
-    return std::make_unique<CLoop>(nullptr, nullptr, nullptr);
+    return std::make_unique<CLoop>();
 }
 
 std::unique_ptr<CLoop> LoopWithBars(int nBars) {

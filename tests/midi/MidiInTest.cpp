@@ -1,10 +1,10 @@
 // The input port over the virtual backend: what it opens, what reaches the main window, in which
 // order and on which thread, and how the main window reports a device it cannot have.
 #include "midi/MidiIn.h"
-#include "platform/AppMainWnd.h"
-#include "platform/MMSystem.h"
-#include "platform/MessageBox.h"
-#include "platform/PostQueue.h"
+#include "platform/system/AppMainWnd.h"
+#include "platform/system/MMSystem.h"
+#include "platform/system/PostQueue.h"
+#include "platform/windowing/MessageBox.h"
 #include "support/InputWindow.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"

@@ -1,6 +1,6 @@
 #include "midi/MidiOut.h"
 #include "core/Loop.h"
-#include "platform/MessageBox.h"
+#include "platform/windowing/MessageBox.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 
@@ -80,7 +80,7 @@ TEST_F(SelectMidiOut, ARefusedDeviceIsReportedAndNoneIsStored) {
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
-    ASSERT_NE(wnd.m_pMidiOut, nullptr);
+    ASSERT_NE(wnd.m_pMidiOut.get(), nullptr);
     EXPECT_FALSE(wnd.m_pMidiOut->IsUsable());
 }
 
@@ -88,8 +88,8 @@ TEST_F(SelectMidiOut, SelectingTheOpenDeviceClosesAndReopensItAndStopsPlayback) 
     m_midi->AddOutput("Synth");
     CMainWnd wnd;
     ASSERT_TRUE(wnd.SelectMidiOut(0));
-    CLoop loop(nullptr, nullptr, nullptr);
-    loop.Play(wnd.m_pMidiOut, 120);
+    CLoop loop;
+    loop.Play(wnd.m_pMidiOut.get(), 120);
     EXPECT_TRUE(wnd.SelectMidiOut(0));
     EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
     EXPECT_EQ(m_midi->OpenCount(0, true), 2);

@@ -1,7 +1,7 @@
 // The combo box's list messages over a QComboBox, with the system list's rules: items in the
 // order added, no selection until one is set, and an out-of-range selection clears it.
-#include "platform/ComboBox.h"
-#include "platform/UiThread.h"
+#include "platform/windowing/ComboBox.h"
+#include "platform/windowing/UiThread.h"
 
 #include <gtest/gtest.h>
 

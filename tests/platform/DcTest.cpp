@@ -1,16 +1,16 @@
 // Device contexts on a window's surface, checked pixel by pixel: the edge rules of Rectangle and
 // Ellipse, inverting, clip regions, paints limited to the update region, drawing outside a paint,
 // DIB blits in both row orders and both colour uses, text placement, and the palette seam.
-#include "platform/Brush.h"
-#include "platform/ClientDC.h"
-#include "platform/PaintDC.h"
-#include "platform/Palette.h"
-#include "platform/Pen.h"
-#include "platform/Rgn.h"
-#include "platform/SimulatedPaletteDisplay.h"
-#include "platform/StockObjects.h"
-#include "platform/UiThread.h"
-#include "platform/Wnd.h"
+#include "platform/windowing/Brush.h"
+#include "platform/windowing/ClientDC.h"
+#include "platform/windowing/PaintDC.h"
+#include "platform/windowing/Palette.h"
+#include "platform/windowing/Pen.h"
+#include "platform/windowing/Rgn.h"
+#include "platform/windowing/SimulatedPaletteDisplay.h"
+#include "platform/windowing/StockObjects.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/Wnd.h"
 
 #include <gtest/gtest.h>
 

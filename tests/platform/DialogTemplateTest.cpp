@@ -1,8 +1,8 @@
 // Dialog templates: the program's templates read as laid out, the format's faults are refused,
 // and dialog units scale with the font.
-#include "platform/DialogTemplate.h"
-#include "platform/DialogUnits.h"
-#include "platform/UiThread.h"
+#include "platform/windowing/DialogTemplate.h"
+#include "platform/windowing/DialogUnits.h"
+#include "platform/windowing/UiThread.h"
 
 #include <gtest/gtest.h>
 

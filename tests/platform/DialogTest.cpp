@@ -1,16 +1,16 @@
 // Modal dialogs from templates, driven headless: data exchange both ways, validation with the
 // standard messages, OK, Cancel, Esc and the close box, messages while on screen, and the layout.
-#include "platform/Dialog.h"
-#include "platform/ComboBox.h"
-#include "platform/DataExchange.h"
-#include "platform/DialogScript.h"
-#include "platform/MessageBox.h"
-#include "platform/PostQueue.h"
-#include "platform/SpinButtonCtrl.h"
-#include "platform/UiThread.h"
-#include "platform/UpDownControl.h"
-#include "platform/WindowRegistry.h"
-#include "platform/Wnd.h"
+#include "platform/windowing/Dialog.h"
+#include "platform/system/PostQueue.h"
+#include "platform/system/WindowRegistry.h"
+#include "platform/windowing/ComboBox.h"
+#include "platform/windowing/DataExchange.h"
+#include "platform/windowing/DialogScript.h"
+#include "platform/windowing/MessageBox.h"
+#include "platform/windowing/SpinButtonCtrl.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/UpDownControl.h"
+#include "platform/windowing/Wnd.h"
 
 #include <QApplication>
 #include <QCheckBox>

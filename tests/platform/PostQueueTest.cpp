@@ -1,5 +1,5 @@
-#include "platform/PostQueue.h"
-#include "platform/WindowRegistry.h"
+#include "platform/system/PostQueue.h"
+#include "platform/system/WindowRegistry.h"
 
 #include "support/CountingAllocator.h"
 

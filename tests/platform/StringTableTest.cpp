@@ -1,7 +1,7 @@
 // The string table: the program's own strings word for word, and the table format's faults.
-#include "platform/StringTable.h"
-#include "platform/AppTitle.h"
-#include "platform/CString.h"
+#include "platform/windowing/StringTable.h"
+#include "platform/system/CString.h"
+#include "platform/windowing/AppTitle.h"
 
 #include <gtest/gtest.h>
 

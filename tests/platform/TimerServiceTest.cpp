@@ -1,5 +1,5 @@
-#include "platform/TimerService.h"
-#include "platform/MMSystem.h"
+#include "platform/system/TimerService.h"
+#include "platform/system/MMSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Windows as the handlers see them: creation order, paints clipped to what was invalidated,
 // messages posted from another thread, window timers and destruction.
-#include "platform/Wnd.h"
-#include "platform/Brush.h"
-#include "platform/ClientDC.h"
-#include "platform/PostQueue.h"
-#include "platform/UiThread.h"
+#include "platform/windowing/Wnd.h"
+#include "platform/system/PostQueue.h"
+#include "platform/windowing/Brush.h"
+#include "platform/windowing/ClientDC.h"
+#include "platform/windowing/UiThread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The skins and the palette built into the program: their headers, that each stream decodes
 // exactly to its end and is packed by the packing rule, the palette's fixed entries shared with
 // every skin's colour table, and the places of the artwork other code relies on.
-#include "platform/Resource.h"
+#include "platform/windowing/Resource.h"
 #include "skin/SkinFormat.h"
 #include "skin/SkinRows.h"
 

@@ -3,9 +3,9 @@
 // it waits on the posted-message wake-up and dispatches.
 #pragma once
 
-#include "platform/MessageTarget.h"
-#include "platform/PostQueue.h"
-#include "platform/WindowRegistry.h"
+#include "platform/system/MessageTarget.h"
+#include "platform/system/PostQueue.h"
+#include "platform/system/WindowRegistry.h"
 
 #include <chrono>
 #include <cstddef>

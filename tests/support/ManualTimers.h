@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/Loop.h"
-#include "platform/TimerService.h"
+#include "platform/system/TimerService.h"
 
 class CManualTimers {
 public:

@@ -1,9 +1,9 @@
 // The frame window, its scroll bars and the help viewer.
-#include "platform/FrameWnd.h"
-#include "platform/ScrollBar.h"
-#include "platform/WinHelp.h"
+#include "platform/windowing/FrameWnd.h"
+#include "platform/windowing/ScrollBar.h"
+#include "platform/windowing/WinHelp.h"
 
-#include "platform/UiThread.h"
+#include "platform/windowing/UiThread.h"
 
 #include <QApplication>
 #include <QScrollBar>

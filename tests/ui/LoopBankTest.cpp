@@ -1,7 +1,7 @@
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
-#include "platform/KeyState.h"
-#include "platform/MessageBox.h"
+#include "platform/windowing/KeyState.h"
+#include "platform/windowing/MessageBox.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
@@ -43,7 +43,7 @@ protected:
         std::vector<CLoop*> loops;
         for (int i = 0; i < n; ++i) {
             m_wnd.m_apLoops[i]->PutCell(0, 0, MakeCell(1, i + 1));
-            loops.push_back(m_wnd.m_apLoops[i]);
+            loops.push_back(m_wnd.m_apLoops[i].get());
         }
         return loops;
     }
@@ -77,7 +77,7 @@ TEST_P(LoopBankStep, MovesInsertsAndDeletesAsTheBankSays) {
     EXPECT_EQ(m_wnd.m_nCurLoop, c.nCurAfter);
     EXPECT_EQ(m_wnd.m_nRepaints, c.bRepaint ? 1 : 0);
     for (int i = 0; i < static_cast<int>(c.slots.size()); ++i) {
-        CLoop* pSlot = m_wnd.m_apLoops[i];
+        CLoop* pSlot = m_wnd.m_apLoops[i].get();
         if (c.slots[i] < 0)
             EXPECT_EQ(pSlot->CellAt(0, 0), 0) << "slot " << i << " should be a new empty loop";
         else
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LoopBank, DeleteOfTheOnlyLoopStillStopsIt) {
     CLoop* pLoop = m_wnd.CurrentLoop();
-    pLoop->Play(m_wnd.m_pMidiOut, 120);
+    pLoop->Play(m_wnd.m_pMidiOut.get(), 120);
     CHoldKey ctrl(VK_CONTROL);
     m_wnd.OnStepLoop(-1);
     EXPECT_EQ(Playing(), nullptr);
@@ -109,8 +109,8 @@ TEST_F(LoopBank, DeleteOfTheOnlyLoopStillStopsIt) {
 
 TEST_F(LoopBank, DeletingTheCuedLoopClearsTheCueAndThePlayingLoopWraps) {
     std::vector<CLoop*> loops = MakeBank(3);
-    loops[0]->Play(m_wnd.m_pMidiOut, 120);
-    loops[2]->Cue(m_wnd.m_pMidiOut, 120);
+    loops[0]->Play(m_wnd.m_pMidiOut.get(), 120);
+    loops[2]->Cue(m_wnd.m_pMidiOut.get(), 120);
     m_wnd.m_nCurLoop = 2;
     {
         CHoldKey ctrl(VK_CONTROL);
@@ -124,7 +124,7 @@ TEST_F(LoopBank, DeletingTheCuedLoopClearsTheCueAndThePlayingLoopWraps) {
 
 TEST_F(LoopBank, ShortenStopsThePlayingLoopEvenWhenItKeepsItsLength) {
     CLoop* pLoop = m_wnd.CurrentLoop();
-    pLoop->Play(m_wnd.m_pMidiOut, 120);
+    pLoop->Play(m_wnd.m_pMidiOut.get(), 120);
     m_wnd.OnShortenLoop();
     EXPECT_EQ(Playing(), nullptr);
     EXPECT_EQ(pLoop->m_nBars, 1);
@@ -133,7 +133,7 @@ TEST_F(LoopBank, ShortenStopsThePlayingLoopEvenWhenItKeepsItsLength) {
 TEST_F(LoopBank, ShortenLeavesAnotherPlayingLoopAlone) {
     std::vector<CLoop*> loops = MakeBank(2);
     loops[1]->AddBar();
-    loops[0]->Play(m_wnd.m_pMidiOut, 120);
+    loops[0]->Play(m_wnd.m_pMidiOut.get(), 120);
     m_wnd.m_nCurLoop = 1;
     m_wnd.OnShortenLoop();
     EXPECT_EQ(Playing(), loops[0]);
@@ -172,8 +172,8 @@ TEST_F(LoopBank, CopyNewPasteKeepsTheClipboard) {
 
 TEST_F(LoopBank, NewSongYesStopsEveryLoopAndLeavesOneEmptyLoop) {
     std::vector<CLoop*> loops = MakeBank(4);
-    loops[3]->Play(m_wnd.m_pMidiOut, 120); // plays, but is not current
-    loops[1]->Cue(m_wnd.m_pMidiOut, 120);
+    loops[3]->Play(m_wnd.m_pMidiOut.get(), 120); // plays, but is not current
+    loops[1]->Cue(m_wnd.m_pMidiOut.get(), 120);
     m_wnd.m_nCurLoop = 2;
     m_wnd.m_nTempo = 200;
     CMessageBoxScript script;
@@ -190,14 +190,14 @@ TEST_F(LoopBank, NewSongYesStopsEveryLoopAndLeavesOneEmptyLoop) {
 TEST_F(LoopBank, NewSongAnsweredNoChangesNothingAndPlaybackGoesOn) {
     std::vector<CLoop*> loops = MakeBank(3);
     m_wnd.m_nCurLoop = 1;
-    loops[1]->Play(m_wnd.m_pMidiOut, 120);
+    loops[1]->Play(m_wnd.m_pMidiOut.get(), 120);
     CMessageBoxScript script;
     script.Answer(IDNO);
     m_wnd.OnNewSong();
     EXPECT_EQ(Playing(), loops[1]);
     EXPECT_EQ(m_wnd.m_nLoops, 3);
     EXPECT_EQ(m_wnd.m_nCurLoop, 1);
-    EXPECT_EQ(m_wnd.m_apLoops[2], loops[2]);
+    EXPECT_EQ(m_wnd.m_apLoops[2].get(), loops[2]);
     EXPECT_EQ(m_wnd.m_nRepaints, 0);
 }
 
@@ -213,7 +213,7 @@ TEST_F(LoopBank, PasteBeforeAnyCopyGivesOneEmptyBar) {
 TEST_F(LoopBank, PasteOfAShorterLoopIntoThePlayingLoopGoesOnWithTheNewCells) {
     CLoop* pLoop = m_wnd.CurrentLoop();
     pLoop->AddBar();
-    pLoop->Play(m_wnd.m_pMidiOut, 120);
+    pLoop->Play(m_wnd.m_pMidiOut.get(), 120);
     CManualTimers::Ticks(*pLoop, 40); // now at step 40 of 64
     m_wnd.m_pClipLoop->PutCell(0, 50, MakeCell(1, 100));
     m_wnd.OnPasteLoop();
@@ -243,7 +243,7 @@ TEST(LoopBankConcurrency, PastingShorterLoopsIntoThePlayingLoopWhileItPlays) {
     for (int s = 0; s < pLoop->StepCount(); ++s)
         pLoop->PutCell(s, s % kNotes, MakeCell(2, 64));
     wnd.m_pClipLoop->PutCell(0, 50, MakeCell(1, 100));
-    pLoop->Play(wnd.m_pMidiOut, kMaxTempo);
+    pLoop->Play(wnd.m_pMidiOut.get(), kMaxTempo);
     for (int round = 0; round < 40; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(7));
         if (round % 2 == 0) {

@@ -1,10 +1,10 @@
 // The note window as a window: a child with control id 999 that passes typed characters to its
 // parent and leaves the cursor to its own handlers.
 #include "ui/NoteWindow.h"
-#include "platform/Brush.h"
-#include "platform/ClientDC.h"
-#include "platform/UiThread.h"
-#include "platform/Wnd.h"
+#include "platform/windowing/Brush.h"
+#include "platform/windowing/ClientDC.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/Wnd.h"
 
 #include <QApplication>
 #include <QCursor>

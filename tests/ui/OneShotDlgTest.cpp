@@ -1,10 +1,10 @@
 // The one-shot information dialog: shown with the welcome text until the user ticks the box and
 // presses OK, then never again; headless, with the settings in a sandbox.
 #include "ui/OneShotDlg.h"
-#include "platform/DialogScript.h"
-#include "platform/ProfileSandbox.h"
-#include "platform/UiThread.h"
-#include "platform/WinApp.h"
+#include "platform/windowing/DialogScript.h"
+#include "platform/windowing/ProfileSandbox.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/WinApp.h"
 
 #include <QCheckBox>
 #include <QDialog>

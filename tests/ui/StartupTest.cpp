@@ -2,17 +2,17 @@
 // across runs and the devices opened at start.
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
-#include "platform/DialogScript.h"
-#include "platform/FrameWnd.h"
-#include "platform/KeyState.h"
-#include "platform/MessageBox.h"
-#include "platform/ProfileSandbox.h"
-#include "platform/WinApp.h"
+#include "platform/windowing/DialogScript.h"
+#include "platform/windowing/FrameWnd.h"
+#include "platform/windowing/KeyState.h"
+#include "platform/windowing/MessageBox.h"
+#include "platform/windowing/ProfileSandbox.h"
+#include "platform/windowing/WinApp.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 
-#include "platform/UiThread.h"
+#include "platform/windowing/UiThread.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -163,7 +163,7 @@ TEST_F(Startup, ClosingWhileALoopPlaysSwitchesItsNotesOffAndKeepsTheSettings) {
     ASSERT_NE(pWnd, nullptr);
     pWnd->CurrentLoop()->PutCell(0, 60, MakeCell(200, 90));
     pWnd->m_nTempo = 480;
-    pWnd->CurrentLoop()->Play(pWnd->m_pMidiOut, pWnd->m_nTempo);
+    pWnd->CurrentLoop()->Play(pWnd->m_pMidiOut.get(), pWnd->m_nTempo);
     for (int i = 0; i < 100 && m_midi.Messages(0).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(m_midi.Messages(0), std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90)});

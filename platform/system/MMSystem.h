@@ -1,0 +1,83 @@
+// The multimedia services: MIDI output and input devices by index, short messages, and the
+// periodic timer, over the MIDI backend and the timer service.
+#pragma once
+
+#include "platform/system/TimerService.h"
+#include "platform/system/WinTypes.h"
+
+struct HMIDIOUT__;
+using HMIDIOUT = HMIDIOUT__*;
+struct HMIDIIN__;
+using HMIDIIN = HMIDIIN__*;
+
+constexpr MMRESULT MMSYSERR_NOERROR = 0;
+constexpr MMRESULT MMSYSERR_ERROR = 1;
+constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
+constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+constexpr MMRESULT TIMERR_NOERROR = 0;
+constexpr MMRESULT TIMERR_NOCANDO = 97;
+
+constexpr DWORD CALLBACK_NULL = 0x00000000;
+constexpr DWORD CALLBACK_WINDOW = 0x00010000;
+constexpr UINT TIME_PERIODIC = 0x0001;
+
+constexpr int kMaxPnameLen = 32;
+
+struct MIDIOUTCAPSA {
+    WORD wMid;
+    WORD wPid;
+    UINT vDriverVersion;
+    char szPname[kMaxPnameLen];
+    WORD wTechnology;
+    WORD wVoices;
+    WORD wNotes;
+    WORD wChannelMask;
+    DWORD dwSupport;
+};
+static_assert(sizeof(MIDIOUTCAPSA) == 52);
+
+struct MIDIINCAPSA {
+    WORD wMid;
+    WORD wPid;
+    UINT vDriverVersion;
+    char szPname[kMaxPnameLen];
+    DWORD dwSupport;
+};
+static_assert(sizeof(MIDIINCAPSA) == 44);
+
+struct TIMECAPS {
+    UINT wPeriodMin;
+    UINT wPeriodMax;
+};
+static_assert(sizeof(TIMECAPS) == 8);
+
+UINT midiOutGetNumDevs();
+MMRESULT midiOutGetDevCapsA(UINT uDeviceID, MIDIOUTCAPSA* pCaps, UINT cbCaps);
+MMRESULT midiOutOpen(HMIDIOUT* phmo, UINT uDeviceID, DWORD_PTR dwCallback, DWORD_PTR dwInstance,
+                     DWORD fdwOpen);
+// Any thread; sends at once.
+MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD dwMsg);
+MMRESULT midiOutClose(HMIDIOUT hmo);
+
+UINT midiInGetNumDevs();
+MMRESULT midiInGetDevCapsA(UINT uDeviceID, MIDIINCAPSA* pCaps, UINT cbCaps);
+// With CALLBACK_WINDOW, dwCallback is the receiving window's handle; each short message from the
+// started device is posted to it as MM_MIM_DATA with the input handle in wParam and the packed
+// message in lParam.
+MMRESULT midiInOpen(HMIDIIN* phmi, UINT uDeviceID, DWORD_PTR dwCallback, DWORD_PTR dwInstance,
+                    DWORD fdwOpen);
+MMRESULT midiInStart(HMIDIIN hmi);
+MMRESULT midiInClose(HMIDIIN hmi);
+
+MMRESULT timeGetDevCaps(TIMECAPS* ptc, UINT cbtc);
+MMRESULT timeBeginPeriod(UINT uPeriod);
+MMRESULT timeEndPeriod(UINT uPeriod);
+UINT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser,
+                  UINT fuEvent);
+MMRESULT timeKillEvent(UINT uTimerID);
+
+// How many timeBeginPeriod calls are not yet matched by timeEndPeriod. The timer service always
+// runs at millisecond resolution; the count lets tests see that ports ask for it as they should.
+int TimerResolutionRequests();

@@ -1,0 +1,45 @@
+// What the multimedia functions need from a MIDI system: numbered output and input devices.
+// The RtMidi backend serves the running program; the virtual backend serves tests.
+//
+// Threads: Send may be called from the timer thread and must not allocate or block for long.
+// Input arrives on a backend thread and goes to the sink given at open, which only posts.
+#pragma once
+
+#include "platform/system/WinTypes.h"
+
+#include <memory>
+#include <string>
+
+class IMidiInputSink {
+public:
+    // A short message (status in bits 0-7, data in 8-15 and 16-23), on any thread.
+    virtual void OnShortMessage(DWORD dwMsg) = 0;
+
+protected:
+    ~IMidiInputSink() = default;
+};
+
+class IMidiBackend {
+public:
+    virtual ~IMidiBackend() = default;
+
+    virtual int OutputCount() = 0;
+    // False when the name cannot be read.
+    virtual bool OutputName(int nIndex, std::string& name) = 0;
+    // A device number for Send and CloseOutput, or -1 when the device cannot be had.
+    virtual int OpenOutput(int nIndex) = 0;
+    virtual void Send(int nHandle, DWORD dwMsg) = 0;
+    virtual void CloseOutput(int nHandle) = 0;
+
+    virtual int InputCount() = 0;
+    virtual bool InputName(int nIndex, std::string& name) = 0;
+    virtual int OpenInput(int nIndex, IMidiInputSink* pSink) = 0;
+    virtual bool StartInput(int nHandle) = 0;
+    virtual void CloseInput(int nHandle) = 0;
+};
+
+// The backend in use; made on first use (RtMidi) unless a test set one.
+IMidiBackend& MidiBackend();
+// Replaces the backend; null brings back a fresh RtMidi backend on next use. User-interface
+// thread, with no device open.
+void SetMidiBackend(std::shared_ptr<IMidiBackend> pBackend);

@@ -1,0 +1,238 @@
+#include "platform/system/RtMidiBackend.h"
+
+#include <RtMidi.h>
+
+#include <jack/jack.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kClientName = "Vortiplex";
+
+// RtMidi reports through exceptions unless a port has a callback; errors here are answered by
+// return values, so the callback swallows them.
+void IgnoreError(RtMidiError::Type, const std::string&, void*) {}
+
+template <class Port> std::unique_ptr<Port> MakePort(RtMidi::Api api) {
+    try {
+        auto pPort = std::make_unique<Port>(api, kClientName);
+        pPort->setErrorCallback(IgnoreError, nullptr);
+        return pPort;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Bytes in a short message with this status byte.
+std::size_t ShortMessageLength(BYTE status) {
+    if (status < 0x80)
+        return 0;
+    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0) || status == 0xF2)
+        return 3;
+    if (status < 0xE0 || status == 0xF1 || status == 0xF3)
+        return 2;
+    return 1;
+}
+
+constexpr const char* kAlsaSequencerDevice = "/dev/snd/seq";
+
+void Quiet(const char*) {}
+
+// Whether a JACK server answers, asked without starting one. Asked here first because RtMidi
+// and libjack would otherwise report every failed connection on the terminal.
+bool IsJackRunning() {
+    jack_set_error_function(Quiet);
+    jack_set_info_function(Quiet);
+    jack_status_t status;
+    jack_client_t* pClient = jack_client_open("Vortiplex probe", JackNoStartServer, &status);
+    if (!pClient)
+        return false;
+    jack_client_close(pClient);
+    return true;
+}
+
+constexpr BYTE kSysexStart = 0xF0;
+constexpr BYTE kFirstRealTime = 0xF8;
+
+} // namespace
+
+CRtMidiBackend::CRtMidiBackend(Systems systems) {
+    for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
+        if (systems == Systems::JackOnly && api != RtMidi::UNIX_JACK)
+            continue;
+        // Without the sequencer device ALSA cannot answer, and trying only fills the terminal.
+        if (api == RtMidi::LINUX_ALSA && access(kAlsaSequencerDevice, R_OK | W_OK) != 0)
+            continue;
+        if (api == RtMidi::UNIX_JACK && !IsJackRunning())
+            continue;
+        auto pOut = MakePort<RtMidiOut>(api);
+        if (!pOut)
+            continue;
+        auto pIn = MakePort<RtMidiIn>(api);
+        try {
+            // A JACK port object exists even without a server; it then finds no ports.
+            if (api == RtMidi::UNIX_JACK && pOut->getPortCount() == 0 &&
+                (!pIn || pIn->getPortCount() == 0))
+                continue;
+        } catch (...) {
+            continue;
+        }
+        m_nApi = api;
+        m_pOutProbe = std::move(pOut);
+        m_pInProbe = std::move(pIn);
+        return;
+    }
+}
+
+CRtMidiBackend::~CRtMidiBackend() = default;
+
+const char* CRtMidiBackend::ApiName() const {
+    switch (m_nApi) {
+    case RtMidi::LINUX_ALSA:
+        return "ALSA";
+    case RtMidi::UNIX_JACK:
+        return "JACK";
+    default:
+        return "none";
+    }
+}
+
+int CRtMidiBackend::OutputCount() {
+    try {
+        return m_pOutProbe ? static_cast<int>(m_pOutProbe->getPortCount()) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool CRtMidiBackend::OutputName(int nIndex, std::string& name) {
+    try {
+        if (!m_pOutProbe || nIndex < 0)
+            return false;
+        name = m_pOutProbe->getPortName(static_cast<unsigned>(nIndex));
+        return !name.empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+int CRtMidiBackend::OpenOutput(int nIndex) {
+    if (!m_nApi || nIndex < 0 || nIndex >= OutputCount())
+        return -1;
+    for (int h = 0; h < kMaxOpen; ++h) {
+        if (m_outputs[h])
+            continue;
+        auto pPort = MakePort<RtMidiOut>(static_cast<RtMidi::Api>(m_nApi));
+        if (!pPort)
+            return -1;
+        try {
+            pPort->openPort(static_cast<unsigned>(nIndex), kClientName);
+            if (!pPort->isPortOpen())
+                return -1;
+        } catch (...) {
+            return -1;
+        }
+        m_outputs[h] = std::move(pPort);
+        return h;
+    }
+    return -1;
+}
+
+void CRtMidiBackend::Send(int nHandle, DWORD dwMsg) {
+    if (nHandle < 0 || nHandle >= kMaxOpen || !m_outputs[nHandle])
+        return;
+    const BYTE bytes[3] = {static_cast<BYTE>(dwMsg & 0xFF), static_cast<BYTE>((dwMsg >> 8) & 0xFF),
+                           static_cast<BYTE>((dwMsg >> 16) & 0xFF)};
+    const std::size_t nLength = ShortMessageLength(bytes[0]);
+    if (nLength == 0)
+        return;
+    try {
+        m_outputs[nHandle]->sendMessage(bytes, nLength);
+    } catch (...) {
+    }
+}
+
+void CRtMidiBackend::CloseOutput(int nHandle) {
+    if (nHandle >= 0 && nHandle < kMaxOpen)
+        m_outputs[nHandle].reset();
+}
+
+int CRtMidiBackend::InputCount() {
+    try {
+        return m_pInProbe ? static_cast<int>(m_pInProbe->getPortCount()) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool CRtMidiBackend::InputName(int nIndex, std::string& name) {
+    try {
+        if (!m_pInProbe || nIndex < 0)
+            return false;
+        name = m_pInProbe->getPortName(static_cast<unsigned>(nIndex));
+        return !name.empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+void CRtMidiBackend::OnInput(double, std::vector<unsigned char>* pMessage, void* pUser) {
+    auto* pInput = static_cast<Input*>(pUser);
+    if (!pInput->bStarted.load(std::memory_order_acquire) || pMessage->empty())
+        return;
+    const BYTE status = (*pMessage)[0];
+    // Clock and other real-time bytes arrive dozens of times a second and sysex is not a short
+    // message; neither may crowd the user-interface thread's queue. A message cut short (JACK
+    // passes on whatever a client wrote) would read as one with zero data bytes.
+    if (status == kSysexStart || status >= kFirstRealTime ||
+        pMessage->size() < ShortMessageLength(status))
+        return;
+    DWORD dwMsg = 0;
+    for (std::size_t i = 0; i < pMessage->size() && i < 3; ++i)
+        dwMsg |= static_cast<DWORD>((*pMessage)[i]) << (8 * i);
+    pInput->pSink->OnShortMessage(dwMsg);
+}
+
+int CRtMidiBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {
+    if (!m_nApi || nIndex < 0 || nIndex >= InputCount())
+        return -1;
+    for (int h = 0; h < kMaxOpen; ++h) {
+        Input& input = m_inputs[h];
+        if (input.pPort)
+            continue;
+        auto pPort = MakePort<RtMidiIn>(static_cast<RtMidi::Api>(m_nApi));
+        if (!pPort)
+            return -1;
+        input.pSink = pSink;
+        input.bStarted = false;
+        try {
+            pPort->ignoreTypes(true, true, true);
+            pPort->setCallback(OnInput, &input);
+            pPort->openPort(static_cast<unsigned>(nIndex), kClientName);
+            if (!pPort->isPortOpen())
+                return -1;
+        } catch (...) {
+            return -1;
+        }
+        input.pPort = std::move(pPort);
+        return h;
+    }
+    return -1;
+}
+
+bool CRtMidiBackend::StartInput(int nHandle) {
+    if (nHandle < 0 || nHandle >= kMaxOpen || !m_inputs[nHandle].pPort)
+        return false;
+    m_inputs[nHandle].bStarted.store(true, std::memory_order_release);
+    return true;
+}
+
+void CRtMidiBackend::CloseInput(int nHandle) {
+    if (nHandle < 0 || nHandle >= kMaxOpen)
+        return;
+    Input& input = m_inputs[nHandle];
+    input.bStarted = false;
+    // Destroying the port stops its input thread, so no callback outlives the close.
+    input.pPort.reset();
+    input.pSink = nullptr;
+}

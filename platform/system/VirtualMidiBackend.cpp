@@ -1,0 +1,152 @@
+#include "platform/system/VirtualMidiBackend.h"
+
+int CVirtualMidiBackend::AddOutput(std::string name, bool bRefuseOpen) {
+    std::lock_guard lock(m_mutex);
+    Device d;
+    d.name = std::move(name);
+    d.bRefuseOpen = bRefuseOpen;
+    // Reserved up front so that a send on the timer thread never allocates.
+    d.sent.reserve(kRecordCapacity);
+    m_outputs.push_back(std::move(d));
+    return static_cast<int>(m_outputs.size()) - 1;
+}
+
+int CVirtualMidiBackend::AddInput(std::string name, bool bRefuseOpen) {
+    std::lock_guard lock(m_mutex);
+    Device d;
+    d.name = std::move(name);
+    d.bRefuseOpen = bRefuseOpen;
+    m_inputs.push_back(std::move(d));
+    return static_cast<int>(m_inputs.size()) - 1;
+}
+
+void CVirtualMidiBackend::SetUnreadableName(int nIndex, bool bOutput) {
+    std::lock_guard lock(m_mutex);
+    (bOutput ? m_outputs : m_inputs).at(nIndex).bUnreadableName = true;
+}
+
+void CVirtualMidiBackend::SetRefuseStart(int nInIndex, bool bRefuse) {
+    std::lock_guard lock(m_mutex);
+    m_inputs.at(nInIndex).bRefuseStart = bRefuse;
+}
+
+std::vector<RecordedMessage> CVirtualMidiBackend::Sent(int nOutIndex) {
+    std::lock_guard lock(m_mutex);
+    return m_outputs.at(nOutIndex).sent;
+}
+
+void CVirtualMidiBackend::ClearSent(int nOutIndex) {
+    std::lock_guard lock(m_mutex);
+    m_outputs.at(nOutIndex).sent.clear();
+}
+
+int CVirtualMidiBackend::OpenCount(int nIndex, bool bOutput) {
+    std::lock_guard lock(m_mutex);
+    return (bOutput ? m_outputs : m_inputs).at(nIndex).nOpenCount;
+}
+
+bool CVirtualMidiBackend::IsOpen(int nIndex, bool bOutput) {
+    std::lock_guard lock(m_mutex);
+    return (bOutput ? m_outputs : m_inputs).at(nIndex).bOpen;
+}
+
+bool CVirtualMidiBackend::Inject(int nInIndex, DWORD dwMsg) {
+    // Delivered under the lock so that a close on another thread waits until the sink is done,
+    // as a real backend's close waits for its input thread.
+    std::lock_guard lock(m_mutex);
+    Device& d = m_inputs.at(nInIndex);
+    if (!d.bOpen || !d.bStarted || !d.pSink)
+        return false;
+    d.pSink->OnShortMessage(dwMsg);
+    return true;
+}
+
+int CVirtualMidiBackend::OutputCount() {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_outputs.size());
+}
+
+bool CVirtualMidiBackend::OutputName(int nIndex, std::string& name) {
+    std::lock_guard lock(m_mutex);
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_outputs.size()) ||
+        m_outputs[nIndex].bUnreadableName)
+        return false;
+    name = m_outputs[nIndex].name;
+    return true;
+}
+
+int CVirtualMidiBackend::OpenOutput(int nIndex) {
+    std::lock_guard lock(m_mutex);
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_outputs.size()))
+        return -1;
+    Device& d = m_outputs[nIndex];
+    if (d.bRefuseOpen || d.bOpen)
+        return -1;
+    d.bOpen = true;
+    ++d.nOpenCount;
+    return nIndex;
+}
+
+void CVirtualMidiBackend::Send(int nHandle, DWORD dwMsg) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(m_mutex);
+    if (nHandle < 0 || nHandle >= static_cast<int>(m_outputs.size()))
+        return;
+    Device& d = m_outputs[nHandle];
+    if (d.bOpen && d.sent.size() < d.sent.capacity())
+        d.sent.push_back({now, dwMsg});
+}
+
+void CVirtualMidiBackend::CloseOutput(int nHandle) {
+    std::lock_guard lock(m_mutex);
+    if (nHandle >= 0 && nHandle < static_cast<int>(m_outputs.size()))
+        m_outputs[nHandle].bOpen = false;
+}
+
+int CVirtualMidiBackend::InputCount() {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_inputs.size());
+}
+
+bool CVirtualMidiBackend::InputName(int nIndex, std::string& name) {
+    std::lock_guard lock(m_mutex);
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_inputs.size()) ||
+        m_inputs[nIndex].bUnreadableName)
+        return false;
+    name = m_inputs[nIndex].name;
+    return true;
+}
+
+int CVirtualMidiBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {
+    std::lock_guard lock(m_mutex);
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_inputs.size()))
+        return -1;
+    Device& d = m_inputs[nIndex];
+    if (d.bRefuseOpen || d.bOpen)
+        return -1;
+    d.bOpen = true;
+    d.bStarted = false;
+    d.pSink = pSink;
+    ++d.nOpenCount;
+    return nIndex;
+}
+
+bool CVirtualMidiBackend::StartInput(int nHandle) {
+    std::lock_guard lock(m_mutex);
+    if (nHandle < 0 || nHandle >= static_cast<int>(m_inputs.size()))
+        return false;
+    Device& d = m_inputs[nHandle];
+    if (!d.bOpen || d.bRefuseStart)
+        return false;
+    d.bStarted = true;
+    return true;
+}
+
+void CVirtualMidiBackend::CloseInput(int nHandle) {
+    std::lock_guard lock(m_mutex);
+    if (nHandle >= 0 && nHandle < static_cast<int>(m_inputs.size())) {
+        m_inputs[nHandle].bOpen = false;
+        m_inputs[nHandle].bStarted = false;
+        m_inputs[nHandle].pSink = nullptr;
+    }
+}

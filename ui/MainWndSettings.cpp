@@ -1,0 +1,75 @@
+// The eight settings, read when the window is created and written back when it goes.
+#include "ui/MainWnd.h"
+
+#include "core/Loop.h"
+#include "platform/system/MMSystem.h"
+#include "platform/windowing/WinApp.h"
+
+#include <algorithm>
+
+namespace {
+
+struct Setting {
+    const char* pszSection;
+    const char* pszEntry;
+    int nDefault;
+};
+constexpr Setting kOutputDevice{"MIDI", "OutputDevice", 0};
+constexpr Setting kInputDevice{"MIDI", "InputDevice", 0};
+constexpr Setting kOutputChannel{"MIDI", "OutputChannel", 1};
+constexpr Setting kInputChannel{"MIDI", "InputChannel", 1};
+constexpr Setting kTempo{"Settings", "Tempo", kDefaultTempo};
+constexpr Setting kProgram{"Settings", "Program", 0};
+constexpr Setting kStartNote{"Settings", "StartNote", 0};
+constexpr Setting kEcho{"Settings", "Echo", 0};
+
+constexpr int kMinChannel = 1;
+constexpr int kMaxChannel = 16;
+constexpr int kMaxDataByte = 127;
+
+int ReadSetting(const Setting& setting) {
+    CWinApp* pApp = AfxGetApp();
+    return pApp ? pApp->GetProfileInt(setting.pszSection, setting.pszEntry, setting.nDefault)
+                : setting.nDefault;
+}
+
+void WriteSetting(const Setting& setting, int nValue) {
+    if (CWinApp* pApp = AfxGetApp())
+        pApp->WriteProfileInt(setting.pszSection, setting.pszEntry, nValue);
+}
+
+// A value kept in the settings file may have been edited by hand: outside its range it is
+// brought to the nearest end, so no tempo of 0 ever reaches the step period's division.
+int InRange(int nValue, int nMin, int nMax) {
+    return std::clamp(nValue, nMin, nMax);
+}
+
+// A device index past the devices there are now (or negative) falls back to the first device,
+// the default, which is None when there are no devices.
+int DeviceInRange(int nDevice, UINT nDevices) {
+    return nDevice < 0 || nDevice > static_cast<int>(nDevices) ? 0 : nDevice;
+}
+
+} // namespace
+
+void CMainWnd::ReadSettings() {
+    m_nOutChannel = InRange(ReadSetting(kOutputChannel), kMinChannel, kMaxChannel);
+    m_nInChannel = InRange(ReadSetting(kInputChannel), kMinChannel, kMaxChannel);
+    m_nOutDevice = DeviceInRange(ReadSetting(kOutputDevice), midiOutGetNumDevs());
+    m_nInDevice = DeviceInRange(ReadSetting(kInputDevice), midiInGetNumDevs());
+    m_nTempo = CLoop::ClampTempo(ReadSetting(kTempo));
+    m_nProgram = InRange(ReadSetting(kProgram), 0, kMaxDataByte);
+    m_nStartNote = InRange(ReadSetting(kStartNote), 0, kMaxDataByte);
+    m_bEcho = ReadSetting(kEcho) != 0 ? TRUE : FALSE;
+}
+
+void CMainWnd::WriteSettings() {
+    WriteSetting(kOutputDevice, m_nOutDevice);
+    WriteSetting(kInputDevice, m_nInDevice);
+    WriteSetting(kOutputChannel, m_nOutChannel);
+    WriteSetting(kInputChannel, m_nInChannel);
+    WriteSetting(kTempo, m_nTempo);
+    WriteSetting(kProgram, m_nProgram);
+    WriteSetting(kStartNote, m_nStartNote);
+    WriteSetting(kEcho, m_bEcho);
+}

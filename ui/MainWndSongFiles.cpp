@@ -1,0 +1,95 @@
+// The song-file commands: Open and Save, each through its file dialog, every failure told.
+#include "ui/MainWnd.h"
+
+#include "core/InvalidFileError.h"
+#include "core/Loop.h"
+#include "file/SongFile.h"
+#include "platform/system/Exception.h"
+#include "platform/windowing/FileDialog.h"
+#include "platform/windowing/MessageBox.h"
+
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace {
+constexpr const char* kOpenSongQuestion = "If there is any data already in memory, it will be "
+                                          "removed.\n\nAre you sure you want to continue?";
+constexpr const char* kOpenSongFailure =
+    "The file could not be opened.\n\nIt may be corrupted in some way; alternatively, you may "
+    "have run out of memory or disk space.";
+constexpr const char* kSaveSongFailure =
+    "The file could not be saved.\n\nYou may have run out of disk space, or not correctly "
+    "inserted a removable disk.";
+constexpr const char* kReplaceQuestion = "%s already exists.\n\nDo you want to replace it?";
+constexpr DWORD kOpenSongFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+constexpr DWORD kSaveSongFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN;
+
+bool FileExists(const CString& strPath) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(strPath.c_str(), error));
+}
+} // namespace
+
+void CMainWnd::OnOpenSong() {
+    if (AfxMessageBox(kOpenSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    CurrentLoop()->Stop();
+    CFileDialog dialog(TRUE, kSongExtension, nullptr, kOpenSongFlags, kSongFilter, this);
+    if (dialog.DoModal() == IDCANCEL)
+        return;
+    const CString strPath = CSongFile::FixExtension(dialog.GetPathName());
+    try {
+        // Read whole into loops of their own: the bank is replaced only once all of it is there.
+        CSong song = CSongFile::Open(strPath, [this] { return NewLoop(); });
+        ReplaceSong(song);
+    } catch (const CInvalidFileError& error) {
+        OnOpenFailed(error.what());
+    } catch (const CException&) {
+        OnOpenFailed(kOpenSongFailure);
+    }
+    InvalidateAll();
+}
+
+void CMainWnd::ReplaceSong(CSong& song) {
+    m_nTempo = song.m_nTempo;
+    m_nOutChannel = song.m_nOutChannel;
+    m_nProgram = song.m_nProgram;
+    // Stops the loop that still plays and clears any cue, under the playback lock.
+    DeleteAllLoops();
+    for (auto& pLoop : song.m_apLoops)
+        m_apLoops[m_nLoops++] = std::move(pLoop);
+    m_nCurLoop = 0;
+    CurrentLoop()->UpdateScrollBars();
+}
+
+void CMainWnd::OnOpenFailed(const char* pszMessage) {
+    AfxMessageBox(pszMessage, MB_ICONWARNING);
+    // The loops made for the file put their view on the scroll bars; the bank is still whole.
+    CurrentLoop()->UpdateScrollBars();
+    OnNewSong();
+}
+
+void CMainWnd::OnSaveSong() {
+    CFileDialog dialog(FALSE, kSongExtension, nullptr, kSaveSongFlags, kSongFilter, this);
+    if (dialog.DoModal() == IDCANCEL)
+        return;
+    const CString strChosen = dialog.GetPathName();
+    const CString strPath = CSongFile::FixExtension(strChosen);
+    // The dialog asked about replacing the name it was given; a different name, once fixed up,
+    // may be another song.
+    if (!(strPath == strChosen) && FileExists(strPath)) {
+        CString strQuestion;
+        strQuestion.Format(kReplaceQuestion, strPath.c_str());
+        if (AfxMessageBox(strQuestion.str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
+            return;
+    }
+    std::vector<CLoop*> loops;
+    for (int i = 0; i < m_nLoops; ++i)
+        loops.push_back(m_apLoops[i].get());
+    try {
+        CSongFile::Save(strPath, m_nTempo, OutChannel(), m_nProgram, loops);
+    } catch (const CException&) {
+        AfxMessageBox(kSaveSongFailure, MB_ICONERROR);
+    }
+}

@@ -25,7 +25,6 @@
 
 class CMidiIn;
 class CMidiOut;
-class CMidiSettingsDlg;
 class CSkinBitmap;
 class CSong;
 
@@ -103,8 +102,6 @@ public:
     int m_nLoops = 0;
     int m_nCurLoop = 0;
     std::unique_ptr<CLoop> m_pClipLoop;
-    // Set and cleared by the MIDI settings dialog while it is open.
-    CMidiSettingsDlg* m_pSettingsDlg = nullptr;
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;

@@ -1,7 +1,7 @@
 #include "platform/system/MMSystem.h"
 
+#include "platform/system/MidiBackend.h"
 #include "platform/system/PostQueue.h"
-#include "platform/system/RtMidiBackend.h"
 
 #include <algorithm>
 #include <atomic>
@@ -52,7 +52,7 @@ struct MidiInHandle final : IMidiInputSink {
 std::shared_ptr<IMidiBackend> Backend() {
     std::lock_guard lock(g_backendMutex);
     if (!g_pBackend)
-        g_pBackend = std::make_shared<CRtMidiBackend>();
+        g_pBackend = MakeMidiBackend();
     return g_pBackend;
 }
 

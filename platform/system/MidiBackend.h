@@ -38,8 +38,10 @@ public:
     virtual void CloseInput(int nHandle) = 0;
 };
 
-// The backend in use; made on first use (RtMidi) unless a test set one.
+// The backend in use; made on first use by MakeMidiBackend unless a test set one.
 IMidiBackend& MidiBackend();
-// Replaces the backend; null brings back a fresh RtMidi backend on next use. User-interface
+// The first backend of the table in MidiBackends.cpp whose system can be reached.
+std::shared_ptr<IMidiBackend> MakeMidiBackend();
+// Replaces the backend; null brings back a freshly made one on next use. User-interface
 // thread, with no device open.
 void SetMidiBackend(std::shared_ptr<IMidiBackend> pBackend);

@@ -56,6 +56,10 @@ constexpr BYTE kFirstRealTime = 0xF8;
 
 } // namespace
 
+std::shared_ptr<IMidiBackend> CRtMidiBackend::Make() {
+    return std::make_shared<CRtMidiBackend>();
+}
+
 CRtMidiBackend::CRtMidiBackend(Systems systems) {
     for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
         if (systems == Systems::JackOnly && api != RtMidi::UNIX_JACK)

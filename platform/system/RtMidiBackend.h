@@ -22,6 +22,8 @@ public:
 
     explicit CRtMidiBackend(Systems systems = Systems::AlsaThenJack);
     ~CRtMidiBackend() override;
+    // Always a backend: with no system to reach, one with no devices.
+    static std::shared_ptr<IMidiBackend> Make();
 
     // "ALSA", "JACK" or "none".
     const char* ApiName() const;

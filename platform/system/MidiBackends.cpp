@@ -1,0 +1,25 @@
+// The MIDI systems the program can take its devices from, in order of preference. The first entry
+// whose maker gives a backend serves the whole run; a maker gives none when its system cannot be
+// reached. A new backend is one file and one line here.
+#include "platform/system/MidiBackend.h"
+#include "platform/system/RtMidiBackend.h"
+
+namespace {
+
+using MakeMidiBackendFn = std::shared_ptr<IMidiBackend> (*)();
+
+constexpr MakeMidiBackendFn kMidiBackends[] = {
+    // RtMidi: the ALSA sequencer, else a JACK server. Last: it always answers, with no devices
+    // when neither system is there.
+    &CRtMidiBackend::Make,
+};
+
+} // namespace
+
+std::shared_ptr<IMidiBackend> MakeMidiBackend() {
+    for (MakeMidiBackendFn pfnMake : kMidiBackends) {
+        if (auto pBackend = pfnMake())
+            return pBackend;
+    }
+    return nullptr;
+}

@@ -4,7 +4,8 @@
 //
 // Its implementation is split by concern, a file each: MainWnd.cpp (lifetime and layout),
 // MainWndSettings.cpp, MainWndPorts.cpp (the MIDI ports), MainWndBank.cpp (the loop bank's
-// commands), MainWndSongFiles.cpp (open and save) and MainWndPainting.cpp.
+// commands), MainWndSongFiles.cpp (open and save), MainWndPainting.cpp and
+// MainWndControlPanel.cpp (the hot-spots and their commands).
 //
 // User-interface thread only, except OutChannel, which the playback step reads on the timer
 // thread through the loops' view.
@@ -76,12 +77,31 @@ public:
     // bank empty, for the caller to fill at once.
     void DeleteAllLoops();
 
+    // The control panel's commands.
+    void OnHelpContents();
+    // A program change with the shown program on the output channel.
+    void OnSendProgram();
+    // Re-times the current loop if it is the one playing.
+    void OnApplyTempo();
+    // Starts the current loop from its first step, stopping whatever plays.
+    void OnPlayLoop();
+    void OnStopLoop();
+    // Redraw one number display alone, at once.
+    void DrawProgram();
+    void DrawTempo();
+
     // Any thread: the output channel, 1 to 16.
     int OutChannel() const { return m_nOutChannel.load(std::memory_order_relaxed); }
     // Draws the keyboard strip beside the note window for a top note and remembers the note.
     void DrawKeyboardStrip(int nTopNote);
 
     std::array<RECT, kHotSpotCount> m_rcHot{};
+    // The hot-spot being pressed, -1 when none, and whether the pointer is inside it.
+    int m_nPressed = -1;
+    BOOL m_bPressedInside = FALSE;
+    // The auto-repeat window timer, 0 before the first auto-repeat, and its steps this press.
+    UINT m_nRepeatTimer = 0;
+    int m_nRepeatCount = 0;
     int m_nVelocityButton = kStartVelocityButton;
     CScrollBar m_wndVScroll;
     CScrollBar m_wndHScroll;
@@ -109,6 +129,12 @@ protected:
     void OnPaint() override;
     void OnSetFocus(CWnd* pOldWnd) override;
     void OnDestroy() override;
+    void OnLButtonDown(UINT nFlags, POINT point) override;
+    void OnMouseMove(UINT nFlags, POINT point) override;
+    void OnLButtonUp(UINT nFlags, POINT point) override;
+    // One auto-repeat step of the program or tempo button held down.
+    void OnTimer(UINT nIDEvent) override;
+    void OnCaptureChanged(CWnd* pWnd) override;
     // Repaints the whole client area (the note editor, a child, with it) without erasing.
     virtual void InvalidateAll();
 
@@ -126,6 +152,15 @@ private:
     void DeleteCurrentLoop();
     void ReplaceSong(CSong& song);
     void OnOpenFailed(const char* pszMessage);
+    // The hot-spot under a point, -1 for none.
+    int HotSpotAt(POINT point) const;
+    // Hot-spot i from the pressed or the resting skin, through a client DC clipped to it.
+    void DrawHotSpot(int i, bool bPressed);
+    int EndPress();
+    void RunHotSpotCommand(int i);
+    void SelectVelocityButton(int nButton);
+    static void DrawNumber(CDC& dc, const SkinRect& rcNumber, int nValue);
+    void DrawDisplay(const SkinRect& rcNumber, int nValue);
 
     HICON m_hIcon = nullptr;
     // Shared by every loop of the bank and the clipboard loop; the destructor frees the loops

@@ -1,12 +1,100 @@
-// Painting the main window: the skins, and the keyboard strip beside the note window.
+// Painting the main window: the resting skin, the selected velocity button from the pressed
+// skin, the program and tempo numbers, and the keyboard strip beside the note window. The note
+// editor and its scroll bars paint themselves; the grid area is left to them.
 #include "ui/MainWnd.h"
 
+#include "platform/system/CString.h"
+#include "platform/windowing/ClientDC.h"
+#include "platform/windowing/Rgn.h"
+#include "skin/GlobalPalette.h"
 #include "skin/PalettePaintDC.h"
 #include "skin/SkinBitmap.h"
 
+namespace {
+
+// What the resting skin does not paint: the keyboard strip, the note editor and its scroll bars.
+constexpr RECT kGridArea{9, 98, 502, 303};
+constexpr int kStripLeft = 9;
+constexpr int kStripRight = 33;
+constexpr int kScrollCornerRight = 503;
+constexpr int kGridAreaBottom = 303;
+
+RECT ToRect(const SkinRect& rc) {
+    return RECT{rc.l, rc.t, rc.r, rc.b};
+}
+
+// A child's window rectangle in the main window's client coordinates.
+RECT ChildRect(const CWnd& parent, const CWnd& child) {
+    RECT rc;
+    child.GetWindowRect(&rc);
+    parent.ScreenToClient(&rc);
+    return rc;
+}
+
+} // namespace
+
 void CMainWnd::OnPaint() {
     CPalettePaintDC dc(this);
+
+    CRgn selection;
+    selection.CreateRectRgnIndirect(&m_rcHot[kFirstVelocityHotSpot + m_nVelocityButton]);
+    CRgn grid;
+    grid.CreateRectRgnIndirect(&kGridArea);
+    // Two corners of the grid area belong to the resting skin: the strip under the keyboard,
+    // left of the horizontal scroll bar, and the square between the two scroll bars.
+    const RECT rcNotes = ChildRect(*this, m_wndNotes);
+    const RECT rcVScroll = ChildRect(*this, m_wndVScroll);
+    CRgn corner;
+    corner.CreateRectRgn(kStripLeft, rcNotes.bottom, kStripRight, kGridAreaBottom);
+    grid.CombineRgn(&grid, &corner, RGN_DIFF);
+    corner.CreateRectRgn(rcVScroll.left, rcVScroll.bottom + 1, kScrollCornerRight,
+                         kGridAreaBottom + 1);
+    grid.CombineRgn(&grid, &corner, RGN_DIFF);
+
+    dc.SelectClipRgn(&selection);
+    m_pPressedScreen->Draw(&dc, 0, 0);
+    dc.SelectClipRgn(nullptr);
+
+    dc.SelectClipRgn(&selection, RGN_DIFF);
+    dc.SelectClipRgn(&grid, RGN_DIFF);
     m_pMainScreen->Draw(&dc, 0, 0);
+
+    dc.SetBkMode(TRANSPARENT);
+    DrawNumber(dc, kProgramNumberRect, m_nProgram);
+    DrawNumber(dc, kTempoNumberRect, m_nTempo);
+
+    DrawKeyboardStrip(m_nStripTopNote);
+    dc.SelectClipRgn(nullptr);
+}
+
+void CMainWnd::DrawNumber(CDC& dc, const SkinRect& rcNumber, int nValue) {
+    CString strValue;
+    strValue.Format("%i", nValue);
+    RECT rc = ToRect(rcNumber);
+    dc.DrawText(strValue, &rc, DT_CENTER);
+}
+
+// Redraws one number display alone, at once: the resting skin wipes the old number inside the
+// display's rectangle and nowhere else.
+void CMainWnd::DrawDisplay(const SkinRect& rcNumber, int nValue) {
+    CClientDC dc(this);
+    if (g_pGlobalPalette)
+        g_pGlobalPalette->SelectInto(&dc);
+    const RECT rc = ToRect(rcNumber);
+    CRgn clip;
+    clip.CreateRectRgnIndirect(&rc);
+    dc.SelectClipRgn(&clip);
+    m_pMainScreen->Draw(&dc, 0, 0);
+    dc.SetBkMode(TRANSPARENT);
+    DrawNumber(dc, rcNumber, nValue);
+}
+
+void CMainWnd::DrawProgram() {
+    DrawDisplay(kProgramNumberRect, m_nProgram);
+}
+
+void CMainWnd::DrawTempo() {
+    DrawDisplay(kTempoNumberRect, m_nTempo);
 }
 
 void CMainWnd::DrawKeyboardStrip(int nTopNote) {

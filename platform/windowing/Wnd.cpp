@@ -87,7 +87,11 @@ public:
     QRegion m_rgnUpdate;
     bool m_bErase = false;
     QSize m_sizeLast{-1, -1};
-    std::map<UINT, int> m_timers; // window timer id -> Qt timer id
+    struct Timer {
+        int nQtID;
+        UINT nElapse; // ms
+    };
+    std::map<UINT, Timer> m_timers; // by window timer id
 
     static CWnd* OwnerOf(QWidget* pWidget) {
         auto* pSurface = dynamic_cast<CSurfaceWidget*>(pWidget);
@@ -120,6 +124,11 @@ protected:
     void changeEvent(QEvent* pEvent) override {
         if (m_pOwner && pEvent->type() == QEvent::WindowStateChange)
             m_pOwner->SizeChanged();
+        // A window that is no longer the active one gets no more pointer input: its capture is
+        // gone, and the window holding it is told.
+        if (pEvent->type() == QEvent::ActivationChange && !isActiveWindow() && g_pCapture &&
+            g_pCapture->GetQWidget() && g_pCapture->GetQWidget()->window() == this)
+            ReleaseCapture();
         QWidget::changeEvent(pEvent);
     }
 
@@ -179,8 +188,8 @@ protected:
     }
 
     void timerEvent(QTimerEvent* pEvent) override {
-        for (const auto& [nID, nQtID] : m_timers) {
-            if (nQtID == pEvent->timerId()) {
+        for (const auto& [nID, timer] : m_timers) {
+            if (timer.nQtID == pEvent->timerId()) {
                 if (m_pOwner)
                     m_pOwner->WindowProc(WM_TIMER, nID, 0);
                 return;
@@ -262,10 +271,13 @@ BOOL CWnd::DestroyWindow() {
 }
 
 void CWnd::ForgetWindow() {
-    if (g_pCapture == this)
-        ReleaseCapture();
+    // Silently: the window is going, and must not hear of it.
+    if (g_pCapture == this) {
+        m_pWidget->releaseMouse();
+        g_pCapture = nullptr;
+    }
     for (const auto& timer : m_pWidget->m_timers)
-        m_pWidget->killTimer(timer.second);
+        m_pWidget->killTimer(timer.second.nQtID);
     m_pWidget->m_timers.clear();
     CWindowRegistry::Instance().Unregister(m_hWnd);
     m_hWnd = nullptr;
@@ -457,6 +469,8 @@ CWnd* CWnd::SetCapture() {
     g_pCapture = this;
     if (m_pWidget && m_pWidget->isVisible())
         m_pWidget->grabMouse();
+    if (pOld && pOld != this)
+        pOld->WindowProc(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
     return pOld;
 }
 
@@ -465,9 +479,13 @@ CWnd* CWnd::GetCapture() {
 }
 
 BOOL ReleaseCapture() {
-    if (g_pCapture && g_pCapture->GetQWidget())
-        g_pCapture->GetQWidget()->releaseMouse();
+    CWnd* pOld = g_pCapture;
+    if (!pOld)
+        return TRUE;
+    if (pOld->GetQWidget())
+        pOld->GetQWidget()->releaseMouse();
     g_pCapture = nullptr;
+    pOld->SendMessage(WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
 
@@ -478,8 +496,15 @@ UINT CWnd::SetTimer(UINT nIDEvent, UINT nElapse, void* lpfnTimer) {
     const int nQtID = m_pWidget->startTimer(static_cast<int>(nElapse), Qt::PreciseTimer);
     if (nQtID == 0)
         return 0;
-    m_pWidget->m_timers[nIDEvent] = nQtID;
+    m_pWidget->m_timers[nIDEvent] = {nQtID, nElapse};
     return nIDEvent;
+}
+
+UINT CWnd::GetTimerElapse(UINT nIDEvent) const {
+    if (!m_pWidget)
+        return 0;
+    const auto it = m_pWidget->m_timers.find(nIDEvent);
+    return it == m_pWidget->m_timers.end() ? 0 : it->second.nElapse;
 }
 
 BOOL CWnd::KillTimer(UINT nIDEvent) {
@@ -488,7 +513,7 @@ BOOL CWnd::KillTimer(UINT nIDEvent) {
     const auto it = m_pWidget->m_timers.find(nIDEvent);
     if (it == m_pWidget->m_timers.end())
         return FALSE;
-    m_pWidget->killTimer(it->second);
+    m_pWidget->killTimer(it->second.nQtID);
     m_pWidget->m_timers.erase(it);
     return TRUE;
 }
@@ -546,6 +571,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
         OnTimer(nFlags);
         return 0;
+    case WM_CAPTURECHANGED:
+        OnCaptureChanged(FromHandle(reinterpret_cast<HWND>(lParam)));
+        return 0;
     case WM_HSCROLL:
         OnHScroll(LOWORD(wParam), HIWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)));
         return 0;
@@ -592,6 +620,7 @@ void CWnd::OnLButtonUp(UINT, POINT) {}
 void CWnd::OnRButtonUp(UINT, POINT) {}
 void CWnd::OnChar(UINT, UINT, UINT) {}
 void CWnd::OnTimer(UINT) {}
+void CWnd::OnCaptureChanged(CWnd*) {}
 void CWnd::OnHScroll(UINT, UINT, CWnd*) {}
 void CWnd::OnVScroll(UINT, UINT, CWnd*) {}
 void CWnd::PostNcDestroy() {}

@@ -136,7 +136,8 @@ public:
     // Gives this window the keyboard focus; returns the window that had it, or null.
     CWnd* SetFocus();
     static CWnd* GetFocus();
-    // Mouse input goes to this window, wherever the pointer is, until ReleaseCapture.
+    // Mouse input goes to this window, wherever the pointer is, until ReleaseCapture. The window
+    // that had the capture before gets OnCaptureChanged.
     CWnd* SetCapture();
     static CWnd* GetCapture();
 
@@ -144,6 +145,9 @@ public:
     // restarts it. Returns the id, 0 on failure. The callback is not supported and must be null.
     UINT SetTimer(UINT nIDEvent, UINT nElapse, void* lpfnTimer);
     BOOL KillTimer(UINT nIDEvent);
+    // The period in ms of window timer nIDEvent, 0 when it does not run: lets a test play the
+    // clock of a timer it drives by hand.
+    UINT GetTimerElapse(UINT nIDEvent) const;
 
     // Through the posted-message queue (any thread) or at once (user-interface thread).
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
@@ -181,6 +185,9 @@ protected:
     // nRepCnt and nFlags are bits 0-15 and 16-31 of WM_CHAR's lParam.
     virtual void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     virtual void OnTimer(UINT nIDEvent);
+    // This window lost the mouse capture: to pWnd, or (null) by ReleaseCapture or because its
+    // top-level window stopped being the active one, as when another program takes the pointer.
+    virtual void OnCaptureChanged(CWnd* pWnd);
     // Scroll codes from a scroll bar child, which is pScrollBar (null when unknown).
     virtual void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
     virtual void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
@@ -211,5 +218,5 @@ private:
     DWORD m_dwStyle = 0;
 };
 
-// Ends the mouse capture of whichever window has it.
+// Ends the mouse capture of whichever window has it; that window gets OnCaptureChanged.
 BOOL ReleaseCapture();

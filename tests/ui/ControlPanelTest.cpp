@@ -1,0 +1,303 @@
+// The control panel: presses on the 25 hot-spots, their pressed look, the auto-repeat of the
+// program and tempo buttons, and the commands they run.
+#include "core/Loop.h"
+#include "midi/MidiOut.h"
+#include "platform/system/CString.h"
+#include "platform/windowing/ClientDC.h"
+#include "platform/windowing/DialogScript.h"
+#include "platform/windowing/FrameWnd.h"
+#include "platform/windowing/MessageBox.h"
+#include "platform/windowing/ProfileSandbox.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/WinHelp.h"
+#include "skin/GlobalPalette.h"
+#include "skin/SkinBitmap.h"
+#include "skin/SkinFormat.h"
+#include "support/VirtualMidi.h"
+#include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kNewSongSpot = 0;
+constexpr int kHelpSpot = 4;
+constexpr int kProgramDownSpot = 5;
+constexpr int kTempoDownSpot = 7;
+constexpr int kTempoUpSpot = 8;
+constexpr int kLengthenSpot = 10;
+constexpr int kPlaySpot = 23;
+constexpr int kStopSpot = 24;
+constexpr UINT kRepeatTimer = 1;
+
+POINT Centre(const RECT& rc) {
+    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+class ControlPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureQtApplication();
+        m_dialogs.Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
+        ASSERT_TRUE(m_app.InitInstance());
+        m_pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+        ASSERT_NE(m_pWnd, nullptr);
+    }
+    void TearDown() override {
+        if (m_pWnd)
+            m_pWnd->DestroyWindow();
+    }
+
+    POINT At(int nHotSpot) const { return Centre(m_pWnd->m_rcHot[nHotSpot]); }
+    POINT Outside() const { return POINT{200, 5}; } // the title artwork, no hot-spot
+    void Press(POINT pt) { m_pWnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pack(pt)); }
+    void Move(POINT pt) { m_pWnd->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pack(pt)); }
+    void Release(POINT pt) { m_pWnd->SendMessage(WM_LBUTTONUP, 0, Pack(pt)); }
+    static LPARAM Pack(POINT pt) { return MAKELPARAM(pt.x, pt.y); }
+
+    // The screen pixel against a skin's own colour at that point.
+    COLORREF Screen(int x, int y) {
+        CClientDC dc(m_pWnd);
+        return dc.GetPixel(x, y);
+    }
+    static COLORREF SkinColour(const CSkinBitmap& skin, int x, int y) {
+        const std::size_t nAt = static_cast<std::size_t>(y * SkinStride(skin.m_nWidth) + x);
+        return g_pGlobalPalette->EntryColor(skin.m_pBits[nAt]);
+    }
+    // Whether every pixel of rc shows the skin, and whether the ring just outside it shows the
+    // other one; returns the first point that does not.
+    std::string Differs(const RECT& rc, const CSkinBitmap& inside, const CSkinBitmap& outside) {
+        for (int y = rc.top - 1; y <= rc.bottom; ++y) {
+            for (int x = rc.left - 1; x <= rc.right; ++x) {
+                const bool bIn = x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
+                const CSkinBitmap& skin = bIn ? inside : outside;
+                if (Screen(x, y) != SkinColour(skin, x, y))
+                    return std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+        return {};
+    }
+
+    CProfileSandbox m_settings;
+    CVirtualMidi m_midi{1};
+    CMessageBoxScript m_boxes;
+    CDialogScript m_dialogs;
+    CSequencerApp m_app;
+    CMainWnd* m_pWnd = nullptr;
+};
+
+// One press of each kind, followed through the pointer's moves to its release.
+struct PressCase {
+    const char* name;
+    int nHotSpot;
+    std::vector<bool> moves; // inside (true) or outside for each move after the press
+    bool bReleaseInside;
+    bool bCommand; // whether the hot-spot's command runs
+};
+
+class ControlPanelPress : public ControlPanel, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(ControlPanelPress, TheCommandRunsOnlyForAReleaseInsideWhereThePressBegan) {
+    const PressCase& c = GetParam();
+    const int nBarsBefore = m_pWnd->CurrentLoop()->m_nBars;
+    Press(At(c.nHotSpot));
+    EXPECT_EQ(m_pWnd->m_nPressed, c.nHotSpot);
+    EXPECT_EQ(CWnd::GetCapture(), m_pWnd);
+    bool bInside = true;
+    for (bool bMoveInside : c.moves) {
+        Move(bMoveInside ? At(c.nHotSpot) : Outside());
+        bInside = bMoveInside;
+        EXPECT_EQ(m_pWnd->m_bPressedInside != FALSE, bInside);
+    }
+    Release(c.bReleaseInside ? At(c.nHotSpot) : Outside());
+    EXPECT_EQ(m_pWnd->m_nPressed, -1);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    EXPECT_EQ(m_pWnd->CurrentLoop()->m_nBars, nBarsBefore + (c.bCommand ? 1 : 0));
+}
+
+// The pressed flag follows the last move, not the release point: a release reported inside after
+// the pointer was seen leaving counts as outside, as the window only knows what it was told.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ControlPanelPress,
+    ::testing::Values(
+        PressCase{"ClickInside", kLengthenSpot, {}, true, true},
+        PressCase{"LeaveAndReleaseOutside", kLengthenSpot, {false}, false, false},
+        PressCase{"LeaveReenterRelease", kLengthenSpot, {false, true}, true, true},
+        PressCase{"LeaveTwiceReenterOnce", kLengthenSpot, {false, true, false}, false, false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(ControlPanel, APressLooksPressedInsideItsHotSpotOnlyAndAtRestOnceThePointerLeaves) {
+    const RECT rc = m_pWnd->m_rcHot[kPlaySpot];
+    const CSkinBitmap mainScreen(CString("MainScreen"));
+    const CSkinBitmap pressedScreen(CString("PressedScreen"));
+    m_pWnd->UpdateWindow();
+    Press(At(kPlaySpot));
+    EXPECT_EQ(Differs(rc, pressedScreen, mainScreen), "");
+    Move(Outside());
+    EXPECT_EQ(Differs(rc, mainScreen, mainScreen), "");
+    Move(At(kPlaySpot));
+    EXPECT_EQ(Differs(rc, pressedScreen, mainScreen), "");
+    Move(Outside());
+    Release(Outside());
+    EXPECT_EQ(CLoop::PlayingLoop(), nullptr) << "released outside: play does not start";
+}
+
+TEST_F(ControlPanel, TempoHeldUpRepeatsFasterTwiceAndAppliesOnceAtTheRelease) {
+    m_pWnd->m_nTempo = 120;
+    m_pWnd->OnPlayLoop();
+    Press(At(kTempoUpSpot));
+    EXPECT_EQ(m_pWnd->m_nTempo, 121) << "a step at the press";
+    // The test plays the clock: each timer period in turn, as the window timer would fire.
+    int nMs = 0;
+    std::vector<std::pair<int, int>> shown; // (ms, tempo) after each step
+    while (nMs < 2350) {
+        const UINT nPeriod = m_pWnd->GetTimerElapse(kRepeatTimer);
+        ASSERT_GT(nPeriod, 0u);
+        nMs += static_cast<int>(nPeriod);
+        m_pWnd->SendMessage(WM_TIMER, kRepeatTimer, 0);
+        shown.emplace_back(nMs, m_pWnd->m_nTempo);
+    }
+    auto tempoAt = [&](int nAtMs) {
+        for (const auto& [ms, tempo] : shown)
+            if (ms == nAtMs)
+                return tempo;
+        return -1;
+    };
+    EXPECT_EQ(tempoAt(800), 125);
+    EXPECT_EQ(tempoAt(2300), 140);
+    EXPECT_EQ(tempoAt(2350), 141);
+    EXPECT_EQ(CLoop::PlayingLoop()->m_nTempo, 120) << "nothing re-timed while held";
+    Release(At(kTempoUpSpot));
+    EXPECT_EQ(CLoop::PlayingLoop()->m_nTempo, 141);
+    EXPECT_EQ(m_pWnd->GetTimerElapse(kRepeatTimer), 0u) << "the repeat stops at the release";
+    CLoop::StopPlaying();
+}
+
+TEST_F(ControlPanel, ProgramAndTempoWrapAndTheProgramGoesOutOnceOnlyWhenReleasedInside) {
+    m_pWnd->m_nProgram = 0;
+    m_midi->ClearSent(0);
+    Press(At(kProgramDownSpot));
+    EXPECT_EQ(m_pWnd->m_nProgram, 127);
+    Release(At(kProgramDownSpot));
+    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{CMidiOut::PackProgramChange(1, 127)});
+
+    m_midi->ClearSent(0);
+    Press(At(kProgramDownSpot));
+    Move(Outside());
+    Release(Outside());
+    EXPECT_EQ(m_pWnd->m_nProgram, 126) << "the number stays changed";
+    EXPECT_TRUE(m_midi.Messages().empty()) << "released outside: nothing sent";
+
+    m_pWnd->m_nTempo = kMaxTempo;
+    Press(At(kTempoUpSpot));
+    Release(At(kTempoUpSpot));
+    EXPECT_EQ(m_pWnd->m_nTempo, kMinTempo);
+    Press(At(kTempoDownSpot));
+    Release(At(kTempoDownSpot));
+    EXPECT_EQ(m_pWnd->m_nTempo, kMaxTempo);
+}
+
+TEST_F(ControlPanel, ANumberRedrawnAloneWipesTheOldOneAndMatchesAFullPaint) {
+    const RECT rc{kProgramNumberRect.l, kProgramNumberRect.t, kProgramNumberRect.r,
+                  kProgramNumberRect.b};
+    auto pixels = [&] {
+        std::vector<COLORREF> out;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x)
+                out.push_back(Screen(x, y));
+        return out;
+    };
+    m_pWnd->m_nProgram = 7;
+    m_pWnd->InvalidateRect(nullptr, FALSE);
+    m_pWnd->UpdateWindow();
+    const std::vector<COLORREF> painted7 = pixels();
+    m_pWnd->m_nProgram = 127;
+    m_pWnd->DrawProgram();
+    const std::vector<COLORREF> shown127 = pixels();
+    EXPECT_NE(shown127, painted7) << "the number is written";
+    m_pWnd->m_nProgram = 7;
+    m_pWnd->DrawProgram();
+    EXPECT_EQ(pixels(), painted7) << "127 wiped, 7 written as a paint writes it";
+}
+
+TEST_F(ControlPanel, VelocityButtonsChooseAtThePressWithoutCapture) {
+    const struct {
+        int nHotSpot;
+        int nVelocity;
+    } cases[] = {{11, 12}, {20, 120}, {16, 72}};
+    for (const auto& c : cases) {
+        Press(At(c.nHotSpot));
+        EXPECT_EQ(m_pWnd->m_wndNotes.m_nNewVelocity, c.nVelocity) << c.nHotSpot;
+        EXPECT_EQ(m_pWnd->m_nVelocityButton, c.nHotSpot - kFirstVelocityHotSpot);
+        EXPECT_EQ(m_pWnd->m_nPressed, -1);
+        EXPECT_EQ(CWnd::GetCapture(), nullptr);
+        Release(At(c.nHotSpot));
+    }
+}
+
+TEST_F(ControlPanel, TheSelectedVelocityButtonPaintsPressedAndTheOthersAtRest) {
+    const CSkinBitmap mainScreen(CString("MainScreen"));
+    const CSkinBitmap pressedScreen(CString("PressedScreen"));
+    Press(At(20));
+    Release(At(20));
+    m_pWnd->UpdateWindow();
+    EXPECT_EQ(Differs(m_pWnd->m_rcHot[20], pressedScreen, mainScreen), "");
+    for (int i = kFirstVelocityHotSpot; i < 20; ++i)
+        EXPECT_EQ(Differs(m_pWnd->m_rcHot[i], mainScreen, mainScreen), "") << i;
+}
+
+TEST_F(ControlPanel, ALostCaptureEndsThePressWithoutItsCommandOrItsRepeat) {
+    m_pWnd->m_nTempo = 120;
+    Press(At(kTempoUpSpot));
+    ASSERT_EQ(m_pWnd->m_nTempo, 121);
+    // Another window takes the pointer, as a program that grabs it would.
+    CFrameWnd other;
+    ASSERT_TRUE(other.Create(nullptr, "other", WS_VISIBLE, RECT{0, 0, 100, 100}));
+    other.SetCapture();
+    EXPECT_EQ(m_pWnd->m_nPressed, -1);
+    EXPECT_EQ(m_pWnd->GetTimerElapse(kRepeatTimer), 0u) << "no repeat left running";
+    ReleaseCapture();
+    Release(At(kTempoUpSpot));
+    EXPECT_EQ(m_pWnd->m_nTempo, 121);
+    other.DestroyWindow();
+}
+
+TEST_F(ControlPanel, PlayStartsTheCurrentLoopAndStopSwitchesItsNotesOff) {
+    m_pWnd->CurrentLoop()->PutCell(0, 60, MakeCell(8, 100));
+    Press(At(kPlaySpot));
+    Release(At(kPlaySpot));
+    EXPECT_EQ(CLoop::PlayingLoop(), m_pWnd->CurrentLoop());
+    Press(At(kStopSpot));
+    Release(At(kStopSpot));
+    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    // Stop with nothing playing does nothing.
+    Press(At(kStopSpot));
+    Release(At(kStopSpot));
+    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+}
+
+TEST_F(ControlPanel, HelpOpensOnTheHelpButtonAndClosesWithTheWindow) {
+    Press(At(kHelpSpot));
+    Release(At(kHelpSpot));
+    EXPECT_TRUE(IsHelpShowing());
+    m_pWnd->DestroyWindow();
+    m_pWnd = nullptr;
+    EXPECT_FALSE(IsHelpShowing());
+}
+
+TEST_F(ControlPanel, NewSongAsksAndAReleaseAfterTheQuestionLeavesThePanelIdle) {
+    m_pWnd->CurrentLoop()->PutCell(0, 60, MakeCell(4, 60));
+    m_boxes.Answer(IDNO);
+    Press(At(kNewSongSpot));
+    Release(At(kNewSongSpot));
+    ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
+    EXPECT_EQ(m_pWnd->CurrentLoop()->CellAt(0, 60), MakeCell(4, 60));
+    EXPECT_EQ(m_pWnd->m_nPressed, -1);
+}
+
+} // namespace

@@ -1,7 +1,9 @@
 #include "platform/windowing/WinApp.h"
 
 #include "platform/windowing/AppTitle.h"
+#include "platform/windowing/FrameWnd.h"
 #include "platform/windowing/ProfileSandbox.h"
+#include "platform/windowing/WinHelp.h"
 
 #include <QSettings>
 #include <QString>
@@ -68,4 +70,10 @@ std::string CWinApp::ProfileFileName() const {
 
 CWinApp* AfxGetApp() {
     return g_pApp;
+}
+
+void CWinApp::OnHelp() {
+    CWnd* pMain = AfxGetMainWnd();
+    const std::string strHelpFile = m_strAppName + ".hlp";
+    WinHelp(pMain ? pMain->GetSafeHwnd() : nullptr, strHelpFile.c_str(), HELP_CONTENTS, 0);
 }

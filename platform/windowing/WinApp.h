@@ -33,6 +33,10 @@ public:
     // Written through to the profile's file at once; FALSE when it cannot be written.
     BOOL WriteProfileInt(const char* pszSection, const char* pszEntry, int nValue);
 
+    // The standard help command, which the F1 key gives in any window of the program: the
+    // contents of the help file named after the title ("<title>.hlp").
+    virtual void OnHelp();
+
     const std::string& AppName() const { return m_strAppName; }
     // The file the profile lives in now.
     std::string ProfileFileName() const;

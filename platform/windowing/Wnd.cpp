@@ -1,5 +1,7 @@
 #include "platform/windowing/Wnd.h"
 
+#include "platform/windowing/WinApp.h"
+
 #include "platform/system/PostQueue.h"
 #include "platform/system/WindowRegistry.h"
 #include "platform/windowing/Brush.h"
@@ -167,6 +169,12 @@ protected:
 
     void keyPressEvent(QKeyEvent* pEvent) override {
         pEvent->accept();
+        // F1 is the program's help key in every window, as the standard help command.
+        if (pEvent->key() == Qt::Key_F1 && pEvent->modifiers() == Qt::NoModifier) {
+            if (CWinApp* pApp = AfxGetApp())
+                pApp->OnHelp();
+            return;
+        }
         const UINT nChar = TypedChar(pEvent);
         if (!m_pOwner || nChar == 0)
             return;

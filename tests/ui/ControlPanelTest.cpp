@@ -17,6 +17,9 @@
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -288,6 +291,13 @@ TEST_F(ControlPanel, HelpOpensOnTheHelpButtonAndClosesWithTheWindow) {
     m_pWnd->DestroyWindow();
     m_pWnd = nullptr;
     EXPECT_FALSE(IsHelpShowing());
+}
+
+TEST_F(ControlPanel, F1OpensTheHelpFromTheNoteWindow) {
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(m_pWnd->m_wndNotes.GetQWidget(), &f1);
+    EXPECT_TRUE(IsHelpShowing());
+    WinHelp(nullptr, kHelpFile, HELP_QUIT, 0);
 }
 
 TEST_F(ControlPanel, NewSongAsksAndAReleaseAfterTheQuestionLeavesThePanelIdle) {

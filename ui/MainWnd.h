@@ -5,7 +5,7 @@
 // Its implementation is split by concern, a file each: MainWnd.cpp (lifetime and layout),
 // MainWndSettings.cpp, MainWndPorts.cpp (the MIDI ports), MainWndBank.cpp (the loop bank's
 // commands), MainWndSongFiles.cpp (open and save), MainWndPainting.cpp and
-// MainWndControlPanel.cpp (the hot-spots and their commands).
+// MainWndControlPanel.cpp (the hot-spots and their commands) and MainWndKeyboard.cpp.
 //
 // User-interface thread only, except OutChannel, which the playback step reads on the timer
 // thread through the loops' view.
@@ -135,6 +135,7 @@ protected:
     // One auto-repeat step of the program or tempo button held down.
     void OnTimer(UINT nIDEvent) override;
     void OnCaptureChanged(CWnd* pWnd) override;
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     // Repaints the whole client area (the note editor, a child, with it) without erasing.
     virtual void InvalidateAll();
 
@@ -159,6 +160,7 @@ private:
     int EndPress();
     void RunHotSpotCommand(int i);
     void SelectVelocityButton(int nButton);
+    void CueLoop(int i);
     static void DrawNumber(CDC& dc, const SkinRect& rcNumber, int nValue);
     void DrawDisplay(const SkinRect& rcNumber, int nValue);
 

@@ -164,8 +164,11 @@ void CLoop::RestoreBackup() {
         return;
     // Cell by cell: the length has not changed since the snapshot, and single cell writes are
     // safe against a running step.
-    for (int n = 0; n < kNotes; ++n)
-        std::copy((*m_ppBackup)[n].begin(), (*m_ppBackup)[n].end(), m_ppRows[n].begin());
+    for (int n = 0; n < kNotes; ++n) {
+        const Row& backup = (*m_ppBackup)[n];
+        for (std::size_t i = 0; i < backup.size(); ++i)
+            StoreCell(m_ppRows[n][i], backup[i]);
+    }
     m_ppBackup.reset();
 }
 
@@ -230,6 +233,6 @@ bool CLoop::IsOnNoteEnd(int x, int y) const {
 
 CELL CLoop::TakeCell(int nStep, int nRow) {
     const CELL cell = m_ppRows[nRow][nStep];
-    m_ppRows[nRow][nStep] = 0;
+    StoreCell(m_ppRows[nRow][nStep], 0);
     return cell;
 }

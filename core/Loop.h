@@ -6,14 +6,17 @@
 // Threads: everything runs on the user-interface thread except the step, which runs on the timer
 // thread for the playing loop. The playback lock guards the playing-loop pointer, every loop's
 // playback fields, and the rows and m_nBars of the playing loop; every operation that frees,
-// replaces or resizes rows takes it. Single cell writes need no lock: a cell is one 16-bit store
-// and the step reads either the old or the new value.
+// replaces or resizes rows takes it. Single cells need no lock: the user-interface thread writes
+// a cell with a relaxed atomic 16-bit store and the step reads it with a relaxed atomic load, so
+// the step sees either the old or the new cell. Only the user-interface thread writes cells, so
+// its own reads need nothing.
 #pragma once
 
 #include "core/Cell.h"
 #include "platform/system/WinTypes.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,10 +70,31 @@ public:
     void ClampCell(int& nStep, int& nRow) const;
     bool FindNoteAt(int x, int y, int& nStep, int& nRow) const;
     bool IsOnNoteEnd(int x, int y) const;
+    // One cell in place: reads as the cell, and an assignment stores it as the step may read it.
+    class CCellRef {
+    public:
+        explicit CCellRef(CELL& cell) : m_cell(cell) {}
+        operator CELL() const { return m_cell; }
+        CCellRef& operator=(CELL cell) {
+            StoreCell(m_cell, cell);
+            return *this;
+        }
+
+    private:
+        CELL& m_cell;
+    };
+
     CELL TakeCell(int nStep, int nRow);
-    CELL& CellAt(int nStep, int nRow) { return m_ppRows[nRow][nStep]; }
+    CCellRef CellAt(int nStep, int nRow) { return CCellRef(m_ppRows[nRow][nStep]); }
     CELL CellAt(int nStep, int nRow) const { return m_ppRows[nRow][nStep]; }
-    void PutCell(int nStep, int nRow, CELL cell) { m_ppRows[nRow][nStep] = cell; }
+    void PutCell(int nStep, int nRow, CELL cell) { StoreCell(m_ppRows[nRow][nStep], cell); }
+    // The user-interface thread's store and the step's load of a cell of a loop that may play.
+    static void StoreCell(CELL& cell, CELL value) {
+        std::atomic_ref<CELL>(cell).store(value, std::memory_order_relaxed);
+    }
+    static CELL LoadCell(const CELL& cell) {
+        return std::atomic_ref<const CELL>(cell).load(std::memory_order_relaxed);
+    }
 
     // View: puts this loop's range and view on the shared scroll bars and clears the cursor.
     void UpdateScrollBars();

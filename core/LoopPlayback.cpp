@@ -117,7 +117,7 @@ void CLoop::Step() {
 
     if (m_nPos < StepCount()) {
         for (int n = 0; n < kNotes; ++n) {
-            const CELL cell = m_ppRows[n][m_nPos];
+            const CELL cell = LoadCell(m_ppRows[n][m_nPos]);
             const int nLength = CellLength(cell);
             const int nVelocity = CellVelocity(cell);
             if (nLength != 0) {

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -113,6 +116,47 @@ TEST_F(PlaybackConcurrency, CommandsFromTheUserThreadAgainstRunningTicks) {
     }
     for (int n = 0; n < kNotes; ++n)
         EXPECT_EQ(sounding[n], 0) << "note " << n << " left sounding";
+}
+
+} // namespace
+
+namespace {
+
+// Whether every note switched on is switched off again by the end: a note struck again while it
+// sounds is one note to the receiver, which the next note-off of its pitch ends.
+bool EveryNoteIsReleased(const std::vector<DWORD>& messages) {
+    std::array<bool, kNotes> sounding{};
+    for (DWORD dwMsg : messages) {
+        const int nStatus = static_cast<int>(dwMsg & 0xF0);
+        const int nNote = static_cast<int>((dwMsg >> 8) & 0x7F);
+        if (nStatus == 0x90)
+            sounding[nNote] = true;
+        else if (nStatus == 0x80)
+            sounding[nNote] = false;
+    }
+    return std::none_of(sounding.begin(), sounding.end(), [](bool b) { return b; });
+}
+
+TEST_F(PlaybackConcurrency, CellsEditedWhileTheTimerPlaysThemLeaveNoNoteSounding) {
+    // The edits a drag makes, as fast as they come, on the loop the real timer plays: a preview
+    // placed and taken back, a note lifted and put down, a velocity changed in place.
+    CLoop loop;
+    loop.Play(&m_out, kFastest);
+    std::mt19937 random(7);
+    const auto end = std::chrono::steady_clock::now() + 600ms;
+    while (std::chrono::steady_clock::now() < end) {
+        const int nStep = static_cast<int>(random() % kStepsPerBar);
+        const int nRow = 36 + static_cast<int>(random() % 24);
+        loop.SaveBackup();
+        loop.PutCell(nStep, nRow, MakeCell(1 + static_cast<int>(random() % 6), 72));
+        loop.CellAt(nStep, nRow) = MakeCell(2, 96);
+        loop.RestoreBackup();
+        loop.PutCell(nStep, nRow, MakeCell(3, 60));
+        loop.TakeCell(nStep, nRow);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    loop.Stop();
+    EXPECT_TRUE(EveryNoteIsReleased(m_midi.Messages()));
 }
 
 } // namespace

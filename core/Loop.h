@@ -125,6 +125,9 @@ public:
     int m_nTempo = 120;
     int m_nPos = 0;
     std::array<int, kNotes> m_anCountdown{};
+    // The channel each counting note went out on, so that its note-off reaches the same channel
+    // when the output channel changes while it sounds.
+    std::array<int, kNotes> m_anChannel{};
     UINT m_nTimerId = 0;
     CLoop* m_pNext = nullptr;
     ILoopHost* m_pHost;

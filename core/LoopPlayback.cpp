@@ -89,10 +89,9 @@ void CLoop::StopLocked() {
         return;
     g_pPlayingLoop = nullptr;
     timeKillEvent(m_nTimerId);
-    const int nChannel = m_pHost->OutChannel();
     for (int n = 0; n < kNotes; ++n) {
         if (m_anCountdown[n] != 0)
-            m_pOut->NoteOff(nChannel, n);
+            m_pOut->NoteOff(m_anChannel[n], n);
     }
     m_pOut = nullptr;
 }
@@ -109,11 +108,12 @@ void CLoop::StepTimerProc(UINT uTimerID, UINT, DWORD_PTR dwUser, DWORD_PTR, DWOR
 }
 
 void CLoop::Step() {
-    const int nChannel = m_pHost->OutChannel();
     for (int n = 0; n < kNotes; ++n) {
         if (m_anCountdown[n] != 0 && --m_anCountdown[n] == 0)
-            m_pOut->NoteOff(nChannel, n);
+            m_pOut->NoteOff(m_anChannel[n], n);
     }
+
+    const int nChannel = m_pHost->OutChannel();
 
     if (m_nPos < StepCount()) {
         for (int n = 0; n < kNotes; ++n) {
@@ -121,8 +121,12 @@ void CLoop::Step() {
             const int nLength = CellLength(cell);
             const int nVelocity = CellVelocity(cell);
             if (nLength != 0) {
+                // A note still counting on another channel would never hear of its note-off.
+                if (m_anCountdown[n] != 0 && m_anChannel[n] != nChannel)
+                    m_pOut->NoteOff(m_anChannel[n], n);
                 m_pOut->NoteOn(nChannel, n, nVelocity);
                 m_anCountdown[n] = nLength;
+                m_anChannel[n] = nChannel;
             } else if (nVelocity == kNoteOffVelocity) {
                 m_pOut->NoteOff(nChannel, n);
             } else if (nVelocity != 0) {

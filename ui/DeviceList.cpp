@@ -1,5 +1,6 @@
 #include "ui/DeviceList.h"
 
+#include "platform/system/CString.h"
 #include "platform/system/MMSystem.h"
 #include "platform/windowing/ComboBox.h"
 
@@ -7,30 +8,91 @@
 
 namespace {
 
-// Stands in for a name that cannot be read; numbered from 1 as the user counts.
-std::string UnnamedItem(const char* pszKind, UINT nDevice) {
-    return std::string("Unnamed MIDI ") + pszKind + " " + std::to_string(nDevice + 1);
+struct OutputDevices {
+    using Caps = MIDIOUTCAPSA;
+    static constexpr const char* kKind = "output";
+    static UINT Count() { return midiOutGetNumDevs(); }
+    static MMRESULT GetCaps(UINT nDevice, Caps* pCaps) {
+        return midiOutGetDevCapsA(nDevice, pCaps, sizeof *pCaps);
+    }
+};
+
+struct InputDevices {
+    using Caps = MIDIINCAPSA;
+    static constexpr const char* kKind = "input";
+    static UINT Count() { return midiInGetNumDevs(); }
+    static MMRESULT GetCaps(UINT nDevice, Caps* pCaps) {
+        return midiInGetDevCapsA(nDevice, pCaps, sizeof *pCaps);
+    }
+};
+
+// The item of one device: its name, or, when that cannot be read, a stand-in numbered from 1 as
+// the user counts.
+template <class Devices> std::string ItemText(UINT nDevice) {
+    typename Devices::Caps caps;
+    if (Devices::GetCaps(nDevice, &caps) == MMSYSERR_NOERROR && caps.szPname[0] != '\0')
+        return caps.szPname;
+    return std::string("Unnamed MIDI ") + Devices::kKind + " " + std::to_string(nDevice + 1);
 }
 
-template <class Caps, class GetCaps>
-void FillList(CComboBox& combo, UINT nDevices, GetCaps getCaps, const char* pszKind) {
+template <class Devices> void FillList(CComboBox& combo) {
     combo.ResetContent();
-    for (UINT nDevice = 0; nDevice < nDevices; ++nDevice) {
-        Caps caps;
-        if (getCaps(nDevice, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.szPname[0] != '\0')
-            combo.AddString(caps.szPname);
-        else
-            combo.AddString(UnnamedItem(pszKind, nDevice).c_str());
-    }
+    const UINT nDevices = Devices::Count();
+    for (UINT nDevice = 0; nDevice < nDevices; ++nDevice)
+        combo.AddString(ItemText<Devices>(nDevice).c_str());
     combo.AddString(kNoMidiDeviceItem);
+}
+
+template <class Devices> int DeviceOfItem(const CComboBox& combo, int nItem) {
+    const int nDevices = static_cast<int>(Devices::Count());
+    if (nItem == combo.GetCount() - 1)
+        return nDevices;
+    CString strItem;
+    if (combo.GetLBText(nItem, strItem) == CB_ERR)
+        return kGoneMidiDevice;
+    if (nItem < nDevices && ItemText<Devices>(static_cast<UINT>(nItem)) == strItem.str())
+        return nItem;
+    for (int nDevice = 0; nDevice < nDevices; ++nDevice)
+        if (ItemText<Devices>(static_cast<UINT>(nDevice)) == strItem.str())
+            return nDevice;
+    return kGoneMidiDevice;
+}
+
+template <class Devices> bool IsCurrent(const CComboBox& combo) {
+    const int nDevices = static_cast<int>(Devices::Count());
+    if (combo.GetCount() != nDevices + 1)
+        return false;
+    CString strItem;
+    for (int nDevice = 0; nDevice < nDevices; ++nDevice) {
+        combo.GetLBText(nDevice, strItem);
+        if (ItemText<Devices>(static_cast<UINT>(nDevice)) != strItem.str())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
 void FillMidiOutList(CComboBox& combo) {
-    FillList<MIDIOUTCAPSA>(combo, midiOutGetNumDevs(), midiOutGetDevCapsA, "output");
+    FillList<OutputDevices>(combo);
 }
 
 void FillMidiInList(CComboBox& combo) {
-    FillList<MIDIINCAPSA>(combo, midiInGetNumDevs(), midiInGetDevCapsA, "input");
+    FillList<InputDevices>(combo);
+}
+
+int MidiOutDeviceOfItem(const CComboBox& combo, int nItem) {
+    return DeviceOfItem<OutputDevices>(combo, nItem);
+}
+
+int MidiInDeviceOfItem(const CComboBox& combo, int nItem) {
+    return DeviceOfItem<InputDevices>(combo, nItem);
+}
+
+bool IsMidiOutListCurrent(const CComboBox& combo) {
+    return IsCurrent<OutputDevices>(combo);
+}
+
+bool IsMidiInListCurrent(const CComboBox& combo) {
+    return IsCurrent<InputDevices>(combo);
 }

@@ -117,6 +117,12 @@ void CMainWnd::OnDestroy() {
     WriteSettings();
 }
 
+LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == MM_MIM_DATA)
+        return OnMidiInData(wParam, lParam);
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
 void CMainWnd::InvalidateAll() {
     if (m_hWnd)
         InvalidateRect(nullptr, FALSE);

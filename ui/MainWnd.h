@@ -4,8 +4,9 @@
 //
 // Its implementation is split by concern, a file each: MainWnd.cpp (lifetime and layout),
 // MainWndSettings.cpp, MainWndPorts.cpp (the MIDI ports), MainWndBank.cpp (the loop bank's
-// commands), MainWndSongFiles.cpp (open and save), MainWndPainting.cpp and
-// MainWndControlPanel.cpp (the hot-spots and their commands) and MainWndKeyboard.cpp.
+// commands), MainWndSongFiles.cpp (open and save), MainWndPainting.cpp, MainWndControlPanel.cpp
+// (the hot-spots and their commands), MainWndKeyboard.cpp (typed keys), MainWndMidiSettings.cpp
+// (the MIDI settings dialog) and MainWndMidiInput.cpp.
 //
 // User-interface thread only, except OutChannel, which the playback step reads on the timer
 // thread through the loops' view.
@@ -26,6 +27,7 @@
 
 class CMidiIn;
 class CMidiOut;
+class CMidiSettingsDlg;
 class CSkinBitmap;
 class CSong;
 
@@ -53,6 +55,8 @@ public:
     // Replaces the input port, which delivers to the application's main window; false, after
     // telling the user, when the device cannot be had or will not start.
     bool SelectMidiIn(int nDevice);
+    // The settings button: stops the current loop, then runs the MIDI settings dialog.
+    void OnMidiSettings();
 
     // The loop bank. Makes the clipboard loop and loop 0, both empty with one bar.
     void CreateLoops();
@@ -122,6 +126,8 @@ public:
     int m_nLoops = 0;
     int m_nCurLoop = 0;
     std::unique_ptr<CLoop> m_pClipLoop;
+    // The open MIDI settings dialog, which sets and clears it; MIDI input goes to it while set.
+    CMidiSettingsDlg* m_pSettingsDlg = nullptr;
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
@@ -136,6 +142,9 @@ protected:
     void OnTimer(UINT nIDEvent) override;
     void OnCaptureChanged(CWnd* pWnd) override;
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // MM_MIM_DATA: one short message from the input device in lParam.
+    LRESULT OnMidiInData(WPARAM wParam, LPARAM lParam);
     // Repaints the whole client area (the note editor, a child, with it) without erasing.
     virtual void InvalidateAll();
 
@@ -161,6 +170,9 @@ private:
     void RunHotSpotCommand(int i);
     void SelectVelocityButton(int nButton);
     void CueLoop(int i);
+    bool IsControlNote(DWORD dwMsg) const;
+    void Echo(DWORD dwMsg);
+    void FlashActivity();
     static void DrawNumber(CDC& dc, const SkinRect& rcNumber, int nValue);
     void DrawDisplay(const SkinRect& rcNumber, int nValue);
 

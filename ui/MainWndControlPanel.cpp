@@ -189,6 +189,7 @@ void CMainWnd::RunHotSpotCommand(int i) {
         OnSaveSong();
         break;
     case kMidiSettings:
+        OnMidiSettings();
         break;
     case kHelp:
         OnHelpContents();

@@ -1,5 +1,7 @@
 #include "platform/system/VirtualMidiBackend.h"
 
+#include <algorithm>
+
 int CVirtualMidiBackend::AddOutput(std::string name, bool bRefuseOpen) {
     std::lock_guard lock(m_mutex);
     Device d;
@@ -9,6 +11,21 @@ int CVirtualMidiBackend::AddOutput(std::string name, bool bRefuseOpen) {
     d.sent.reserve(kRecordCapacity);
     m_outputs.push_back(std::move(d));
     return static_cast<int>(m_outputs.size()) - 1;
+}
+
+void CVirtualMidiBackend::RemoveOutput(int nOut) {
+    std::lock_guard lock(m_mutex);
+    m_outputs.at(nOut).bRemoved = true;
+}
+
+int CVirtualMidiBackend::ListedOutput(int nIndex) const {
+    for (int nOut = 0; nOut < static_cast<int>(m_outputs.size()); ++nOut) {
+        if (m_outputs[nOut].bRemoved)
+            continue;
+        if (nIndex-- == 0)
+            return nOut;
+    }
+    return -1;
 }
 
 int CVirtualMidiBackend::AddInput(std::string name, bool bRefuseOpen) {
@@ -63,28 +80,30 @@ bool CVirtualMidiBackend::Inject(int nInIndex, DWORD dwMsg) {
 
 int CVirtualMidiBackend::OutputCount() {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_outputs.size());
+    return static_cast<int>(std::count_if(m_outputs.begin(), m_outputs.end(),
+                                          [](const Device& d) { return !d.bRemoved; }));
 }
 
 bool CVirtualMidiBackend::OutputName(int nIndex, std::string& name) {
     std::lock_guard lock(m_mutex);
-    if (nIndex < 0 || nIndex >= static_cast<int>(m_outputs.size()) ||
-        m_outputs[nIndex].bUnreadableName)
+    const int nOut = ListedOutput(nIndex);
+    if (nOut < 0 || m_outputs[nOut].bUnreadableName)
         return false;
-    name = m_outputs[nIndex].name;
+    name = m_outputs[nOut].name;
     return true;
 }
 
 int CVirtualMidiBackend::OpenOutput(int nIndex) {
     std::lock_guard lock(m_mutex);
-    if (nIndex < 0 || nIndex >= static_cast<int>(m_outputs.size()))
+    const int nOut = ListedOutput(nIndex);
+    if (nOut < 0)
         return -1;
-    Device& d = m_outputs[nIndex];
+    Device& d = m_outputs[nOut];
     if (d.bRefuseOpen || d.bOpen)
         return -1;
     d.bOpen = true;
     ++d.nOpenCount;
-    return nIndex;
+    return nOut;
 }
 
 void CVirtualMidiBackend::Send(int nHandle, DWORD dwMsg) {

@@ -18,7 +18,12 @@ class CVirtualMidiBackend final : public IMidiBackend {
 public:
     static constexpr std::size_t kRecordCapacity = 1 << 16; // messages kept per output device
 
+    // Devices are named by the number Add gave them, here and in the test functions below. The
+    // index the multimedia functions see is the same until a device is removed.
     int AddOutput(std::string name, bool bRefuseOpen = false);
+    // The device goes away as the port of a client that quits does: the devices after it move
+    // down one index, and it can no longer be opened. A handle still open on it stays valid.
+    void RemoveOutput(int nOut);
     int AddInput(std::string name, bool bRefuseOpen = false);
     void SetUnreadableName(int nIndex, bool bOutput);
     void SetRefuseStart(int nInIndex, bool bRefuse);
@@ -51,10 +56,14 @@ private:
         bool bRefuseStart = false;
         bool bOpen = false;
         bool bStarted = false;
+        bool bRemoved = false;
         int nOpenCount = 0;
         IMidiInputSink* pSink = nullptr;
         std::vector<RecordedMessage> sent;
     };
+
+    // The output listed at nIndex now, or -1. Under m_mutex.
+    int ListedOutput(int nIndex) const;
 
     std::mutex m_mutex;
     std::vector<Device> m_outputs;

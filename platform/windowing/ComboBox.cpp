@@ -62,6 +62,20 @@ int CComboBox::GetCurSel() const {
     return m_pControl->currentIndex();
 }
 
+int CComboBox::GetCount() const {
+    return m_pControl ? m_pControl->count() : 0;
+}
+
+int CComboBox::GetLBText(int nIndex, CString& rString) const {
+    if (!m_pControl || nIndex < 0 || nIndex >= m_pControl->count()) {
+        rString = "";
+        return CB_ERR;
+    }
+    const QByteArray text = m_pControl->itemText(nIndex).toUtf8();
+    rString = text.constData();
+    return static_cast<int>(text.size());
+}
+
 LRESULT CComboBox::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return OnWindowMessage(message, wParam, lParam);
 }
@@ -80,6 +94,8 @@ LRESULT CComboBox::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return SetCurSel(static_cast<int>(static_cast<LPARAM>(wParam)));
     case CB_GETCURSEL:
         return GetCurSel();
+    case CB_GETCOUNT:
+        return GetCount();
     default:
         return CB_ERR;
     }

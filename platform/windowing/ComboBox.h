@@ -9,6 +9,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "platform/system/CString.h"
 #include "platform/system/MessageTarget.h"
 
 #include <QPointer>
@@ -18,6 +19,8 @@ class QWidget;
 
 // lParam: the item's text, a null-terminated UTF-8 string. Returns the new item's index.
 constexpr UINT CB_ADDSTRING = 0x0143;
+// Returns the number of items.
+constexpr UINT CB_GETCOUNT = 0x0146;
 // Returns the selected item's index, or CB_ERR when none is selected.
 constexpr UINT CB_GETCURSEL = 0x0147;
 // Removes every item.
@@ -46,6 +49,10 @@ public:
     int AddString(const char* pszText);
     int SetCurSel(int nIndex);
     int GetCurSel() const;
+    // 0 without a control.
+    int GetCount() const;
+    // The text of item nIndex, UTF-8; empty, with CB_ERR returned, for an index out of range.
+    int GetLBText(int nIndex, CString& rString) const;
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // The list messages above; any other message, or any message without a control, gives CB_ERR.

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "platform/system/MessageTarget.h"
+// Complete, for the inline QPointer uses below.
+#include "platform/windowing/UpDownControl.h"
 
 #include <QPointer>
-
-class CUpDownControl;
 
 // lParam: low word the upper end, high word the lower end (each a signed 16-bit number).
 constexpr UINT UDM_SETRANGE = 0x0465;

@@ -121,13 +121,47 @@ TEST_F(Playback, CountdownsRunOnAcrossTheWrap) {
     EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(50)});
 }
 
-TEST_F(Playback, ChannelIsReadAtEachMessage) {
+TEST_F(Playback, ChannelIsReadAtEachNoteOnAndItsNoteOffFollowsIt) {
     m_a.PutCell(0, 36, MakeCell(1, 96));
+    m_a.PutCell(1, 38, MakeCell(2, 90));
     m_host.m_nChannel = 10;
     m_a.Play(&m_out, 120);
     EXPECT_EQ(Tick(m_a), std::vector<DWORD>{0x602499});
     m_host.m_nChannel = 3;
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(36, 3)});
+    // The note switched on on channel 10 is switched off there, not on the new channel.
+    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{Off(36, 10), On(38, 90, 3)}));
+    m_host.m_nChannel = 4;
+    Tick(m_a);
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(38, 3)});
+}
+
+// The output channel changes while notes sound (the settings are changed during a performance):
+// no note may be left sounding on the channel it started on.
+TEST_F(Playback, NotesSoundingWhenTheChannelChangesAreSwitchedOffOnTheirOwnChannel) {
+    m_a.PutCell(0, 40, MakeCell(20, 64)); // still sounding when stopped
+    m_a.PutCell(0, 30, MakeCell(6, 40));
+    m_a.PutCell(2, 30, MakeCell(2, 41)); // starts again, on the new channel, while it counts
+    m_a.Play(&m_out, 120);
+    Tick(m_a);
+    m_host.m_nChannel = 2;
+    Tick(m_a);
+    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{Off(30, 1), On(30, 41, 2)}));
+    Tick(m_a);
+    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(30, 2)});
+    m_host.m_nChannel = 7;
+    m_midi->ClearSent(0);
+    m_a.Stop();
+    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(40, 1)});
+}
+
+TEST_F(Playback, AHandOverSwitchesOffTheOldLoopsNotesOnTheirChannel) {
+    m_a.PutCell(0, 61, MakeCell(40, 72)); // runs past the end of the pass
+    m_a.Play(&m_out, 120);
+    Tick(m_a);
+    m_host.m_nChannel = 9;
+    m_b.Cue(&m_out, 120);
+    EXPECT_EQ(Tick(m_a, kStepsPerBar - 1), std::vector<DWORD>{Off(61, 1)});
+    EXPECT_EQ(CLoop::PlayingLoop(), &m_b);
 }
 
 TEST_F(Playback, VelocitiesAboveMidiRangeAreSentAsTheLoudestDataByte) {

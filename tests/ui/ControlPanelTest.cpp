@@ -293,6 +293,21 @@ TEST_F(ControlPanel, HelpOpensOnTheHelpButtonAndClosesWithTheWindow) {
     EXPECT_FALSE(IsHelpShowing());
 }
 
+TEST_F(ControlPanel, MidiInputFlashesTheSettingsButtonOneMessageAtATime) {
+    CSkinBitmap mainScreen(CString("MainScreen"));
+    m_pWnd->UpdateWindow();
+    const RECT rc = m_pWnd->m_rcHot[3];
+    const POINT pt = Centre(rc);
+    const COLORREF rest = Screen(pt.x, pt.y);
+    ASSERT_EQ(rest, SkinColour(mainScreen, pt.x, pt.y));
+    // A message on another channel counts too: the mark shows that MIDI arrives at all.
+    m_pWnd->SendMessage(MM_MIM_DATA, 0, 0x403C95);
+    EXPECT_EQ(Screen(pt.x, pt.y), rest ^ 0xFFFFFF) << "inverted after one message";
+    EXPECT_EQ(Screen(rc.left - 1, pt.y), SkinColour(mainScreen, rc.left - 1, pt.y));
+    m_pWnd->SendMessage(MM_MIM_DATA, 0, 0x403C95);
+    EXPECT_EQ(Differs(rc, mainScreen, mainScreen), "") << "as before after two";
+}
+
 TEST_F(ControlPanel, F1OpensTheHelpFromTheNoteWindow) {
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(m_pWnd->m_wndNotes.GetQWidget(), &f1);

@@ -1,0 +1,177 @@
+// The MIDI settings dialog over a real MIDI system: a loop plays through the RtMidi backend to
+// recording clients on a private JACK server while the user changes the output in the dialog.
+#include "core/Loop.h"
+#include "e2e/JackMidiRecorder.h"
+#include "e2e/JackServer.h"
+#include "midi/MidiOut.h"
+#include "platform/system/MMSystem.h"
+#include "platform/system/RtMidiBackend.h"
+#include "platform/system/VirtualMidiBackend.h"
+#include "platform/windowing/DialogScript.h"
+#include "platform/windowing/MessageBox.h"
+#include "platform/windowing/UiThread.h"
+#include "ui/MainWnd.h"
+#include "ui/MidiSettingsDlg.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kTempo = 480; // 15 ms a step, 480 ms a pass
+constexpr auto kConnectTimeout = std::chrono::seconds(5);
+constexpr auto kPlayTime = std::chrono::milliseconds(700);
+constexpr auto kSettle = std::chrono::milliseconds(100);
+constexpr std::uint32_t kStatusKindMask = 0xF0;
+constexpr std::uint32_t kNoteOn = 0x90;
+constexpr std::uint32_t kNoteOff = 0x80;
+
+int FindOutput(const std::string& portName) {
+    const UINT n = midiOutGetNumDevs();
+    for (UINT i = 0; i < n; ++i) {
+        MIDIOUTCAPSA caps;
+        if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+            std::string(caps.szPname).find(portName) != std::string::npos)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void Choose(CDialog& dlg, int nListId, int nItem) {
+    auto* pList = dynamic_cast<QComboBox*>(dlg.GetDlgItemWidget(nListId));
+    pList->setCurrentIndex(nItem);
+    Q_EMIT pList->activated(nItem);
+}
+
+// Notes still sounding at the end of a recording: each note-on, by channel and note, less its
+// note-offs.
+std::map<std::pair<int, int>, int> Sounding(const std::vector<CJackMidiRecorder::Event>& events) {
+    std::map<std::pair<int, int>, int> sounding;
+    for (const auto& e : events) {
+        const auto key = std::make_pair(static_cast<int>(e.dwMsg & 0x0F),
+                                        static_cast<int>((e.dwMsg >> 8) & 0x7F));
+        if ((e.dwMsg & kStatusKindMask) == kNoteOn)
+            ++sounding[key];
+        else if ((e.dwMsg & kStatusKindMask) == kNoteOff && sounding[key] > 0)
+            --sounding[key];
+    }
+    std::erase_if(sounding, [](const auto& entry) { return entry.second == 0; });
+    return sounding;
+}
+
+class JackMidiSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_server.IsRunning())
+            GTEST_SKIP() << "JACK is not available here: " << m_server.Why();
+        EnsureQtApplication();
+        m_pFirst = std::make_unique<CJackMidiRecorder>(m_server.Name());
+        m_pSecond = std::make_unique<CJackMidiRecorder>(m_server.Name());
+        ASSERT_TRUE(m_pFirst->IsOpen() && m_pSecond->IsOpen());
+        auto pBackend = std::make_shared<CRtMidiBackend>();
+        ASSERT_STREQ(pBackend->ApiName(), "JACK");
+        SetMidiBackend(pBackend);
+        m_pWnd = std::make_unique<CMainWnd>();
+        m_pWnd->CreateLoops();
+        m_pWnd->m_apLoops[1] = m_pWnd->NewLoop();
+        m_pWnd->m_nLoops = 2;
+        m_nFirst = FindOutput(m_pFirst->PortName());
+        m_nSecond = FindOutput(m_pSecond->PortName());
+        ASSERT_GE(m_nFirst, 0);
+        ASSERT_GE(m_nSecond, 0);
+        ASSERT_TRUE(m_pWnd->SelectMidiOut(m_nFirst));
+        ASSERT_TRUE(m_pFirst->WaitForConnection(true, kConnectTimeout));
+    }
+    void TearDown() override {
+        m_pWnd.reset();
+        SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
+    }
+
+    // A loop of the bank that is not the current one, with notes long enough to be sounding
+    // whenever the settings change.
+    CLoop& Loop() {
+        CLoop& loop = *m_pWnd->m_apLoops[1];
+        loop.PutCell(0, 60, MakeCell(20, 72));
+        loop.PutCell(8, 64, MakeCell(16, 100));
+        return loop;
+    }
+
+    CJackServer m_server;
+    std::unique_ptr<CJackMidiRecorder> m_pFirst;
+    std::unique_ptr<CJackMidiRecorder> m_pSecond;
+    std::unique_ptr<CMainWnd> m_pWnd;
+    int m_nFirst = -1;
+    int m_nSecond = -1;
+    CMessageBoxScript m_boxes;
+    CDialogScript m_dialogs;
+};
+
+TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnTheFirst) {
+    CLoop& loop = Loop();
+    loop.Play(m_pWnd->m_pMidiOut.get(), kTempo);
+    // A new output channel while notes sound: their note-offs still reach channel 1.
+    m_dialogs.Then([&](CDialog& d) {
+        std::this_thread::sleep_for(kPlayTime);
+        dynamic_cast<QLineEdit*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_OUT_CHANNEL))
+            ->setText("3");
+        CDialogScript::Click(d, IDOK);
+    });
+    m_pWnd->OnMidiSettings();
+    ASSERT_EQ(CLoop::PlayingLoop(), &loop);
+    std::this_thread::sleep_for(kPlayTime);
+    m_dialogs.Then([&](CDialog& d) {
+        Choose(d, CMidiSettingsDlg::IDC_OUTPUT, m_nSecond);
+        EXPECT_EQ(CLoop::PlayingLoop(), nullptr) << "the output change stops the playing loop";
+        EXPECT_TRUE(m_pSecond->WaitForConnection(true, kConnectTimeout));
+        CDialogScript::Click(d, IDOK);
+    });
+    m_pWnd->OnMidiSettings();
+    const std::size_t nOnFirst = m_pFirst->Events().size();
+    loop.Play(m_pWnd->m_pMidiOut.get(), kTempo);
+    std::this_thread::sleep_for(kPlayTime);
+    loop.Stop();
+    std::this_thread::sleep_for(kSettle);
+
+    const auto first = m_pFirst->Events();
+    const auto second = m_pSecond->Events();
+    EXPECT_EQ(first.size(), nOnFirst) << "nothing more reaches the first port";
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(Sounding(first).empty()) << "a note was left sounding on the first port";
+    EXPECT_TRUE(Sounding(second).empty());
+    bool bChannel1 = false;
+    bool bChannel3 = false;
+    for (const auto& e : first) {
+        bChannel1 |= (e.dwMsg & 0x0F) == 0;
+        bChannel3 |= (e.dwMsg & 0x0F) == 2;
+    }
+    EXPECT_TRUE(bChannel1 && bChannel3) << "the first port heard both channels";
+    for (const auto& e : second)
+        EXPECT_EQ(e.dwMsg & 0x0F, 2u) << "the second port plays on the channel chosen";
+}
+
+TEST_F(JackMidiSettings, APortThatQuitWhileTheDialogWasOpenIsRefusedAndNoneFollows) {
+    int nShown = -1;
+    m_dialogs.Then([&](CDialog& d) {
+        m_pSecond.reset();
+        Choose(d, CMidiSettingsDlg::IDC_OUTPUT, m_nSecond);
+        nShown = dynamic_cast<QComboBox*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_OUTPUT))
+                     ->currentIndex();
+        CDialogScript::Click(d, IDOK);
+    });
+    m_pWnd->OnMidiSettings();
+    ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
+    EXPECT_EQ(m_pWnd->m_nOutDevice, static_cast<int>(midiOutGetNumDevs()));
+    EXPECT_EQ(nShown, m_pWnd->m_nOutDevice);
+}
+
+} // namespace

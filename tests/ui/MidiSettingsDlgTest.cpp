@@ -1,0 +1,347 @@
+// The MIDI settings dialog on a running main window, headless: devices switched as a list
+// changes, the first control note learnt from the input device, the checks of OK, Cancel putting
+// the devices back, and what happens to playing loops.
+#include "ui/MidiSettingsDlg.h"
+#include "core/Loop.h"
+#include "platform/system/PostQueue.h"
+#include "platform/windowing/DialogScript.h"
+#include "platform/windowing/MessageBox.h"
+#include "platform/windowing/ProfileSandbox.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/WinApp.h"
+#include "support/ManualTimers.h"
+#include "support/VirtualMidi.h"
+#include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr const char* kOutFailure =
+    "Vortiplex could not obtain the desired MIDI output device.\n\nThis is normally because some "
+    "other program is using it. You should quit the other program and try again, or change MIDI "
+    "device.";
+constexpr const char* kInFailure =
+    "Vortiplex could not obtain the desired MIDI input device.\n\nThis is normally because some "
+    "other program is using it. You should quit the other program and try again, or change MIDI "
+    "device.";
+constexpr const char* kChannelRange = "Please enter an integer between 1 and 16.";
+constexpr bool kOutput = true;
+constexpr bool kInput = false;
+
+using Dlg = CMidiSettingsDlg;
+
+QComboBox* List(CDialog& dlg, int nID) {
+    return dynamic_cast<QComboBox*>(dlg.GetDlgItemWidget(nID));
+}
+QLineEdit* Edit(CDialog& dlg, int nID) {
+    return dynamic_cast<QLineEdit*>(dlg.GetDlgItemWidget(nID));
+}
+std::string Text(CDialog& dlg, int nID) {
+    return Edit(dlg, nID)->text().toStdString();
+}
+// As the user picks an item: the list shows it and reports the choice.
+void Choose(CDialog& dlg, int nListId, int nItem) {
+    QComboBox* pList = List(dlg, nListId);
+    pList->setCurrentIndex(nItem);
+    Q_EMIT pList->activated(nItem);
+}
+
+// The program running with two outputs and two inputs (devices 0 in use), a third output held by
+// another program, and a bank of two loops.
+class MidiSettings : public ::testing::Test {
+protected:
+    static constexpr int kHeldOut = 2;
+    static constexpr int kOutNone = 3;
+    static constexpr int kInNone = 2;
+
+    void SetUp() override {
+        EnsureQtApplication();
+        m_midi->AddOutput("Held Out", true);
+        m_dialogs.emplace();
+        m_dialogs->Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
+        m_app.emplace();
+        ASSERT_TRUE(m_app->InitInstance());
+        m_pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+        ASSERT_NE(m_pWnd, nullptr);
+        m_pWnd->m_apLoops[1] = m_pWnd->NewLoop();
+        m_pWnd->m_nLoops = 2;
+        m_dialogs.emplace();
+    }
+    void TearDown() override {
+        if (m_pWnd)
+            m_pWnd->DestroyWindow();
+        m_app.reset();
+        m_dialogs.reset();
+    }
+
+    // Opens the dialog from the main window and runs the actions in it.
+    void RunDialog(std::function<void(CDialog&)> actions) {
+        m_dialogs->Then(std::move(actions));
+        m_pWnd->OnMidiSettings();
+    }
+    // A short message from input device 0, through the main window as it arrives.
+    void Play(DWORD dwMsg) {
+        ASSERT_TRUE(m_midi->Inject(0, dwMsg));
+        DispatchPostedMessages();
+    }
+
+    CProfileSandbox m_settings;
+    CVirtualMidi m_midi{2, 2};
+    CManualTimers m_timers;
+    CMessageBoxScript m_boxes;
+    std::optional<CDialogScript> m_dialogs;
+    std::optional<CSequencerApp> m_app;
+    CMainWnd* m_pWnd = nullptr;
+};
+
+struct LearnCase {
+    const char* name;
+    DWORD dwMsg;
+    int nStartNote; // after the message
+};
+
+class MidiSettingsLearn : public MidiSettings, public ::testing::WithParamInterface<LearnCase> {};
+
+TEST_P(MidiSettingsLearn, ANoteOnOnTheInputChannelBecomesTheFirstControlNote) {
+    const LearnCase& c = GetParam();
+    m_pWnd->m_nInChannel = 10;
+    m_pWnd->m_nStartNote = 48;
+    std::string strShown;
+    RunDialog([&](CDialog& d) {
+        Play(c.dwMsg);
+        strShown = Text(d, Dlg::IDC_START_NOTE);
+        CDialogScript::Click(d, IDOK);
+    });
+    EXPECT_EQ(strShown, std::to_string(c.nStartNote));
+    EXPECT_EQ(m_pWnd->m_nStartNote, c.nStartNote);
+    EXPECT_EQ(m_pWnd->m_pSettingsDlg, nullptr);
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, MidiSettingsLearn,
+                         ::testing::Values(LearnCase{"NoteOnChannel10", 0x642499, 36},
+                                           LearnCase{"NoteOnWithVelocity0", 0x002A99, 42},
+                                           LearnCase{"NoteOffChannel10", 0x402489, 48},
+                                           LearnCase{"NoteOnChannel1", 0x642490, 48},
+                                           LearnCase{"ControlChangeChannel10", 0x6424B9, 48}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(MidiSettings, TheFirstControlNoteIsLearntOnTheChannelLastTakenFromItsField) {
+    std::string strShown;
+    RunDialog([&](CDialog& d) {
+        Edit(d, Dlg::IDC_IN_CHANNEL)->setText("3");
+        Play(0x403C92);               // still channel 1 as far as the dialog knows
+        Choose(d, Dlg::IDC_INPUT, 0); // takes the fields from the controls
+        Play(0x403C92);
+        strShown = Text(d, Dlg::IDC_START_NOTE);
+        CDialogScript::Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(strShown, "60");
+    EXPECT_EQ(m_pWnd->m_nStartNote, 0) << "Cancel keeps the main window's first control note";
+    EXPECT_EQ(m_pWnd->m_nInChannel, 1);
+}
+
+TEST_F(MidiSettings, ADeviceHeldByAnotherProgramIsReportedAndTheListShowsNone) {
+    m_midi->AddInput("Held In", true);
+    int nOutShown = -1;
+    int nInShown = -1;
+    int nOutDevice = -1;
+    int nInDevice = -1;
+    RunDialog([&](CDialog& d) {
+        Choose(d, Dlg::IDC_OUTPUT, kHeldOut);
+        nOutShown = List(d, Dlg::IDC_OUTPUT)->currentIndex();
+        nOutDevice = m_pWnd->m_nOutDevice;
+        Choose(d, Dlg::IDC_INPUT, 2);
+        nInShown = List(d, Dlg::IDC_INPUT)->currentIndex();
+        nInDevice = m_pWnd->m_nInDevice;
+        CDialogScript::Click(d, IDOK);
+    });
+    const int nInNone = 3;
+    EXPECT_EQ(nOutShown, kOutNone);
+    EXPECT_EQ(nOutDevice, kOutNone);
+    EXPECT_EQ(nInShown, nInNone);
+    EXPECT_EQ(nInDevice, nInNone);
+    ASSERT_EQ(m_boxes.AskedBoxes().size(), 2u);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
+    EXPECT_EQ(m_boxes.AskedBoxes()[1].text, kInFailure);
+    EXPECT_EQ(m_pWnd->m_nOutDevice, kOutNone) << "OK keeps the devices as last chosen";
+    EXPECT_EQ(m_pWnd->m_nInDevice, nInNone);
+}
+
+TEST_F(MidiSettings, ChoosingTheLastEntryReleasesTheDeviceAtOnce) {
+    bool bOutOpen = true;
+    bool bInOpen = true;
+    RunDialog([&](CDialog& d) {
+        Choose(d, Dlg::IDC_OUTPUT, kOutNone);
+        bOutOpen = m_midi->IsOpen(0, kOutput);
+        Choose(d, Dlg::IDC_INPUT, kInNone);
+        bInOpen = m_midi->IsOpen(0, kInput);
+        CDialogScript::Click(d, IDOK);
+    });
+    EXPECT_FALSE(bOutOpen);
+    EXPECT_FALSE(bInOpen);
+    EXPECT_EQ(m_pWnd->m_nOutDevice, kOutNone);
+    EXPECT_EQ(m_pWnd->m_nInDevice, kInNone);
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+}
+
+TEST_F(MidiSettings, CancelReopensTheDevicesOfTheOpeningAndKeepsTheOtherSettings) {
+    bool bSwitched = false;
+    RunDialog([&](CDialog& d) {
+        Choose(d, Dlg::IDC_OUTPUT, 1);
+        Choose(d, Dlg::IDC_INPUT, 1);
+        bSwitched = m_midi->IsOpen(1, kOutput) && m_midi->IsOpen(1, kInput) &&
+                    !m_midi->IsOpen(0, kOutput) && !m_midi->IsOpen(0, kInput);
+        Edit(d, Dlg::IDC_OUT_CHANNEL)->setText("9");
+        dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->setChecked(true);
+        CDialogScript::PressKey(d, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(bSwitched);
+    EXPECT_EQ(m_pWnd->m_nOutDevice, 0);
+    EXPECT_EQ(m_pWnd->m_nInDevice, 0);
+    EXPECT_TRUE(m_midi->IsOpen(0, kOutput));
+    EXPECT_TRUE(m_midi->IsOpen(0, kInput));
+    EXPECT_FALSE(m_midi->IsOpen(1, kOutput));
+    EXPECT_FALSE(m_midi->IsOpen(1, kInput));
+    EXPECT_EQ(m_pWnd->m_nOutChannel.load(), 1);
+    EXPECT_FALSE(m_pWnd->m_bEcho);
+
+    // Untouched lists: both devices are still closed and opened afresh.
+    const int nOutOpens = m_midi->OpenCount(0, kOutput);
+    const int nInOpens = m_midi->OpenCount(0, kInput);
+    RunDialog([](CDialog& d) { CDialogScript::Click(d, IDCANCEL); });
+    EXPECT_EQ(m_midi->OpenCount(0, kOutput), nOutOpens + 1);
+    EXPECT_EQ(m_midi->OpenCount(0, kInput), nInOpens + 1);
+    EXPECT_TRUE(m_midi->IsOpen(0, kOutput));
+    EXPECT_TRUE(m_midi->IsOpen(0, kInput));
+}
+
+TEST_F(MidiSettings, OkWithAChannelOutOfRangeExplainsAndChangesNothingUntilItIsValid) {
+    m_boxes.Answer(IDOK);
+    bool bOpenAfterOk = false;
+    int nChannelAfterOk = 0;
+    RunDialog([&](CDialog& d) {
+        Edit(d, Dlg::IDC_OUT_CHANNEL)->setText("17");
+        Edit(d, Dlg::IDC_IN_CHANNEL)->setText("4");
+        dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->setChecked(true);
+        CDialogScript::Click(d, IDOK);
+        bOpenAfterOk = d.IsOpen();
+        nChannelAfterOk = m_pWnd->m_nOutChannel.load();
+        Edit(d, Dlg::IDC_OUT_CHANNEL)->setText("16");
+        CDialogScript::Click(d, IDOK);
+    });
+    EXPECT_TRUE(bOpenAfterOk);
+    EXPECT_EQ(nChannelAfterOk, 1);
+    ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kChannelRange);
+    EXPECT_EQ(m_pWnd->m_nOutChannel.load(), 16);
+    EXPECT_EQ(m_pWnd->m_nInChannel, 4);
+    EXPECT_TRUE(m_pWnd->m_bEcho);
+}
+
+TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepChannelsInRange) {
+    m_pWnd->m_nOutChannel = 16;
+    m_pWnd->m_nInChannel = 1;
+    m_pWnd->m_nStartNote = 36;
+    m_pWnd->m_bEcho = TRUE;
+    m_pWnd->SelectMidiOut(1);
+    std::vector<std::string> seen;
+    RunDialog([&](CDialog& d) {
+        auto& dlg = dynamic_cast<Dlg&>(d);
+        seen = {Text(d, Dlg::IDC_OUT_CHANNEL), Text(d, Dlg::IDC_IN_CHANNEL),
+                Text(d, Dlg::IDC_START_NOTE),
+                std::to_string(List(d, Dlg::IDC_OUTPUT)->currentIndex()),
+                List(d, Dlg::IDC_OUTPUT)->itemText(kOutNone).toStdString()};
+        EXPECT_TRUE(dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->isChecked());
+        dlg.m_spinOutChannel.Control()->Step(1);
+        dlg.m_spinInChannel.Control()->Step(-1);
+        seen.push_back(Text(d, Dlg::IDC_OUT_CHANNEL));
+        seen.push_back(Text(d, Dlg::IDC_IN_CHANNEL));
+        CDialogScript::Click(d, IDOK);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"16", "1", "36", "1", "None (release MIDI devices)",
+                                              "16", "1"}));
+}
+
+TEST_F(MidiSettings, TheCurrentLoopStopsBeforeTheDialogOpensAnotherPlaysUntilTheOutputChanges) {
+    CLoop* pCurrent = m_pWnd->CurrentLoop();
+    CLoop* pOther = m_pWnd->m_apLoops[1].get();
+    pCurrent->Play(m_pWnd->m_pMidiOut.get(), 120);
+    std::vector<CLoop*> playing;
+    RunDialog([&](CDialog& d) {
+        playing.push_back(CLoop::PlayingLoop());
+        CDialogScript::Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(playing, std::vector<CLoop*>{nullptr});
+
+    pOther->Play(m_pWnd->m_pMidiOut.get(), 120);
+    playing.clear();
+    RunDialog([&](CDialog& d) {
+        playing.push_back(CLoop::PlayingLoop());
+        Choose(d, Dlg::IDC_INPUT, 1);
+        playing.push_back(CLoop::PlayingLoop());
+        Choose(d, Dlg::IDC_OUTPUT, 1);
+        playing.push_back(CLoop::PlayingLoop());
+        CDialogScript::Click(d, IDOK);
+    });
+    EXPECT_EQ(playing, (std::vector<CLoop*>{pOther, pOther, nullptr}));
+
+    // OK leaves a playing loop alone; Cancel reselects the output and so stops it.
+    pOther->Play(m_pWnd->m_pMidiOut.get(), 120);
+    RunDialog([](CDialog& d) { CDialogScript::Click(d, IDOK); });
+    EXPECT_EQ(CLoop::PlayingLoop(), pOther);
+    RunDialog([](CDialog& d) { CDialogScript::Click(d, IDCANCEL); });
+    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+}
+
+TEST_F(MidiSettings, ADeviceThatWentAwayWhileTheDialogWasOpenIsRefusedAndNoneFollows) {
+    std::vector<int> shown;
+    std::vector<int> held;
+    RunDialog([&](CDialog& d) {
+        // The list shows Virtual Out 1, Virtual Out 2, Held Out, None; then Out 2 quits.
+        m_midi->RemoveOutput(1);
+        Choose(d, Dlg::IDC_OUTPUT, 1);
+        shown.push_back(List(d, Dlg::IDC_OUTPUT)->count());
+        shown.push_back(List(d, Dlg::IDC_OUTPUT)->currentIndex());
+        held.push_back(m_pWnd->m_nOutDevice);
+        // The list now holds what there is: Out 1 (still 0), Held Out (now 1), None (now 2).
+        Choose(d, Dlg::IDC_OUTPUT, 0);
+        held.push_back(m_pWnd->m_nOutDevice);
+        m_midi->RemoveOutput(0);
+        Choose(d, Dlg::IDC_OUTPUT, 2); // None, listed at 2 but now at 1
+        shown.push_back(List(d, Dlg::IDC_OUTPUT)->count());
+        shown.push_back(List(d, Dlg::IDC_OUTPUT)->currentIndex());
+        held.push_back(m_pWnd->m_nOutDevice);
+        CDialogScript::Click(d, IDOK);
+    });
+    EXPECT_EQ(shown, (std::vector<int>{3, 2, 2, 1}));
+    EXPECT_EQ(held, (std::vector<int>{2, 0, 1}));
+    ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u) << "choosing None is never refused";
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
+    EXPECT_FALSE(m_midi->IsOpen(0, kOutput));
+}
+
+TEST_F(MidiSettings, ADeviceFoundAgainByItsNameAfterTheOthersMovedIsOpened) {
+    RunDialog([&](CDialog& d) {
+        m_midi->RemoveOutput(0);
+        Choose(d, Dlg::IDC_OUTPUT, 1); // Virtual Out 2, now at index 0
+        EXPECT_EQ(List(d, Dlg::IDC_OUTPUT)->currentIndex(), 0);
+        CDialogScript::Click(d, IDOK);
+    });
+    EXPECT_TRUE(m_midi->IsOpen(1, kOutput));
+    EXPECT_EQ(m_pWnd->m_nOutDevice, 0);
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+}
+
+} // namespace

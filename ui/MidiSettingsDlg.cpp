@@ -1,0 +1,139 @@
+#include "ui/MidiSettingsDlg.h"
+
+#include "platform/system/MMSystem.h"
+#include "platform/windowing/DataExchange.h"
+#include "platform/windowing/Wnd.h"
+#include "ui/DeviceList.h"
+#include "ui/MainWnd.h"
+
+// Complete, for attaching the lists by exchange.
+#include <QComboBox>
+
+namespace {
+
+constexpr int kFirstChannel = 1;
+constexpr int kLastChannel = 16;
+// A note-on's status is 0x90 + channel - 1.
+constexpr int kNoteOnBeforeChannel1 = 0x8F;
+constexpr LPARAM kByteMask = 0xFF;
+constexpr int kBitsPerByte = 8;
+
+} // namespace
+
+CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : CDialog(IDD, nullptr), m_mainWnd(mainWnd) {}
+
+void CMidiSettingsDlg::DoDataExchange(CDataExchange* pDX) {
+    DDX_Control(pDX, IDC_OUTPUT, m_cbOutput);
+    DDX_Control(pDX, IDC_INPUT, m_cbInput);
+    DDX_Control(pDX, IDC_OUT_CHANNEL_SPIN, m_spinOutChannel);
+    DDX_Control(pDX, IDC_IN_CHANNEL_SPIN, m_spinInChannel);
+    DDX_Text(pDX, IDC_IN_CHANNEL, m_nInChannel);
+    DDV_MinMaxInt(pDX, m_nInChannel, kFirstChannel, kLastChannel);
+    DDX_Text(pDX, IDC_OUT_CHANNEL, m_nOutChannel);
+    DDV_MinMaxInt(pDX, m_nOutChannel, kFirstChannel, kLastChannel);
+    DDX_Text(pDX, IDC_START_NOTE, m_nStartNote);
+    DDX_Check(pDX, IDC_ECHO, m_bEcho);
+}
+
+BOOL CMidiSettingsDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    const LPARAM channelRange = MAKELPARAM(kLastChannel, kFirstChannel);
+    m_spinInChannel.SendMessage(UDM_SETRANGE, 0, channelRange);
+    m_spinOutChannel.SendMessage(UDM_SETRANGE, 0, channelRange);
+
+    m_nOutChannel = m_mainWnd.m_nOutChannel.load(std::memory_order_relaxed);
+    m_nInChannel = m_mainWnd.m_nInChannel;
+    m_nStartNote = m_mainWnd.m_nStartNote;
+    m_bEcho = m_mainWnd.m_bEcho;
+
+    FillMidiOutList(m_cbOutput);
+    m_cbOutput.SetCurSel(m_mainWnd.m_nOutDevice);
+    FillMidiInList(m_cbInput);
+    m_cbInput.SetCurSel(m_mainWnd.m_nInDevice);
+
+    m_nOrigOutDevice = m_mainWnd.m_nOutDevice;
+    m_nOrigInDevice = m_mainWnd.m_nInDevice;
+    UpdateData(FALSE);
+    m_mainWnd.m_pSettingsDlg = this;
+    return TRUE;
+}
+
+int CMidiSettingsDlg::ChosenItem(CComboBox& combo) {
+    const int nItem = combo.GetCurSel();
+    if (nItem >= 0)
+        return nItem;
+    combo.SetCurSel(0);
+    return 0;
+}
+
+// The list was filled when the dialog opened; devices that came or went since are found by the
+// text of the item chosen, and a device that went is refused like one another program holds.
+// Afterwards the list shows the devices there are now, with the one the main window holds.
+void CMidiSettingsDlg::OnSelChangeOutput() {
+    UpdateData(TRUE);
+    const int nDevice = MidiOutDeviceOfItem(m_cbOutput, ChosenItem(m_cbOutput));
+    const bool bOpened = m_mainWnd.SelectMidiOut(nDevice);
+    if (!IsMidiOutListCurrent(m_cbOutput)) {
+        FillMidiOutList(m_cbOutput);
+        m_cbOutput.SetCurSel(m_mainWnd.m_nOutDevice);
+    } else if (!bOpened) {
+        m_cbOutput.SetCurSel(static_cast<int>(midiOutGetNumDevs()));
+    }
+}
+
+void CMidiSettingsDlg::OnSelChangeInput() {
+    UpdateData(TRUE);
+    const int nDevice = MidiInDeviceOfItem(m_cbInput, ChosenItem(m_cbInput));
+    const bool bOpened = m_mainWnd.SelectMidiIn(nDevice);
+    if (!IsMidiInListCurrent(m_cbInput)) {
+        FillMidiInList(m_cbInput);
+        m_cbInput.SetCurSel(m_mainWnd.m_nInDevice);
+    } else if (!bOpened) {
+        m_cbInput.SetCurSel(static_cast<int>(midiInGetNumDevs()));
+    }
+}
+
+void CMidiSettingsDlg::OnOK() {
+    if (!UpdateData(TRUE))
+        return;
+    m_mainWnd.m_nOutChannel.store(m_nOutChannel, std::memory_order_relaxed);
+    m_mainWnd.m_nInChannel = m_nInChannel;
+    m_mainWnd.m_nStartNote = m_nStartNote;
+    m_mainWnd.m_bEcho = m_bEcho;
+    CDialog::OnOK();
+}
+
+void CMidiSettingsDlg::OnCancel() {
+    m_mainWnd.SelectMidiOut(m_nOrigOutDevice);
+    m_mainWnd.SelectMidiIn(m_nOrigInDevice);
+    CDialog::OnCancel();
+}
+
+void CMidiSettingsDlg::OnDestroy() {
+    CDialog::OnDestroy();
+    m_mainWnd.m_pSettingsDlg = nullptr;
+}
+
+LRESULT CMidiSettingsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == MM_MIM_DATA)
+        return OnMidiInData(wParam, lParam);
+    if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) {
+        if (LOWORD(wParam) == IDC_INPUT)
+            OnSelChangeInput();
+        else if (LOWORD(wParam) == IDC_OUTPUT)
+            OnSelChangeOutput();
+        return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CMidiSettingsDlg::OnMidiInData(WPARAM /*wParam*/, LPARAM lParam) {
+    // The channel as last exchanged with its field; a velocity of 0 counts as a note-on here.
+    const LPARAM noteOnStatus = (m_nInChannel + kNoteOnBeforeChannel1) & kByteMask;
+    if ((lParam & kByteMask) != noteOnStatus)
+        return 0;
+    UpdateData(TRUE);
+    m_nStartNote = static_cast<int>((lParam >> kBitsPerByte) & kByteMask);
+    UpdateData(FALSE);
+    return 0;
+}

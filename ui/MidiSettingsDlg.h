@@ -1,0 +1,66 @@
+// The MIDI settings dialog: the output and input devices, the two channels, the first control
+// note and echo. A device takes effect the moment its list changes, so the user can switch to an
+// instrument and play it while the dialog is open; the dialog learns the first control note from
+// such a note. Channels, the first control note and echo reach the main window only on OK. Cancel
+// reopens the devices that were in use when the dialog opened.
+//
+// While the dialog is open the main window hands it every MIDI input message (m_pSettingsDlg),
+// so input neither cues loops nor is echoed then.
+//
+// User-interface thread only.
+#pragma once
+
+#include "platform/windowing/ComboBox.h"
+#include "platform/windowing/Dialog.h"
+#include "platform/windowing/SpinButtonCtrl.h"
+
+class CMainWnd;
+
+class CMidiSettingsDlg : public CDialog {
+public:
+    static constexpr UINT IDD = 131;
+    static constexpr int IDC_OUTPUT = 1019;
+    static constexpr int IDC_INPUT = 1020;
+    static constexpr int IDC_OUT_CHANNEL = 1021;
+    static constexpr int IDC_OUT_CHANNEL_SPIN = 1022;
+    static constexpr int IDC_IN_CHANNEL = 1017;
+    static constexpr int IDC_IN_CHANNEL_SPIN = 1018;
+    static constexpr int IDC_START_NOTE = 1025;
+    static constexpr int IDC_ECHO = 1026;
+
+    // Edits the settings of mainWnd, which outlives the dialog. The dialog has no parent window.
+    explicit CMidiSettingsDlg(CMainWnd& mainWnd);
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    // Writes the channels, the first control note and echo into the main window when they are
+    // valid; otherwise the user has been told why and the dialog stays open.
+    void OnOK() override;
+    // Reopens the devices of the opening, both of them, afresh.
+    void OnCancel() override;
+    // Ends the passing of MIDI input to the dialog.
+    void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    void OnSelChangeOutput();
+    void OnSelChangeInput();
+    // A note-on on the input channel becomes the first control note; everything else is dropped.
+    LRESULT OnMidiInData(WPARAM wParam, LPARAM lParam);
+
+    CComboBox m_cbOutput;
+    CComboBox m_cbInput;
+    CSpinButtonCtrl m_spinOutChannel;
+    CSpinButtonCtrl m_spinInChannel;
+    int m_nInChannel = 1;
+    int m_nOutChannel = 1;
+    int m_nStartNote = 0;
+    BOOL m_bEcho = FALSE;
+    int m_nOrigOutDevice = 0;
+    int m_nOrigInDevice = 0;
+
+private:
+    // The item chosen in a list; with none chosen, the first.
+    static int ChosenItem(CComboBox& combo);
+
+    CMainWnd& m_mainWnd;
+};

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <spawn.h>
 #include <string>
@@ -97,6 +99,8 @@ TEST(JackServerSlot, AHolderThatIsKilledLeavesItsNameToTheNext) {
 // command line given, so that the slot sees what it would see of a jackd.
 class CStandIn {
 public:
+    static constexpr auto kShowTimeout = std::chrono::seconds(5);
+
     explicit CStandIn(std::vector<std::string> args) {
         if (pipe(m_fds) != 0)
             return;
@@ -115,23 +119,47 @@ public:
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(m_fds[0]);
-        // Reaped as soon as it goes: until then the system counts it as alive.
+        // Reaped as soon as it goes (until then the system counts it as alive), and marked gone
+        // before its pid is free for another process to be given.
         if (m_pid > 0)
-            m_reaper = std::thread([pid = m_pid] { waitpid(pid, nullptr, 0); });
+            m_reaper = std::thread([this] {
+                siginfo_t info{};
+                waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT);
+                std::lock_guard lock(m_mutex);
+                m_bGone = true;
+                waitpid(m_pid, nullptr, 0);
+            });
+        // The spawn returns while the new program is still being set up, before its command line
+        // can be read.
+        const auto deadline = std::chrono::steady_clock::now() + kShowTimeout;
+        while (m_pid > 0 && CommandLine().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~CStandIn() {
-        if (m_pid > 0 && IsAlive())
-            kill(m_pid, SIGKILL);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_pid > 0 && !m_bGone)
+                kill(m_pid, SIGKILL);
+        }
         if (m_reaper.joinable())
             m_reaper.join();
         close(m_fds[1]);
     }
     pid_t Pid() const { return m_pid; }
-    bool IsAlive() const { return m_pid > 0 && kill(m_pid, 0) == 0; }
+    std::string CommandLine() const {
+        std::ifstream in("/proc/" + std::to_string(m_pid) + "/cmdline", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    bool IsAlive() {
+        std::lock_guard lock(m_mutex);
+        return m_pid > 0 && !m_bGone;
+    }
 
 private:
     int m_fds[2] = {-1, -1};
     pid_t m_pid = -1;
+    std::mutex m_mutex;
+    bool m_bGone = false;
     std::thread m_reaper;
 };
 
@@ -152,6 +180,7 @@ TEST_P(JackServerSlotLeftover, TheNextHolderStopsOnlyAJackdOfItsName) {
     CTempDir dir;
     CStandIn standIn(c.args);
     ASSERT_TRUE(standIn.IsAlive());
+    ASSERT_FALSE(standIn.CommandLine().empty());
     // The record a killed holder leaves: the pid of the server it started.
     std::ofstream(dir.Path(SlotName(0) + ".lock")) << standIn.Pid() << "\n";
 

@@ -16,7 +16,7 @@ ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
 # the posted-message queue, the bank's operations on a playing loop, and MIDI input from a
 # backend thread.
 tsan_programs=(test_core test_platform test_ui test_midi)
-tsan_suites='Playback|PlaybackConcurrency|RealTimePlayback|StepAllocation|TimerService|PostQueue|LoopBank|LoopBankConcurrency|MidiInTest|SelectMidiInTest'
+tsan_suites='Playback|PlaybackConcurrency|RealTimePlayback|StepAllocation|TimerService|PostQueue|LoopBank|LoopBankConcurrency|MidiInTest|SelectMidiInTest|MainWndMidiInTest'
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs" --target "${tsan_programs[@]}"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

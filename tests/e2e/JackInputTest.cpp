@@ -4,6 +4,7 @@
 // sysex traffic around it.
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
+#include "e2e/RequireJackServer.h"
 #include "midi/MidiIn.h"
 #include "platform/system/AppMainWnd.h"
 #include "platform/system/MMSystem.h"
@@ -50,8 +51,7 @@ int FindInput(const std::string& portName) {
 class JackInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!m_server.IsRunning())
-            GTEST_SKIP() << "JACK is not available here: " << m_server.Why();
+        VX_REQUIRE_JACK_SERVER(m_server);
         m_pSource = std::make_unique<CJackMidiSource>(m_server.Name());
         ASSERT_TRUE(m_pSource->IsOpen());
         // Made after the source exists: a JACK server without MIDI ports counts as no system.

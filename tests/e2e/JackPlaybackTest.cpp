@@ -3,6 +3,7 @@
 #include "core/Loop.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
+#include "e2e/RequireJackServer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/RtMidiBackend.h"
@@ -36,8 +37,7 @@ int FindOutput(const std::string& portName) {
 
 TEST(JackPlayback, ALoopPlaysToAJackPortInOrderAtItsPeriod) {
     CJackServer server;
-    if (!server.IsRunning())
-        GTEST_SKIP() << "JACK is not available here: " << server.Why();
+    VX_REQUIRE_JACK_SERVER(server);
     CJackMidiRecorder recorder(server.Name());
     ASSERT_TRUE(recorder.IsOpen());
 

@@ -7,8 +7,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -20,10 +23,34 @@ constexpr auto kStartTimeout = std::chrono::seconds(10);
 constexpr auto kStopTimeout = std::chrono::seconds(5);
 constexpr auto kPoll = std::chrono::milliseconds(50);
 
+constexpr std::size_t kReasonLines = 3;
+
 void QuietJack(const char*) {}
+
+// The last few lines jackd wrote to its log, as ": line; line", or nothing.
+std::string JackdSaid(const std::string& logPath) {
+    std::ifstream log(logPath);
+    std::deque<std::string> lines;
+    for (std::string line; std::getline(log, line);) {
+        if (line.empty())
+            continue;
+        lines.push_back(line);
+        if (lines.size() > kReasonLines)
+            lines.pop_front();
+    }
+    std::string said;
+    for (const std::string& line : lines)
+        said += (said.empty() ? ": " : "; ") + line;
+    return said;
+}
 } // namespace
 
-CJackServer::CJackServer() : m_name("vortiplex-test-" + std::to_string(getpid())) {
+CJackServer::CJackServer() {
+    if (!m_slot.IsHeld()) {
+        m_why = m_slot.Why();
+        return;
+    }
+    m_name = m_slot.Name();
     // Clients of this process, RtMidi's included, find the server by this name.
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
     jack_set_error_function(QuietJack);
@@ -39,7 +66,9 @@ CJackServer::CJackServer() : m_name("vortiplex-test-" + std::to_string(getpid())
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // jackd's complaints are kept for the reason of a failed start.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_slot.LogPath().c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int nError = posix_spawnp(&m_pid, "jackd", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (nError != 0) {
@@ -47,6 +76,7 @@ CJackServer::CJackServer() : m_name("vortiplex-test-" + std::to_string(getpid())
         m_why = std::string("jackd could not be started: ") + std::strerror(nError);
         return;
     }
+    m_slot.RecordServer(m_pid);
     m_bRunning = WaitUntilReady();
     if (!m_bRunning)
         Kill();
@@ -62,7 +92,7 @@ bool CJackServer::WaitUntilReady() {
         int nStatus = 0;
         if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
             m_pid = -1;
-            m_why = "jackd exited at start";
+            m_why = "jackd exited at start" + JackdSaid(m_slot.LogPath());
             return false;
         }
         jack_status_t status;
@@ -74,7 +104,7 @@ bool CJackServer::WaitUntilReady() {
         }
         std::this_thread::sleep_for(kPoll);
     }
-    m_why = "jackd did not answer within 10 s";
+    m_why = "jackd did not answer within 10 s" + JackdSaid(m_slot.LogPath());
     return false;
 }
 
@@ -93,4 +123,17 @@ void CJackServer::Kill() {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
+}
+
+bool CJackServer::IsRequired() {
+    const char* pszCi = std::getenv("CI");
+    if (!pszCi || !*pszCi)
+        return false;
+    const char* pszPath = std::getenv("PATH");
+    std::istringstream path(pszPath ? pszPath : "");
+    for (std::string dir; std::getline(path, dir, ':');) {
+        if (!dir.empty() && access((dir + "/jackd").c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
 }

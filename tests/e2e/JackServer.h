@@ -1,7 +1,10 @@
 // A private JACK server with the dummy driver for one test program: started by the test that
-// needs real MIDI and stopped when the object goes. It runs under a server name of its own, set
-// as the process's default server, so it never meets a user's JACK session.
+// needs real MIDI and stopped when the object goes. It runs under a server name of its own (one
+// of a few fixed names, held under a lock: see CJackServerSlot), set as the process's default
+// server, so it never meets a user's JACK session or another test run's server.
 #pragma once
+
+#include "e2e/JackServerSlot.h"
 
 #include <string>
 #include <sys/types.h>
@@ -18,10 +21,15 @@ public:
     const std::string& Why() const { return m_why; }
     const std::string& Name() const { return m_name; }
 
+    // True where a server that does not start is a fault to report, not a reason to skip: on CI
+    // (the environment variable CI set and not empty), when jackd is installed there.
+    static bool IsRequired();
+
 private:
     bool WaitUntilReady();
     void Kill();
 
+    CJackServerSlot m_slot;
     pid_t m_pid = -1;
     bool m_bRunning = false;
     std::string m_name;

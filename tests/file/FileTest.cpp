@@ -1,7 +1,7 @@
 #include "platform/system/File.h"
 #include "platform/system/Exception.h"
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "platform/system/Exception.h"
 #include "platform/system/File.h"
 
-#include "FileSizeLimit.h"
-#include "SongBytes.h"
-#include "TempDir.h"
+#include "support/FileSizeLimit.h"
+#include "support/SongBytes.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

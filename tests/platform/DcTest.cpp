@@ -11,11 +11,11 @@
 #include "platform/windowing/StockObjects.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/Wnd.h"
+#include "support/CanvasWnd.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -25,20 +25,6 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr COLORREF kRed = RGB(200, 30, 40);
-
-// A window whose paint runs whatever the test gives it.
-class CCanvasWnd : public CWnd {
-public:
-    std::function<void(CPaintDC&)> m_paint;
-
-protected:
-    void OnPaint() override {
-        CPaintDC dc(this);
-        if (m_paint)
-            m_paint(dc);
-    }
-    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
-};
 
 class DcTest : public ::testing::Test {
 protected:
@@ -95,7 +81,7 @@ protected:
         return box;
     }
 
-    CCanvasWnd m_wnd;
+    CCanvasWnd<CPaintDC> m_wnd;
 };
 
 bool SameRect(const RECT& a, const RECT& b) {

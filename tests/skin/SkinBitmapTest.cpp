@@ -8,33 +8,18 @@
 #include "platform/windowing/Rgn.h"
 #include "platform/windowing/SimulatedPaletteDisplay.h"
 #include "platform/windowing/UiThread.h"
-#include "platform/windowing/Wnd.h"
 #include "skin/GlobalPalette.h"
 #include "skin/PalettePaintDC.h"
 #include "skin/SkinFormat.h"
 #include "skin/SkinLayout.h"
+#include "support/CanvasWnd.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 
 namespace {
 constexpr COLORREF kBackground = RGB(1, 2, 3); // no skin colour
-
-// A window whose paint draws through the palette paint DC, as every window of the program does.
-class CSkinWnd : public CWnd {
-public:
-    std::function<void(CDC&)> m_paint;
-
-protected:
-    void OnPaint() override {
-        CPalettePaintDC dc(this);
-        if (m_paint)
-            m_paint(dc);
-    }
-    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
-};
 
 class SkinBitmapTest : public ::testing::Test {
 protected:
@@ -68,7 +53,7 @@ protected:
     }
 
     static CGlobalPalette* s_pPalette;
-    CSkinWnd m_wnd;
+    CCanvasWnd<CPalettePaintDC> m_wnd;
 };
 CGlobalPalette* SkinBitmapTest::s_pPalette = nullptr;
 

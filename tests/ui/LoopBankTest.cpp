@@ -2,6 +2,7 @@
 #include "midi/MidiOut.h"
 #include "platform/windowing/KeyState.h"
 #include "platform/windowing/MessageBox.h"
+#include "support/CountingMainWnd.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
@@ -9,18 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 #include <vector>
 
 namespace {
-
-class CCountingMainWnd : public CMainWnd {
-public:
-    int m_nRepaints = 0;
-
-protected:
-    void InvalidateAll() override { ++m_nRepaints; }
-};
 
 class LoopBank : public ::testing::Test {
 protected:
@@ -62,6 +56,11 @@ struct StepCase {
     std::vector<int> slots;
     bool bRepaint;
 };
+
+// A case shows as its name, in the test list and in failure messages.
+void PrintTo(const StepCase& c, std::ostream* pOut) {
+    *pOut << c.name;
+}
 
 class LoopBankStep : public LoopBank, public ::testing::WithParamInterface<StepCase> {};
 

@@ -3,7 +3,7 @@
 // 128 rows of bars x 32 cells, each cell its length byte then its velocity byte.
 #pragma once
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <cstddef>
 #include <cstdint>

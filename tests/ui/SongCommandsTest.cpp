@@ -6,14 +6,14 @@
 #include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/WinApp.h"
+#include "support/CountingMainWnd.h"
+#include "support/FileSizeLimit.h"
 #include "support/ManualTimers.h"
+#include "support/SongBytes.h"
+#include "support/TempDir.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
-
-#include "FileSizeLimit.h"
-#include "SongBytes.h"
-#include "TempDir.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -37,14 +37,6 @@ constexpr const char* kCannotSave = "The file could not be saved.\n\nYou may hav
                                     "space, or not correctly inserted a removable disk.";
 constexpr const char* kFilter = "Vortiplex files (*.Vortiplex)|*.Vortiplex||";
 constexpr UINT kQuestion = MB_ICONQUESTION | MB_YESNO;
-
-class CCountingMainWnd : public CMainWnd {
-public:
-    int m_nRepaints = 0;
-
-protected:
-    void InvalidateAll() override { ++m_nRepaints; }
-};
 
 using Boxes = std::vector<std::pair<std::string, UINT>>;
 

@@ -4,7 +4,8 @@
 //
 // Its implementation is split by concern, a file each: MainWnd.cpp (lifetime and layout),
 // MainWndSettings.cpp, MainWndPorts.cpp (the MIDI ports), MainWndBank.cpp (the loop bank's
-// commands), MainWndSongFiles.cpp (open and save) and MainWndPainting.cpp.
+// commands), MainWndSongFiles.cpp (open and save), MainWndPainting.cpp (the skins and the keyboard
+// strip) and MainWndScrolling.cpp (the scroll bars, handed to the current loop).
 //
 // User-interface thread only, except OutChannel, which the playback step reads on the timer
 // thread through the loops' view.
@@ -109,6 +110,9 @@ protected:
     void OnPaint() override;
     void OnSetFocus(CWnd* pOldWnd) override;
     void OnDestroy() override;
+    // The scroll bars' actions move the current loop's view; the loop sets the bars.
+    void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
+    void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
     // Repaints the whole client area (the note editor, a child, with it) without erasing.
     virtual void InvalidateAll();
 

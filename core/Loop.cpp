@@ -21,8 +21,7 @@ CLoop::Rows MakeRows(int nSteps) {
     return rows;
 }
 
-constexpr int kCellBytes = 2;       // length, then velocity
-constexpr int kMaxNoteLength = 255; // steps: the most a length byte holds
+constexpr int kCellBytes = 2; // length, then velocity
 constexpr int kRecordBytesPerBar = kNotes * kStepsPerBar * kCellBytes;
 // Keeps a row's byte count, and with it the step count, inside an int.
 constexpr int kMaxBars = std::numeric_limits<int>::max() / (kStepsPerBar * kCellBytes);

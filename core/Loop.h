@@ -21,6 +21,7 @@
 #include <mutex>
 #include <vector>
 
+class CDC;
 class CFile;
 class CMidiOut;
 class ILoopHost;
@@ -33,9 +34,10 @@ constexpr int kStepsPerScrollUnit = 8; // one horizontal scroll unit is a beat
 constexpr int kStepWidth = 8;          // pixels
 constexpr int kRowHeight = 12;         // pixels
 constexpr int kNewLoopTopNote = 64;
-constexpr int kMaxLoops = 128; // in the bank, and so in a song file
-constexpr int kMinTempo = 30;  // beats per minute
-constexpr int kMaxTempo = 480; // beats per minute
+constexpr int kMaxNoteLength = 255; // steps: the most a length byte holds
+constexpr int kMaxLoops = 128;      // in the bank, and so in a song file
+constexpr int kMinTempo = 30;       // beats per minute
+constexpr int kMaxTempo = 480;      // beats per minute
 constexpr UINT WM_LOOP_POSITION = 0x2400;
 
 class CLoop {
@@ -96,8 +98,24 @@ public:
         return std::atomic_ref<const CELL>(cell).load(std::memory_order_relaxed);
     }
 
-    // View: puts this loop's range and view on the shared scroll bars and clears the cursor.
+    // View, on the user-interface thread. Puts this loop's range and view on the shared scroll
+    // bars, forgets the play cursor (the caller repaints) and redraws the keyboard strip.
     void UpdateScrollBars();
+    // Follow one action of the horizontal or vertical scroll bar: a scroll code, and the thumb's
+    // position for SB_THUMBTRACK. The thumb moves the view while it is dragged; codes other than
+    // line, page, track, top and bottom change nothing.
+    void OnHScroll(UINT nSBCode, UINT nPos);
+    void OnVScroll(UINT nSBCode, UINT nPos);
+    // Drawing into the note window. Only the user interface calls these, and it defines them,
+    // since core/ knows no device context; the window's size comes from the host.
+    // Every row that shows, from the top note down.
+    void PaintRows(CDC* pDC);
+    // Row nRow (a note number; below 0 a plain grey band), after removing the play cursor.
+    void PaintRow(CDC* pDC, int nRow);
+    // Moves the play cursor, an inverted line across the whole window, to step nStep.
+    void ShowCursor(CDC* pDC, int nStep);
+    // Removes the play cursor if it is drawn.
+    void HideCursor(CDC* pDC);
 
     // Playback. User-interface thread, and from inside a tick at a hand-over.
     void Play(CMidiOut* pOut, int nTempo);
@@ -143,6 +161,7 @@ private:
     void TruncateNotesAt(int nSteps);
     static void TruncateNotes(Rows& rows, int nSteps);
     void InvalidateNotes() const;
+    // Both scroll bars as this loop sets them, from its length, its view and the window's size.
     LoopScrollBar HorizontalBar() const;
     LoopScrollBar VerticalBar() const;
 };

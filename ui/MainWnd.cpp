@@ -26,6 +26,7 @@ CMainWnd::CMainWnd()
       m_pPressedScreen(std::make_unique<CSkinBitmap>("PressedScreen")),
       m_pKeyboard(std::make_unique<CSkinBitmap>("Keyboard")), m_hIcon(AfxLoadIcon(kIconId)) {
     SetHotSpots();
+    m_wndNotes.SetShownLoop([this] { return CurrentLoop(); });
 }
 
 CMainWnd::~CMainWnd() {

@@ -4,9 +4,10 @@
 //
 // Its implementation is split by concern, a file each: MainWnd.cpp (lifetime and layout),
 // MainWndSettings.cpp, MainWndPorts.cpp (the MIDI ports), MainWndBank.cpp (the loop bank's
-// commands), MainWndSongFiles.cpp (open and save), MainWndPainting.cpp, MainWndControlPanel.cpp
-// (the hot-spots and their commands), MainWndKeyboard.cpp (typed keys), MainWndMidiSettings.cpp
-// (the MIDI settings dialog) and MainWndMidiInput.cpp.
+// commands), MainWndSongFiles.cpp (open and save), MainWndPainting.cpp (the skins, the numbers
+// and the keyboard strip), MainWndScrolling.cpp (the scroll bars, handed to the current loop),
+// MainWndControlPanel.cpp (the hot-spots and their commands), MainWndKeyboard.cpp (typed keys),
+// MainWndMidiSettings.cpp (the MIDI settings dialog) and MainWndMidiInput.cpp.
 //
 // User-interface thread only, except OutChannel, which the playback step reads on the timer
 // thread through the loops' view.
@@ -145,6 +146,9 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // MM_MIM_DATA: one short message from the input device in lParam.
     LRESULT OnMidiInData(WPARAM wParam, LPARAM lParam);
+    // The scroll bars' actions move the current loop's view; the loop sets the bars.
+    void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
+    void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
     // Repaints the whole client area (the note editor, a child, with it) without erasing.
     virtual void InvalidateAll();
 

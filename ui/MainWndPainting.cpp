@@ -6,6 +6,7 @@
 #include "platform/system/CString.h"
 #include "platform/windowing/ClientDC.h"
 #include "platform/windowing/Rgn.h"
+#include "platform/windowing/StockObjects.h"
 #include "skin/GlobalPalette.h"
 #include "skin/PalettePaintDC.h"
 #include "skin/SkinBitmap.h"
@@ -14,10 +15,16 @@ namespace {
 
 // What the resting skin does not paint: the keyboard strip, the note editor and its scroll bars.
 constexpr RECT kGridArea{9, 98, 502, 303};
-constexpr int kStripLeft = 9;
-constexpr int kStripRight = 33;
 constexpr int kScrollCornerRight = 503;
 constexpr int kGridAreaBottom = 303;
+
+// The strip's place in the client area (pixels); its bottom is the note window's.
+constexpr int kStripLeft = 9;
+constexpr int kStripTop = 98;
+constexpr int kStripRight = 33; // exclusive
+// The Keyboard skin holds one band per note, note 127 at the top: drawn at this y for top note
+// 0, and one band lower for every note above it, the band of note n is level with row n.
+constexpr int kKeyboardYForNote0 = kStripTop - (kNotes - 1) * kRowHeight;
 
 RECT ToRect(const SkinRect& rc) {
     return RECT{rc.l, rc.t, rc.r, rc.b};
@@ -63,6 +70,7 @@ void CMainWnd::OnPaint() {
     DrawNumber(dc, kProgramNumberRect, m_nProgram);
     DrawNumber(dc, kTempoNumberRect, m_nTempo);
 
+    // Last, through its own client DC: the paint's clip does not apply to it.
     DrawKeyboardStrip(m_nStripTopNote);
     dc.SelectClipRgn(nullptr);
 }
@@ -99,4 +107,23 @@ void CMainWnd::DrawTempo() {
 
 void CMainWnd::DrawKeyboardStrip(int nTopNote) {
     m_nStripTopNote = nTopNote;
+    if (!m_hWnd || !m_wndNotes.GetSafeHwnd())
+        return;
+    const int nBottom = ChildRect(*this, m_wndNotes).bottom;
+
+    CClientDC dc(this);
+    if (g_pGlobalPalette)
+        g_pGlobalPalette->SelectInto(&dc);
+    CRgn rgnStrip;
+    rgnStrip.CreateRectRgn(kStripLeft, kStripTop, kStripRight, nBottom);
+    dc.SelectClipRgn(&rgnStrip);
+    // Below note 0's band, which only shows when the view is at its lowest, the strip is grey.
+    if (nTopNote - nBottom / kRowHeight <= 0) {
+        dc.SelectStockObject(GRAY_BRUSH);
+        dc.SelectStockObject(NULL_PEN);
+        dc.Rectangle(kStripLeft, nBottom - kRowHeight, kStripRight + 1, nBottom + 1);
+    }
+    if (m_nStripTopNote != -1)
+        m_pKeyboard->Draw(&dc, kStripLeft, nTopNote * kRowHeight + kKeyboardYForNote0);
+    dc.SelectClipRgn(nullptr);
 }

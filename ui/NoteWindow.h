@@ -1,13 +1,18 @@
 // The note editor's child window, in which the current loop is shown and edited as a piano-roll
 // grid. This is the window as such: its fields, its creation and the handlers that belong to it.
-// Painting, mouse editing and the play cursor come with their own handlers. The window holds no
-// view position: the top note and left step belong to each loop.
+// For painting and the play cursor it only dispatches to the loop it shows, which its owner names
+// (the main window's current loop). The window holds no view position: the top note and left step
+// belong to each loop.
 //
 // User-interface thread only.
 #pragma once
 
 #include "core/Cell.h"
 #include "platform/windowing/Wnd.h"
+
+#include <functional>
+
+class CLoop;
 
 class CNoteWindow : public CWnd {
 public:
@@ -20,6 +25,10 @@ public:
     // A visible child of pParentWnd at rect (the parent's client coordinates), control id 999.
     // Nonzero on success.
     virtual BOOL Create(const RECT& rect, CWnd* pParentWnd);
+
+    // Names the loop the window shows; it may answer null while there is none. Until it is set
+    // the window shows nothing.
+    void SetShownLoop(std::function<CLoop*()> shownLoop);
 
     // What a mouse drag carries: 0 none, 1 move, 2 draw or resize, 3 velocity.
     int m_nDragMode;
@@ -44,4 +53,18 @@ protected:
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
     // TRUE without erasing: the row painter covers every row itself.
     BOOL OnEraseBkgnd(CDC* pDC) override;
+    // Paints every visible row of the shown loop, playing or not.
+    void OnPaint() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // WM_LOOP_POSITION, posted by the step with the step that plays next in wParam: moves the play
+    // cursor while the shown loop is the playing loop. Returns 0.
+    LRESULT OnLoopPosition(WPARAM wParam, LPARAM lParam);
+
+private:
+    CLoop* ShownLoop() const;
+    // Removes the shown loop's play cursor from the whole window through a client DC, so that a
+    // paint of part of the window leaves no piece of the line outside the part it paints.
+    void RemoveCursorLine(CLoop& loop);
+
+    std::function<CLoop*()> m_shownLoop;
 };

@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 
+#include "platform/system/ScrollCodes.h"
 #include "platform/windowing/Wnd.h"
 
 class QScrollBar;
@@ -15,16 +16,6 @@ constexpr int SB_VERT = 1;
 constexpr int SB_CTL = 2;
 constexpr DWORD SBS_HORZ = 0x0000;
 constexpr DWORD SBS_VERT = 0x0001;
-
-constexpr UINT SB_LINEUP = 0;
-constexpr UINT SB_LINEDOWN = 1;
-constexpr UINT SB_PAGEUP = 2;
-constexpr UINT SB_PAGEDOWN = 3;
-constexpr UINT SB_THUMBPOSITION = 4;
-constexpr UINT SB_THUMBTRACK = 5;
-constexpr UINT SB_TOP = 6;
-constexpr UINT SB_BOTTOM = 7;
-constexpr UINT SB_ENDSCROLL = 8;
 
 constexpr UINT SIF_RANGE = 0x0001;
 constexpr UINT SIF_PAGE = 0x0002;

@@ -1,0 +1,98 @@
+// The note window's costs: a full repaint of the 455 x 192 window for a loop with a note in every
+// cell, and one horizontal scroll step (the scroll and the repaint it asks for), at 1, 8 and 64
+// bars, so that it shows whether the cost follows the visible part or the loop's length. Beside
+// them, the reference from the same run: a plain fill of the same surface through a DC.
+#include "core/Loop.h"
+#include "core/LoopHost.h"
+#include "platform/system/ScrollCodes.h"
+#include "platform/windowing/Brush.h"
+#include "platform/windowing/ClientDC.h"
+#include "platform/windowing/UiThread.h"
+#include "skin/GlobalPalette.h"
+#include "ui/NoteWindow.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr RECT kNotesRect{0, 0, 455, 192};
+constexpr int kNoteVelocity = 96;
+
+class CBenchHost final : public ILoopHost {
+public:
+    explicit CBenchHost(CWnd& wnd) : m_wnd(wnd) {}
+    int ViewWidth() const override { return kNotesRect.right; }
+    int ViewHeight() const override { return kNotesRect.bottom; }
+    void InvalidateNotes() override { m_wnd.InvalidateRect(nullptr, FALSE); }
+
+private:
+    CWnd& m_wnd;
+};
+
+// A note window showing a loop of nBars with a one-step note in every cell.
+struct NoteWindowFixture {
+    explicit NoteWindowFixture(int nBars) {
+        parent.Create(nullptr, "Bench", 0, RECT{0, 0, 500, 250}, nullptr, 0);
+        notes.Create(kNotesRect, &parent);
+        notes.SetShownLoop([this] { return &loop; });
+        while (loop.m_nBars < nBars)
+            loop.AddBar();
+        for (int n = 0; n < kNotes; ++n)
+            for (int s = 0; s < loop.StepCount(); ++s)
+                loop.PutCell(s, n, MakeCell(1, kNoteVelocity));
+        loop.UpdateScrollBars();
+    }
+    void Repaint() {
+        notes.InvalidateRect(nullptr, FALSE);
+        notes.UpdateWindow();
+    }
+
+    CWnd parent;
+    CNoteWindow notes;
+    CBenchHost host{notes};
+    CLoop loop{&host};
+};
+
+void BM_NoteWindowRepaint(benchmark::State& state) {
+    NoteWindowFixture f(static_cast<int>(state.range(0)));
+    // In the middle of the loop, where every note to the left could reach into the view.
+    f.loop.OnHScroll(SB_THUMBTRACK, static_cast<UINT>(f.loop.m_nBars * 2));
+    for (auto _ : state)
+        f.Repaint();
+}
+BENCHMARK(BM_NoteWindowRepaint)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// One line step right or left (alternating, so the view stays put) and the repaint it asks for.
+void BM_NoteWindowScrollStep(benchmark::State& state) {
+    NoteWindowFixture f(static_cast<int>(state.range(0)));
+    f.loop.OnHScroll(SB_THUMBTRACK, static_cast<UINT>(f.loop.m_nBars * 2));
+    bool bRight = true;
+    for (auto _ : state) {
+        f.loop.OnHScroll(bRight ? SB_LINERIGHT : SB_LINELEFT, 0);
+        f.notes.UpdateWindow();
+        bRight = !bRight;
+    }
+}
+BENCHMARK(BM_NoteWindowScrollStep)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// Reference: one fill of the same surface through a DC.
+void BM_PlainFillOfTheNoteWindow(benchmark::State& state) {
+    NoteWindowFixture f(1);
+    CBrush brush(RGB(255, 255, 255));
+    for (auto _ : state) {
+        CClientDC dc(&f.notes);
+        dc.FillRect(&kNotesRect, &brush);
+    }
+}
+BENCHMARK(BM_PlainFillOfTheNoteWindow)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    EnsureQtApplication();
+    CGlobalPalette palette;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

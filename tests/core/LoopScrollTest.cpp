@@ -1,0 +1,184 @@
+// The loop's view position following the scroll bars: every scroll code on both bars, and the
+// bars a loop sets after its length changes. The host stands in for a 455 x 192 note window.
+#include "core/Loop.h"
+#include "core/LoopHost.h"
+#include "platform/system/ScrollCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kViewWidth = 455;  // pixels: page 7 horizontally
+constexpr int kViewHeight = 192; // pixels: page 16 vertically
+
+// Records what a loop does to its view.
+class CRecordingHost final : public ILoopHost {
+public:
+    int ViewWidth() const override { return kViewWidth; }
+    int ViewHeight() const override { return kViewHeight; }
+    void SetScrollBar(LoopScrollAxis axis, const LoopScrollBar& bar) override {
+        (axis == LoopScrollAxis::Horizontal ? m_h : m_v) = bar;
+    }
+    void SetScrollPos(LoopScrollAxis axis, int nPos) override {
+        m_positions.push_back({axis, nPos});
+    }
+    void InvalidateNotes() override { ++m_nInvalidations; }
+    void DrawKeyboardStrip(int nTopNote) override { m_strips.push_back(nTopNote); }
+
+    void Forget() {
+        m_positions.clear();
+        m_strips.clear();
+        m_nInvalidations = 0;
+    }
+
+    struct Pos {
+        LoopScrollAxis axis;
+        int nPos;
+    };
+    LoopScrollBar m_h;
+    LoopScrollBar m_v;
+    std::vector<Pos> m_positions;
+    std::vector<int> m_strips;
+    int m_nInvalidations = 0;
+};
+
+struct ScrollCase {
+    const char* name;
+    LoopScrollAxis axis;
+    int nBars;
+    int nStartPos; // scroll position before the action
+    UINT nCode;
+    UINT nThumb;
+    std::optional<int> expected; // the new position, or nothing for a code that changes nothing
+};
+
+class LoopScroll : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(LoopScroll, MovesTheViewAndTheThumbTogether) {
+    const ScrollCase& c = GetParam();
+    CRecordingHost host;
+    CLoop loop(&host);
+    while (loop.m_nBars < c.nBars)
+        loop.AddBar();
+    const bool bHorizontal = c.axis == LoopScrollAxis::Horizontal;
+    if (bHorizontal)
+        loop.m_nLeftStep = c.nStartPos * kStepsPerScrollUnit;
+    else
+        loop.m_nTopNote = kNotes - 1 - c.nStartPos;
+    host.Forget();
+
+    if (bHorizontal)
+        loop.OnHScroll(c.nCode, c.nThumb);
+    else
+        loop.OnVScroll(c.nCode, c.nThumb);
+
+    const int nPos = c.expected.value_or(c.nStartPos);
+    EXPECT_EQ(loop.m_nLeftStep, bHorizontal ? nPos * kStepsPerScrollUnit : 0);
+    EXPECT_EQ(loop.m_nTopNote, bHorizontal ? kNewLoopTopNote : kNotes - 1 - nPos);
+    if (!c.expected) {
+        EXPECT_TRUE(host.m_positions.empty());
+        EXPECT_EQ(host.m_nInvalidations, 0);
+        EXPECT_TRUE(host.m_strips.empty());
+        return;
+    }
+    ASSERT_EQ(host.m_positions.size(), 1u);
+    EXPECT_EQ(host.m_positions[0].axis, c.axis);
+    EXPECT_EQ(host.m_positions[0].nPos, *c.expected);
+    EXPECT_EQ(host.m_nInvalidations, 1);
+    // The keyboard strip follows the vertical view only.
+    EXPECT_EQ(host.m_strips, bHorizontal ? std::vector<int>{} : std::vector<int>{loop.m_nTopNote});
+}
+
+constexpr auto H = LoopScrollAxis::Horizontal;
+constexpr auto V = LoopScrollAxis::Vertical;
+constexpr int kOther = 9; // no scroll code
+
+// Four bars: horizontal positions 0 to 15 with a page of 7, so the thumb reaches 9. Vertical
+// positions 0 to 127 with a page of 16, so the thumb reaches 112 (top note 15).
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LoopScroll,
+    ::testing::Values(
+        ScrollCase{"LineRightIsOneBeat", H, 4, 0, SB_LINERIGHT, 0, 1},
+        ScrollCase{"LineLeftAtTheStartStays", H, 4, 0, SB_LINELEFT, 0, 0},
+        ScrollCase{"PageRightIsOneBar", H, 4, 2, SB_PAGERIGHT, 0, 6},
+        ScrollCase{"PageRightStopsAtTheLastPage", H, 4, 8, SB_PAGERIGHT, 0, 9},
+        ScrollCase{"PageLeft", H, 4, 5, SB_PAGELEFT, 0, 1},
+        ScrollCase{"ThumbTrackMovesTheViewLive", H, 4, 0, SB_THUMBTRACK, 6, 6},
+        ScrollCase{"ThumbTrackBeyondTheEndIsClamped", H, 4, 0, SB_THUMBTRACK, 50, 9},
+        ScrollCase{"LeftGoesToTheStart", H, 4, 7, SB_LEFT, 0, 0},
+        ScrollCase{"RightGoesToTheLastPage", H, 4, 0, SB_RIGHT, 0, 9},
+        ScrollCase{"ThumbPositionChangesNothing", H, 4, 3, SB_THUMBPOSITION, 8, std::nullopt},
+        ScrollCase{"EndScrollChangesNothing", H, 4, 3, SB_ENDSCROLL, 0, std::nullopt},
+        ScrollCase{"AnotherCodeChangesNothing", H, 4, 3, kOther, 0, std::nullopt},
+        ScrollCase{"OneBarFitsInAPageAndStaysAtTheStart", H, 1, 0, SB_RIGHT, 0, 0},
+        ScrollCase{"LineDownIsOneNote", V, 1, 63, SB_LINEDOWN, 0, 64},
+        ScrollCase{"LineUpAtTheTopStays", V, 1, 0, SB_LINEUP, 0, 0},
+        ScrollCase{"PageDownIsOneOctave", V, 1, 63, SB_PAGEDOWN, 0, 75},
+        ScrollCase{"PageUpStopsAtNote127", V, 1, 7, SB_PAGEUP, 0, 0},
+        ScrollCase{"PageDownStopsWithNote0InTheBottomRow", V, 1, 105, SB_PAGEDOWN, 0, 112},
+        ScrollCase{"TopShowsNote127", V, 1, 63, SB_TOP, 0, 0},
+        ScrollCase{"BottomShowsNote0InTheBottomRow", V, 1, 63, SB_BOTTOM, 0, 112},
+        ScrollCase{"ThumbTrackVertical", V, 1, 63, SB_THUMBTRACK, 100, 100},
+        ScrollCase{"ThumbTrackBelowTheEndIsClamped", V, 1, 63, SB_THUMBTRACK, 200, 112},
+        ScrollCase{"ThumbPositionLeavesTheTrackedView", V, 1, 100, SB_THUMBPOSITION, 30,
+                   std::nullopt},
+        ScrollCase{"EndScrollVertical", V, 1, 63, SB_ENDSCROLL, 0, std::nullopt}),
+    [](const auto& testInfo) { return testInfo.param.name; });
+
+TEST(LoopScrollBars, ANewLoopShowsNotes64DownWithTheVerticalThumbAt63) {
+    CRecordingHost host;
+    CLoop loop(&host);
+    EXPECT_EQ(host.m_v.nMin, 0);
+    EXPECT_EQ(host.m_v.nMax, 127);
+    EXPECT_EQ(host.m_v.nPage, 16);
+    EXPECT_EQ(host.m_v.nPos, 63);
+    EXPECT_EQ(host.m_h.nMax, 3);
+    EXPECT_EQ(host.m_h.nPage, 7);
+    EXPECT_EQ(host.m_h.nPos, 0);
+    EXPECT_EQ(host.m_strips, std::vector<int>{kNewLoopTopNote});
+}
+
+TEST(LoopScrollBars, AfterALengthChangeTheThumbFollowsTheViewKeptInTheNewRange) {
+    CRecordingHost host;
+    CLoop loop(&host);
+    for (int i = 0; i < 3; ++i)
+        loop.AddBar();
+    loop.OnHScroll(SB_RIGHT, 0);
+    ASSERT_EQ(loop.m_nLeftStep, 72);
+    loop.m_nCursorStep = 80;
+
+    // Four bars to three: the last page now starts at position 5.
+    loop.RemoveBar();
+    EXPECT_EQ(host.m_h.nMax, 11);
+    EXPECT_EQ(host.m_h.nPos, 5);
+    EXPECT_EQ(loop.m_nLeftStep, 40);
+    EXPECT_EQ(loop.m_nCursorStep, -1);
+
+    // Lengthening keeps the view where it is.
+    loop.AddBar();
+    EXPECT_EQ(host.m_h.nMax, 15);
+    EXPECT_EQ(host.m_h.nPos, 5);
+    EXPECT_EQ(loop.m_nLeftStep, 40);
+}
+
+TEST(LoopScrollBars, ALoopMadeCurrentAgainIsShownWhereItWasLeft) {
+    CRecordingHost host;
+    CLoop shown(&host);
+    shown.AddBar();
+    shown.OnHScroll(SB_RIGHT, 0);
+    shown.OnVScroll(SB_THUMBTRACK, 90);
+    CLoop other(&host); // its construction puts its own view on the bars
+    EXPECT_EQ(host.m_h.nPos, 0);
+
+    host.Forget();
+    shown.UpdateScrollBars();
+    EXPECT_EQ(host.m_h.nPos, 1);
+    EXPECT_EQ(shown.m_nLeftStep, 8);
+    EXPECT_EQ(host.m_v.nPos, 90);
+    EXPECT_EQ(host.m_strips, std::vector<int>{37});
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// Test-only: the real program (application object, welcome dialog, main window, MIDI output as
+// the settings say) with loop 0 filled and playing, for screenshots on a real X server. Nothing
+// in the program can fill a loop yet, so this does it in code before the event loop starts.
+#include "core/Loop.h"
+#include "platform/windowing/FrameWnd.h"
+#include "platform/windowing/UiThread.h"
+#include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
+
+#include <QApplication>
+
+namespace {
+
+constexpr int kTempo = kMinTempo;  // 250 ms a step, so screenshots a second apart differ
+constexpr int kNoteSpacing = 2;    // steps from one note's start to the next
+constexpr int kNoteLength = 3;     // steps: each note overlaps the next
+constexpr int kVelocityBands = 10; // one note of each in turn
+constexpr int kRowsShown = 16;     // rows of a new loop's view: 64 down to 49
+
+// A falling run of notes across the rows on screen, in every velocity, with a marker and a
+// note-off marker on the top row.
+void Fill(CLoop& loop) {
+    for (int s = 0, i = 0; s < loop.StepCount(); s += kNoteSpacing, ++i) {
+        const int nRow = kNewLoopTopNote - i % kRowsShown;
+        loop.PutCell(s, nRow, MakeCell(kNoteLength, kVelocityStep * (i % kVelocityBands + 1)));
+    }
+    loop.PutCell(5, kNewLoopTopNote, MakeCell(0, kVelocityStep * kVelocityBands));
+    loop.PutCell(9, kNewLoopTopNote, MakeCell(0, kNoteOffVelocity));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    PrepareQtApplication();
+    QApplication app(argc, argv);
+    CSequencerApp theApp;
+    if (!theApp.InitInstance())
+        return 1;
+    auto* pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+    if (!pWnd)
+        return 1;
+    CLoop* pLoop = pWnd->CurrentLoop();
+    Fill(*pLoop);
+    pWnd->InvalidateRect(nullptr, FALSE);
+    pLoop->Play(pWnd->m_pMidiOut.get(), kTempo);
+    return QApplication::exec();
+}

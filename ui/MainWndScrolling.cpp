@@ -1,0 +1,16 @@
+// The two scroll bars beside the note window: what the user does to them moves the current
+// loop's view. They are the window's only scroll bars, so which one sent an action follows from
+// the message alone.
+#include "ui/MainWnd.h"
+
+void CMainWnd::OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) {
+    if (CLoop* pLoop = CurrentLoop())
+        pLoop->OnHScroll(nSBCode, nPos);
+    CFrameWnd::OnHScroll(nSBCode, nPos, pScrollBar);
+}
+
+void CMainWnd::OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) {
+    if (CLoop* pLoop = CurrentLoop())
+        pLoop->OnVScroll(nSBCode, nPos);
+    CFrameWnd::OnVScroll(nSBCode, nPos, pScrollBar);
+}

@@ -96,7 +96,7 @@ DWORD Pack(int nStatus, int nData1, int nData2) {
 void NoteOnCost() {
     std::puts(
         "1. A note-on and its note-off from the caller's thread while the audio thread renders"
-        " 256 frames every 5.3 ms, " /* */ "48 voices sounding (microseconds)");
+        " 256 frames every 5.3 ms, 48 voices sounding (microseconds)");
     fluid_settings_t* pSettings = new_fluid_settings();
     fluid_settings_setnum(pSettings, "synth.sample-rate", kSampleRate);
     fluid_synth_t* pSynth = new_fluid_synth(pSettings);

@@ -1,7 +1,8 @@
-// Draws the application icon, resource 128: a dark panel with a ring of steps and a lit
-// play head, in the colours of the skins. The build runs it and writes a PNG.
+// Draws the application icon: a dark panel with a ring of steps and a lit play head, in the
+// colours of the skins. The build runs it and writes a PNG: resource 128 at the drawing's own
+// size, and the installed icon at each size of the desktop's icon theme.
 //
-//     make_icon OUTPUT.png
+//     make_icon OUTPUT.png [SIZE]
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,23 +10,27 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
-constexpr int kSize = 64;      // pixels
+constexpr int kSize = 64;      // pixels of the drawing, scaled to the size asked for
+constexpr int kMaxSize = 1024; // pixels
 constexpr int kSteps = 16;     // dots on the ring
 constexpr double kRing = 20.0; // ring radius, pixels
 constexpr double kPi = 3.14159265358979323846;
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icon OUTPUT.png\n");
+    const int nSize = argc == 3 ? std::atoi(argv[2]) : kSize;
+    if ((argc != 2 && argc != 3) || nSize < 1 || nSize > kMaxSize) {
+        std::fprintf(stderr, "usage: make_icon OUTPUT.png [SIZE]\n");
         return 2;
     }
-    QImage image(kSize, kSize, QImage::Format_ARGB32);
+    QImage image(nSize, nSize, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(static_cast<double>(nSize) / kSize, static_cast<double>(nSize) / kSize);
 
     // The panel: brushed dark metal with a light rim.
     QLinearGradient metal(0, 0, 0, kSize);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/Loop.h"
+#include "platform/system/CString.h"
 #include "platform/system/WinTypes.h"
 #include "platform/windowing/FrameWnd.h"
 #include "platform/windowing/Icon.h"
@@ -71,6 +72,10 @@ public:
     // Asks, stops the current loop, lets the user choose a song file and reads it whole; only a
     // file read to its end replaces the bank, the tempo, the output channel and the program.
     void OnOpenSong();
+    // Reads the song file at the path whole, as the Open command does once a file is chosen:
+    // only a file read to its end replaces the bank; otherwise the reason is told and the New
+    // command asks its question. A song given at start comes here too.
+    void OpenSong(const CString& strPath);
     // Lets the user choose a name and writes the bank and those settings to it.
     void OnSaveSong();
     void OnCopyLoop();

@@ -38,7 +38,10 @@ void CMainWnd::OnOpenSong() {
     CFileDialog dialog(TRUE, kSongExtension, nullptr, kOpenSongFlags, kSongFilter, this);
     if (dialog.DoModal() == IDCANCEL)
         return;
-    const CString strPath = CSongFile::FixExtension(dialog.GetPathName());
+    OpenSong(CSongFile::FixExtension(dialog.GetPathName()));
+}
+
+void CMainWnd::OpenSong(const CString& strPath) {
     try {
         // Read whole into loops of their own: the bank is replaced only once all of it is there.
         CSong song = CSongFile::Open(strPath, [this] { return NewLoop(); });

@@ -29,5 +29,7 @@ BOOL CSequencerApp::InitInstance() {
     }
     // From now on it deletes itself once its window is gone, which also ends the event loop.
     pMainWnd->m_bAutoDelete = true;
+    if (!m_strStartSong.IsEmpty())
+        pMainWnd->OpenSong(m_strStartSong);
     return TRUE;
 }

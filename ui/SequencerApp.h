@@ -4,7 +4,10 @@
 // User-interface thread only.
 #pragma once
 
+#include "platform/system/CString.h"
 #include "platform/windowing/WinApp.h"
+
+#include <utility>
 
 class CSequencerApp : public CWinApp {
 public:
@@ -13,4 +16,9 @@ public:
 
     // FALSE when the main frame could not be made: the program then ends.
     BOOL InitInstance() override;
+    // A song file for InitInstance to open once the main window is there; empty for none.
+    void SetStartSong(CString strPath) { m_strStartSong = std::move(strPath); }
+
+private:
+    CString m_strStartSong;
 };

@@ -40,7 +40,8 @@ public:
 
 // The backend in use; made on first use by MakeMidiBackend unless a test set one.
 IMidiBackend& MidiBackend();
-// The first backend of the table in MidiBackends.cpp whose system can be reached.
+// The built-in synthesizer as output 0, in front of the first backend of the table in
+// MidiBackends.cpp whose system can be reached.
 std::shared_ptr<IMidiBackend> MakeMidiBackend();
 // Replaces the backend; null brings back a freshly made one on next use. User-interface
 // thread, with no device open.

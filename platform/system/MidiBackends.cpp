@@ -3,6 +3,7 @@
 // reached. A new backend is one file and one line here.
 #include "platform/system/MidiBackend.h"
 #include "platform/system/RtMidiBackend.h"
+#include "platform/system/SynthFirstBackend.h"
 
 namespace {
 
@@ -14,12 +15,18 @@ constexpr MakeMidiBackendFn kMidiBackends[] = {
     &CRtMidiBackend::Make,
 };
 
-} // namespace
-
-std::shared_ptr<IMidiBackend> MakeMidiBackend() {
+std::shared_ptr<IMidiBackend> FirstReachableBackend() {
     for (MakeMidiBackendFn pfnMake : kMidiBackends) {
         if (auto pBackend = pfnMake())
             return pBackend;
     }
     return nullptr;
+}
+
+} // namespace
+
+// The built-in synthesizer comes first whatever system serves the other devices, so the default
+// output makes sound.
+std::shared_ptr<IMidiBackend> MakeMidiBackend() {
+    return std::make_shared<CSynthFirstBackend>(FirstReachableBackend());
 }

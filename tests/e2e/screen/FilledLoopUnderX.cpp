@@ -1,13 +1,17 @@
-// Test-only: the real program (application object, welcome dialog, main window, MIDI output as
-// the settings say) with loop 0 filled and playing, for screenshots on a real X server. Nothing
-// in the program can fill a loop yet, so this does it in code before the event loop starts.
+// Test-only: the real program (application object, welcome dialog, main window) with loop 0
+// filled and playing, for screenshots on a real X server. The loop is filled in code before the
+// event loop starts, and plays to a virtual device: this is about what the window shows, on any
+// machine, sound card or not.
 #include "core/Loop.h"
+#include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/FrameWnd.h"
 #include "platform/windowing/UiThread.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 
 #include <QApplication>
+
+#include <memory>
 
 namespace {
 
@@ -33,6 +37,9 @@ void Fill(CLoop& loop) {
 int main(int argc, char** argv) {
     PrepareQtApplication();
     QApplication app(argc, argv);
+    auto pMidi = std::make_shared<CVirtualMidiBackend>();
+    pMidi->AddOutput("Screen test output");
+    SetMidiBackend(pMidi);
     CSequencerApp theApp;
     if (!theApp.InitInstance())
         return 1;

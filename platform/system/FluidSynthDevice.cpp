@@ -1,0 +1,186 @@
+#include "platform/system/FluidSynthDevice.h"
+
+#include <fluidsynth.h>
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+// FluidSynth's audio drivers to try, in order. A running JACK server is the user's own choice of
+// audio system, so it comes first (and only when it already runs: libjack would otherwise try
+// to start one); then the desktop's sound server, then ALSA's default device.
+constexpr const char* kJackDriver = "jack";
+constexpr const char* kAudioDrivers[] = {kJackDriver, "pipewire", "pulseaudio", "alsa"};
+constexpr const char* kJackClientName = CFluidSynthDevice::kDeviceName;
+
+constexpr BYTE kStatusMask = 0xF0;
+constexpr BYTE kChannelMask = 0x0F;
+constexpr int kMaxDataValue = 127;
+constexpr BYTE kNoteOff = 0x80;
+constexpr BYTE kNoteOn = 0x90;
+constexpr BYTE kKeyPressure = 0xA0;
+constexpr BYTE kControlChange = 0xB0;
+constexpr BYTE kProgramChange = 0xC0;
+constexpr BYTE kChannelPressure = 0xD0;
+constexpr BYTE kPitchBend = 0xE0;
+constexpr int kDataBits = 7;
+
+void Quiet(int, const char*, void*) {}
+void QuietJack(const char*) {}
+
+// Failures are answered by return values; FluidSynth would also print them on the terminal.
+void QuietenFluidSynth() {
+    static const bool bDone = [] {
+        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, Quiet, nullptr);
+        return true;
+    }();
+    (void)bDone;
+}
+
+// The sample rate of a JACK server that already runs, asked without starting one; 0 when none.
+jack_nframes_t RunningJackSampleRate() {
+    jack_set_error_function(QuietJack);
+    jack_set_info_function(QuietJack);
+    jack_status_t status;
+    jack_client_t* pClient = jack_client_open("Vortiplex probe", JackNoStartServer, &status);
+    if (!pClient)
+        return 0;
+    const jack_nframes_t nRate = jack_get_sample_rate(pClient);
+    jack_client_close(pClient);
+    return nRate;
+}
+
+int DataByte(DWORD dwMsg, int nByte) {
+    constexpr DWORD kByteMask = 0xFF;
+    return static_cast<int>((dwMsg >> (8 * nByte)) & kByteMask);
+}
+
+} // namespace
+
+std::unique_ptr<CFluidSynthDevice>
+CFluidSynthDevice::Open(Output output, std::span<const char* const> soundFonts) {
+    QuietenFluidSynth();
+    std::unique_ptr<CFluidSynthDevice> pDevice(new CFluidSynthDevice);
+    pDevice->m_pSettings = new_fluid_settings();
+    if (!pDevice->m_pSettings)
+        return nullptr;
+    // Played through JACK, the synthesizer renders at the server's rate.
+    const jack_nframes_t nJackRate = output == Output::Audio ? RunningJackSampleRate() : 0;
+    if (nJackRate > 0)
+        fluid_settings_setnum(pDevice->m_pSettings, "synth.sample-rate", nJackRate);
+    pDevice->m_pSynth = new_fluid_synth(pDevice->m_pSettings);
+    if (!pDevice->m_pSynth || !pDevice->LoadSoundFont(soundFonts))
+        return nullptr;
+    if (output == Output::Audio && !pDevice->StartAudio(nJackRate > 0))
+        return nullptr;
+    return pDevice;
+}
+
+CFluidSynthDevice::~CFluidSynthDevice() {
+    // The audio thread goes first: it renders with the synthesizer.
+    if (m_pDriver)
+        delete_fluid_audio_driver(m_pDriver);
+    if (m_pSynth)
+        delete_fluid_synth(m_pSynth);
+    if (m_pSettings)
+        delete_fluid_settings(m_pSettings);
+}
+
+bool CFluidSynthDevice::LoadSoundFont(std::span<const char* const> soundFonts) {
+    for (const char* pszPath : soundFonts) {
+        if (access(pszPath, R_OK) == 0 && fluid_synth_sfload(m_pSynth, pszPath, 1) != FLUID_FAILED)
+            return true;
+    }
+    return false;
+}
+
+bool CFluidSynthDevice::StartAudio(bool bJackRuns) {
+    fluid_settings_setstr(m_pSettings, "audio.jack.id", kJackClientName);
+    // Straight to the speakers, as the desktop's own sound server would play it.
+    fluid_settings_setint(m_pSettings, "audio.jack.autoconnect", 1);
+    for (const char* pszDriver : kAudioDrivers) {
+        if (pszDriver == kJackDriver && !bJackRuns)
+            continue;
+        // Fails for a driver this FluidSynth was built without.
+        if (fluid_settings_setstr(m_pSettings, "audio.driver", pszDriver) != FLUID_OK)
+            continue;
+        m_pDriver = new_fluid_audio_driver2(m_pSettings, &CFluidSynthDevice::OnAudio, this);
+        if (m_pDriver) {
+            m_audioDriver = pszDriver;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CFluidSynthDevice::OnAudio(void* pData, int nFrames, int nFx, float* apFx[], int nOut,
+                               float* apOut[]) {
+    auto* pDevice = static_cast<CFluidSynthDevice*>(pData);
+    pDevice->TakeSent();
+    // A driver without effect buffers gets reverb and chorus mixed into its outputs.
+    if (!apFx)
+        return fluid_synth_process(pDevice->m_pSynth, nFrames, nOut, apOut, nOut, apOut);
+    return fluid_synth_process(pDevice->m_pSynth, nFrames, nFx, apFx, nOut, apOut);
+}
+
+void CFluidSynthDevice::Send(DWORD dwMsg) {
+    if (!m_ring.Push(dwMsg))
+        m_nDropped.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CFluidSynthDevice::Render(std::span<float> left, std::span<float> right) {
+    TakeSent();
+    const int nFrames = static_cast<int>(std::min(left.size(), right.size()));
+    fluid_synth_write_float(m_pSynth, nFrames, left.data(), 0, 1, right.data(), 0, 1);
+}
+
+double CFluidSynthDevice::SampleRate() const {
+    double dRate = 0;
+    fluid_settings_getnum(m_pSettings, "synth.sample-rate", &dRate);
+    return dRate;
+}
+
+void CFluidSynthDevice::TakeSent() {
+    DWORD dwMsg;
+    while (m_ring.Pop(dwMsg))
+        Play(dwMsg);
+}
+
+void CFluidSynthDevice::Play(DWORD dwMsg) {
+    const auto status = static_cast<BYTE>(DataByte(dwMsg, 0));
+    const int nChannel = status & kChannelMask;
+    const int nData1 = DataByte(dwMsg, 1);
+    // A song file may hold velocities up to 254, sent unchanged; the synthesizer takes 127 at most.
+    const int nData2 = std::min(DataByte(dwMsg, 2), kMaxDataValue);
+    switch (status & kStatusMask) {
+    case kNoteOff:
+        fluid_synth_noteoff(m_pSynth, nChannel, nData1);
+        break;
+    case kNoteOn:
+        if (nData2 == 0)
+            fluid_synth_noteoff(m_pSynth, nChannel, nData1);
+        else
+            fluid_synth_noteon(m_pSynth, nChannel, nData1, nData2);
+        break;
+    case kKeyPressure:
+        fluid_synth_key_pressure(m_pSynth, nChannel, nData1, nData2);
+        break;
+    case kControlChange:
+        fluid_synth_cc(m_pSynth, nChannel, nData1, nData2);
+        break;
+    case kProgramChange:
+        fluid_synth_program_change(m_pSynth, nChannel, nData1);
+        break;
+    case kChannelPressure:
+        fluid_synth_channel_pressure(m_pSynth, nChannel, nData1);
+        break;
+    case kPitchBend:
+        fluid_synth_pitch_bend(m_pSynth, nChannel, (nData2 << kDataBits) | nData1);
+        break;
+    default:
+        break; // system messages mean nothing to the synthesizer
+    }
+}

@@ -1,0 +1,71 @@
+#include "platform/system/SynthFirstBackend.h"
+
+CSynthFirstBackend::CSynthFirstBackend(std::shared_ptr<IMidiBackend> pInner, SynthMaker makeSynth)
+    : m_pInner(std::move(pInner)), m_makeSynth(std::move(makeSynth)) {}
+
+std::unique_ptr<CFluidSynthDevice> CSynthFirstBackend::OpenSystemSynth() {
+    return CFluidSynthDevice::Open(CFluidSynthDevice::Output::Audio);
+}
+
+int CSynthFirstBackend::OutputCount() {
+    return kInnerOffset + (m_pInner ? m_pInner->OutputCount() : 0);
+}
+
+bool CSynthFirstBackend::OutputName(int nIndex, std::string& name) {
+    if (nIndex == kSynthIndex) {
+        name = CFluidSynthDevice::kDeviceName;
+        return true;
+    }
+    return m_pInner && nIndex > kSynthIndex && m_pInner->OutputName(nIndex - kInnerOffset, name);
+}
+
+int CSynthFirstBackend::OpenOutput(int nIndex) {
+    if (nIndex == kSynthIndex) {
+        // One synthesizer at a time, like a device that only one port can hold.
+        if (m_pSynth)
+            return -1;
+        m_pSynth = m_makeSynth();
+        return m_pSynth ? kSynthHandle : -1;
+    }
+    if (!m_pInner || nIndex < kSynthIndex)
+        return -1;
+    const int nHandle = m_pInner->OpenOutput(nIndex - kInnerOffset);
+    return nHandle < 0 ? -1 : nHandle + kInnerOffset;
+}
+
+void CSynthFirstBackend::Send(int nHandle, DWORD dwMsg) {
+    if (nHandle == kSynthHandle) {
+        if (m_pSynth)
+            m_pSynth->Send(dwMsg);
+    } else if (m_pInner && nHandle > kSynthHandle) {
+        m_pInner->Send(nHandle - kInnerOffset, dwMsg);
+    }
+}
+
+void CSynthFirstBackend::CloseOutput(int nHandle) {
+    if (nHandle == kSynthHandle)
+        m_pSynth.reset();
+    else if (m_pInner && nHandle > kSynthHandle)
+        m_pInner->CloseOutput(nHandle - kInnerOffset);
+}
+
+int CSynthFirstBackend::InputCount() {
+    return m_pInner ? m_pInner->InputCount() : 0;
+}
+
+bool CSynthFirstBackend::InputName(int nIndex, std::string& name) {
+    return m_pInner && m_pInner->InputName(nIndex, name);
+}
+
+int CSynthFirstBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {
+    return m_pInner ? m_pInner->OpenInput(nIndex, pSink) : -1;
+}
+
+bool CSynthFirstBackend::StartInput(int nHandle) {
+    return m_pInner && m_pInner->StartInput(nHandle);
+}
+
+void CSynthFirstBackend::CloseInput(int nHandle) {
+    if (m_pInner)
+        m_pInner->CloseInput(nHandle);
+}

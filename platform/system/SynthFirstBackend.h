@@ -1,0 +1,49 @@
+// The built-in synthesizer as output device 0, in front of the devices of another backend: its
+// outputs follow, one number further on, and its inputs are listed unchanged. So the default
+// output device makes sound on a machine with no synthesizer of the user's own.
+//
+// Threads: as IMidiBackend; Send reaches the synthesizer without waiting (see FluidSynthDevice.h).
+#pragma once
+
+#include "platform/system/FluidSynthDevice.h"
+#include "platform/system/MidiBackend.h"
+
+#include <functional>
+#include <memory>
+
+class CSynthFirstBackend final : public IMidiBackend {
+public:
+    using SynthMaker = std::function<std::unique_ptr<CFluidSynthDevice>()>;
+
+    // pInner may be null: the synthesizer alone. makeSynth opens the synthesizer, null when it
+    // cannot be had; by default with the system's SoundFonts and audio output.
+    explicit CSynthFirstBackend(std::shared_ptr<IMidiBackend> pInner,
+                                SynthMaker makeSynth = &OpenSystemSynth);
+
+    static std::unique_ptr<CFluidSynthDevice> OpenSystemSynth();
+
+    // The open synthesizer, null when it is not open. Owner's thread.
+    CFluidSynthDevice* Synth() const { return m_pSynth.get(); }
+
+    int OutputCount() override;
+    bool OutputName(int nIndex, std::string& name) override;
+    int OpenOutput(int nIndex) override;
+    void Send(int nHandle, DWORD dwMsg) override;
+    void CloseOutput(int nHandle) override;
+
+    int InputCount() override;
+    bool InputName(int nIndex, std::string& name) override;
+    int OpenInput(int nIndex, IMidiInputSink* pSink) override;
+    bool StartInput(int nHandle) override;
+    void CloseInput(int nHandle) override;
+
+private:
+    // Output 0 and handle 0 are the synthesizer's; the inner backend's are one further on.
+    static constexpr int kSynthIndex = 0;
+    static constexpr int kSynthHandle = 0;
+    static constexpr int kInnerOffset = 1;
+
+    std::shared_ptr<IMidiBackend> m_pInner;
+    SynthMaker m_makeSynth;
+    std::unique_ptr<CFluidSynthDevice> m_pSynth;
+};

@@ -1,0 +1,97 @@
+// The built-in synthesizer as the program's default output: opened at a first start, refused like
+// a held device when it cannot be had.
+#include "midi/MidiOut.h"
+#include "platform/system/SynthFirstBackend.h"
+#include "platform/system/VirtualMidiBackend.h"
+#include "platform/windowing/DialogScript.h"
+#include "platform/windowing/FrameWnd.h"
+#include "platform/windowing/MessageBox.h"
+#include "platform/windowing/ProfileSandbox.h"
+#include "platform/windowing/UiThread.h"
+#include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr const char* kOutFailure =
+    "Vortiplex could not obtain the desired MIDI output device.\n\nThis is normally because some "
+    "other program is using it. You should quit the other program and try again, or change MIDI "
+    "device.";
+
+class BuiltInSynth : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureQtApplication();
+        m_pInner->AddOutput("Virtual Out 1");
+    }
+    void TearDown() override { SetMidiBackend(std::make_shared<CVirtualMidiBackend>()); }
+
+    // One run of the program up to its main window, the synthesizer made by makeSynth.
+    CMainWnd* Start(CSynthFirstBackend::SynthMaker makeSynth) {
+        m_pBackend = std::make_shared<CSynthFirstBackend>(m_pInner, std::move(makeSynth));
+        SetMidiBackend(m_pBackend);
+        m_dialogs.emplace();
+        m_dialogs->Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
+        m_app.emplace();
+        if (!m_app->InitInstance())
+            return nullptr;
+        return dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+    }
+    void Close(CMainWnd* pWnd) {
+        pWnd->DestroyWindow();
+        m_app.reset();
+        m_dialogs.reset();
+    }
+
+    CProfileSandbox m_settings;
+    CMessageBoxScript m_boxes;
+    std::shared_ptr<CVirtualMidiBackend> m_pInner = std::make_shared<CVirtualMidiBackend>();
+    std::shared_ptr<CSynthFirstBackend> m_pBackend;
+    std::optional<CDialogScript> m_dialogs;
+    std::optional<CSequencerApp> m_app;
+};
+
+TEST_F(BuiltInSynth, AFirstStartPlaysThroughTheSynthesizer) {
+    CMainWnd* pWnd =
+        Start([] { return CFluidSynthDevice::Open(CFluidSynthDevice::Output::Offline); });
+    ASSERT_NE(pWnd, nullptr);
+    CFluidSynthDevice* pSynth = m_pBackend->Synth();
+    if (!pSynth) {
+        Close(pWnd);
+        GTEST_SKIP() << "no General MIDI SoundFont installed (tools/setup-debian.sh)";
+    }
+    EXPECT_EQ(pWnd->m_nOutDevice, 0);
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+    pWnd->m_pMidiOut->NoteOn(1, 60, 100);
+    std::vector<float> left(1024), right(1024);
+    pSynth->Render(left, right);
+    EXPECT_GT(*std::max_element(left.begin(), left.end()), 1e-3f);
+    EXPECT_TRUE(m_pInner->Sent(0).empty());
+    Close(pWnd);
+}
+
+TEST_F(BuiltInSynth, WithNoSoundFontTheOpenFailsWithTheMessageAndNoneFollows) {
+    static const char* const kNoFonts[] = {"/nonexistent/vortiplex-test.sf2"};
+    CMainWnd* pWnd =
+        Start([] { return CFluidSynthDevice::Open(CFluidSynthDevice::Output::Audio, kNoFonts); });
+    ASSERT_NE(pWnd, nullptr);
+    ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].nType & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(pWnd->m_nOutDevice, 2); // the synthesizer and one other device: 2 is None
+    EXPECT_FALSE(pWnd->m_pMidiOut->IsUsable());
+    pWnd->m_pMidiOut->NoteOn(1, 60, 100); // dropped, as by any port without a device
+    EXPECT_TRUE(m_pInner->Sent(0).empty());
+    // The other devices are where they were, one number on.
+    EXPECT_TRUE(pWnd->SelectMidiOut(1));
+    pWnd->m_pMidiOut->NoteOn(1, 60, 100);
+    EXPECT_EQ(m_pInner->Sent(0).size(), 1u);
+    Close(pWnd);
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include <bit>
 #include <limits>
 #include <new>
+#include <utility>
 
 ILoopHost* g_pLoopHost = nullptr;
 
@@ -28,8 +29,13 @@ int OutChannel() {
     return g_pLoopHost ? g_pLoopHost->OutChannel() : kDefaultChannel;
 }
 
+// Whether loops made on this thread are made for Load (CLoop::CMadeForLoad).
+thread_local bool t_bMakingForLoad = false;
+
 CLoop::Rows MakeRows(int nSteps) {
     CLoop::Rows rows;
+    if (t_bMakingForLoad)
+        return rows;
     for (auto& row : rows)
         row.assign(static_cast<std::size_t>(nSteps), 0);
     return rows;
@@ -87,6 +93,12 @@ void WriteCells(CFile& file, const CELL* pCells, int nCells) {
 }
 
 } // namespace
+
+CLoop::CMadeForLoad::CMadeForLoad() : m_bWasOn(std::exchange(t_bMakingForLoad, true)) {}
+
+CLoop::CMadeForLoad::~CMadeForLoad() {
+    t_bMakingForLoad = m_bWasOn;
+}
 
 void ClearCueOf(const CLoop* pLoop) {
     std::lock_guard lock(g_playbackLock);

@@ -79,6 +79,7 @@ CSong CSongFile::Read(CFile& file, const LoopFactory& makeLoop) {
 
 void CSongFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
                       std::span<CLoop* const> loops) {
+    file.ExpectToWrite(SongBytes(loops));
     file.Write(kMagic.data(), static_cast<UINT>(kMagic.size()));
     WriteInt32(file, nTempo);
     WriteInt32(file, nOutChannel);
@@ -96,7 +97,6 @@ CSong CSongFile::Open(const CString& strPath, const LoopFactory& makeLoop) {
 void CSongFile::Save(const CString& strPath, int nTempo, int nOutChannel, int nProgram,
                      std::span<CLoop* const> loops) {
     CFile file = CFile::CreateReplacement(CFile::GetFinalPath(strPath));
-    file.ExpectToWrite(SongBytes(loops));
     Write(file, nTempo, nOutChannel, nProgram, loops);
     file.CommitReplacement();
 }

@@ -51,7 +51,7 @@ public:
     CFile() = default;
     // Opens or throws CFileException.
     CFile(const CString& strPath, UINT nOpenFlags);
-    // Writes what is buffered and closes, ignoring errors.
+    // Writes what is buffered and closes, ignoring errors; drops a replacement not committed.
     ~CFile();
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
@@ -66,9 +66,9 @@ public:
     void Write(const void* pBuffer, UINT nCount);
     // Writes what is buffered and makes everything written durable on the disk.
     void Flush();
-    // Writes what is buffered and closes.
+    // Writes what is buffered and closes; drops a replacement not committed.
     void Close();
-    // Closes without reporting errors, dropping what is buffered.
+    // Closes without reporting errors, dropping what is buffered (and a replacement).
     void Abort();
 
     // The most the coming writes will add up to, when the caller knows it: the write buffer is
@@ -79,6 +79,7 @@ public:
     std::uint64_t GetLength() const;
     // Bytes from the start of the file to the current position.
     std::uint64_t GetPosition() const;
+    // A replacement's is its target's.
     CString GetFilePath() const { return m_strFileName; }
     bool IsOpen() const { return m_fd >= 0; }
 

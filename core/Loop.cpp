@@ -11,11 +11,17 @@
 #include <bit>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace {
 
+// Whether loops made on this thread are made for Load (CLoop::CMadeForLoad).
+thread_local bool t_bMakingForLoad = false;
+
 CLoop::Rows MakeRows(int nSteps) {
     CLoop::Rows rows;
+    if (t_bMakingForLoad)
+        return rows;
     for (auto& row : rows)
         row.assign(static_cast<std::size_t>(nSteps), 0);
     return rows;
@@ -78,6 +84,12 @@ ILoopHost& ILoopHost::None() {
     static struct CNoHost final : ILoopHost {
     } host;
     return host;
+}
+
+CLoop::CMadeForLoad::CMadeForLoad() : m_bWasOn(std::exchange(t_bMakingForLoad, true)) {}
+
+CLoop::CMadeForLoad::~CMadeForLoad() {
+    t_bMakingForLoad = m_bWasOn;
 }
 
 CLoop::CLoop(ILoopHost* pHost)

@@ -48,6 +48,19 @@ public:
     // An empty one-bar loop shown and played through pHost (null: no view, channel 1), which
     // must outlive it.
     explicit CLoop(ILoopHost* pHost = nullptr);
+    // While one lives, loops made on its thread get no rows until Load gives them theirs: a song
+    // reader makes each loop only to load it at once, and the 128 rows a loop is made with would
+    // be thrown away unseen. Such a loop is loaded, or destroyed, before anything else uses it.
+    class CMadeForLoad {
+    public:
+        CMadeForLoad();
+        ~CMadeForLoad();
+        CMadeForLoad(const CMadeForLoad&) = delete;
+        CMadeForLoad& operator=(const CMadeForLoad&) = delete;
+
+    private:
+        bool m_bWasOn;
+    };
     ~CLoop();
     CLoop(const CLoop&) = delete;
     CLoop& operator=(const CLoop&) = delete;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -30,6 +31,11 @@ int ReadLoopCount(CFile& file) {
     return nLoops;
 }
 
+std::unique_ptr<CLoop> MakeLoopToLoad(const CSongFile::LoopFactory& makeLoop) {
+    const CLoop::CMadeForLoad madeForLoad;
+    return makeLoop();
+}
+
 CSong ReadSong(CFile& file, const CSongFile::LoopFactory& makeLoop) {
     ReadMagic(file);
     CSong song;
@@ -40,20 +46,21 @@ CSong ReadSong(CFile& file, const CSongFile::LoopFactory& makeLoop) {
     const int nLoops = ReadLoopCount(file);
     song.m_apLoops.reserve(static_cast<std::size_t>(nLoops));
     for (int i = 0; i < nLoops; ++i) {
-        std::unique_ptr<CLoop> pLoop = makeLoop();
+        std::unique_ptr<CLoop> pLoop = MakeLoopToLoad(makeLoop);
         pLoop->Load(file);
         song.m_apLoops.push_back(std::move(pLoop));
     }
     return song;
 }
 
-void RemoveQuietly(const CString& strPath) {
-    try {
-        CFile::Remove(strPath);
-    } catch (const CFileException&) {
-        // Nothing more to do: the target is untouched, and a stray hidden file is all that is
-        // left.
-    }
+// Bytes of the file Write makes: the header and every loop's record.
+std::uint64_t SongBytes(std::span<CLoop* const> loops) {
+    std::uint64_t nBytes = kMagic.size() + 4 * sizeof(std::int32_t);
+    for (const CLoop* pLoop : loops)
+        nBytes += sizeof(std::int32_t) + static_cast<std::uint64_t>(kNotes) *
+                                             static_cast<std::uint64_t>(pLoop->StepCount()) *
+                                             sizeof(CELL);
+    return nBytes;
 }
 
 bool IsPathSeparator(char ch) {
@@ -72,6 +79,7 @@ CSong CSongFile::Read(CFile& file, const LoopFactory& makeLoop) {
 
 void CSongFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
                       std::span<CLoop* const> loops) {
+    file.ExpectToWrite(SongBytes(loops));
     file.Write(kMagic.data(), static_cast<UINT>(kMagic.size()));
     WriteInt32(file, nTempo);
     WriteInt32(file, nOutChannel);
@@ -88,19 +96,9 @@ CSong CSongFile::Open(const CString& strPath, const LoopFactory& makeLoop) {
 
 void CSongFile::Save(const CString& strPath, int nTempo, int nOutChannel, int nProgram,
                      std::span<CLoop* const> loops) {
-    const CString strTarget = CFile::GetFinalPath(strPath);
-    CFile file = CFile::CreateTemporaryBeside(strTarget);
-    const CString strTemporary = file.GetFilePath();
-    try {
-        Write(file, nTempo, nOutChannel, nProgram, loops);
-        file.Flush();
-        file.Close();
-        CFile::Rename(strTemporary, strTarget);
-    } catch (...) {
-        file.Abort();
-        RemoveQuietly(strTemporary);
-        throw;
-    }
+    CFile file = CFile::CreateReplacement(CFile::GetFinalPath(strPath));
+    Write(file, nTempo, nOutChannel, nProgram, loops);
+    file.CommitReplacement();
 }
 
 CString CSongFile::FixExtension(const CString& strPath) {

@@ -7,8 +7,10 @@
 // Tempo, channel and program outside their ranges are brought to the nearest end of the range,
 // so that a file with one odd setting still gives back its loops.
 //
-// Saving writes a new file beside the target and renames it over the target only once all of it
-// is on the disk, so that a failed or interrupted save never damages the file that was there.
+// Saving writes a new file in the target's folder and puts it in place of the target only once
+// all of it is on the disk, so that a failed or interrupted save never damages the file that was
+// there, and leaves nothing else behind (CFile::CreateReplacement). A target the user may not
+// write is refused and left as it is.
 //
 // User-interface thread.
 #pragma once
@@ -40,8 +42,8 @@ public:
 
     // Opens the file for reading (others may read it meanwhile, not write it) and reads it.
     static CSong Open(const CString& strPath, const LoopFactory& makeLoop);
-    // Writes the song to strPath through a temporary file beside it. A path that is a symbolic
-    // link replaces the file the link names and keeps the link.
+    // Writes the song to strPath through a replacement in its folder. A path that is a symbolic
+    // link replaces the file the link names and keeps the link; the file keeps its permissions.
     static void Save(const CString& strPath, int nTempo, int nOutChannel, int nProgram,
                      std::span<CLoop* const> loops);
 

@@ -7,6 +7,8 @@
 #include "platform/system/Exception.h"
 #include "platform/system/File.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,9 +29,10 @@ public:
             std::abort();
         m_strPath.Format("/proc/self/fd/%d", m_fd);
     }
+    // Cut to size after the write, so that the pages the last input had are used again.
     void Fill(const std::uint8_t* pData, std::size_t nSize) {
-        if (::ftruncate(m_fd, 0) != 0 ||
-            (nSize > 0 && ::pwrite(m_fd, pData, nSize, 0) != static_cast<ssize_t>(nSize)))
+        if ((nSize > 0 && ::pwrite(m_fd, pData, nSize, 0) != static_cast<ssize_t>(nSize)) ||
+            ::ftruncate(m_fd, static_cast<off_t>(nSize)) != 0)
             std::abort();
     }
     const CString& Path() const { return m_strPath; }
@@ -55,11 +58,25 @@ void CheckRules(const CSong& song) {
     Require(!song.m_apLoops.empty() && song.m_apLoops.size() <= kMaxLoops, "loop count");
     for (const auto& pLoop : song.m_apLoops) {
         Require(pLoop->m_nBars >= 1, "at least one bar");
-        for (int nRow = 0; nRow < kNotes; ++nRow)
-            for (int nStep = 0; nStep < pLoop->StepCount(); ++nStep)
-                Require(nStep + CellLength(pLoop->CellAt(nStep, nRow)) <= pLoop->StepCount(),
+        const int nSteps = pLoop->StepCount();
+        for (const CLoop::Row& row : pLoop->m_ppRows) {
+            Require(row.size() >= static_cast<std::size_t>(nSteps), "every row holds the loop");
+            for (int nStep = 0; nStep < nSteps; ++nStep)
+                Require(nStep + CellLength(row[nStep]) <= nSteps,
                         "every note ends inside its loop");
+        }
     }
+}
+
+bool SameCells(const CLoop& x, const CLoop& y) {
+    const auto nSteps = static_cast<std::ptrdiff_t>(x.StepCount());
+    for (int nRow = 0; nRow < kNotes; ++nRow) {
+        const CLoop::Row& a = x.m_ppRows[nRow];
+        const CLoop::Row& b = y.m_ppRows[nRow];
+        if (!std::equal(a.begin(), a.begin() + nSteps, b.begin()))
+            return false;
+    }
+    return true;
 }
 
 bool SameSong(const CSong& a, const CSong& b) {
@@ -69,12 +86,8 @@ bool SameSong(const CSong& a, const CSong& b) {
     for (std::size_t i = 0; i < a.m_apLoops.size(); ++i) {
         const CLoop& x = *a.m_apLoops[i];
         const CLoop& y = *b.m_apLoops[i];
-        if (x.m_nBars != y.m_nBars)
+        if (x.m_nBars != y.m_nBars || !SameCells(x, y))
             return false;
-        for (int nRow = 0; nRow < kNotes; ++nRow)
-            for (int nStep = 0; nStep < x.StepCount(); ++nStep)
-                if (x.CellAt(nStep, nRow) != y.CellAt(nStep, nRow))
-                    return false;
     }
     return true;
 }

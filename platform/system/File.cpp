@@ -7,9 +7,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <new>
 #include <random>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,15 @@ constexpr mode_t kNewFileMode = 0666; // less the umask, as for any new file
 constexpr mode_t kPermissionBits = 07777;
 constexpr int kTemporaryNameTries = 100;
 constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 20;
+// A read buffer is sized to what the file has left between these, so that a small file comes
+// in one read and a large one in reads long enough that their cost is the copying.
+constexpr std::size_t kMinReadBufferBytes = std::size_t{4} << 10;
+constexpr std::size_t kMaxReadBufferBytes = std::size_t{128} << 10;
+// Hidden temporaries are ours by this form alone, the same short name whatever the target's, so
+// that a target of any length the folder accepts leaves room for it.
+constexpr std::string_view kTemporaryPrefix = ".Vortiplex-save-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryRandomDigits = 16; // hexadecimal
 
 int AccessFlags(UINT nOpenFlags) {
     switch (nOpenFlags & kAccessMask) {
@@ -74,14 +85,22 @@ CString FileNameOf(const CString& strPath) {
     return strPath.Right(strPath.GetLength() - nSlash - 1);
 }
 
-// A hidden name beside the target that no other save picks: the target's name, the process and
-// a random part.
-CString TemporaryName(const CString& strTarget, std::mt19937_64& random) {
+CString TemporaryName(std::mt19937_64& random) {
     CString strName;
-    strName.Format("%s/.%s.%ld.%016llx.tmp", DirectoryOf(strTarget).c_str(),
-                   FileNameOf(strTarget).c_str(), static_cast<long>(getpid()),
-                   static_cast<unsigned long long>(random()));
+    strName.Format("%.*s%016llx%.*s", static_cast<int>(kTemporaryPrefix.size()),
+                   kTemporaryPrefix.data(), static_cast<unsigned long long>(random()),
+                   static_cast<int>(kTemporarySuffix.size()), kTemporarySuffix.data());
     return strName;
+}
+
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryRandomDigits + kTemporarySuffix.size() ||
+        !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix))
+        return false;
+    const std::string_view digits = name.substr(kTemporaryPrefix.size(), kTemporaryRandomDigits);
+    return std::all_of(digits.begin(), digits.end(), [](char ch) {
+        return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f');
+    });
 }
 
 // Closes a descriptor that failed a step of opening; errno stays that step's.
@@ -111,7 +130,151 @@ int OpenLocked(const CString& strPath, UINT nOpenFlags) {
     return fd;
 }
 
+// The file's size less the position, when it is a regular file; a pipe or a device gives
+// kMaxReadBufferBytes, as much as one read may bring.
+std::size_t ReadBufferSizeFor(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return kMaxReadBufferBytes;
+    const off_t nPos = std::max<off_t>(::lseek(fd, 0, SEEK_CUR), 0);
+    const auto nLeft = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - nPos, 0));
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(nLeft, kMinReadBufferBytes, kMaxReadBufferBytes));
+}
+
+// The folder a replacement is made in, for the *at calls: readable where it may be, so that it
+// can be listed and synced; a folder that may be written but not listed still takes one.
+int OpenFolder(const CString& strFolder) {
+    const int fd = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return ::open(strFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// True while the name in the folder is the open file itself.
+bool StillNamed(int nFolder, const char* pszName, int fd) {
+    struct stat named {};
+    struct stat open {};
+    return ::fstatat(nFolder, pszName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Every replacement holds an exclusive lock on its temporary for its whole life, so one whose
+// lock is free was left by a program killed while saving.
+void RemoveIfStale(int nFolder, const char* pszName) {
+    const int fd = ::openat(nFolder, pszName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        StillNamed(nFolder, pszName, fd))
+        ::unlinkat(nFolder, pszName, 0);
+    ::close(fd);
+}
+
+// Best effort: a folder that cannot be listed keeps what it has.
+void RemoveStaleTemporaries(int nFolder) {
+    const int fd = ::openat(nFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* pDir = ::fdopendir(fd);
+    if (!pDir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        if (IsTemporaryName(pEntry->d_name))
+            RemoveIfStale(nFolder, pEntry->d_name);
+    }
+    ::closedir(pDir);
+}
+
+CString ProcPathOf(int fd) {
+    CString strPath;
+    strPath.Format("/proc/self/fd/%d", fd);
+    return strPath;
+}
+
+// A file in the folder with no name until it is linked in, so that nothing of it stays on the
+// disk if the program dies first; -1 with errno set, EOPNOTSUPP where there are none.
+int OpenUnnamed(int nFolder) {
+    // Linking it in later goes through the process's descriptors as files.
+    if (::access(ProcPathOf(nFolder).c_str(), F_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::openat(nFolder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
+}
+
+// What a kernel or a file system without unnamed files answers.
+bool LacksUnnamedFiles(int nError) {
+    return nError == EOPNOTSUPP || nError == EISDIR || nError == EINVAL;
+}
+
+// A new file of ours under a temporary name, locked before it is handed out; -1 with errno set.
+int OpenNamed(int nFolder, CString& strName) {
+    std::mt19937_64 random(std::random_device{}());
+    for (int nTry = 0; nTry < kTemporaryNameTries; ++nTry) {
+        const CString strTry = TemporaryName(random);
+        const int fd = ::openat(nFolder, strTry.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        // A cleaner between the open and the lock takes the file for stale: another name then.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(nFolder, strTry.c_str(), fd)) {
+            strName = strTry;
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Links an unnamed file in under a temporary name; false with errno set.
+bool LinkUnderTemporaryName(int fd, int nFolder, CString& strName) {
+    std::mt19937_64 random(std::random_device{}());
+    for (int nTry = 0; nTry < kTemporaryNameTries; ++nTry) {
+        const CString strTry = TemporaryName(random);
+        if (::linkat(AT_FDCWD, ProcPathOf(fd).c_str(), nFolder, strTry.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            strName = strTry;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+[[noreturn]] void ThrowAbout(int nOsError, const CString& strPath) {
+    AfxThrowFileException(CFileException::OsErrorToCause(nOsError), nOsError, strPath);
+}
+
 } // namespace
+
+// The folder stays open from the start of a replacement to its end, so that the file goes in
+// place in the folder it was made in whatever happens to the path meanwhile.
+struct CFile::SReplacement {
+    SReplacement() = default;
+    SReplacement(const SReplacement&) = delete;
+    SReplacement& operator=(const SReplacement&) = delete;
+    // The replacement never took its place: its temporary name goes.
+    ~SReplacement() {
+        if (!m_strTemporary.IsEmpty())
+            ::unlinkat(m_nFolder, m_strTemporary.c_str(), 0);
+        if (m_nFolder >= 0)
+            ::close(m_nFolder);
+    }
+
+    int m_nFolder = -1;
+    CString m_strTarget;    // its name in the folder
+    CString m_strTemporary; // the file's name in the folder; empty while it has none
+};
 
 CFile::CFile(const CString& strPath, UINT nOpenFlags) {
     CFileException error(CFileException::none, 0, strPath);
@@ -120,32 +283,42 @@ CFile::CFile(const CString& strPath, UINT nOpenFlags) {
 }
 
 CFile::~CFile() {
-    try {
-        DrainWrites();
-    } catch (const CFileException&) {
-        // Nothing to tell: a caller that needs to know calls Close.
+    if (!m_pReplacement) {
+        try {
+            DrainWrites();
+        } catch (const CFileException&) {
+            // Nothing to tell: a caller that needs to know calls Close.
+        }
     }
     Abort();
 }
 
-CFile::CFile(CFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_strFileName(std::move(other.m_strFileName)),
-      m_pWriteBuffer(std::move(other.m_pWriteBuffer)),
-      m_nPending(std::exchange(other.m_nPending, 0)) {}
+CFile::CFile(CFile&& other) noexcept {
+    *this = std::move(other);
+}
 
 CFile& CFile::operator=(CFile&& other) noexcept {
     if (this != &other) {
         Abort();
         m_fd = std::exchange(other.m_fd, -1);
         m_strFileName = std::move(other.m_strFileName);
+        m_pReadBuffer = std::move(other.m_pReadBuffer);
+        m_nReadSize = std::exchange(other.m_nReadSize, 0);
+        m_nReadPos = std::exchange(other.m_nReadPos, 0);
+        m_nReadEnd = std::exchange(other.m_nReadEnd, 0);
         m_pWriteBuffer = std::move(other.m_pWriteBuffer);
+        m_nWriteSize = std::exchange(other.m_nWriteSize, 0);
         m_nPending = std::exchange(other.m_nPending, 0);
+        m_pReplacement = std::move(other.m_pReplacement);
     }
     return *this;
 }
 
 bool CFile::Open(const CString& strPath, UINT nOpenFlags, CFileException* pError) {
     Abort();
+    // Sized again for the file that comes.
+    m_pReadBuffer.reset();
+    m_nReadSize = 0;
     const int fd = OpenLocked(strPath, nOpenFlags);
     if (fd < 0) {
         if (pError)
@@ -160,32 +333,91 @@ bool CFile::Open(const CString& strPath, UINT nOpenFlags, CFileException* pError
 UINT CFile::Read(void* pBuffer, UINT nCount) {
     DrainWrites();
     auto* pBytes = static_cast<char*>(pBuffer);
-    UINT nRead = 0;
+    std::size_t nRead = TakeReadAhead(pBytes, nCount);
     while (nRead < nCount) {
-        const ssize_t n = ::read(m_fd, pBytes + nRead, nCount - nRead);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowOsError(errno);
+        const std::size_t nWanted = nCount - nRead;
+        // What would fill the buffer anyway goes straight to the caller's memory.
+        if (nWanted >= kMaxReadBufferBytes) {
+            const std::size_t n = ReadSome(pBytes + nRead, nWanted);
+            if (n == 0)
+                break;
+            nRead += n;
+        } else {
+            if (!FillReadBuffer())
+                break;
+            nRead += TakeReadAhead(pBytes + nRead, nWanted);
         }
-        nRead += static_cast<UINT>(n);
     }
-    return nRead;
+    return static_cast<UINT>(nRead);
+}
+
+std::size_t CFile::TakeReadAhead(char* pBytes, std::size_t nCount) {
+    const std::size_t n = std::min(nCount, m_nReadEnd - m_nReadPos);
+    if (n > 0)
+        std::memcpy(pBytes, m_pReadBuffer.get() + m_nReadPos, n);
+    m_nReadPos += n;
+    return n;
+}
+
+// 0 only at the end of the file.
+std::size_t CFile::ReadSome(char* pBytes, std::size_t nCount) {
+    for (;;) {
+        const ssize_t n = ::read(m_fd, pBytes, nCount);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            ThrowOsError(errno);
+    }
+}
+
+// False at the end of the file.
+bool CFile::FillReadBuffer() {
+    if (!m_pReadBuffer) {
+        const std::size_t nSize = ReadBufferSizeFor(m_fd);
+        try {
+            m_pReadBuffer = std::make_unique_for_overwrite<char[]>(nSize);
+        } catch (const std::bad_alloc&) {
+            AfxThrowMemoryException();
+        }
+        m_nReadSize = nSize;
+    }
+    m_nReadPos = 0;
+    m_nReadEnd = 0;
+    m_nReadEnd = ReadSome(m_pReadBuffer.get(), m_nReadSize);
+    return m_nReadEnd > 0;
+}
+
+// Before a write: the file's position goes back to the bytes the caller has taken. A pipe has
+// no position to go back to, and is never both read and written.
+void CFile::DropReadAhead() {
+    const std::size_t nAhead = m_nReadEnd - m_nReadPos;
+    m_nReadPos = 0;
+    m_nReadEnd = 0;
+    if (nAhead > 0)
+        ::lseek(m_fd, -static_cast<off_t>(nAhead), SEEK_CUR);
+}
+
+void CFile::ExpectToWrite(std::uint64_t nBytes) {
+    if (!m_pWriteBuffer)
+        m_nWriteSize =
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(nBytes, 1, kWriteBufferBytes));
 }
 
 void CFile::Write(const void* pBuffer, UINT nCount) {
+    DropReadAhead();
     const auto* pBytes = static_cast<const char*>(pBuffer);
-    if (m_nPending + nCount > kWriteBufferBytes)
+    if (m_nWriteSize == 0)
+        m_nWriteSize = kWriteBufferBytes;
+    if (m_nPending + nCount > m_nWriteSize)
         DrainWrites();
-    if (nCount >= kWriteBufferBytes) {
+    if (nCount >= m_nWriteSize) {
         WriteThrough(pBytes, nCount);
         return;
     }
     if (!m_pWriteBuffer) {
+        // Not zero-filled: only what is written is ever read back out of it.
         try {
-            m_pWriteBuffer = std::make_unique<char[]>(kWriteBufferBytes);
+            m_pWriteBuffer = std::make_unique_for_overwrite<char[]>(m_nWriteSize);
         } catch (const std::bad_alloc&) {
             AfxThrowMemoryException();
         }
@@ -223,6 +455,10 @@ void CFile::Flush() {
 void CFile::Close() {
     if (m_fd < 0)
         return;
+    if (m_pReplacement) {
+        Abort();
+        return;
+    }
     try {
         DrainWrites();
     } catch (const CFileException&) {
@@ -237,8 +473,11 @@ void CFile::Close() {
 
 void CFile::Abort() {
     m_nPending = 0;
+    m_nReadPos = 0;
+    m_nReadEnd = 0;
     if (m_fd >= 0)
         ::close(std::exchange(m_fd, -1));
+    m_pReplacement.reset();
 }
 
 std::uint64_t CFile::GetLength() const {
@@ -255,26 +494,82 @@ std::uint64_t CFile::GetPosition() const {
     // A pipe has no position; nothing of it counts as read.
     if (nPos < 0)
         return 0;
-    return static_cast<std::uint64_t>(nPos) + m_nPending;
+    return static_cast<std::uint64_t>(nPos) - (m_nReadEnd - m_nReadPos) + m_nPending;
 }
 
-CFile CFile::CreateTemporaryBeside(const CString& strTarget) {
-    std::mt19937_64 random(std::random_device{}());
-    CFile file;
-    CFileException error(CFileException::none, 0, strTarget);
-    for (int nTry = 0; nTry < kTemporaryNameTries; ++nTry) {
-        if (file.Open(TemporaryName(strTarget, random),
-                      modeCreate | modeCreateNew | modeWrite | shareExclusive, &error))
-            break;
-        if (error.m_lOsError != EEXIST)
-            throw error;
+CFile CFile::CreateReplacement(const CString& strTarget, bool bNamed) {
+    auto pReplacement = std::make_unique<SReplacement>();
+    SReplacement& replacement = *pReplacement;
+    replacement.m_strTarget = FileNameOf(strTarget);
+    replacement.m_nFolder = OpenFolder(DirectoryOf(strTarget));
+    if (replacement.m_nFolder < 0)
+        ThrowAbout(errno, strTarget);
+    const int nFolder = replacement.m_nFolder;
+    const char* pszTarget = replacement.m_strTarget.c_str();
+
+    // Renaming over a file needs only the folder's permission; writing it, the file's own. A
+    // file the user has made read-only stays as it is.
+    struct stat target {};
+    const bool bExists = ::fstatat(nFolder, pszTarget, &target, 0) == 0;
+    if (bExists && ::faccessat(nFolder, pszTarget, W_OK, AT_EACCESS) != 0)
+        ThrowAbout(errno, strTarget);
+
+    RemoveStaleTemporaries(nFolder);
+    int fd = bNamed ? -1 : OpenUnnamed(nFolder);
+    if (fd < 0 && !bNamed && !LacksUnnamedFiles(errno))
+        ThrowAbout(errno, strTarget);
+    if (fd >= 0) {
+        // Held once it has a name too, so that no cleaner takes it for stale.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    } else {
+        fd = OpenNamed(nFolder, replacement.m_strTemporary);
+        if (fd < 0)
+            ThrowAbout(errno, strTarget);
     }
-    if (!file.IsOpen())
-        throw error;
-    struct stat st {};
-    if (::stat(strTarget.c_str(), &st) == 0)
-        ::fchmod(file.m_fd, st.st_mode & kPermissionBits);
+    if (bExists)
+        ::fchmod(fd, target.st_mode & kPermissionBits);
+
+    CFile file;
+    file.m_fd = fd;
+    file.m_strFileName = strTarget;
+    file.m_pReplacement = std::move(pReplacement);
     return file;
+}
+
+void CFile::CommitReplacement() {
+    try {
+        Flush();
+        PutInPlace();
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0 && errno != EINTR)
+            ThrowOsError(errno);
+        // The new name is an entry of the folder, and the folder's own sync keeps it through a
+        // power cut. A folder open only by path cannot be synced.
+        if (::fsync(m_pReplacement->m_nFolder) != 0 && errno != EINVAL && errno != EBADF)
+            ThrowOsError(errno);
+    } catch (const CFileException&) {
+        Abort();
+        throw;
+    }
+    m_pReplacement.reset();
+}
+
+// Renaming over the target replaces it in one step; a file with no name yet takes the target's
+// directly when there is none, or else a temporary name first.
+void CFile::PutInPlace() {
+    SReplacement& replacement = *m_pReplacement;
+    const int nFolder = replacement.m_nFolder;
+    if (replacement.m_strTemporary.IsEmpty()) {
+        if (::linkat(AT_FDCWD, ProcPathOf(m_fd).c_str(), nFolder, replacement.m_strTarget.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0)
+            return;
+        if (errno != EEXIST || !LinkUnderTemporaryName(m_fd, nFolder, replacement.m_strTemporary))
+            ThrowOsError(errno);
+    }
+    if (::renameat(nFolder, replacement.m_strTemporary.c_str(), nFolder,
+                   replacement.m_strTarget.c_str()) != 0)
+        ThrowOsError(errno);
+    replacement.m_strTemporary = CString();
 }
 
 CString CFile::GetFinalPath(const CString& strPath) {
@@ -286,16 +581,6 @@ CString CFile::GetFinalPath(const CString& strPath) {
     return strResolved;
 }
 
-void CFile::Rename(const CString& strOldName, const CString& strNewName) {
-    if (::rename(strOldName.c_str(), strNewName.c_str()) != 0)
-        AfxThrowFileException(CFileException::OsErrorToCause(errno), errno, strNewName);
-}
-
-void CFile::Remove(const CString& strFileName) {
-    if (::unlink(strFileName.c_str()) != 0)
-        AfxThrowFileException(CFileException::OsErrorToCause(errno), errno, strFileName);
-}
-
 void CFile::ThrowOsError(int nOsError) const {
-    AfxThrowFileException(CFileException::OsErrorToCause(nOsError), nOsError, m_strFileName);
+    ThrowAbout(nOsError, m_strFileName);
 }

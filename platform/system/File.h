@@ -1,13 +1,20 @@
-// A file opened by path for reading or writing, closed when the object goes. Reads go straight to
-// the system, so callers read in large blocks. Writes gather in a buffer of 1 MB that goes out
-// when it is full and on Flush and Close, so that a file written in many small pieces costs few
-// system calls; a write error may therefore arrive at a later Write, at Flush or at Close, and a
-// caller that must know the data reached the file calls Close (or Flush) itself. Failures arrive
-// as CFileException: opening, reading, writing, flushing and closing.
+// A file opened by path for reading or writing, closed when the object goes. Reads come through
+// a buffer of the file's own, filled by as few system calls as the file allows (a small file in
+// one), so that a caller may read a field at a time. Writes gather in a buffer of up to 1 MB that
+// goes out when it is full and on Flush and Close, so that a file written in many small pieces
+// costs few system calls; a write error may therefore arrive at a later Write, at Flush or at
+// Close, and a caller that must know the data reached the file calls Close (or Flush) itself.
+// Failures arrive as CFileException: opening, reading, writing, flushing and closing.
 //
 // The share modes become advisory locks (flock) taken when the file opens: a shared lock for
 // shareDenyWrite, an exclusive one for shareExclusive, so two instances of the program never read
 // a song while the other writes it. A lock held elsewhere fails the open with sharingViolation.
+//
+// A replacement is a new file that takes the place of a target only once it is whole and on the
+// disk: unnamed while it is written where the folder allows it, otherwise under a short hidden
+// name that goes again whenever the replacement ends without taking its place. A replacement
+// killed with the process leaves at most such a hidden file, which the next replacement in that
+// folder removes.
 //
 // Threads: one object is used by one thread at a time.
 #pragma once
@@ -44,7 +51,7 @@ public:
     CFile() = default;
     // Opens or throws CFileException.
     CFile(const CString& strPath, UINT nOpenFlags);
-    // Writes what is buffered and closes, ignoring errors.
+    // Writes what is buffered and closes, ignoring errors; drops a replacement not committed.
     ~CFile();
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
@@ -59,35 +66,57 @@ public:
     void Write(const void* pBuffer, UINT nCount);
     // Writes what is buffered and makes everything written durable on the disk.
     void Flush();
-    // Writes what is buffered and closes.
+    // Writes what is buffered and closes; drops a replacement not committed.
     void Close();
-    // Closes without reporting errors, dropping what is buffered.
+    // Closes without reporting errors, dropping what is buffered (and a replacement).
     void Abort();
+
+    // The most the coming writes will add up to, when the caller knows it: the write buffer is
+    // made no larger. Before the first Write.
+    void ExpectToWrite(std::uint64_t nBytes);
 
     // Bytes in the file; 0 for what is not a regular file (a pipe or a device).
     std::uint64_t GetLength() const;
     // Bytes from the start of the file to the current position.
     std::uint64_t GetPosition() const;
+    // A replacement's is its target's.
     CString GetFilePath() const { return m_strFileName; }
     bool IsOpen() const { return m_fd >= 0; }
 
-    // Opens a new file with a unique name in the directory of strTarget, for writing, with the
-    // permissions strTarget has when it exists. Throws CFileException.
-    static CFile CreateTemporaryBeside(const CString& strTarget);
+    // Opens a replacement for writing, with the permissions strTarget has when it exists. A
+    // target that exists and may not be written is refused with accessDenied and left alone.
+    // bNamed asks for a named temporary even where the folder has unnamed ones. Throws
+    // CFileException naming strTarget.
+    static CFile CreateReplacement(const CString& strTarget, bool bNamed = false);
+    // Writes what is buffered, makes the replacement durable and puts it in place of its target
+    // in one step, then makes the folder's new entry durable too. Throws CFileException; the
+    // target is then either untouched or already the new file, and the replacement is gone.
+    // Close, Abort or the destructor end a replacement that was not committed by dropping it.
+    void CommitReplacement();
     // The file that a path names once symbolic links are followed; the path itself when it names
     // nothing yet, so that a save through a link replaces the file and keeps the link.
     static CString GetFinalPath(const CString& strPath);
-    // Renames a file, replacing any file that has the new name in one step.
-    static void Rename(const CString& strOldName, const CString& strNewName);
-    static void Remove(const CString& strFileName);
 
 private:
+    struct SReplacement;
+
+    std::size_t TakeReadAhead(char* pBytes, std::size_t nCount);
+    std::size_t ReadSome(char* pBytes, std::size_t nCount);
+    bool FillReadBuffer();
+    void DropReadAhead();
     void WriteThrough(const char* pBytes, std::size_t nCount);
     void DrainWrites();
+    void PutInPlace();
     [[noreturn]] void ThrowOsError(int nOsError) const;
 
     int m_fd = -1;
     CString m_strFileName;
-    std::unique_ptr<char[]> m_pWriteBuffer; // made at the first write
-    std::size_t m_nPending = 0;             // bytes of m_pWriteBuffer not yet written
+    std::unique_ptr<char[]> m_pReadBuffer;        // made at the first read
+    std::size_t m_nReadSize = 0;                  // bytes m_pReadBuffer holds
+    std::size_t m_nReadPos = 0;                   // the next byte of m_pReadBuffer to hand out
+    std::size_t m_nReadEnd = 0;                   // bytes of m_pReadBuffer filled from the file
+    std::unique_ptr<char[]> m_pWriteBuffer;       // made at the first write
+    std::size_t m_nWriteSize = 0;                 // bytes m_pWriteBuffer holds, or will
+    std::size_t m_nPending = 0;                   // bytes of m_pWriteBuffer not yet written
+    std::unique_ptr<SReplacement> m_pReplacement; // null unless a replacement not yet committed
 };

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,22 +71,199 @@ TEST(File, ShareModesKeepWritersAndReadersApartWithoutEmptyingTheFile) {
     }
 }
 
-TEST(File, TemporaryBesideIsNewHiddenInTheSameFolderWithTheTargetsPermissions) {
-    CTempDir dir;
-    const std::string target = dir.Path("song.Vortiplex");
-    WriteBytes(target, {9});
-    ASSERT_EQ(::chmod(target.c_str(), 0604), 0);
-    CFile first = CFile::CreateTemporaryBeside(target.c_str());
-    CFile second = CFile::CreateTemporaryBeside(target.c_str());
-    const std::string firstPath = first.GetFilePath().str();
-    EXPECT_NE(firstPath, second.GetFilePath().str());
-    EXPECT_EQ(std::filesystem::path(firstPath).parent_path(),
-              std::filesystem::path(target).parent_path());
-    EXPECT_EQ(std::filesystem::path(firstPath).filename().string().front(), '.');
-    struct stat st {};
-    ASSERT_EQ(::stat(firstPath.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
-    EXPECT_EQ(ReadBytes(target), Bytes{9});
+// Read system calls this process has made so far.
+long ReadCallsSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long nValue = 0;
+    while (io >> key >> nValue)
+        if (key == "syscr:")
+            return nValue;
+    return -1;
 }
+
+Bytes Numbered(std::size_t nSize) {
+    Bytes bytes(nSize);
+    for (std::size_t i = 0; i < nSize; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    return bytes;
+}
+
+TEST(File, SmallReadsComeFromTheBufferAndKeepPositionAndEndOfFile) {
+    // Across buffer fills: reads of odd sizes, and ones larger than any buffer, give the file's
+    // bytes in order and count only what reached the caller.
+    CTempDir dir;
+    const Bytes bytes = Numbered(700000);
+    WriteBytes(dir.Path("big"), bytes);
+    CFile in(dir.Path("big").c_str(), kOpenForSong);
+    Bytes got;
+    const UINT sizes[] = {1, 4, 15, 4096, 3, 300000, 65536, 7};
+    for (std::size_t i = 0; got.size() < bytes.size(); ++i) {
+        Bytes piece(sizes[i % std::size(sizes)]);
+        const UINT n = in.Read(piece.data(), static_cast<UINT>(piece.size()));
+        ASSERT_GT(n, 0u);
+        got.insert(got.end(), piece.begin(), piece.begin() + n);
+        ASSERT_EQ(in.GetPosition(), got.size());
+        ASSERT_EQ(in.GetLength(), bytes.size());
+    }
+    EXPECT_EQ(got, bytes);
+    Bytes after(8);
+    EXPECT_EQ(in.Read(after.data(), 8), 0u);
+}
+
+TEST(File, ASmallFileReadAFieldAtATimeCostsOneReadCall) {
+    if (ReadCallsSoFar() < 0)
+        GTEST_SKIP() << "no read count in /proc/self/io";
+    CTempDir dir;
+    const Bytes bytes = Numbered(8227); // the smallest song
+    WriteBytes(dir.Path("song"), bytes);
+    CFile in(dir.Path("song").c_str(), kOpenForSong);
+    Bytes got(bytes.size());
+    // What counting costs by itself.
+    const long nStart = ReadCallsSoFar();
+    const long nBefore = ReadCallsSoFar();
+    for (std::size_t nPos = 0; nPos < got.size(); nPos += 4)
+        in.Read(got.data() + nPos, static_cast<UINT>(std::min<std::size_t>(4, got.size() - nPos)));
+    const long nAfter = ReadCallsSoFar();
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ((nAfter - nBefore) - (nBefore - nStart), 1);
+}
+
+TEST(File, AWriteAfterAReadLandsWhereTheCallerStopped) {
+    CTempDir dir;
+    const std::string path = dir.Path("both");
+    WriteBytes(path, {1, 2, 3, 4, 5, 6});
+    {
+        CFile file(path.c_str(), CFile::modeReadWrite);
+        Bytes two(2);
+        ASSERT_EQ(file.Read(two.data(), 2), 2u);
+        const Bytes nines{9, 9};
+        file.Write(nines.data(), 2);
+        EXPECT_EQ(file.GetPosition(), 4u);
+        ASSERT_EQ(file.Read(two.data(), 2), 2u);
+        EXPECT_EQ(two, (Bytes{5, 6}));
+    }
+    EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 9, 9, 5, 6}));
+}
+
+struct ReplacementCase {
+    const char* name;
+    bool bNamed;
+};
+
+class Replacement : public ::testing::TestWithParam<ReplacementCase> {
+protected:
+    CTempDir m_dir;
+    std::string m_target = m_dir.Path("song.Vortiplex");
+
+    CFile Create() const { return CFile::CreateReplacement(m_target.c_str(), GetParam().bNamed); }
+    // The folder's names besides the target's: a named temporary at most.
+    std::vector<std::string> Others() const {
+        std::vector<std::string> names = m_dir.Names();
+        std::erase(names, "song.Vortiplex");
+        return names;
+    }
+};
+
+TEST_P(Replacement, TakesThePlaceOfTheTargetOnlyWhenCommittedWithItsPermissions) {
+    WriteBytes(m_target, {9});
+    ASSERT_EQ(::chmod(m_target.c_str(), 0604), 0);
+    CFile file = Create();
+    EXPECT_EQ(file.GetFilePath().str(), m_target);
+    const Bytes bytes{1, 2, 3};
+    file.Write(bytes.data(), 3);
+    file.Flush();
+    EXPECT_EQ(ReadBytes(m_target), Bytes{9});
+    EXPECT_EQ(Others().size(), GetParam().bNamed ? 1u : 0u);
+
+    file.CommitReplacement();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadBytes(m_target), bytes);
+    EXPECT_EQ(Others(), std::vector<std::string>{});
+    struct stat st {};
+    ASSERT_EQ(::stat(m_target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+TEST_P(Replacement, OfNothingMakesTheFile) {
+    CFile file = Create();
+    const Bytes bytes{4, 5};
+    file.Write(bytes.data(), 2);
+    file.CommitReplacement();
+    EXPECT_EQ(ReadBytes(m_target), bytes);
+    EXPECT_EQ(Others(), std::vector<std::string>{});
+}
+
+TEST_P(Replacement, EndedWithoutCommitLeavesTheTargetAndNothingElse) {
+    WriteBytes(m_target, {9});
+    const Bytes bytes(5000, 1);
+    {
+        CFile dropped = Create();
+        dropped.Write(bytes.data(), 5000);
+    }
+    {
+        CFile closed = Create();
+        closed.Write(bytes.data(), 5000);
+        closed.Close();
+    }
+    {
+        CFile aborted = Create();
+        aborted.Write(bytes.data(), 5000);
+        aborted.Abort();
+    }
+    EXPECT_EQ(ReadBytes(m_target), Bytes{9});
+    EXPECT_EQ(Others(), std::vector<std::string>{});
+}
+
+TEST_P(Replacement, TargetNamesUpToTheFoldersLimitAreTakenAndLongerOnesRefused) {
+    const long nNameMax = ::pathconf(m_dir.Path(".").c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nNameMax, 40);
+    for (const long nLength : {nNameMax - 27, nNameMax - 1, nNameMax}) {
+        SCOPED_TRACE(nLength);
+        const std::string target = m_dir.Path(std::string(static_cast<std::size_t>(nLength), 'n'));
+        CFile file = CFile::CreateReplacement(target.c_str(), GetParam().bNamed);
+        const Bytes bytes{7};
+        file.Write(bytes.data(), 1);
+        file.CommitReplacement();
+        EXPECT_EQ(ReadBytes(target), bytes);
+    }
+    const std::string tooLong =
+        m_dir.Path(std::string(static_cast<std::size_t>(nNameMax + 1), 'n'));
+    try {
+        CFile file = CFile::CreateReplacement(tooLong.c_str(), GetParam().bNamed);
+        file.CommitReplacement();
+        ADD_FAILURE() << "saved";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::badPath);
+    }
+    EXPECT_EQ(m_dir.Names().size(), 3u);
+}
+
+TEST_P(Replacement, LeftoversOfKilledSavesGoAtTheNextOneAndLiveOnesAndOthersStay) {
+    const std::string stale = m_dir.Path(".Vortiplex-save-0123456789abcdef.tmp");
+    const std::string notOurs[] = {m_dir.Path(".Vortiplex-save-0123456789ABCDEF.tmp"),
+                                   m_dir.Path(".Vortiplex-save-0123.tmp"),
+                                   m_dir.Path(".song.Vortiplex.1234.tmp")};
+    WriteBytes(stale, {1});
+    for (const std::string& path : notOurs)
+        WriteBytes(path, {2});
+    // A save in progress elsewhere holds its temporary.
+    CFile live = CFile::CreateReplacement(m_dir.Path("other.Vortiplex").c_str(), true);
+
+    CFile file = Create();
+    file.CommitReplacement();
+
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    for (const std::string& path : notOurs)
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(m_dir.Names().size(), 1u + std::size(notOurs) + 1u);
+    live.CommitReplacement();
+    EXPECT_EQ(ReadBytes(m_dir.Path("other.Vortiplex")), Bytes{});
+}
+
+INSTANTIATE_TEST_SUITE_P(File, Replacement,
+                         ::testing::Values(ReplacementCase{"Unnamed", false},
+                                           ReplacementCase{"Named", true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -12,10 +12,12 @@
 
 #include <climits>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -322,6 +324,116 @@ TEST_F(SongFile, SaveReplacesTheFileKeepingItsPermissionsAndLinks) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(m_dir.Names().size(), 2u);
+}
+
+TEST_F(SongFile, NamesUpToTheFoldersLimitSave) {
+    const long nNameMax = ::pathconf(m_dir.Path(".").c_str(), _PC_NAME_MAX);
+    std::vector<std::unique_ptr<CLoop>> loops;
+    loops.push_back(MakeLoop());
+    const std::string strExtension = ".Vortiplex";
+    for (const long nLength : {nNameMax - 27, nNameMax}) {
+        SCOPED_TRACE(nLength);
+        const std::string path =
+            m_dir.Path(std::string(static_cast<std::size_t>(nLength) - strExtension.size(), 's') +
+                       strExtension);
+        CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(loops));
+        EXPECT_EQ(ReadBytes(path), SongBytes(120, 1, 0, {{1, {}}}));
+    }
+    EXPECT_EQ(m_dir.Names().size(), 2u);
+}
+
+// Runs the body in a child process as a user without the power to write others' files, even
+// when the tests run as the superuser; the body's return value is the child's exit code.
+int ExitCodeAsOrdinaryUser(const std::function<int()>& body) {
+    constexpr uid_t kNobody = 65534;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            std::_Exit(100);
+        std::_Exit(body());
+    }
+    int nStatus = 0;
+    ::waitpid(pid, &nStatus, 0);
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+TEST_F(SongFile, ReadOnlySongIsRefusedAndLeftAsItWasAWritableOneReplaced) {
+    // A folder the user may write, holding a song of the user's.
+    ASSERT_EQ(::chmod(m_dir.Path(".").c_str(), 0755), 0);
+    const std::string folder = m_dir.Path("songs");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string path = folder + "/kept.Vortiplex";
+
+    const int nExit = ExitCodeAsOrdinaryUser([&path] {
+        std::vector<std::unique_ptr<CLoop>> loops;
+        loops.push_back(MakeLoop());
+        CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(loops));
+        const Bytes old = ReadBytes(path);
+        ::chmod(path.c_str(), 0444);
+        try {
+            CSongFile::Save(path.c_str(), 200, 2, 3, Pointers(loops));
+            return 1;
+        } catch (const CFileException& e) {
+            if (e.m_cause != CFileException::accessDenied)
+                return 2;
+        }
+        struct stat st {};
+        if (ReadBytes(path) != old || ::stat(path.c_str(), &st) != 0 ||
+            (st.st_mode & 07777) != 0444)
+            return 3;
+        ::chmod(path.c_str(), 0644);
+        CSongFile::Save(path.c_str(), 200, 2, 3, Pointers(loops));
+        return ReadBytes(path) == SongBytes(200, 2, 3, {{1, {}}}) ? 0 : 4;
+    });
+    EXPECT_EQ(nExit, 0) << "1 replaced, 2 another cause, 3 changed, 4 writable not replaced";
+    EXPECT_EQ(std::filesystem::directory_iterator(folder)->path().filename(), "kept.Vortiplex");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+bool IsLeftoverName(const std::string& name) {
+    return name.starts_with(".Vortiplex-save-") && name.ends_with(".tmp");
+}
+
+TEST_F(SongFile, SaveKilledAtAnyMomentLeavesTheOldOrTheNewFileAndNothingThatStays) {
+    // Two songs of 1 MB each, saved in turn until the saver is killed.
+    std::vector<std::unique_ptr<CLoop>> first;
+    first.push_back(LoopWithBars(128));
+    first.back()->PutCell(5, 5, MakeCell(3, 30));
+    std::vector<std::unique_ptr<CLoop>> second;
+    second.push_back(LoopWithBars(127));
+    const std::string path = m_dir.Path("killed.Vortiplex");
+    CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(first));
+    const Bytes firstBytes = ReadBytes(path);
+    CSongFile::Save(path.c_str(), 121, 1, 0, Pointers(second));
+    const Bytes secondBytes = ReadBytes(path);
+
+    std::mt19937 random(19);
+    constexpr int kKills = 24;
+    constexpr int kMaxDelayUs = 40000;
+    for (int nKill = 0; nKill < kKills; ++nKill) {
+        SCOPED_TRACE(nKill);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (;;) {
+                CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(first));
+                CSongFile::Save(path.c_str(), 121, 1, 0, Pointers(second));
+            }
+        }
+        ::usleep(static_cast<useconds_t>(random() % kMaxDelayUs));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const Bytes bytes = ReadBytes(path);
+        EXPECT_TRUE(bytes == firstBytes || bytes == secondBytes) << bytes.size() << " bytes";
+        // A hidden name can stay only from a kill between naming the whole file and renaming
+        // it, and goes with the next save.
+        for (const std::string& name : m_dir.Names())
+            EXPECT_TRUE(name == "killed.Vortiplex" || IsLeftoverName(name)) << name;
+    }
+    CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(first));
+    EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"killed.Vortiplex"});
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

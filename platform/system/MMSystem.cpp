@@ -205,6 +205,14 @@ UINT timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser
     return CTimerService::Instance().Set(uDelay, lpTimeProc, dwUser);
 }
 
+UINT timeSetEventExact(DWORD dwMicroseconds, DWORD dwDivisor, LPTIMECALLBACK lpTimeProc,
+                       DWORD_PTR dwUser, UINT fuEvent) {
+    if (!(fuEvent & TIME_PERIODIC))
+        return 0;
+    return CTimerService::Instance().SetExact({dwMicroseconds, dwDivisor}, lpTimeProc, dwUser,
+                                              (fuEvent & TIME_ON_CALLER_GRID) != 0);
+}
+
 MMRESULT timeKillEvent(UINT uTimerID) {
     return CTimerService::Instance().Kill(uTimerID) ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
 }

@@ -29,6 +29,7 @@ public:
         return m_client.WaitForConnection(bConnected, timeout);
     }
     std::vector<Event> Events() const;
+    jack_client_t* Client() const { return m_client.Client(); }
 
 private:
     static constexpr std::size_t kCapacity = 4096;

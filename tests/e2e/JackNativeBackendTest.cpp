@@ -4,6 +4,7 @@
 // once the server is back.
 #include "core/Loop.h"
 #include "e2e/JackMidiRecorder.h"
+#include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
@@ -19,8 +20,10 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -140,6 +143,72 @@ TEST_P(JackNativePlayback, OneClientWithTwoNamedPortsPlaysALoopInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Periods, JackNativePlayback, ::testing::Values(64, 256, 1024),
                          [](const auto& param) { return "Frames" + std::to_string(param.param); });
+
+// Input through our input port: what another program plays arrives in order, with the frame it
+// came at, and clock and sysex stay out.
+TEST_F(JackNativeBackend, InputArrivesInOrderWithItsFrame) {
+    StartServer(CJackServer::kDefaultPeriodFrames);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct CRecordingSink final : IMidiInputSink {
+        std::mutex mutex;
+        std::vector<std::pair<DWORD, std::uint64_t>> received;
+        void OnShortMessage(DWORD dwMsg) override { OnTimedShortMessage(dwMsg, 0); }
+        void OnTimedShortMessage(DWORD dwMsg, std::uint64_t nFrame) override {
+            std::lock_guard lock(mutex);
+            received.emplace_back(dwMsg, nFrame);
+        }
+        std::size_t Count() {
+            std::lock_guard lock(mutex);
+            return received.size();
+        }
+    } sink;
+    CJackMidiSource source(m_pServer->Name());
+    ASSERT_TRUE(source.IsOpen());
+    int nDevice = -1;
+    for (int n = 0, nCount = m_pBackend->InputCount(); n < nCount; ++n) {
+        std::string name;
+        if (m_pBackend->InputName(n, name) && name == source.PortName())
+            nDevice = n;
+    }
+    ASSERT_GE(nDevice, 0) << "the source is not listed as an input device";
+    const int nHandle = m_pBackend->OpenInput(nDevice, &sink);
+    ASSERT_GE(nHandle, 0);
+    ASSERT_TRUE(m_pBackend->StartInput(nHandle));
+    ASSERT_TRUE(source.WaitForConnection(true, kConnectTimeout));
+    const jack_nframes_t nBefore = jack_frame_time(m_pRecorder->Client());
+    ASSERT_TRUE(source.Play({0x90, 60, 100}));
+    ASSERT_TRUE(source.Play({0xF8}));
+    ASSERT_TRUE(source.Play({0xF0, 0x7E, 0x01, 0xF7}));
+    ASSERT_TRUE(source.Play({0x80, 60, 0}));
+    const auto giveUp = Clock::now() + 5s;
+    while (sink.Count() < 2 && Clock::now() < giveUp)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms); // nothing more may come
+    m_pBackend->CloseInput(nHandle);
+    const jack_nframes_t nAfter = jack_frame_time(m_pRecorder->Client());
+    ASSERT_EQ(sink.received.size(), 2u);
+    EXPECT_EQ(sink.received[0].first, 0x643C90u);
+    EXPECT_EQ(sink.received[1].first, 0x3C80u);
+    for (const auto& [dwMsg, nFrame] : sink.received) {
+        EXPECT_GE(nFrame, nBefore) << std::hex << dwMsg;
+        EXPECT_LE(nFrame, nAfter) << std::hex << dwMsg;
+    }
+    EXPECT_LE(sink.received[0].second, sink.received[1].second);
+}
+
+TEST(JackNativeBackendWithoutServer, NoServerMeansNoBackendAndRtMidiServes) {
+    const char* pszBefore = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string before = pszBefore ? pszBefore : "";
+    const std::string none = "vortiplex-no-server-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
+    EXPECT_EQ(CJackMidiBackend::Make(), nullptr);
+    EXPECT_NE(MakeMidiBackend(), nullptr);
+    if (pszBefore)
+        setenv("JACK_DEFAULT_SERVER", before.c_str(), 1);
+    else
+        unsetenv("JACK_DEFAULT_SERVER");
+}
 
 class JackServerStops : public JackNativeBackend, public ::testing::WithParamInterface<int> {};
 

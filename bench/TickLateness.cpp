@@ -29,7 +29,7 @@ struct Figures {
 };
 
 Figures Summarise(const std::vector<Clock::time_point>& times, Clock::time_point start,
-                  std::chrono::milliseconds period) {
+                  std::chrono::microseconds period) {
     std::vector<double> late;
     for (std::size_t k = 0; k < times.size(); ++k) {
         const auto deadline = start + period * static_cast<long>(k + 1);
@@ -57,7 +57,7 @@ public:
     }
 };
 
-Figures BareSleepLoop(std::size_t nTicks, std::chrono::milliseconds period) {
+Figures BareSleepLoop(std::size_t nTicks, std::chrono::microseconds period) {
     std::vector<Clock::time_point> times;
     times.reserve(nTicks);
     Clock::time_point start;
@@ -78,7 +78,7 @@ Figures BareSleepLoop(std::size_t nTicks, std::chrono::milliseconds period) {
     return Summarise(times, start, period);
 }
 
-Figures PlayLoop(std::size_t nTicks, std::chrono::milliseconds period) {
+Figures PlayLoop(std::size_t nTicks, std::chrono::microseconds period) {
     auto pBackend = std::make_shared<CVirtualMidiBackend>();
     pBackend->AddOutput("bench");
     SetMidiBackend(pBackend);
@@ -108,8 +108,10 @@ void Print(const char* name, const Figures& f) {
 
 int main(int argc, char** argv) {
     const std::size_t nTicks = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000;
-    const auto period = std::chrono::milliseconds(CLoop::StepPeriod(kTempo));
-    std::printf("%zu ticks of %lld ms\n", nTicks, static_cast<long long>(period.count()));
+    // The step's timer runs at the tempo exactly (15.625 ms at 480), not at StepPeriod's whole ms.
+    constexpr long kUsPerMinute = 60000000;
+    const std::chrono::microseconds period(kUsPerMinute / (kTempo * kStepsPerBeat));
+    std::printf("%zu ticks of %lld us\n", nTicks, static_cast<long long>(period.count()));
     const Figures bare = BareSleepLoop(nTicks, period);
     const Figures played = PlayLoop(nTicks, period);
     Print("bare sleep loop", bare);

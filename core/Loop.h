@@ -141,7 +141,8 @@ public:
     // Stops whatever plays.
     static void StopPlaying();
     // Whole milliseconds per step: 60000 / (tempo x 8), truncated; tempos outside 30 to 480 are
-    // taken as the nearest end of that range.
+    // taken as the nearest end of that range. The step's timer itself runs at the exact period,
+    // 60,000,000 / (tempo x 8) microseconds, so the tempo played is the tempo shown.
     static UINT StepPeriod(int nTempo);
     static int ClampTempo(int nTempo);
 

@@ -12,9 +12,20 @@ std::mutex g_playbackLock;
 namespace {
 
 constexpr int kMsPerMinute = 60000;
+constexpr DWORD kUsPerMinute = 60000000;
 
 // The loop whose timer runs, null when nothing plays. Guarded by g_playbackLock.
 CLoop* g_pPlayingLoop = nullptr;
+
+// The loop's timer at the tempo exactly, 60,000,000 / (tempo x 8) microseconds a step, not the
+// whole milliseconds of StepPeriod, which would play 480 as 500. Set by a tick (a hand-over), the
+// timer carries on the old loop's grid: the cued loop's first step falls on the deadline the old
+// loop's next step would have had, so hand-overs never lose the tick's lateness.
+UINT StartStepTimer(CLoop* pLoop, int nTempo) {
+    return timeSetEventExact(kUsPerMinute, static_cast<DWORD>(nTempo * kStepsPerBeat),
+                             CLoop::StepTimerProc, reinterpret_cast<DWORD_PTR>(pLoop),
+                             TIME_PERIODIC | TIME_ON_CALLER_GRID);
+}
 
 } // namespace
 
@@ -62,8 +73,7 @@ void CLoop::SetTempo(int nTempo) {
         return;
     timeKillEvent(m_nTimerId);
     m_nTempo = ClampTempo(nTempo);
-    m_nTimerId = timeSetEvent(StepPeriod(m_nTempo), 0, StepTimerProc,
-                              reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
+    m_nTimerId = StartStepTimer(this, m_nTempo);
 }
 
 void CLoop::Stop() {
@@ -80,8 +90,7 @@ void CLoop::PlayLocked(CMidiOut* pOut, int nTempo) {
     m_nTempo = ClampTempo(nTempo);
     m_nPos = 0;
     m_pNext = nullptr;
-    m_nTimerId = timeSetEvent(StepPeriod(m_nTempo), 0, StepTimerProc,
-                              reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
+    m_nTimerId = StartStepTimer(this, m_nTempo);
 }
 
 void CLoop::StopLocked() {

@@ -17,6 +17,8 @@ ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
 # loop, and MIDI input from a backend thread.
 tsan_programs=(test_core test_platform test_ui test_midi)
 tsan_suites='ShortMessageRing|SynthFirst|Synth|Playback|PlaybackConcurrency|RealTimePlayback|StepAllocation|TimerService|PostQueue|LoopBank|LoopBankConcurrency|MidiInTest|SelectMidiInTest|MainWndMidiInTest'
+# Timers handing over on one grid, and the ring from the timer thread to a MIDI system's thread.
+tsan_suites+='|TimerService/TimerGrid|Tempos/HandOverGrid|MidiEventRing'
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs" --target "${tsan_programs[@]}"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \

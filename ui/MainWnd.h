@@ -21,11 +21,13 @@
 #include "platform/windowing/ScrollBar.h"
 #include "skin/SkinLayout.h"
 #include "ui/LoopView.h"
+#include "ui/MidiSystemWatch.h"
 #include "ui/NoteWindow.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
 
 class CMidiIn;
 class CMidiOut;
@@ -59,6 +61,13 @@ public:
     bool SelectMidiIn(int nDevice);
     // The settings button: stops the current loop, then runs the MIDI settings dialog.
     void OnMidiSettings();
+    // The device of that name in the list as it is now (the None entry's text names None), or
+    // nFallback when none has it: a device is found again wherever the list has moved it.
+    int FindOutputDevice(const std::string& name, int nFallback) const;
+    int FindInputDevice(const std::string& name, int nFallback) const;
+    // The MIDI system went away (a sound server stopped): both sides go to None, the loop that
+    // played stops, and the user is told.
+    void OnMidiSystemLost();
 
     // The loop bank. Makes the clipboard loop and loop 0, both empty with one bar.
     void CreateLoops();
@@ -128,6 +137,9 @@ public:
     std::unique_ptr<CMidiOut> m_pMidiOut;
     int m_nInDevice = 0;
     std::unique_ptr<CMidiIn> m_pMidiIn;
+    // The devices' names when they were chosen, kept in the settings beside the indexes.
+    std::string m_strOutDeviceName;
+    std::string m_strInDeviceName;
     std::array<std::unique_ptr<CLoop>, kMaxLoops> m_apLoops;
     int m_nLoops = 0;
     int m_nCurLoop = 0;
@@ -189,4 +201,5 @@ private:
     // Shared by every loop of the bank and the clipboard loop; the destructor frees the loops
     // before it goes.
     CLoopView m_loopView{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
+    CMidiSystemWatch m_midiSystemWatch{*this};
 };

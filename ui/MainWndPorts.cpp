@@ -6,6 +6,7 @@
 #include "midi/MidiOut.h"
 #include "platform/system/MMSystem.h"
 #include "platform/windowing/MessageBox.h"
+#include "ui/DeviceList.h"
 
 namespace {
 constexpr const char* kMidiOutFailure =
@@ -16,7 +17,60 @@ constexpr const char* kMidiInFailure =
     "Vortiplex could not obtain the desired MIDI input device.\n\nThis is normally because some "
     "other program is using it. You should quit the other program and try again, or change MIDI "
     "device.";
+// What the device lists show for a device index: its name, or the None entry's text.
+std::string OutputDeviceName(int nDevice) {
+    MIDIOUTCAPSA caps;
+    if (nDevice == static_cast<int>(midiOutGetNumDevs()))
+        return kNoMidiDeviceItem;
+    if (nDevice < 0 || midiOutGetDevCapsA(static_cast<UINT>(nDevice), &caps, sizeof caps) != 0)
+        return {};
+    return caps.szPname;
+}
+
+std::string InputDeviceName(int nDevice) {
+    MIDIINCAPSA caps;
+    if (nDevice == static_cast<int>(midiInGetNumDevs()))
+        return kNoMidiDeviceItem;
+    if (nDevice < 0 || midiInGetDevCapsA(static_cast<UINT>(nDevice), &caps, sizeof caps) != 0)
+        return {};
+    return caps.szPname;
+}
+
 } // namespace
+
+int CMainWnd::FindOutputDevice(const std::string& name, int nFallback) const {
+    const int nDevices = static_cast<int>(midiOutGetNumDevs());
+    if (name.empty())
+        return nFallback;
+    for (int n = 0; n <= nDevices; ++n) {
+        if (OutputDeviceName(n) == name)
+            return n;
+    }
+    return nFallback;
+}
+
+int CMainWnd::FindInputDevice(const std::string& name, int nFallback) const {
+    const int nDevices = static_cast<int>(midiInGetNumDevs());
+    if (name.empty())
+        return nFallback;
+    for (int n = 0; n <= nDevices; ++n) {
+        if (InputDeviceName(n) == name)
+            return n;
+    }
+    return nFallback;
+}
+
+void CMainWnd::OnMidiSystemLost() {
+    const bool bHadOutput = !m_strOutDeviceName.empty() && m_strOutDeviceName != kNoMidiDeviceItem;
+    const bool bHadInput = !m_strInDeviceName.empty() && m_strInDeviceName != kNoMidiDeviceItem;
+    // The lists are read again: what is left (nothing, or a server already back) decides None.
+    SelectMidiOut(static_cast<int>(midiOutGetNumDevs()));
+    SelectMidiIn(static_cast<int>(midiInGetNumDevs()));
+    if (bHadOutput)
+        AfxMessageBox(kMidiOutFailure, MB_ICONERROR);
+    else if (bHadInput)
+        AfxMessageBox(kMidiInFailure, MB_ICONERROR);
+}
 
 bool CMainWnd::SelectMidiOut(int nDevice) {
     m_nOutDevice = nDevice;
@@ -24,10 +78,13 @@ bool CMainWnd::SelectMidiOut(int nDevice) {
     CLoop::StopPlaying();
     m_pMidiOut.reset();
     m_pMidiOut = std::make_unique<CMidiOut>(nDevice);
-    if (m_pMidiOut->IsUsable())
+    if (m_pMidiOut->IsUsable()) {
+        m_strOutDeviceName = OutputDeviceName(nDevice);
         return true;
+    }
     AfxMessageBox(kMidiOutFailure, MB_ICONERROR);
     m_nOutDevice = static_cast<int>(midiOutGetNumDevs());
+    m_strOutDeviceName = kNoMidiDeviceItem;
     return false;
 }
 
@@ -35,9 +92,12 @@ bool CMainWnd::SelectMidiIn(int nDevice) {
     m_nInDevice = nDevice;
     m_pMidiIn.reset();
     m_pMidiIn = std::make_unique<CMidiIn>(nDevice);
-    if (m_pMidiIn->IsUsable())
+    if (m_pMidiIn->IsUsable()) {
+        m_strInDeviceName = InputDeviceName(nDevice);
         return true;
+    }
     AfxMessageBox(kMidiInFailure, MB_ICONERROR);
     m_nInDevice = static_cast<int>(midiInGetNumDevs());
+    m_strInDeviceName = kNoMidiDeviceItem;
     return false;
 }

@@ -6,6 +6,7 @@
 #include "platform/windowing/WinApp.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -22,6 +23,14 @@ constexpr Setting kTempo{"Settings", "Tempo", kDefaultTempo};
 constexpr Setting kProgram{"Settings", "Program", 0};
 constexpr Setting kStartNote{"Settings", "StartNote", 0};
 constexpr Setting kEcho{"Settings", "Echo", 0};
+// Beside the indexes: the devices' names, by which a device is found again when the list has
+// changed (a port added on a sound server moves the others). Files without them use the index.
+struct TextSetting {
+    const char* pszSection;
+    const char* pszEntry;
+};
+constexpr TextSetting kOutputDeviceName{"MIDI", "OutputDeviceName"};
+constexpr TextSetting kInputDeviceName{"MIDI", "InputDeviceName"};
 
 constexpr int kMinChannel = 1;
 constexpr int kMaxChannel = 16;
@@ -31,6 +40,16 @@ int ReadSetting(const Setting& setting) {
     CWinApp* pApp = AfxGetApp();
     return pApp ? pApp->GetProfileInt(setting.pszSection, setting.pszEntry, setting.nDefault)
                 : setting.nDefault;
+}
+
+std::string ReadText(const TextSetting& setting) {
+    CWinApp* pApp = AfxGetApp();
+    return pApp ? pApp->GetProfileString(setting.pszSection, setting.pszEntry, {}) : std::string();
+}
+
+void WriteText(const TextSetting& setting, const std::string& value) {
+    if (CWinApp* pApp = AfxGetApp())
+        pApp->WriteProfileString(setting.pszSection, setting.pszEntry, value);
 }
 
 void WriteSetting(const Setting& setting, int nValue) {
@@ -55,8 +74,10 @@ int DeviceInRange(int nDevice, UINT nDevices) {
 void CMainWnd::ReadSettings() {
     m_nOutChannel = InRange(ReadSetting(kOutputChannel), kMinChannel, kMaxChannel);
     m_nInChannel = InRange(ReadSetting(kInputChannel), kMinChannel, kMaxChannel);
-    m_nOutDevice = DeviceInRange(ReadSetting(kOutputDevice), midiOutGetNumDevs());
-    m_nInDevice = DeviceInRange(ReadSetting(kInputDevice), midiInGetNumDevs());
+    m_nOutDevice = FindOutputDevice(ReadText(kOutputDeviceName),
+                                    DeviceInRange(ReadSetting(kOutputDevice), midiOutGetNumDevs()));
+    m_nInDevice = FindInputDevice(ReadText(kInputDeviceName),
+                                  DeviceInRange(ReadSetting(kInputDevice), midiInGetNumDevs()));
     m_nTempo = CLoop::ClampTempo(ReadSetting(kTempo));
     m_nProgram = InRange(ReadSetting(kProgram), 0, kMaxDataByte);
     m_nStartNote = InRange(ReadSetting(kStartNote), 0, kMaxDataByte);
@@ -72,4 +93,6 @@ void CMainWnd::WriteSettings() {
     WriteSetting(kProgram, m_nProgram);
     WriteSetting(kStartNote, m_nStartNote);
     WriteSetting(kEcho, m_bEcho);
+    WriteText(kOutputDeviceName, m_strOutDeviceName);
+    WriteText(kInputDeviceName, m_strInDeviceName);
 }

@@ -17,6 +17,7 @@ constexpr UINT kCoarsestPeriodMs = 1000000;
 std::mutex g_backendMutex;
 std::shared_ptr<IMidiBackend> g_pBackend;
 std::atomic<int> g_nResolutionRequests{0};
+std::atomic<HWND> g_hMidiSystemLostWnd{nullptr};
 
 struct MidiOutHandle {
     std::shared_ptr<IMidiBackend> pBackend;
@@ -78,6 +79,14 @@ IMidiBackend& MidiBackend() {
 void SetMidiBackend(std::shared_ptr<IMidiBackend> pBackend) {
     std::lock_guard lock(g_backendMutex);
     g_pBackend = std::move(pBackend);
+}
+
+void SetMidiSystemLostWindow(HWND hWnd) {
+    g_hMidiSystemLostWnd.store(hWnd);
+}
+
+HWND MidiSystemLostWindow() {
+    return g_hMidiSystemLostWnd.load();
 }
 
 UINT midiOutGetNumDevs() {
@@ -203,6 +212,14 @@ UINT timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser
     if (!(fuEvent & TIME_PERIODIC))
         return 0; // one-shot timers are not needed by anything here
     return CTimerService::Instance().Set(uDelay, lpTimeProc, dwUser);
+}
+
+UINT timeSetEventExact(DWORD dwMicroseconds, DWORD dwDivisor, LPTIMECALLBACK lpTimeProc,
+                       DWORD_PTR dwUser, UINT fuEvent) {
+    if (!(fuEvent & TIME_PERIODIC))
+        return 0;
+    return CTimerService::Instance().SetExact({dwMicroseconds, dwDivisor}, lpTimeProc, dwUser,
+                                              (fuEvent & TIME_ON_CALLER_GRID) != 0);
 }
 
 MMRESULT timeKillEvent(UINT uTimerID) {

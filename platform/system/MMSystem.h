@@ -22,6 +22,9 @@ constexpr MMRESULT TIMERR_NOCANDO = 97;
 constexpr DWORD CALLBACK_NULL = 0x00000000;
 constexpr DWORD CALLBACK_WINDOW = 0x00010000;
 constexpr UINT TIME_PERIODIC = 0x0001;
+// Ours, for timeSetEventExact: called inside a timer callback, the new timer's first tick falls on
+// the calling timer's next deadline rather than one period from now.
+constexpr UINT TIME_ON_CALLER_GRID = 0x1000;
 
 constexpr int kMaxPnameLen = 32;
 
@@ -76,6 +79,11 @@ MMRESULT timeBeginPeriod(UINT uPeriod);
 MMRESULT timeEndPeriod(UINT uPeriod);
 UINT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser,
                   UINT fuEvent);
+// timeSetEvent with a period of dwMicroseconds / dwDivisor microseconds, for periods that are no
+// whole number of milliseconds (a step at most tempos). With TIME_ON_CALLER_GRID (and
+// TIME_PERIODIC) a timer set by a tick carries on that tick's grid. 0 when it cannot be set.
+UINT timeSetEventExact(DWORD dwMicroseconds, DWORD dwDivisor, LPTIMECALLBACK lpTimeProc,
+                       DWORD_PTR dwUser, UINT fuEvent);
 MMRESULT timeKillEvent(UINT uTimerID);
 
 // How many timeBeginPeriod calls are not yet matched by timeEndPeriod. The timer service always

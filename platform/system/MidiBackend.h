@@ -7,13 +7,23 @@
 
 #include "platform/system/WinTypes.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+
+// Posted (wParam and lParam 0) to the window set with SetMidiSystemLostWindow when the MIDI system
+// goes away while the program runs, a sound server stopped: the open devices are dead, the
+// lists have changed.
+constexpr UINT MM_MIDI_SYSTEM_LOST = 0x2410;
 
 class IMidiInputSink {
 public:
     // A short message (status in bits 0-7, data in 8-15 and 16-23), on any thread.
     virtual void OnShortMessage(DWORD dwMsg) = 0;
+    // The same, from a backend that knows the frame of its clock the message arrived at.
+    virtual void OnTimedShortMessage(DWORD dwMsg, std::uint64_t /*nFrame*/) {
+        OnShortMessage(dwMsg);
+    }
 
 protected:
     ~IMidiInputSink() = default;
@@ -46,3 +56,7 @@ std::shared_ptr<IMidiBackend> MakeMidiBackend();
 // Replaces the backend; null brings back a freshly made one on next use. User-interface
 // thread, with no device open.
 void SetMidiBackend(std::shared_ptr<IMidiBackend> pBackend);
+// Where a backend reports MM_MIDI_SYSTEM_LOST; null: nowhere. Set on the user-interface thread,
+// read on any.
+void SetMidiSystemLostWindow(HWND hWnd);
+HWND MidiSystemLostWindow();

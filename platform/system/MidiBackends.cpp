@@ -1,6 +1,7 @@
 // The MIDI systems the program can take its devices from, in order of preference. The first entry
 // whose maker gives a backend serves the whole run; a maker gives none when its system cannot be
 // reached. A new backend is one file and one line here.
+#include "platform/system/JackMidiBackend.h"
 #include "platform/system/MidiBackend.h"
 #include "platform/system/RtMidiBackend.h"
 #include "platform/system/SynthFirstBackend.h"
@@ -10,7 +11,10 @@ namespace {
 using MakeMidiBackendFn = std::shared_ptr<IMidiBackend> (*)();
 
 constexpr MakeMidiBackendFn kMidiBackends[] = {
-    // RtMidi: the ALSA sequencer, else a JACK server. Last: it always answers, with no devices
+    // A running JACK server, natively: one client, and every message at its frame.
+    &CJackMidiBackend::Make,
+    // RtMidi: the ALSA sequencer (a JACK server that starts later still reaches it). Last: it
+    // always answers, with no devices
     // when neither system is there.
     &CRtMidiBackend::Make,
 };

@@ -1,11 +1,30 @@
 #include "platform/system/TimerService.h"
 
+#include <algorithm>
 #include <pthread.h>
 #include <sys/prctl.h>
 
 namespace {
 constexpr unsigned long kTimerSlackNs = 1;
+constexpr std::int64_t kNsPerUs = 1000;
+
+// The tick whose callback runs on this thread, null outside a callback.
+thread_local const CTimerService::GridPoint* t_pTick = nullptr;
+
+std::chrono::nanoseconds PeriodNs(const TimerPeriod& period) {
+    return std::chrono::nanoseconds(period.nMicroseconds * kNsPerUs / period.nDivisor);
+}
 } // namespace
+
+CTimerService::Clock::time_point CTimerService::GridPoint::At() const {
+    // nTick x nMicroseconds / nDivisor, split so that it cannot overflow for any run of a
+    // program's life.
+    const std::int64_t nWhole = nTick / period.nDivisor;
+    const std::int64_t nRest = nTick % period.nDivisor;
+    const std::int64_t nNs = nWhole * period.nMicroseconds * kNsPerUs +
+                             nRest * period.nMicroseconds * kNsPerUs / period.nDivisor;
+    return origin + std::chrono::nanoseconds(nNs);
+}
 
 CTimerService& CTimerService::Instance() {
     static CTimerService service;
@@ -24,20 +43,63 @@ CTimerService::~CTimerService() {
 }
 
 UINT CTimerService::Set(UINT uPeriodMs, LPTIMECALLBACK pfn, DWORD_PTR dwUser) {
-    if (uPeriodMs == 0 || pfn == nullptr)
+    constexpr std::int64_t kUsPerMs = 1000;
+    return SetExact({static_cast<std::int64_t>(uPeriodMs) * kUsPerMs, 1}, pfn, dwUser, false);
+}
+
+UINT CTimerService::SetExact(TimerPeriod period, LPTIMECALLBACK pfn, DWORD_PTR dwUser,
+                             bool bOnCallerGrid) {
+    if (period.nMicroseconds <= 0 || period.nDivisor <= 0 || pfn == nullptr)
         return 0;
+    GridPoint first{Clock::now(), period, 1};
+    if (bOnCallerGrid && t_pTick) {
+        const GridPoint callerNext{t_pTick->origin, t_pTick->period, t_pTick->nTick + 1};
+        first = callerNext.period == period ? callerNext : GridPoint{callerNext.At(), period, 0};
+    }
     std::lock_guard lock(m_mutex);
     for (Timer& t : m_timers) {
         if (t.uId != 0)
             continue;
         if (++m_uLastId == 0)
             ++m_uLastId;
-        t = Timer{m_uLastId, false, std::chrono::milliseconds(uPeriodMs), Clock::now(), 1,
-                  pfn,       dwUser};
+        t = Timer{m_uLastId, false, first, pfn, dwUser};
         m_wake.notify_all();
         return t.uId;
     }
     return 0;
+}
+
+std::optional<CTimerService::Clock::time_point> CTimerService::CurrentDeadline() {
+    if (!t_pTick)
+        return std::nullopt;
+    return t_pTick->At();
+}
+
+bool CTimerService::NextDeadline(UINT uTimerId, Clock::time_point& deadline) {
+    std::lock_guard lock(m_mutex);
+    for (const Timer& t : m_timers) {
+        if (t.uId == uTimerId && t.uId != 0 && !t.bKilled) {
+            deadline = t.next.At();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CTimerService::RunTick(const Timer& timer) {
+    const GridPoint* pOuter = t_pTick;
+    t_pTick = &timer.next;
+    timer.pfn(timer.uId, 0, timer.dwUser, 0, 0);
+    t_pTick = pOuter;
+}
+
+void CTimerService::SkipMissedTicks(Timer& timer, Clock::time_point now) {
+    // The next deadline on the grid that is still ahead, so a stall skips ticks.
+    ++timer.next.nTick;
+    const auto behind = now - timer.next.At();
+    const auto period = std::max(PeriodNs(timer.next.period), std::chrono::nanoseconds(1));
+    if (behind > period)
+        timer.next.nTick += behind / period;
 }
 
 bool CTimerService::Kill(UINT uTimerId) {
@@ -66,20 +128,19 @@ void CTimerService::SetManual(bool bManual) {
 }
 
 bool CTimerService::Fire(UINT uTimerId) {
-    LPTIMECALLBACK pfn = nullptr;
-    DWORD_PTR dwUser = 0;
+    Timer tick;
     {
         std::lock_guard lock(m_mutex);
         for (Timer& t : m_timers) {
-            if (t.uId == uTimerId && !t.bKilled) {
-                pfn = t.pfn;
-                dwUser = t.dwUser;
+            if (t.uId == uTimerId && uTimerId != 0 && !t.bKilled) {
+                tick = t;
+                ++t.next.nTick; // by hand the clock is the deadlines themselves
             }
         }
     }
-    if (!pfn)
+    if (!tick.pfn)
         return false;
-    pfn(uTimerId, 0, dwUser, 0, 0);
+    RunTick(tick);
     return true;
 }
 
@@ -106,7 +167,7 @@ CTimerService::Timer* CTimerService::Earliest() {
             t.uId = 0;
             continue;
         }
-        if (!pBest || t.start + t.nTick * t.period < pBest->start + pBest->nTick * pBest->period)
+        if (!pBest || t.next.At() < pBest->next.At())
             pBest = &t;
     }
     return pBest;
@@ -128,26 +189,20 @@ void CTimerService::Run() {
             m_wake.wait(lock);
             continue;
         }
-        const Clock::time_point deadline = pTimer->start + pTimer->nTick * pTimer->period;
+        const Clock::time_point deadline = pTimer->next.At();
         if (Clock::now() < deadline) {
             m_wake.wait_until(lock, deadline);
             continue; // the table may have changed meanwhile
         }
-        const UINT uId = pTimer->uId;
-        const LPTIMECALLBACK pfn = pTimer->pfn;
-        const DWORD_PTR dwUser = pTimer->dwUser;
-        m_uRunningId = uId;
+        // A copy: the slot may be killed and reused while the callback runs unlocked.
+        const Timer tick = *pTimer;
+        m_uRunningId = tick.uId;
         lock.unlock();
-        pfn(uId, 0, dwUser, 0, 0);
+        RunTick(tick);
         lock.lock();
         m_uRunningId = 0;
-        if (pTimer->uId != uId || pTimer->bKilled)
+        if (pTimer->uId != tick.uId || pTimer->bKilled)
             continue;
-        // The next deadline on the grid that is still ahead, so a stall skips ticks.
-        const auto now = Clock::now();
-        ++pTimer->nTick;
-        const auto behind = now - (pTimer->start + pTimer->nTick * pTimer->period);
-        if (behind > pTimer->period)
-            pTimer->nTick += behind / pTimer->period;
+        SkipMissedTicks(*pTimer, Clock::now());
     }
 }

@@ -64,6 +64,21 @@ BOOL CWinApp::WriteProfileInt(const char* pszSection, const char* pszEntry, int 
     return pSettings->status() == QSettings::NoError ? TRUE : FALSE;
 }
 
+std::string CWinApp::GetProfileString(const char* pszSection, const char* pszEntry,
+                                      const std::string& strDefault) {
+    const auto pSettings = OpenProfile(m_strRegistryKey, m_strAppName);
+    const QVariant value = pSettings->value(Key(pszSection, pszEntry));
+    return value.isValid() ? value.toString().toStdString() : strDefault;
+}
+
+BOOL CWinApp::WriteProfileString(const char* pszSection, const char* pszEntry,
+                                 const std::string& strValue) {
+    const auto pSettings = OpenProfile(m_strRegistryKey, m_strAppName);
+    pSettings->setValue(Key(pszSection, pszEntry), QString::fromStdString(strValue));
+    pSettings->sync();
+    return pSettings->status() == QSettings::NoError ? TRUE : FALSE;
+}
+
 std::string CWinApp::ProfileFileName() const {
     return OpenProfile(m_strRegistryKey, m_strAppName)->fileName().toStdString();
 }

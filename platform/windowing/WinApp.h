@@ -1,10 +1,10 @@
 // The application object: its title, and the per-user profile where its settings live.
 //
 // The profile is QSettings under organisation = the registry key and application = the title
-// (on Linux ~/.config/Tolvenmarck/Vortiplex.conf), holding integers by section and value name.
-// Before SetRegistryKey there is no organisation, and the profile is named by the title alone.
-// While a CProfileSandbox lives, the profile is a file in the sandbox instead, so tests never
-// touch a user's settings.
+// (on Linux ~/.config/Tolvenmarck/Vortiplex.conf), holding integers and texts by section and value
+// name. Before SetRegistryKey there is no organisation, and the profile is named by the title
+// alone. While a CProfileSandbox lives, the profile is a file in the sandbox instead, so tests
+// never touch a user's settings.
 //
 // User-interface thread only.
 #pragma once
@@ -32,6 +32,11 @@ public:
     int GetProfileInt(const char* pszSection, const char* pszEntry, int nDefault);
     // Written through to the profile's file at once; FALSE when it cannot be written.
     BOOL WriteProfileInt(const char* pszSection, const char* pszEntry, int nValue);
+    // Text values, UTF-8; the default when the value is missing.
+    std::string GetProfileString(const char* pszSection, const char* pszEntry,
+                                 const std::string& strDefault);
+    BOOL WriteProfileString(const char* pszSection, const char* pszEntry,
+                            const std::string& strValue);
 
     // The standard help command, which the F1 key gives in any window of the program: the
     // contents of the help file named after the title ("<title>.hlp").

@@ -13,6 +13,7 @@ CJackMidiClient::CJackMidiClient(const std::string& serverName, const char* pszC
         return;
     m_pPort = jack_port_register(m_pClient, pszPortName, JACK_DEFAULT_MIDI_TYPE, portFlags, 0);
     jack_set_process_callback(m_pClient, pfnProcess, pArg);
+    jack_on_shutdown(m_pClient, OnShutdown, this);
     if (!m_pPort || jack_activate(m_pClient) != 0) {
         jack_client_close(m_pClient);
         m_pClient = nullptr;
@@ -20,9 +21,14 @@ CJackMidiClient::CJackMidiClient(const std::string& serverName, const char* pszC
     }
 }
 
+void CJackMidiClient::OnShutdown(void* pArg) {
+    static_cast<CJackMidiClient*>(pArg)->m_bServerGone = true;
+}
+
 CJackMidiClient::~CJackMidiClient() {
     if (m_pClient) {
-        jack_deactivate(m_pClient);
+        if (!m_bServerGone)
+            jack_deactivate(m_pClient);
         jack_client_close(m_pClient);
     }
 }

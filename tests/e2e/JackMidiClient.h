@@ -5,6 +5,7 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -31,6 +32,10 @@ public:
     jack_port_t* Port() const { return m_pPort; }
 
 private:
+    static void OnShutdown(void* pArg);
+
+    // Set by JACK's thread when the server goes; such a client may only be closed.
+    std::atomic<bool> m_bServerGone{false};
     jack_client_t* m_pClient = nullptr;
     jack_port_t* m_pPort = nullptr;
 };

@@ -26,7 +26,10 @@ int CJackMidiRecorder::Process(jack_nframes_t nFrames, void* pArg) {
         const std::size_t n = self->m_nEvents.load(std::memory_order_relaxed);
         if (n == kCapacity)
             return 0;
-        self->m_events[n] = {(nBase + event.time) / dSampleRate, dwMsg};
+        const jack_nframes_t nFrame = nBase + event.time;
+        self->m_events[n] = {
+            nFrame / dSampleRate, dwMsg,
+            static_cast<std::int64_t>(jack_frames_to_time(self->m_client.Client(), nFrame))};
         self->m_nEvents.store(n + 1, std::memory_order_release);
     }
     return 0;

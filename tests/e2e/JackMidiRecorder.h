@@ -1,5 +1,6 @@
 // A JACK client of the test suite's own with one MIDI input port that records every short
-// message it receives, with its arrival time in seconds of the server's frame clock.
+// message it receives, with its arrival time in seconds of the server's frame clock and the
+// system time JACK gives that frame.
 #pragma once
 
 #include "e2e/JackMidiClient.h"
@@ -17,7 +18,8 @@ class CJackMidiRecorder {
 public:
     struct Event {
         double dSeconds;
-        std::uint32_t dwMsg; // packed as a short message: status in the low byte
+        std::uint32_t dwMsg;        // packed as a short message: status in the low byte
+        std::int64_t nMicroseconds; // jack_get_time's clock at the event's frame
     };
 
     explicit CJackMidiRecorder(const std::string& serverName);
@@ -29,6 +31,7 @@ public:
         return m_client.WaitForConnection(bConnected, timeout);
     }
     std::vector<Event> Events() const;
+    jack_client_t* Client() const { return m_client.Client(); }
 
 private:
     static constexpr std::size_t kCapacity = 4096;

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kTempo = 480; // 15 ms a step
-constexpr double kStepSeconds = 0.015;
+constexpr int kTempo = 480; // 15.625 ms a step, exactly
+constexpr double kStepSeconds = 0.015625;
 // The dummy driver delivers in periods of 256 frames at 48 kHz (5.3 ms), and the machine is
 // shared: times are checked to within a few periods.
 constexpr double kSlackSeconds = 0.025;

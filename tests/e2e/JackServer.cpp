@@ -45,7 +45,7 @@ std::string JackdSaid(const std::string& logPath) {
 }
 } // namespace
 
-CJackServer::CJackServer() {
+CJackServer::CJackServer(int nPeriodFrames) : m_nPeriodFrames(nPeriodFrames) {
     if (!m_slot.IsHeld()) {
         m_why = m_slot.Why();
         return;
@@ -55,9 +55,15 @@ CJackServer::CJackServer() {
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
     jack_set_error_function(QuietJack);
     jack_set_info_function(QuietJack);
+    Start();
+}
 
-    std::string args[] = {"jackd", "--no-realtime", "-n", m_name, "-d", "dummy",
-                          "-r",    "48000",         "-p", "256"};
+void CJackServer::Start() {
+    std::string args[] = {"jackd", "--no-realtime",
+                          "-n",    m_name,
+                          "-d",    "dummy",
+                          "-r",    std::to_string(kSampleRate),
+                          "-p",    std::to_string(m_nPeriodFrames)};
     char* argv[std::size(args) + 1];
     for (std::size_t i = 0; i < std::size(args); ++i)
         argv[i] = args[i].data();
@@ -84,6 +90,22 @@ CJackServer::CJackServer() {
 
 CJackServer::~CJackServer() {
     Kill();
+}
+
+void CJackServer::StopWith(int nSignal) {
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, nSignal);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+    m_bRunning = false;
+}
+
+bool CJackServer::Restart() {
+    Kill();
+    m_why.clear();
+    Start();
+    return m_bRunning;
 }
 
 bool CJackServer::WaitUntilReady() {

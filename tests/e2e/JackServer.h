@@ -11,7 +11,10 @@
 
 class CJackServer {
 public:
-    CJackServer();
+    static constexpr int kDefaultPeriodFrames = 256;
+    static constexpr int kSampleRate = 48000;
+
+    explicit CJackServer(int nPeriodFrames = kDefaultPeriodFrames);
     ~CJackServer();
     CJackServer(const CJackServer&) = delete;
     CJackServer& operator=(const CJackServer&) = delete;
@@ -25,11 +28,20 @@ public:
     // (the environment variable CI set and not empty), when jackd is installed there.
     static bool IsRequired();
 
+    // Sends the signal (SIGTERM, SIGKILL) and waits for the server to end, as a user's server
+    // that stops or crashes.
+    void StopWith(int nSignal);
+    // Starts it again under the same name, as a user restarts a sound server.
+    bool Restart();
+
 private:
+    void Start();
     bool WaitUntilReady();
     void Kill();
 
     CJackServerSlot m_slot;
+
+    int m_nPeriodFrames;
     pid_t m_pid = -1;
     bool m_bRunning = false;
     std::string m_name;

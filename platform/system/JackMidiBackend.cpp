@@ -1,0 +1,400 @@
+#include "platform/system/JackMidiBackend.h"
+
+#include "platform/system/PostQueue.h"
+#include "platform/system/TimerService.h"
+
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How long closing a device waits for what was sent to it to be written out: the latency of the
+// longest period there is, and a good margin. A server that stops answering does not hold the
+// user-interface thread longer than this.
+constexpr auto kDrainTimeout = 250ms;
+constexpr auto kDrainPoll = 1ms;
+// A connection carries what was written in a cycle only once that cycle has run to its end.
+constexpr std::uint64_t kCyclesToDeliver = 2;
+
+constexpr BYTE kSysexStart = 0xF0;
+constexpr BYTE kFirstRealTime = 0xF8;
+
+void Quiet(const char*) {}
+
+// Bytes in a short message with this status byte; 0 for a data byte.
+std::uint8_t ShortMessageLength(BYTE status) {
+    if (status < 0x80)
+        return 0;
+    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0) || status == 0xF2)
+        return 3;
+    if (status < 0xE0 || status == 0xF1 || status == 0xF3)
+        return 2;
+    return 1;
+}
+
+// The deadline on JACK's clock, in microseconds: both clocks are read together, so the tick's
+// own lateness does not move the stamp.
+std::int64_t JackTimeOf(Clock::time_point deadline) {
+    const auto sinceDeadline =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - deadline);
+    return static_cast<std::int64_t>(jack_get_time()) - sinceDeadline.count();
+}
+
+// Waits (user-interface thread, never a JACK or timer thread) until bDone, the timeout or the
+// server going.
+template <class Done>
+void WaitUntil(Done bDone, const std::atomic<bool>& bServerGone, Clock::time_point giveUp) {
+    while (!bDone() && !bServerGone.load() && Clock::now() < giveUp)
+        std::this_thread::sleep_for(kDrainPoll);
+}
+
+} // namespace
+
+std::shared_ptr<IMidiBackend> CJackMidiBackend::Make() {
+    auto pBackend = std::make_shared<CJackMidiBackend>();
+    if (!pBackend->IsConnected())
+        return nullptr;
+    return pBackend;
+}
+
+CJackMidiBackend::CJackMidiBackend() {
+    // libjack would otherwise report every failed connection on the terminal.
+    jack_set_error_function(Quiet);
+    jack_set_info_function(Quiet);
+    std::lock_guard lock(m_mutex);
+    OpenClient();
+}
+
+CJackMidiBackend::~CJackMidiBackend() {
+    std::lock_guard lock(m_mutex);
+    CloseClient();
+}
+
+bool CJackMidiBackend::IsConnected() const {
+    std::lock_guard lock(m_mutex);
+    return m_pClient && !m_bServerGone.load();
+}
+
+std::string CJackMidiBackend::ClientName() const {
+    std::lock_guard lock(m_mutex);
+    return m_pClient ? jack_get_client_name(m_pClient) : std::string();
+}
+
+std::size_t CJackMidiBackend::DroppedCount() const {
+    return m_stepRing.DroppedCount() + m_otherRing.DroppedCount() +
+           m_nUnsent.load(std::memory_order_relaxed);
+}
+
+bool CJackMidiBackend::OpenClient() {
+    jack_status_t status;
+    m_pClient = jack_client_open(kClientName, JackNoStartServer, &status);
+    if (!m_pClient)
+        return false;
+    m_pOutPort =
+        jack_port_register(m_pClient, kOutputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    m_pInPort =
+        jack_port_register(m_pClient, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(m_pClient, OnProcess, this);
+    jack_on_info_shutdown(m_pClient, OnShutdown, this);
+    // Nothing consumes the rings until activation; what waited there was for the old client.
+    m_stepRing.Reset();
+    {
+        std::lock_guard sendLock(m_sendMutex);
+        m_otherRing.Reset();
+    }
+    ++m_nGeneration;
+    for (std::string& target : m_outTargets)
+        target.clear();
+    for (Input& input : m_inputSlots) {
+        input.pSink = nullptr;
+        input.bStarted = false;
+        input.source.clear();
+    }
+    m_bServerGone = false;
+    if (!m_pOutPort || !m_pInPort || jack_activate(m_pClient) != 0) {
+        jack_client_close(m_pClient);
+        m_pClient = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CJackMidiBackend::CloseClient() {
+    if (!m_pClient)
+        return;
+    if (!m_bServerGone.load())
+        jack_deactivate(m_pClient);
+    // After a shutdown the client still has to be closed, and its threads are gone already.
+    jack_client_close(m_pClient);
+    m_pClient = nullptr;
+    m_pOutPort = nullptr;
+    m_pInPort = nullptr;
+}
+
+bool CJackMidiBackend::EnsureClient() {
+    if (m_pClient && !m_bServerGone.load())
+        return true;
+    // The dead client is closed before a new one is tried: libjack cannot close a client of a
+    // vanished server once an open has failed after it.
+    CloseClient();
+    return OpenClient();
+}
+
+std::vector<std::string> CJackMidiBackend::OtherPorts(unsigned long nFlags) const {
+    std::vector<std::string> names;
+    const char** ppNames = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_MIDI_TYPE, nFlags);
+    if (!ppNames)
+        return names;
+    for (const char** pp = ppNames; *pp; ++pp) {
+        jack_port_t* pPort = jack_port_by_name(m_pClient, *pp);
+        if (pPort && !jack_port_is_mine(m_pClient, pPort))
+            names.emplace_back(*pp);
+    }
+    jack_free(ppNames);
+    return names;
+}
+
+int CJackMidiBackend::SlotOf(int nHandle) const {
+    if (nHandle < 0 || nHandle / kMaxOpen != m_nGeneration)
+        return -1;
+    return nHandle % kMaxOpen;
+}
+
+int CJackMidiBackend::OutputCount() {
+    std::lock_guard lock(m_mutex);
+    m_outputs = EnsureClient() ? OtherPorts(JackPortIsInput) : std::vector<std::string>();
+    return static_cast<int>(m_outputs.size());
+}
+
+bool CJackMidiBackend::OutputName(int nIndex, std::string& name) {
+    std::lock_guard lock(m_mutex);
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_outputs.size()))
+        return false;
+    name = m_outputs[nIndex];
+    return true;
+}
+
+int CJackMidiBackend::OpenOutput(int nIndex) {
+    std::lock_guard lock(m_mutex);
+    if (!EnsureClient() || nIndex < 0 || nIndex >= static_cast<int>(m_outputs.size()))
+        return -1;
+    for (int nSlot = 0; nSlot < kMaxOpen; ++nSlot) {
+        if (!m_outTargets[nSlot].empty())
+            continue;
+        const std::string& target = m_outputs[nIndex];
+        const int nError = jack_connect(m_pClient, jack_port_name(m_pOutPort), target.c_str());
+        if (nError != 0 && nError != EEXIST)
+            return -1;
+        m_outTargets[nSlot] = target;
+        return MakeHandle(nSlot);
+    }
+    return -1;
+}
+
+void CJackMidiBackend::Send(int nHandle, DWORD dwMsg) {
+    TimedMidiEvent event;
+    for (std::size_t i = 0; i < event.bytes.size(); ++i)
+        event.bytes[i] = static_cast<std::uint8_t>((dwMsg >> (8 * i)) & 0xFF);
+    event.nBytes = ShortMessageLength(event.bytes[0]);
+    if (nHandle < 0 || event.nBytes == 0)
+        return;
+    if (m_bServerGone.load(std::memory_order_relaxed)) {
+        m_nUnsent.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    // A tick's messages are due at its deadline; any other thread's are due now.
+    if (const auto deadline = CTimerService::CurrentDeadline()) {
+        event.nTimeUs = JackTimeOf(*deadline);
+        m_stepRing.Push(event);
+        return;
+    }
+    std::lock_guard sendLock(m_sendMutex);
+    event.nTimeUs = static_cast<std::int64_t>(jack_get_time());
+    m_otherRing.Push(event);
+}
+
+void CJackMidiBackend::WaitForOutputToDrain() {
+    const auto giveUp = Clock::now() + kDrainTimeout;
+    WaitUntil([this] { return m_stepRing.IsEmpty() && m_otherRing.IsEmpty(); }, m_bServerGone,
+              giveUp);
+    const std::uint64_t nCycles = m_nCycles.load();
+    WaitUntil([&] { return m_nCycles.load() >= nCycles + kCyclesToDeliver; }, m_bServerGone,
+              giveUp);
+}
+
+bool CJackMidiBackend::IsTargetOpenElsewhere(int nSlot) const {
+    for (int n = 0; n < kMaxOpen; ++n) {
+        if (n != nSlot && m_outTargets[n] == m_outTargets[nSlot])
+            return true;
+    }
+    return false;
+}
+
+void CJackMidiBackend::CloseOutput(int nHandle) {
+    std::lock_guard lock(m_mutex);
+    const int nSlot = SlotOf(nHandle);
+    if (nSlot < 0 || m_outTargets[nSlot].empty())
+        return;
+    // The note-offs of a loop just stopped are still on their way; cutting the connection now
+    // would leave their notes sounding.
+    WaitForOutputToDrain();
+    if (m_pClient && !m_bServerGone.load() && !IsTargetOpenElsewhere(nSlot))
+        jack_disconnect(m_pClient, jack_port_name(m_pOutPort), m_outTargets[nSlot].c_str());
+    m_outTargets[nSlot].clear();
+}
+
+int CJackMidiBackend::InputCount() {
+    std::lock_guard lock(m_mutex);
+    m_inputs = EnsureClient() ? OtherPorts(JackPortIsOutput) : std::vector<std::string>();
+    return static_cast<int>(m_inputs.size());
+}
+
+bool CJackMidiBackend::InputName(int nIndex, std::string& name) {
+    std::lock_guard lock(m_mutex);
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_inputs.size()))
+        return false;
+    name = m_inputs[nIndex];
+    return true;
+}
+
+int CJackMidiBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {
+    std::lock_guard lock(m_mutex);
+    if (!pSink || !EnsureClient() || nIndex < 0 || nIndex >= static_cast<int>(m_inputs.size()))
+        return -1;
+    for (int nSlot = 0; nSlot < kMaxOpen; ++nSlot) {
+        Input& input = m_inputSlots[nSlot];
+        if (!input.source.empty())
+            continue;
+        const std::string& source = m_inputs[nIndex];
+        const int nError = jack_connect(m_pClient, source.c_str(), jack_port_name(m_pInPort));
+        if (nError != 0 && nError != EEXIST)
+            return -1;
+        input.source = source;
+        input.bStarted = false;
+        input.pSink = pSink;
+        return MakeHandle(nSlot);
+    }
+    return -1;
+}
+
+bool CJackMidiBackend::StartInput(int nHandle) {
+    std::lock_guard lock(m_mutex);
+    const int nSlot = SlotOf(nHandle);
+    if (nSlot < 0 || m_inputSlots[nSlot].source.empty())
+        return false;
+    m_inputSlots[nSlot].bStarted = true;
+    return true;
+}
+
+void CJackMidiBackend::CloseInput(int nHandle) {
+    std::lock_guard lock(m_mutex);
+    const int nSlot = SlotOf(nHandle);
+    if (nSlot < 0 || m_inputSlots[nSlot].source.empty())
+        return;
+    Input& input = m_inputSlots[nSlot];
+    input.bStarted = false;
+    input.pSink = nullptr;
+    // A cycle that read the sink before it was cleared may still be delivering to it; the sink
+    // goes once that cycle is over.
+    WaitUntil([this] { return !m_bInProcess.load(); }, m_bServerGone, Clock::now() + kDrainTimeout);
+    bool bShared = false;
+    for (int n = 0; n < kMaxOpen; ++n)
+        bShared = bShared || (n != nSlot && m_inputSlots[n].source == input.source);
+    if (m_pClient && !m_bServerGone.load() && !bShared)
+        jack_disconnect(m_pClient, input.source.c_str(), jack_port_name(m_pInPort));
+    input.source.clear();
+}
+
+int CJackMidiBackend::OnProcess(jack_nframes_t nFrames, void* pArg) {
+    auto* self = static_cast<CJackMidiBackend*>(pArg);
+    self->m_bInProcess.store(true);
+    self->WriteOutput(nFrames);
+    self->ReadInput(nFrames);
+    self->m_nCycles.fetch_add(1);
+    self->m_bInProcess.store(false);
+    return 0;
+}
+
+void CJackMidiBackend::OnShutdown(jack_status_t, const char*, void* pArg) {
+    auto* self = static_cast<CJackMidiBackend*>(pArg);
+    self->m_bServerGone.store(true);
+    if (HWND hWnd = MidiSystemLostWindow())
+        PostMessage(hWnd, MM_MIDI_SYSTEM_LOST, 0, 0);
+}
+
+void CJackMidiBackend::WriteOutput(jack_nframes_t nFrames) {
+    void* pBuffer = jack_port_get_buffer(m_pOutPort, nFrames);
+    jack_midi_clear_buffer(pBuffer);
+    jack_nframes_t nCycleFrame = 0;
+    jack_time_t uCycleStart = 0, uNextCycle = 0;
+    float fPeriodUs = 0;
+    if (jack_get_cycle_times(m_pClient, &nCycleFrame, &uCycleStart, &uNextCycle, &fPeriodUs) != 0 ||
+        uNextCycle <= uCycleStart)
+        return;
+    // Every message goes out one period (and the tick's allowance) after it is due, so the
+    // cycle that holds its time has not begun when the message is put in the ring.
+    const std::int64_t nLatencyUs = std::llround(fPeriodUs) + kLatenessAllowanceUs;
+    const double dFramesPerUs =
+        static_cast<double>(nFrames) / static_cast<double>(uNextCycle - uCycleStart);
+    const auto nCycleStart = static_cast<std::int64_t>(uCycleStart);
+    const auto nNextCycle = static_cast<std::int64_t>(uNextCycle);
+    std::int64_t nLastOffset = 0;
+    for (;;) {
+        // Each ring is in time order; of their two oldest, the earlier goes first.
+        const TimedMidiEvent* pStep = m_stepRing.Peek();
+        const TimedMidiEvent* pOther = m_otherRing.Peek();
+        const bool bStepFirst = pStep && (!pOther || pStep->nTimeUs <= pOther->nTimeUs);
+        const TimedMidiEvent* pEvent = bStepFirst ? pStep : pOther;
+        if (!pEvent)
+            break;
+        const std::int64_t nDueUs = pEvent->nTimeUs + nLatencyUs;
+        if (nDueUs >= nNextCycle)
+            break;
+        std::int64_t nOffset =
+            std::llround(static_cast<double>(nDueUs - nCycleStart) * dFramesPerUs);
+        if (nOffset < 0)
+            m_nLate.fetch_add(1, std::memory_order_relaxed);
+        // Events of a cycle must be written in frame order.
+        nOffset = std::clamp<std::int64_t>(nOffset, nLastOffset, nFrames - 1);
+        if (jack_midi_event_write(pBuffer, static_cast<jack_nframes_t>(nOffset),
+                                  pEvent->bytes.data(), pEvent->nBytes) != 0)
+            m_nUnsent.fetch_add(1, std::memory_order_relaxed);
+        nLastOffset = nOffset;
+        (bStepFirst ? m_stepRing : m_otherRing).Pop();
+    }
+}
+
+void CJackMidiBackend::ReadInput(jack_nframes_t nFrames) {
+    void* pBuffer = jack_port_get_buffer(m_pInPort, nFrames);
+    const jack_nframes_t nCount = jack_midi_get_event_count(pBuffer);
+    const jack_nframes_t nCycleFrame = jack_last_frame_time(m_pClient);
+    for (jack_nframes_t i = 0; i < nCount; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, pBuffer, i) != 0 || event.size == 0)
+            continue;
+        const BYTE status = event.buffer[0];
+        // Clock and other real-time bytes come dozens of times a second and sysex is no short
+        // message: neither may crowd the user-interface thread's queue. A message cut short
+        // would read as one with zero data bytes.
+        if (status == kSysexStart || status >= kFirstRealTime ||
+            event.size < ShortMessageLength(status))
+            continue;
+        DWORD dwMsg = 0;
+        for (std::size_t b = 0; b < event.size && b < 3; ++b)
+            dwMsg |= static_cast<DWORD>(event.buffer[b]) << (8 * b);
+        const std::uint64_t nFrame = static_cast<std::uint64_t>(nCycleFrame) + event.time;
+        for (Input& input : m_inputSlots) {
+            IMidiInputSink* pSink = input.pSink.load();
+            if (pSink && input.bStarted.load())
+                pSink->OnTimedShortMessage(dwMsg, nFrame);
+        }
+    }
+}

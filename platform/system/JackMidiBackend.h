@@ -1,0 +1,112 @@
+// MIDI devices of a running JACK server, natively: one client named "Vortiplex" with one output
+// port and one input port. Output device i is the i-th MIDI input port of the other programs on
+// the server; opening it connects our output port to it. Input device i is the i-th MIDI output
+// port of the others, connected to our input port when opened.
+//
+// Output keeps time to the frame: each message is stamped with the deadline of the tick that
+// sends it (the moment of sending, off the timer thread), goes through a lock-free ring, and the
+// process callback writes it at the frame of that time plus a constant latency. So two messages'
+// interval at the receiver is their deadlines' interval, whatever the period.
+//
+// A server that stops (SIGTERM or SIGKILL alike) is noticed through JACK's shutdown callback:
+// from then on every message is dropped, the window set with SetMidiSystemLostWindow gets
+// MM_MIDI_SYSTEM_LOST, and the next look at the device lists tries a new client, so a server
+// that comes back serves again.
+//
+// Threads: Send from any thread (the timer thread's messages and the others' go through separate
+// rings); everything else on the user-interface thread. The process and shutdown callbacks run on
+// JACK's threads and only read rings, write the port buffers and post.
+#pragma once
+
+#include "platform/system/MidiBackend.h"
+#include "platform/system/MidiEventRing.h"
+
+#include <jack/jack.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CJackMidiBackend final : public IMidiBackend {
+public:
+    static constexpr int kMaxOpen = 16; // devices open at once in each direction
+    static constexpr const char* kClientName = "Vortiplex";
+    static constexpr const char* kOutputPortName = "MIDI out";
+    static constexpr const char* kInputPortName = "MIDI in";
+    // Beyond one period, the time a tick may take from its deadline to its message being in the
+    // ring; a message later than that goes out at the start of the cycle, and counts as late.
+    static constexpr std::int64_t kLatenessAllowanceUs = 2000;
+
+    // Null when no JACK server runs (none is started).
+    static std::shared_ptr<IMidiBackend> Make();
+    // A backend on the default server; IsConnected says whether it was reached.
+    CJackMidiBackend();
+    ~CJackMidiBackend() override;
+    CJackMidiBackend(const CJackMidiBackend&) = delete;
+    CJackMidiBackend& operator=(const CJackMidiBackend&) = delete;
+
+    bool IsConnected() const;
+    // The client's name as the server knows it; empty when not connected.
+    std::string ClientName() const;
+    // Messages dropped (ring full, port buffer full, no server) and written late since start.
+    std::size_t DroppedCount() const;
+    std::size_t LateCount() const { return m_nLate.load(std::memory_order_relaxed); }
+
+    int OutputCount() override;
+    bool OutputName(int nIndex, std::string& name) override;
+    int OpenOutput(int nIndex) override;
+    void Send(int nHandle, DWORD dwMsg) override;
+    void CloseOutput(int nHandle) override;
+
+    int InputCount() override;
+    bool InputName(int nIndex, std::string& name) override;
+    int OpenInput(int nIndex, IMidiInputSink* pSink) override;
+    bool StartInput(int nHandle) override;
+    void CloseInput(int nHandle) override;
+
+private:
+    struct Input {
+        std::atomic<IMidiInputSink*> pSink{nullptr};
+        std::atomic<bool> bStarted{false};
+        std::string source; // the port connected to ours
+    };
+
+    bool EnsureClient();
+    bool OpenClient();
+    void CloseClient();
+    std::vector<std::string> OtherPorts(unsigned long nFlags) const;
+    // Handles carry the client's generation, so a handle from before a reconnect is refused.
+    int MakeHandle(int nSlot) const { return m_nGeneration * kMaxOpen + nSlot; }
+    int SlotOf(int nHandle) const;
+    void WaitForOutputToDrain();
+    bool IsTargetOpenElsewhere(int nSlot) const;
+
+    static int OnProcess(jack_nframes_t nFrames, void* pArg);
+    static void OnShutdown(jack_status_t code, const char* pszReason, void* pArg);
+    void WriteOutput(jack_nframes_t nFrames);
+    void ReadInput(jack_nframes_t nFrames);
+
+    // User-interface thread state.
+    mutable std::mutex m_mutex;
+    jack_client_t* m_pClient = nullptr;
+    jack_port_t* m_pOutPort = nullptr;
+    jack_port_t* m_pInPort = nullptr;
+    int m_nGeneration = 0;
+    std::vector<std::string> m_outputs; // the list as last read
+    std::vector<std::string> m_inputs;
+    std::array<std::string, kMaxOpen> m_outTargets; // empty: slot free
+    std::array<Input, kMaxOpen> m_inputSlots;
+
+    // Shared with JACK's threads.
+    std::atomic<bool> m_bServerGone{false};
+    std::atomic<bool> m_bInProcess{false};
+    std::atomic<std::uint64_t> m_nCycles{0};
+    std::atomic<std::size_t> m_nLate{0};
+    std::atomic<std::size_t> m_nUnsent{0};
+    CMidiEventRing m_stepRing;  // from the timer thread
+    CMidiEventRing m_otherRing; // from every other thread, one at a time under m_sendMutex
+    std::mutex m_sendMutex;
+};

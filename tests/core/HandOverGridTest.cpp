@@ -1,0 +1,75 @@
+// Hand-overs driven by hand: each tick runs at its timer's deadline, so the deadlines the
+// playback timers are given can be checked exactly, with no wall clock in the test.
+#include "core/Loop.h"
+#include "midi/MidiOut.h"
+#include "platform/system/TimerService.h"
+#include "support/ManualTimers.h"
+#include "support/VirtualMidi.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::nanoseconds;
+
+constexpr long long kNsPerMinute = 60'000'000'000LL;
+
+Clock::time_point NextDeadline(const CLoop& loop) {
+    Clock::time_point t;
+    EXPECT_TRUE(CTimerService::Instance().NextDeadline(loop.m_nTimerId, t));
+    return t;
+}
+
+// The exact time of n steps at the tempo, to the nanosecond.
+nanoseconds Steps(long long n, int nTempo) {
+    return nanoseconds(n * kNsPerMinute / (static_cast<long long>(nTempo) * kStepsPerBeat));
+}
+
+class HandOverGrid : public ::testing::TestWithParam<int> {
+protected:
+    CVirtualMidi m_midi{1};
+    CManualTimers m_timers;
+    CMidiOut m_out{0};
+
+    void TearDown() override { CLoop::StopPlaying(); }
+};
+
+TEST_P(HandOverGrid, StepsFollowTheTempoExactly) {
+    const int nTempo = GetParam();
+    CLoop loop;
+    loop.Play(&m_out, nTempo);
+    const Clock::time_point first = NextDeadline(loop);
+    CManualTimers::Ticks(loop, 1000);
+    const nanoseconds off = NextDeadline(loop) - first - Steps(1000, nTempo);
+    EXPECT_LE(std::abs(off.count()), 1) << "after 1000 steps at " << nTempo;
+}
+
+// A and B cue each other at every pass: 100 hand-overs, each on a new timer, and every first
+// step of the new loop on the grid of A's start.
+TEST_P(HandOverGrid, AHundredHandOversStayOnTheGridOfTheFirstStart) {
+    const int nTempo = GetParam();
+    CLoop a, b;
+    a.PutCell(0, 60, MakeCell(1, 90));
+    b.PutCell(0, 62, MakeCell(1, 91));
+    a.Play(&m_out, nTempo);
+    const Clock::time_point first = NextDeadline(a);
+    CLoop* pPlaying = &a;
+    for (int nHandOver = 1; nHandOver <= 100; ++nHandOver) {
+        CLoop* pNext = pPlaying == &a ? &b : &a;
+        pNext->Cue(&m_out, nTempo);
+        CManualTimers::Ticks(*pPlaying, a.StepCount());
+        ASSERT_EQ(CLoop::PlayingLoop(), pNext) << "hand-over " << nHandOver;
+        const nanoseconds off =
+            NextDeadline(*pNext) - first - Steps(nHandOver * a.StepCount(), nTempo);
+        ASSERT_LE(std::abs(off.count()), 1) << "hand-over " << nHandOver;
+        pPlaying = pNext;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, HandOverGrid, ::testing::Values(480, 130, 120, 30),
+                         [](const auto& param) { return "Bpm" + std::to_string(param.param); });
+
+} // namespace

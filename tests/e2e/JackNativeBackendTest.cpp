@@ -1,0 +1,269 @@
+// End to end through the native JACK backend on a private server with the dummy driver: one
+// client with two named ports, a loop played to a recording client of the suite at several
+// periods, and a server that stops in mid-play, with the program carrying on and serving again
+// once the server is back.
+#include "core/Loop.h"
+#include "e2e/JackMidiRecorder.h"
+#include "e2e/JackMidiSource.h"
+#include "e2e/JackServer.h"
+#include "midi/MidiOut.h"
+#include "platform/system/JackMidiBackend.h"
+#include "platform/system/MMSystem.h"
+#include "platform/system/PostQueue.h"
+#include "platform/system/VirtualMidiBackend.h"
+#include "platform/windowing/MessageBox.h"
+#include "ui/DeviceList.h"
+#include "ui/MainWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTempo = 480;
+constexpr auto kConnectTimeout = 5s;
+constexpr const char* kMidiOutFailure =
+    "Vortiplex could not obtain the desired MIDI output device.\n\nThis is normally because some "
+    "other program is using it. You should quit the other program and try again, or change MIDI "
+    "device.";
+
+// The output device whose name the recorder's port name starts with (names are cut at 31
+// characters), or -1.
+int FindOutput(const std::string& portName) {
+    const UINT n = midiOutGetNumDevs();
+    for (UINT i = 0; i < n; ++i) {
+        MIDIOUTCAPSA caps;
+        if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.szPname[0] &&
+            portName.starts_with(caps.szPname))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Every port on the server whose name starts with the prefix.
+std::vector<std::string> PortsOf(jack_client_t* pClient, const std::string& prefix) {
+    std::vector<std::string> names;
+    const char** ppNames = jack_get_ports(pClient, nullptr, nullptr, 0);
+    for (const char** pp = ppNames; pp && *pp; ++pp) {
+        if (std::string(*pp).starts_with(prefix))
+            names.emplace_back(*pp);
+    }
+    jack_free(ppNames);
+    return names;
+}
+
+// Runs the user-interface thread's posted messages until the condition holds or time is up.
+template <class Condition> bool DispatchUntil(Condition bDone, std::chrono::milliseconds timeout) {
+    const auto giveUp = Clock::now() + timeout;
+    while (!bDone() && Clock::now() < giveUp) {
+        DispatchPostedMessages();
+        std::this_thread::sleep_for(1ms);
+    }
+    return bDone();
+}
+
+class JackNativeBackend : public ::testing::Test {
+protected:
+    void StartServer(int nPeriodFrames) {
+        m_pServer = std::make_unique<CJackServer>(nPeriodFrames);
+        if (!m_pServer->IsRunning()) {
+            if (std::getenv("CI"))
+                FAIL() << "the JACK server did not start: " << m_pServer->Why();
+            GTEST_SKIP() << "JACK is not available here: " << m_pServer->Why();
+        }
+        m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
+        ASSERT_TRUE(m_pRecorder->IsOpen());
+        m_pBackend = std::make_shared<CJackMidiBackend>();
+        ASSERT_TRUE(m_pBackend->IsConnected());
+        SetMidiBackend(m_pBackend);
+    }
+
+    void TearDown() override {
+        CLoop::StopPlaying();
+        SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
+        m_pBackend.reset();
+        m_pRecorder.reset();
+        m_pServer.reset();
+        DispatchPostedMessages();
+    }
+
+    std::unique_ptr<CJackServer> m_pServer;
+    std::unique_ptr<CJackMidiRecorder> m_pRecorder;
+    std::shared_ptr<CJackMidiBackend> m_pBackend;
+};
+
+class JackNativePlayback : public JackNativeBackend, public ::testing::WithParamInterface<int> {};
+
+TEST_P(JackNativePlayback, OneClientWithTwoNamedPortsPlaysALoopInOrder) {
+    StartServer(GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::vector<std::string> ports = PortsOf(m_pRecorder->Client(), "Vortiplex");
+    EXPECT_EQ(ports, (std::vector<std::string>{"Vortiplex:MIDI out", "Vortiplex:MIDI in"}));
+
+    {
+        const int nDevice = FindOutput(m_pRecorder->PortName());
+        ASSERT_GE(nDevice, 0) << "the recorder's port is not listed as an output device";
+        CMidiOut out(nDevice);
+        ASSERT_TRUE(out.IsUsable());
+        ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
+        CLoop loop;
+        loop.PutCell(0, 60, MakeCell(4, 72));
+        loop.PutCell(8, 64, MakeCell(2, 100));
+        loop.PutCell(12, 67, MakeCell(30, 90)); // still sounding at the stop
+        loop.Play(&out, kTempo);
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(CLoop::StepPeriod(kTempo) * 1000 * 40)); // 40 steps
+        loop.Stop();
+        // Closing waits until what was sent is out, the stop's note-off included.
+    }
+    const std::uint32_t expected[] = {
+        CMidiOut::PackNoteOn(1, 60, 72),  CMidiOut::PackNoteOff(1, 60),
+        CMidiOut::PackNoteOn(1, 64, 100), CMidiOut::PackNoteOff(1, 64),
+        CMidiOut::PackNoteOn(1, 67, 90),  CMidiOut::PackNoteOn(1, 60, 72),
+        CMidiOut::PackNoteOff(1, 60),     CMidiOut::PackNoteOff(1, 67)};
+    const auto events = m_pRecorder->Events();
+    std::vector<std::uint32_t> messages;
+    for (const auto& e : events)
+        messages.push_back(e.dwMsg);
+    EXPECT_EQ(messages, std::vector<std::uint32_t>(std::begin(expected), std::end(expected)));
+    EXPECT_EQ(m_pBackend->DroppedCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, JackNativePlayback, ::testing::Values(64, 256, 1024),
+                         [](const auto& param) { return "Frames" + std::to_string(param.param); });
+
+// Input through our input port: what another program plays arrives in order, with the frame it
+// came at, and clock and sysex stay out.
+TEST_F(JackNativeBackend, InputArrivesInOrderWithItsFrame) {
+    StartServer(CJackServer::kDefaultPeriodFrames);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct CRecordingSink final : IMidiInputSink {
+        std::mutex mutex;
+        std::vector<std::pair<DWORD, std::uint64_t>> received;
+        void OnShortMessage(DWORD dwMsg) override { OnTimedShortMessage(dwMsg, 0); }
+        void OnTimedShortMessage(DWORD dwMsg, std::uint64_t nFrame) override {
+            std::lock_guard lock(mutex);
+            received.emplace_back(dwMsg, nFrame);
+        }
+        std::size_t Count() {
+            std::lock_guard lock(mutex);
+            return received.size();
+        }
+    } sink;
+    CJackMidiSource source(m_pServer->Name());
+    ASSERT_TRUE(source.IsOpen());
+    int nDevice = -1;
+    for (int n = 0, nCount = m_pBackend->InputCount(); n < nCount; ++n) {
+        std::string name;
+        if (m_pBackend->InputName(n, name) && name == source.PortName())
+            nDevice = n;
+    }
+    ASSERT_GE(nDevice, 0) << "the source is not listed as an input device";
+    const int nHandle = m_pBackend->OpenInput(nDevice, &sink);
+    ASSERT_GE(nHandle, 0);
+    ASSERT_TRUE(m_pBackend->StartInput(nHandle));
+    ASSERT_TRUE(source.WaitForConnection(true, kConnectTimeout));
+    const jack_nframes_t nBefore = jack_frame_time(m_pRecorder->Client());
+    ASSERT_TRUE(source.Play({0x90, 60, 100}));
+    ASSERT_TRUE(source.Play({0xF8}));
+    ASSERT_TRUE(source.Play({0xF0, 0x7E, 0x01, 0xF7}));
+    ASSERT_TRUE(source.Play({0x80, 60, 0}));
+    const auto giveUp = Clock::now() + 5s;
+    while (sink.Count() < 2 && Clock::now() < giveUp)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms); // nothing more may come
+    m_pBackend->CloseInput(nHandle);
+    const jack_nframes_t nAfter = jack_frame_time(m_pRecorder->Client());
+    ASSERT_EQ(sink.received.size(), 2u);
+    EXPECT_EQ(sink.received[0].first, 0x643C90u);
+    EXPECT_EQ(sink.received[1].first, 0x3C80u);
+    for (const auto& [dwMsg, nFrame] : sink.received) {
+        EXPECT_GE(nFrame, nBefore) << std::hex << dwMsg;
+        EXPECT_LE(nFrame, nAfter) << std::hex << dwMsg;
+    }
+    EXPECT_LE(sink.received[0].second, sink.received[1].second);
+}
+
+TEST(JackNativeBackendWithoutServer, NoServerMeansNoBackendAndRtMidiServes) {
+    const char* pszBefore = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string before = pszBefore ? pszBefore : "";
+    const std::string none = "vortiplex-no-server-" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
+    EXPECT_EQ(CJackMidiBackend::Make(), nullptr);
+    EXPECT_NE(MakeMidiBackend(), nullptr);
+    if (pszBefore)
+        setenv("JACK_DEFAULT_SERVER", before.c_str(), 1);
+    else
+        unsetenv("JACK_DEFAULT_SERVER");
+}
+
+class JackServerStops : public JackNativeBackend, public ::testing::WithParamInterface<int> {};
+
+// The main window plays a loop to the recorder; the server is stopped under it. The program
+// carries on with None and says so, Play and Stop still return, and once the server is back the
+// recorder can be chosen again.
+TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBack) {
+    StartServer(CJackServer::kDefaultPeriodFrames);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    CMessageBoxScript boxes;
+    CMainWnd wnd;
+    wnd.CreateLoops();
+    ASSERT_TRUE(wnd.SelectMidiOut(FindOutput(m_pRecorder->PortName())));
+    ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
+    for (int nStep = 0; nStep < kStepsPerBar; ++nStep)
+        wnd.CurrentLoop()->PutCell(nStep, 60, MakeCell(1, 100));
+    wnd.CurrentLoop()->Play(wnd.m_pMidiOut.get(), kTempo);
+    std::this_thread::sleep_for(100ms);
+
+    m_pServer->StopWith(GetParam());
+    // libjack cannot close a client of a server that has gone once a new client has failed to
+    // open in the same process, which the program's next look at the device lists does: the
+    // recorder goes first, as the program's own client is the only one a real run has.
+    const auto giveUp = Clock::now() + 5s;
+    while (m_pBackend->IsConnected() && Clock::now() < giveUp)
+        std::this_thread::sleep_for(1ms);
+    m_pRecorder.reset();
+    ASSERT_TRUE(DispatchUntil([&] { return CLoop::PlayingLoop() == nullptr; }, 5s))
+        << "the program did not hear that the server went";
+    EXPECT_EQ(wnd.m_nOutDevice, static_cast<int>(midiOutGetNumDevs()));
+    EXPECT_EQ(wnd.m_strOutDeviceName, kNoMidiDeviceItem);
+    ASSERT_EQ(boxes.AskedBoxes().size(), 1u);
+    EXPECT_EQ(boxes.AskedBoxes()[0].text, kMidiOutFailure);
+    // The engine still answers: a loop plays and stops on the None port.
+    wnd.CurrentLoop()->Play(wnd.m_pMidiOut.get(), kTempo);
+    std::this_thread::sleep_for(50ms);
+    CLoop::StopPlaying();
+
+    ASSERT_TRUE(m_pServer->Restart()) << m_pServer->Why();
+    m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
+    ASSERT_TRUE(m_pRecorder->IsOpen());
+    const int nDevice = FindOutput(m_pRecorder->PortName());
+    ASSERT_GE(nDevice, 0) << "the recorder is not listed once the server is back";
+    ASSERT_TRUE(wnd.SelectMidiOut(nDevice));
+    ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
+    wnd.m_pMidiOut->NoteOn(1, 62, 80);
+    ASSERT_TRUE(DispatchUntil([&] { return !m_pRecorder->Events().empty(); }, 5s));
+    EXPECT_EQ(m_pRecorder->Events()[0].dwMsg, CMidiOut::PackNoteOn(1, 62, 80));
+    EXPECT_EQ(PortsOf(m_pRecorder->Client(), "Vortiplex").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, JackServerStops, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const auto& param) {
+                             return std::string(param.param == SIGKILL ? "Sigkill" : "Sigterm");
+                         });
+
+} // namespace

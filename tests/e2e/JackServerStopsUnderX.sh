@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# End to end: the real program under a real X server plays to a JACK MIDI client on a private
+# JACK server (dummy driver), and the server is stopped with the given signal in mid-play. The
+# program must show the output failure message, still answer, and end with status 0 when its
+# window is closed, with None kept in its settings. Also: one JACK client, two named ports.
+# Skips (exit 77) where Xvfb, openbox, xdotool, jackd or the JACK tools are missing.
+#
+#     JackServerStopsUnderX.sh PROGRAM SIGNAL
+set -u
+program=$1
+signal=$2
+here=$(dirname "$0")
+. "$here/lib/x-session.sh"
+. "$here/lib/jack-slot.sh"
+x_require Xvfb openbox xdotool jackd jack_lsp jack_midi_dump jack_wait
+fail() { echo "FAIL: $*"; cat "$work/out.log" 2>/dev/null; exit 1; }
+stop_jack_clients() { [ -n "${dump:-}" ] && kill "$dump" 2>/dev/null; jack_stop; }
+x_extra_cleanup=stop_jack_clients
+
+x_start
+jack_start 256
+jack_midi_dump >"$work/dump.log" 2>&1 & dump=$!
+for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q midi-monitor && break; sleep 0.1; done
+
+# The recorder is the output device, found by its name (the first device is the synthesizer).
+mkdir -p "$work/config/Tolvenmarck"
+printf '[MIDI]\nOutputDeviceName=midi-monitor:input\n' >"$work/config/Tolvenmarck/Vortiplex.conf"
+x_run "$program"
+x_answer_welcome
+main=$(x_find_window "Vortiplex 1.0") || fail "no main window"
+sleep 0.5
+
+ports=$(jack_lsp 2>/dev/null | grep '^Vortiplex' | tr '\n' ',')
+[ "$ports" = "Vortiplex:MIDI out,Vortiplex:MIDI in," ] || fail "the program's ports are: $ports"
+jack_lsp -c "Vortiplex:MIDI out" 2>/dev/null | grep -q midi-monitor ||
+    fail "the program's output is not connected to the chosen device"
+
+# The play hot-spot.
+xdotool mousemove --window "$main" 332 76 click 1
+sleep 0.7
+
+kill "-$signal" "$jackd"
+wait "$jackd" 2>/dev/null
+jackd=
+box=$(x_find_window "^Vortiplex$") || fail "no output failure message after the server stopped"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+sleep 0.3
+kill -0 "$app" 2>/dev/null || fail "the program ended when the server stopped"
+
+# It still answers: play and stop on None, then the close box.
+xdotool mousemove --window "$main" 332 76 click 1
+sleep 0.2
+xdotool mousemove --window "$main" 208 76 click 1
+x_close_main "$main"
+conf="$work/config/Tolvenmarck/Vortiplex.conf"
+grep -q "OutputDeviceName=None" "$conf" 2>/dev/null || fail "None not kept in $conf"
+echo "PASS: two named ports, the server stopped with SIG$signal, message shown, clean close"

@@ -1,0 +1,74 @@
+# Sourced by the end-to-end scripts that run the real program under a real X server (Xvfb) with a
+# window manager (openbox): the X session, finding windows, answering the welcome dialog, a clean
+# close. Each function fails the script with a reason; `x_cleanup` runs on exit.
+#
+#     x_require TOOL...      exit 77 (skip) when a tool is missing
+#     x_start                Xvfb on a display it picks, openbox on it; sets DISPLAY and $work
+#     x_run PROGRAM ARGS...  the program on that display with settings of its own; sets $app
+#     x_find_window NAME     prints the id of the first visible window whose name matches
+#     x_answer_welcome       presses Return on the welcome dialog
+#     x_close_main ID        alt+F4 as the window manager delivers it; the program must end with 0
+
+x_require() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    done
+}
+
+x_cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+    [ -n "${x_extra_cleanup:-}" ] && $x_extra_cleanup
+    rm -rf "$work"
+}
+
+x_start() {
+    work=$(mktemp -d)
+    trap x_cleanup EXIT
+    # Xvfb picks a free display itself and writes its number once it is ready.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    sleep 0.5
+}
+
+x_run() {
+    # On the X server (the test suite runs everything else offscreen), with settings of its own
+    # so no user's settings are touched.
+    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work "$@" \
+        >"$work/out.log" 2>&1 &
+    app=$!
+}
+
+x_find_window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+x_answer_welcome() {
+    local welcome
+    welcome=$(x_find_window "For your information") ||
+        { echo "FAIL: no welcome dialog"; cat "$work/out.log"; exit 1; }
+    xdotool windowactivate --sync "$welcome" key --clearmodifiers Return
+}
+
+x_close_main() {
+    xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4
+    for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app" 2>/dev/null &&
+        { echo "FAIL: the program did not end when its window was closed"; exit 1; }
+    local status
+    wait "$app"; status=$?
+    app=
+    [ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; cat "$work/out.log"; exit 1; }
+}

@@ -1,0 +1,123 @@
+// Devices found again by name: the settings keep each device's name beside its index, and at the
+// next start the named device is chosen wherever the list has moved it; the index serves only
+// when no device has that name (or the settings come from before names were kept).
+#include "platform/windowing/DialogScript.h"
+#include "platform/windowing/MessageBox.h"
+#include "platform/windowing/ProfileSandbox.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/WinApp.h"
+#include "support/VirtualMidi.h"
+#include "ui/DeviceList.h"
+#include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ByNameCase {
+    const char* pszName;
+    std::vector<std::string> devices; // the list at this start, outputs and inputs alike
+    const char* pszStoredName;        // null: a settings file from before names were kept
+    int nStoredIndex;
+    int nExpected;
+};
+
+class DeviceByName : public ::testing::TestWithParam<ByNameCase> {
+protected:
+    void SetUp() override { EnsureQtApplication(); }
+
+    CMainWnd* Start() {
+        m_dialogs.emplace();
+        m_dialogs->Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
+        m_app.emplace();
+        if (!m_app->InitInstance())
+            return nullptr;
+        return dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+    }
+    void Close(CMainWnd* pWnd) {
+        pWnd->DestroyWindow();
+        m_app.reset();
+        m_dialogs.reset();
+    }
+    static void Store(const char* pszName, int nIndex) {
+        CWinApp writer;
+        writer.SetRegistryKey("Tolvenmarck");
+        for (const char* pszDirection : {"Output", "Input"}) {
+            const std::string device = std::string(pszDirection) + "Device";
+            writer.WriteProfileInt("MIDI", device.c_str(), nIndex);
+            if (pszName)
+                writer.WriteProfileString("MIDI", (device + "Name").c_str(), pszName);
+        }
+    }
+
+    CProfileSandbox m_settings;
+    CMessageBoxScript m_boxes;
+    std::optional<CDialogScript> m_dialogs;
+    std::optional<CSequencerApp> m_app;
+};
+
+TEST_P(DeviceByName, StartChoosesTheNamedDeviceWhereverItIsNow) {
+    const ByNameCase& c = GetParam();
+    Store(c.pszStoredName, c.nStoredIndex);
+    CVirtualMidi midi(0, 0);
+    for (const std::string& name : c.devices) {
+        midi->AddOutput(name);
+        midi->AddInput(name);
+    }
+    CMainWnd* pWnd = Start();
+    ASSERT_NE(pWnd, nullptr);
+    EXPECT_EQ(pWnd->m_nOutDevice, c.nExpected);
+    EXPECT_EQ(pWnd->m_nInDevice, c.nExpected);
+    if (c.nExpected < static_cast<int>(c.devices.size())) {
+        EXPECT_TRUE(midi->IsOpen(c.nExpected, true));
+        EXPECT_TRUE(midi->IsOpen(c.nExpected, false));
+    }
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+    Close(pWnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DeviceByName,
+    ::testing::Values(
+        ByNameCase{"MovedByANewDevice", {"Drum machine", "Synth A", "Synth B"}, "Synth B", 1, 2},
+        ByNameCase{"NameGoneUsesTheIndex", {"Synth A", "Synth C"}, "Synth B", 1, 1},
+        ByNameCase{"OldSettingsUseTheIndex", {"Synth A", "Synth B"}, nullptr, 1, 1},
+        ByNameCase{"NoneStaysNoneWhenDevicesAreAdded",
+                   {"Synth A", "Synth B", "Synth C"},
+                   kNoMidiDeviceItem,
+                   2,
+                   3}),
+    [](const auto& param) { return std::string(param.param.pszName); });
+
+TEST_F(DeviceByName, TheChosenDevicesNamesAreKeptAndFoundAgain) {
+    {
+        CVirtualMidi midi(0, 0);
+        for (const char* pszName : {"Synth A", "Synth B"}) {
+            midi->AddOutput(pszName);
+            midi->AddInput(pszName);
+        }
+        CMainWnd* pWnd = Start();
+        ASSERT_NE(pWnd, nullptr);
+        ASSERT_TRUE(pWnd->SelectMidiOut(1));
+        ASSERT_TRUE(pWnd->SelectMidiIn(2)); // None
+        // What the settings dialog's Cancel uses to find its devices again.
+        EXPECT_EQ(pWnd->FindOutputDevice("Synth B", 0), 1);
+        EXPECT_EQ(pWnd->FindOutputDevice(kNoMidiDeviceItem, 0), 2);
+        EXPECT_EQ(pWnd->FindOutputDevice("Not there", 0), 0);
+        EXPECT_EQ(pWnd->FindInputDevice("", 1), 1);
+        Close(pWnd);
+    }
+    CWinApp reader;
+    reader.SetRegistryKey("Tolvenmarck");
+    EXPECT_EQ(reader.GetProfileString("MIDI", "OutputDeviceName", {}), "Synth B");
+    EXPECT_EQ(reader.GetProfileString("MIDI", "InputDeviceName", {}), kNoMidiDeviceItem);
+    EXPECT_EQ(reader.GetProfileInt("MIDI", "OutputDevice", -1), 1);
+    EXPECT_EQ(reader.GetProfileInt("MIDI", "InputDevice", -1), 2);
+}
+
+} // namespace

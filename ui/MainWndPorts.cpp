@@ -38,26 +38,30 @@ std::string InputDeviceName(int nDevice) {
 
 } // namespace
 
-int CMainWnd::FindOutputDevice(const std::string& name, int nFallback) const {
-    const int nDevices = static_cast<int>(midiOutGetNumDevs());
+namespace {
+// The index in 0..nDevices (the last is None) whose name is the one given, or nFallback.
+template <class NameOf>
+int FindDevice(const std::string& name, int nDevices, NameOf nameOf, int nFallback) {
     if (name.empty())
         return nFallback;
     for (int n = 0; n <= nDevices; ++n) {
-        if (OutputDeviceName(n) == name)
+        if (nameOf(n) == name)
             return n;
     }
     return nFallback;
 }
+} // namespace
+
+int CMainWnd::FindOutputDevice(const std::string& name, int nFallback) const {
+    return FindDevice(
+        name, static_cast<int>(midiOutGetNumDevs()), [this](int n) { return OutputDeviceName(n); },
+        nFallback);
+}
 
 int CMainWnd::FindInputDevice(const std::string& name, int nFallback) const {
-    const int nDevices = static_cast<int>(midiInGetNumDevs());
-    if (name.empty())
-        return nFallback;
-    for (int n = 0; n <= nDevices; ++n) {
-        if (InputDeviceName(n) == name)
-            return n;
-    }
-    return nFallback;
+    return FindDevice(
+        name, static_cast<int>(midiInGetNumDevs()), [this](int n) { return InputDeviceName(n); },
+        nFallback);
 }
 
 void CMainWnd::OnMidiSystemLost() {

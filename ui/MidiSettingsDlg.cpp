@@ -53,6 +53,8 @@ BOOL CMidiSettingsDlg::OnInitDialog() {
 
     m_nOrigOutDevice = m_mainWnd.m_nOutDevice;
     m_nOrigInDevice = m_mainWnd.m_nInDevice;
+    m_strOrigOutDevice = m_mainWnd.m_strOutDeviceName;
+    m_strOrigInDevice = m_mainWnd.m_strInDeviceName;
     UpdateData(FALSE);
     m_mainWnd.m_pSettingsDlg = this;
     return TRUE;
@@ -104,8 +106,10 @@ void CMidiSettingsDlg::OnOK() {
 }
 
 void CMidiSettingsDlg::OnCancel() {
-    m_mainWnd.SelectMidiOut(m_nOrigOutDevice);
-    m_mainWnd.SelectMidiIn(m_nOrigInDevice);
+    // The devices in use when the dialog opened, wherever the lists have moved them since (a
+    // program that quit or started shifts the indexes); by their old index when gone.
+    m_mainWnd.SelectMidiOut(m_mainWnd.FindOutputDevice(m_strOrigOutDevice, m_nOrigOutDevice));
+    m_mainWnd.SelectMidiIn(m_mainWnd.FindInputDevice(m_strOrigInDevice, m_nOrigInDevice));
     CDialog::OnCancel();
 }
 

@@ -10,6 +10,8 @@
 // User-interface thread only.
 #pragma once
 
+#include <string>
+
 #include "platform/windowing/ComboBox.h"
 #include "platform/windowing/Dialog.h"
 #include "platform/windowing/SpinButtonCtrl.h"
@@ -57,6 +59,8 @@ public:
     BOOL m_bEcho = FALSE;
     int m_nOrigOutDevice = 0;
     int m_nOrigInDevice = 0;
+    std::string m_strOrigOutDevice;
+    std::string m_strOrigInDevice;
 
 private:
     // The item chosen in a list; with none chosen, the first.

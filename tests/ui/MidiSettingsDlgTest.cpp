@@ -345,3 +345,21 @@ TEST_F(MidiSettings, ADeviceFoundAgainByItsNameAfterTheOthersMovedIsOpened) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MidiSettings, CancelFindsTheOpeningDevicesAgainByNameAfterTheListMoved) {
+    ASSERT_TRUE(m_pWnd->SelectMidiOut(1));
+    ASSERT_EQ(m_pWnd->m_strOutDeviceName, "Virtual Out 2");
+    RunDialog([&](CDialog& d) {
+        // The program behind the first output quits: the one in use moves to index 0, and index
+        // 1 now names the output another program holds.
+        m_midi->RemoveOutput(0);
+        CDialogScript::Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(m_pWnd->m_nOutDevice, 0);
+    EXPECT_EQ(m_pWnd->m_strOutDeviceName, "Virtual Out 2");
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty()) << "the held device was not tried";
+}
+
+} // namespace

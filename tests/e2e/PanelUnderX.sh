@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# End to end: the control panel of the real program under a real X server, used with the mouse as
+# a user does. A song given on the command line holds a loop of notes; a private JACK server
+# (dummy driver) carries its MIDI to a recorder (jack_midi_dump). A click on play must bring the
+# loop's notes to the recorder, a click on stop must switch every sounding note off, and holding
+# tempo up must move the number on screen (two screenshots while held). Skips (exit 77) where
+# Xvfb, openbox, xdotool, ImageMagick, jackd or the JACK tools are missing.
+#
+#     PanelUnderX.sh PROGRAM SCREENSHOT_DIR
+set -u
+program=$1
+shots=$2
+here=$(dirname "$0")
+. "$here/lib/x-session.sh"
+. "$here/lib/jack-slot.sh"
+x_require Xvfb openbox xdotool import compare convert jackd jack_lsp jack_midi_dump jack_wait python3
+fail() { echo "FAIL: $*"; cat "$work/out.log" 2>/dev/null; exit 1; }
+stop_jack_clients() { [ -n "${dump:-}" ] && kill "$dump" 2>/dev/null; jack_stop; }
+x_extra_cleanup=stop_jack_clients
+
+# Hot-spot centres in client pixels: play, stop, tempo up; the tempo display's rectangle.
+play="332 76"
+stop="208 76"
+tempo_up="295 76"
+tempo_display=25x20+257+71
+
+x_start
+jack_start 256
+jack_midi_dump >"$work/dump.log" 2>&1 & dump=$!
+for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q midi-monitor && break; sleep 0.1; done
+
+# A one-bar loop at 240 BPM (31.25 ms a step, a pass a second): notes 60, 64 and 67, the last
+# one half a bar long, so that a stop finds notes sounding.
+python3 - "$work/song.Vortiplex" <<'PY'
+import struct, sys
+cells = bytearray(128 * 32 * 2)
+def note(row, step, length, velocity):
+    at = (row * 32 + step) * 2
+    cells[at:at + 2] = bytes([length, velocity])
+note(60, 0, 4, 100)
+note(64, 8, 4, 100)
+note(67, 16, 16, 100)
+with open(sys.argv[1], "wb") as f:
+    f.write(b"Brannisar 1.0-\0" + struct.pack("<4i", 240, 1, 0, 1) + struct.pack("<i", 1) + cells)
+PY
+
+# The recorder is the output device, found by its name (the first device is the synthesizer).
+mkdir -p "$work/config/Tolvenmarck"
+printf '[MIDI]\nOutputDeviceName=midi-monitor:input\n' >"$work/config/Tolvenmarck/Vortiplex.conf"
+x_run "$program" "$work/song.Vortiplex"
+x_answer_welcome
+main=$(x_find_window "Vortiplex 1.0") || fail "no main window"
+sleep 0.5
+mkdir -p "$shots"
+
+click() { xdotool mousemove --window "$main" $1 click 1; }
+
+click "$play"
+sleep 1.6
+click "$stop"
+sleep 0.5
+import -window "$main" "$shots/panel-stopped.png"
+
+# What the recorder heard: the notes of the loop, and no note left sounding after the stop.
+awk '$2 == "90" || $2 == "80" { print $2, $3 }' "$work/dump.log" >"$work/notes"
+for pitch in 3c 40 43; do
+    grep -q "^90 $pitch$" "$work/notes" || fail "note 0x$pitch was never played: $(cat "$work/dump.log")"
+done
+sounding=$(awk '$1 == "90" { on[$2] = 1 } $1 == "80" { on[$2] = 0 }
+                END { for (p in on) if (on[p]) printf "%s ", p }' "$work/notes")
+[ -z "$sounding" ] || fail "notes left sounding after the stop: $sounding"
+played=$(wc -l <"$work/notes")
+
+# Tempo up held: the number moves while the button is down.
+convert "$shots/panel-stopped.png" -crop $tempo_display +repage "$work/tempo-0.png"
+xdotool mousemove --window "$main" $tempo_up mousedown 1
+sleep 1
+import -window "$main" "$shots/panel-tempo-held-1.png"
+sleep 1
+import -window "$main" "$shots/panel-tempo-held-2.png"
+xdotool mouseup 1
+for n in 1 2; do
+    convert "$shots/panel-tempo-held-$n.png" -crop $tempo_display +repage "$work/tempo-$n.png"
+done
+[ "$(compare -metric AE "$work/tempo-0.png" "$work/tempo-1.png" null: 2>&1)" != 0 ] ||
+    fail "the tempo did not change while held"
+[ "$(compare -metric AE "$work/tempo-1.png" "$work/tempo-2.png" null: 2>&1)" != 0 ] ||
+    fail "the tempo stopped moving while still held"
+sleep 0.3
+[ "$(wc -l <"$work/notes")" -eq "$played" ] || fail "notes played after the stop"
+
+x_close_main "$main"
+conf="$work/config/Tolvenmarck/Vortiplex.conf"
+tempo=$(sed -n 's/^Tempo=//p' "$conf")
+[ -n "$tempo" ] && [ "$tempo" -gt 240 ] || fail "the tempo held up was not kept: '$tempo'"
+echo "PASS: play brought the loop's notes, stop switched them off, tempo held up moved to $tempo"

@@ -9,40 +9,14 @@
 set -u
 program=$1
 shots=$2
-for tool in Xvfb openbox xdotool import compare convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+here=$(dirname "$0")
+. "$here/lib/x-session.sh"
+x_require Xvfb openbox xdotool import compare convert
 
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 & xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox >/dev/null 2>&1 & wm=$!
-sleep 0.5
-
-QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work "$program" >"$work/out.log" 2>&1 & app=$!
-
-find_window() {
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-welcome=$(find_window "For your information") || { echo "FAIL: no welcome dialog"; cat "$work/out.log"; exit 1; }
-xdotool windowactivate --sync "$welcome" key --clearmodifiers Return
-main=$(find_window "Vortiplex 1.0") || { echo "FAIL: no main window"; cat "$work/out.log"; exit 1; }
+x_start
+x_run "$program"
+x_answer_welcome
+main=$(x_find_window "Vortiplex 1.0") || { echo "FAIL: no main window"; cat "$work/out.log"; exit 1; }
 sleep 1
 
 mkdir -p "$shots"
@@ -67,10 +41,5 @@ if [ "$changed" != "$lines" ]; then
     exit 1
 fi
 
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && { echo "FAIL: the program did not end when its window was closed"; exit 1; }
-wait "$app"; status=$?
-app=
-[ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; cat "$work/out.log"; exit 1; }
+x_close_main "$main"
 echo "PASS: notes drawn, cursor moved between screenshots, clean close"

@@ -13,10 +13,10 @@ cmake --build build/dev -j "$jobs"
 ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
 
 # The tests where threads meet: playback against the user-interface thread, the timer service,
-# the posted-message queue, the bank's operations on a playing loop, and MIDI input from a
-# backend thread.
+# the posted-message queue, the bank's operations on a playing loop, MIDI input from a backend
+# thread, and mouse editing on a playing loop.
 tsan_programs=(test_core test_platform test_ui test_midi)
-tsan_suites='Playback|PlaybackConcurrency|RealTimePlayback|StepAllocation|TimerService|PostQueue|LoopBank|LoopBankConcurrency|MidiInTest|SelectMidiInTest|MainWndMidiInTest'
+tsan_suites='Playback|PlaybackConcurrency|RealTimePlayback|StepAllocation|TimerService|PostQueue|LoopBank|LoopBankConcurrency|MidiInTest|SelectMidiInTest|MainWndMidiInTest|MouseEditingUnderPlayback'
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs" --target "${tsan_programs[@]}"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

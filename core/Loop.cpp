@@ -164,7 +164,10 @@ void CLoop::RemoveBar() {
 }
 
 void CLoop::SaveBackup() {
-    auto pBackup = std::make_unique<Rows>();
+    std::unique_ptr<Rows> pBackup = std::move(m_pSpareBackup);
+    if (!pBackup)
+        pBackup = std::make_unique<Rows>();
+    // assign keeps a row's buffer when it is large enough.
     for (int n = 0; n < kNotes; ++n)
         (*pBackup)[n].assign(m_ppRows[n].begin(), m_ppRows[n].begin() + StepCount());
     m_ppBackup = std::move(pBackup);
@@ -174,13 +177,24 @@ void CLoop::RestoreBackup() {
     if (!m_ppBackup)
         return;
     // Cell by cell: the length has not changed since the snapshot, and single cell writes are
-    // safe against a running step.
+    // safe against a running step. A drag changes a cell or two, so only the rows that differ
+    // are walked (the comparison of a whole row runs as a plain memory compare), and only the
+    // cells that differ are stored.
     for (int n = 0; n < kNotes; ++n) {
         const Row& backup = (*m_ppBackup)[n];
-        for (std::size_t i = 0; i < backup.size(); ++i)
-            StoreCell(m_ppRows[n][i], backup[i]);
+        Row& row = m_ppRows[n];
+        if (std::equal(backup.begin(), backup.end(), row.begin()))
+            continue;
+        for (std::size_t i = 0; i < backup.size(); ++i) {
+            if (row[i] != backup[i])
+                StoreCell(row[i], backup[i]);
+        }
     }
-    m_ppBackup.reset();
+    m_pSpareBackup = std::move(m_ppBackup);
+}
+
+void CLoop::FreeSpareBackup() {
+    m_pSpareBackup.reset();
 }
 
 void CLoop::Load(CFile& file) {

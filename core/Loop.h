@@ -69,8 +69,12 @@ public:
     CLoop& CopyFrom(const CLoop& other);
     void AddBar();
     void RemoveBar();
+    // A snapshot of every cell, and putting it back. A drag takes one on every pointer move, so
+    // the rows of a restored snapshot are kept for the next one instead of being freed; a drag
+    // that ends gives them back with FreeSpareBackup.
     void SaveBackup();
     void RestoreBackup();
+    void FreeSpareBackup();
     // The loop's record in a song file at the file's position: the bar count, then rows 0 to 127
     // of the cells inside the loop, each cell its length byte then its velocity byte. Load takes
     // the record whole or, failing, leaves the loop as it was: CInvalidFileError for a bar count
@@ -168,6 +172,9 @@ public:
     int m_nCursorStep = -1;
 
 private:
+    // The rows of the last restored snapshot, for the next SaveBackup to reuse; null when none.
+    std::unique_ptr<Rows> m_pSpareBackup;
+
     void PlayLocked(CMidiOut* pOut, int nTempo);
     void StopLocked();
     void Step();

@@ -14,9 +14,9 @@ ctest --test-dir build/dev --output-on-failure -j "$jobs" --timeout 300
 
 # The tests where threads meet: playback against the user-interface thread, the timer service,
 # the posted-message queue, the synthesizer's message ring, the bank's operations on a playing
-# loop, and MIDI input from a backend thread.
+# loop, MIDI input from a backend thread, and mouse editing on a playing loop.
 tsan_programs=(test_core test_platform test_ui test_midi)
-tsan_suites='ShortMessageRing|SynthFirst|Synth|Playback|PlaybackConcurrency|RealTimePlayback|StepAllocation|TimerService|PostQueue|LoopBank|LoopBankConcurrency|MidiInTest|SelectMidiInTest|MainWndMidiInTest'
+tsan_suites='ShortMessageRing|SynthFirst|Synth|Playback|PlaybackConcurrency|RealTimePlayback|StepAllocation|TimerService|PostQueue|LoopBank|LoopBankConcurrency|MidiInTest|SelectMidiInTest|MainWndMidiInTest|MouseEditingUnderPlayback'
 # Timers handing over on one grid, and the ring from the timer thread to a MIDI system's thread.
 tsan_suites+='|TimerService/TimerGrid|Tempos/HandOverGrid|MidiEventRing'
 cmake --preset tsan >/dev/null

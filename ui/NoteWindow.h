@@ -4,6 +4,15 @@
 // (the main window's current loop). The window holds no view position: the top note and left step
 // belong to each loop.
 //
+// Notes are edited with the mouse. The left button draws a note on an empty cell, moves a note
+// pressed anywhere but on its last step, lengthens or shortens one pressed on its last step, and
+// with Ctrl changes a note's velocity by 12 a row as the pointer goes up or down; the right button
+// deletes the note under it. While the left button is held every pointer move shows the edit as a
+// release there would make it: it is written into the grid, its row painted, and the grid put
+// back. The edit itself is made once, at the release. The loop may be playing meanwhile: the
+// step reads each cell as it was before or after a single store, and sounding notes are switched
+// off by the step's own countdowns, whatever becomes of the cells that started them.
+//
 // User-interface thread only.
 #pragma once
 
@@ -18,6 +27,13 @@ class CNoteWindow : public CWnd {
 public:
     static constexpr UINT kControlId = 999;
     static constexpr int kDefaultVelocity = 72;
+    // Drag modes (m_nDragMode).
+    static constexpr int kNoDrag = 0;
+    static constexpr int kMoveDrag = 1;
+    static constexpr int kSizeDrag = 2; // drawing a new note, or resizing one by its last step
+    static constexpr int kVelocityDrag = 3;
+    // The cursor resource shown over empty cells and outside the loop: a cross-hair.
+    static constexpr UINT kCrossHairCursor = 130;
 
     CNoteWindow();
     ~CNoteWindow() override;
@@ -49,6 +65,15 @@ protected:
     // Typed keys go on to the parent, so the main window's keyboard commands work while the note
     // window has the focus.
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    // Starts a drag at a cell inside the loop, and takes the keyboard focus in any case.
+    void OnLButtonDown(UINT nFlags, POINT point) override;
+    // Shows the drag as a release here would leave it; without a drag, sets the cursor to what a
+    // press here would do.
+    void OnMouseMove(UINT nFlags, POINT point) override;
+    // Makes the drag's edit and ends it.
+    void OnLButtonUp(UINT nFlags, POINT point) override;
+    // Deletes the note under the pointer.
+    void OnRButtonUp(UINT nFlags, POINT point) override;
     // TRUE, doing nothing: only the mouse handlers set the cursor over the notes.
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
     // TRUE without erasing: the row painter covers every row itself.
@@ -66,5 +91,25 @@ private:
     // paint of part of the window leaves no piece of the line outside the part it paints.
     void RemoveCursorLine(CLoop& loop);
 
+    // Chooses the drag a press at a cell starts, from what lies there and whether Ctrl is held.
+    void StartDrag(CLoop& loop, POINT point, int nRow);
+    // One pointer move of a drag: snapshot, the edit placed and its row painted, snapshot back.
+    void ShowDragUpdate(CLoop& loop, POINT point);
+    // Writes the drag's edit as a release at the point would, paints its row and remembers it in
+    // m_nLastRow.
+    void PlaceDrag(CLoop& loop, POINT point);
+    // The row the edit lands in; each writes the edit into the grid.
+    int PlaceMovedNote(CLoop& loop, int nStep, int nRow);
+    int PlaceSizedNote(CLoop& loop, int nStep);
+    int PlaceVelocity(CLoop& loop, int nRow);
+    void SetHoverCursor(const CLoop& loop, POINT point);
+    void PaintLoopRow(CLoop& loop, int nRow);
+    // Whether the cells the drag holds on to are still those of the loop: a paste of another
+    // length under a drag leaves nothing to put the edit back into.
+    bool DragStillFits(const CLoop& loop) const;
+    static bool IsControlHeld();
+
     std::function<CLoop*()> m_shownLoop;
+    // The loop's length in steps when the drag began.
+    int m_nDragStepCount = 0;
 };

@@ -32,6 +32,7 @@ constexpr UINT kCharRepeatFlag = 0x4000;
 constexpr UINT kScanCodeMask = 0xFF;
 constexpr int kFirstControlChar = 1; // Ctrl+A; Ctrl+C is 3 and Ctrl+V is 22
 CWnd* g_pCapture = nullptr;
+CWnd* g_pPointerWnd = nullptr;
 
 QRect ToQRect(const RECT& rc) {
     return QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
@@ -284,6 +285,8 @@ void CWnd::ForgetWindow() {
         m_pWidget->releaseMouse();
         g_pCapture = nullptr;
     }
+    if (g_pPointerWnd == this)
+        g_pPointerWnd = nullptr;
     for (const auto& timer : m_pWidget->m_timers)
         m_pWidget->killTimer(timer.second.nQtID);
     m_pWidget->m_timers.clear();
@@ -486,6 +489,10 @@ CWnd* CWnd::GetCapture() {
     return g_pCapture;
 }
 
+CWnd* CWnd::GetPointerWindow() {
+    return g_pPointerWnd;
+}
+
 BOOL ReleaseCapture() {
     CWnd* pOld = g_pCapture;
     if (!pOld)
@@ -541,6 +548,9 @@ LRESULT CWnd::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     const UINT nFlags = static_cast<UINT>(wParam);
+    if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
+        message == WM_RBUTTONUP)
+        g_pPointerWnd = this;
     switch (message) {
     case WM_CREATE:
         return OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));

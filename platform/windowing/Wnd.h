@@ -140,6 +140,9 @@ public:
     // that had the capture before gets OnCaptureChanged.
     CWnd* SetCapture();
     static CWnd* GetCapture();
+    // The window that the latest mouse message went to, null when it is gone: where the pointer
+    // is, as far as the windows know.
+    static CWnd* GetPointerWindow();
 
     // Window timer nIDEvent (nonzero) every nElapse ms, delivered as OnTimer; setting an id again
     // restarts it. Returns the id, 0 on failure. The callback is not supported and must be null.

@@ -16,7 +16,7 @@ x_require Xvfb openbox xdotool import compare convert
 x_start
 x_run "$program"
 x_answer_welcome
-main=$(x_find_window "Vortiplex 1.0") || { echo "FAIL: no main window"; cat "$work/out.log"; exit 1; }
+main=$(x_main_window) || exit 1
 sleep 1
 
 mkdir -p "$shots"

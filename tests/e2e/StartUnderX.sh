@@ -19,19 +19,7 @@ welcome=$(x_find_window "For your information") ||
 mkdir -p "$shots"
 import -window root "$shots/welcome.png"
 xdotool windowactivate --sync "$welcome" key --clearmodifiers Return
-
-# On a machine with no audio output the built-in synthesizer, output device 0, cannot open: the
-# device failure box comes before the main window, and the program goes on with None.
-for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^Vortiplex 1\.0$" >/dev/null 2>&1 && break
-    box=$(xdotool search --onlyvisible --name "^Vortiplex$" 2>/dev/null | head -n 1)
-    if [ -n "$box" ]; then
-        import -window root "$shots/device-failure.png"
-        xdotool windowactivate --sync "$box" key --clearmodifiers Return
-    fi
-    sleep 0.1
-done
-main=$(x_find_window "Vortiplex 1.0") || { echo "FAIL: no main window"; cat "$work/out.log"; exit 1; }
+main=$(x_main_window "$shots") || exit 1
 sleep 0.5
 size=$(xwininfo -id "$main" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 import -window root "$shots/main.png"

@@ -7,6 +7,9 @@
 #     x_run PROGRAM ARGS...  the program on that display with settings of its own; sets $app
 #     x_find_window NAME     prints the id of the first visible window whose name matches
 #     x_answer_welcome       presses Return on the welcome dialog
+#     x_main_window [SHOTS]  prints the main window's id, answering the device failure box that
+#                            comes first on a machine with no audio output (a screenshot of it in
+#                            SHOTS when given)
 #     x_close_main ID        alt+F4 as the window manager delivers it; the program must end with 0
 
 x_require() {
@@ -60,6 +63,22 @@ x_answer_welcome() {
     welcome=$(x_find_window "For your information") ||
         { echo "FAIL: no welcome dialog"; cat "$work/out.log"; exit 1; }
     xdotool windowactivate --sync "$welcome" key --clearmodifiers Return
+}
+
+x_main_window() {
+    local box
+    # On a machine with no audio output the built-in synthesizer, output device 0, cannot open:
+    # the device failure box comes before the main window, and the program goes on with None.
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^Vortiplex 1\.0$" >/dev/null 2>&1 && break
+        box=$(xdotool search --onlyvisible --name "^Vortiplex$" 2>/dev/null | head -n 1)
+        if [ -n "$box" ]; then
+            [ -n "${1:-}" ] && import -window root "$1/device-failure.png"
+            xdotool windowactivate --sync "$box" key --clearmodifiers Return
+        fi
+        sleep 0.1
+    done
+    x_find_window "Vortiplex 1.0" || { echo "FAIL: no main window" >&2; cat "$work/out.log" >&2; exit 1; }
 }
 
 x_close_main() {

@@ -1,0 +1,118 @@
+// One drag update of the note window, the work of each pointer move while a note is dragged: the
+// snapshot of the grid, the note placed, its row painted and the grid put back, through the
+// window's own mouse handler. On loops of 1, 8 and 64 bars with a note in every cell, so that it
+// shows whether the cost follows the loop's length; once with the snapshot's rows kept from one
+// move to the next (as the window does) and once allocated afresh on every move. Beside them, the
+// reference from the same run: a plain fill of one row band through a DC.
+#include "core/Loop.h"
+#include "core/LoopHost.h"
+#include "platform/system/ScrollCodes.h"
+#include "platform/windowing/Brush.h"
+#include "platform/windowing/ClientDC.h"
+#include "platform/windowing/UiThread.h"
+#include "skin/GlobalPalette.h"
+#include "ui/NoteWindow.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr RECT kNotesRect{0, 0, 455, 192};
+constexpr int kNoteVelocity = 96;
+constexpr int kNoteLength = 2; // steps: a press on a note's first step moves it
+constexpr int kDragRow = 60;
+
+class CBenchHost final : public ILoopHost {
+public:
+    explicit CBenchHost(CWnd& wnd) : m_wnd(wnd) {}
+    int ViewWidth() const override { return kNotesRect.right; }
+    int ViewHeight() const override { return kNotesRect.bottom; }
+    void InvalidateNotes() override { m_wnd.InvalidateRect(nullptr, FALSE); }
+
+private:
+    CWnd& m_wnd;
+};
+
+LPARAM PointOf(const CLoop& loop, int nStep, int nRow) {
+    return MAKELPARAM((nStep - loop.m_nLeftStep) * kStepWidth + kStepWidth / 2,
+                      (loop.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2);
+}
+
+// A note window showing a loop of nBars with a note in every cell, scrolled to the middle of the
+// loop, where every note to the left could reach into the view; a move drag under way there.
+struct DragFixture {
+    explicit DragFixture(int nBars) {
+        parent.Create(nullptr, "Bench", 0, RECT{0, 0, 500, 250}, nullptr, 0);
+        notes.Create(kNotesRect, &parent);
+        notes.SetShownLoop([this] { return &loop; });
+        while (loop.m_nBars < nBars)
+            loop.AddBar();
+        for (int n = 0; n < kNotes; ++n)
+            for (int s = 0; s < loop.StepCount(); s += kNoteLength)
+                loop.PutCell(s, n, MakeCell(kNoteLength, kNoteVelocity));
+        loop.UpdateScrollBars();
+        loop.OnHScroll(SB_THUMBTRACK, static_cast<UINT>(loop.m_nBars * 2));
+        const int nStep = loop.m_nLeftStep + 2 * kNoteLength;
+        notes.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointOf(loop, nStep, kDragRow));
+        notes.UpdateWindow(); // the repaint the press asks for
+        at[0] = PointOf(loop, nStep + 8, kDragRow);
+        at[1] = PointOf(loop, nStep + 12, kDragRow);
+    }
+    ~DragFixture() { notes.SendMessage(WM_LBUTTONUP, 0, at[0]); }
+    // One pointer move, to the other of two places, so that every move changes the preview.
+    void MoveOnce() {
+        notes.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at[nNext]);
+        nNext ^= 1;
+    }
+
+    CWnd parent;
+    CNoteWindow notes;
+    CBenchHost host{notes};
+    CLoop loop{&host};
+    LPARAM at[2] = {0, 0};
+    int nNext = 0;
+};
+
+void BM_DragUpdate(benchmark::State& state) {
+    DragFixture f(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        f.MoveOnce();
+}
+BENCHMARK(BM_DragUpdate)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// The same with the snapshot's 128 rows allocated on every move and freed after it.
+void BM_DragUpdateAllocatingTheSnapshot(benchmark::State& state) {
+    DragFixture f(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        f.loop.FreeSpareBackup();
+        f.MoveOnce();
+    }
+}
+BENCHMARK(BM_DragUpdateAllocatingTheSnapshot)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(64)
+    ->Unit(benchmark::kMicrosecond);
+
+// Reference: one fill of a row band (the window's width by 12 lines) through a DC.
+void BM_PlainFillOfOneRow(benchmark::State& state) {
+    DragFixture f(1);
+    CBrush brush(RGB(255, 255, 255));
+    const RECT rcRow{0, 0, kNotesRect.right, kRowHeight};
+    for (auto _ : state) {
+        CClientDC dc(&f.notes);
+        dc.FillRect(&rcRow, &brush);
+    }
+}
+BENCHMARK(BM_PlainFillOfOneRow)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    EnsureQtApplication();
+    CGlobalPalette palette;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

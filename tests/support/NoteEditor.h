@@ -1,0 +1,87 @@
+// A note window of the main window's size showing one loop, driven by the mouse messages a user's
+// drags deliver (sent to the window, so through its real handlers), with the cells it leaves
+// listed for comparison. The host posts the play position to the window from the timer thread,
+// as the main window's does.
+#pragma once
+
+#include "core/Loop.h"
+#include "core/LoopHost.h"
+#include "platform/windowing/UiThread.h"
+#include "platform/windowing/Wnd.h"
+#include "ui/NoteWindow.h"
+
+#include <ostream>
+#include <utility>
+#include <vector>
+
+class CNoteEditorHost final : public ILoopHost {
+public:
+    static constexpr int kWidth = 455;  // pixels
+    static constexpr int kHeight = 192; // pixels
+
+    explicit CNoteEditorHost(CWnd& wnd) : m_wnd(wnd) {}
+    void PostLoopPosition(int nPos) override { m_wnd.PostMessage(WM_LOOP_POSITION, nPos, 0); }
+    int ViewWidth() const override { return kWidth; }
+    int ViewHeight() const override { return kHeight; }
+    void InvalidateNotes() override { m_wnd.InvalidateRect(nullptr, FALSE); }
+
+private:
+    CWnd& m_wnd;
+};
+
+// A cell of the grid that is not empty.
+struct PlacedCell {
+    int nStep;
+    int nRow;
+    CELL cell;
+    bool operator==(const PlacedCell&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const PlacedCell& c) {
+    return os << "{step " << c.nStep << ", row " << c.nRow << ", length " << CellLength(c.cell)
+              << ", velocity " << CellVelocity(c.cell) << "}";
+}
+
+class CNoteEditor {
+public:
+    CNoteEditor() {
+        EnsureQtApplication();
+        m_parent.Create(nullptr, "Editor", WS_SYSMENU, RECT{0, 0, 500, 250}, nullptr, 0);
+        m_notes.Create(RECT{0, 0, CNoteEditorHost::kWidth, CNoteEditorHost::kHeight}, &m_parent);
+        m_notes.SetShownLoop([this] { return &m_loop; });
+        m_loop.UpdateScrollBars();
+    }
+
+    // The middle of a cell's box on screen, in the window's client coordinates.
+    POINT At(int nStep, int nRow) const {
+        return POINT{(nStep - m_loop.m_nLeftStep) * kStepWidth + kStepWidth / 2,
+                     (m_loop.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2};
+    }
+    static LPARAM Pack(POINT pt) {
+        return MAKELPARAM(static_cast<int>(pt.x), static_cast<int>(pt.y));
+    }
+    void Press(POINT pt) { m_notes.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pack(pt)); }
+    void Move(POINT pt) { m_notes.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pack(pt)); }
+    void Hover(POINT pt) { m_notes.SendMessage(WM_MOUSEMOVE, 0, Pack(pt)); }
+    void Release(POINT pt) { m_notes.SendMessage(WM_LBUTTONUP, 0, Pack(pt)); }
+    void RightClick(POINT pt) { m_notes.SendMessage(WM_RBUTTONUP, 0, Pack(pt)); }
+    void Lengthen(int nBars) {
+        while (m_loop.m_nBars < nBars)
+            m_loop.AddBar();
+    }
+
+    // Every cell that is not empty, row by row from row 0, in step order.
+    std::vector<PlacedCell> Cells() const {
+        std::vector<PlacedCell> cells;
+        for (int n = 0; n < kNotes; ++n)
+            for (int s = 0; s < m_loop.StepCount(); ++s)
+                if (const CELL cell = std::as_const(m_loop).CellAt(s, n); cell != 0)
+                    cells.push_back({s, n, cell});
+        return cells;
+    }
+
+    CWnd m_parent;
+    CNoteWindow m_notes;
+    CNoteEditorHost m_host{m_notes};
+    CLoop m_loop{&m_host};
+};

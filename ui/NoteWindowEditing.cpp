@@ -1,0 +1,201 @@
+// The note window's mouse editing: the drags of the left button with their previews, deletion
+// with the right button and the cursor over the grid.
+//
+// User-interface thread only. The loop edited may be the playing loop, whose step reads the
+// cells on the timer thread: every cell written here is a single atomic store (PutCell, TakeCell,
+// a CellAt assignment, RestoreBackup), so the step plays either the old or the new cell. A note
+// the step starts counts down to its own note-off, so a preview placed and taken back, a note
+// lifted or deleted, never leaves a note sounding.
+#include "core/Loop.h"
+#include "platform/windowing/ClientDC.h"
+#include "platform/windowing/Cursor.h"
+#include "platform/windowing/KeyState.h"
+#include "skin/GlobalPalette.h"
+#include "ui/NoteWindow.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// GetKeyState read as an unsigned 16-bit value: above this the key is down.
+constexpr unsigned kKeyDownThreshold = 4095;
+// A velocity drag moves in whole shades: 12 a row, from 12 to 120.
+constexpr int kVelocityStep = 12;
+constexpr int kMinVelocityLevel = 1;
+constexpr int kMaxVelocityLevel = 10;
+constexpr int kVelocityByteMask = 0xFF;
+
+} // namespace
+
+bool CNoteWindow::IsControlHeld() {
+    return static_cast<unsigned short>(GetKeyState(VK_CONTROL)) > kKeyDownThreshold;
+}
+
+void CNoteWindow::OnLButtonDown(UINT nFlags, POINT point) {
+    SetFocus();
+    CLoop* pLoop = ShownLoop();
+    if (m_nDragMode != kNoDrag || !pLoop)
+        return;
+    int nRow = 0;
+    if (!pLoop->PointToCell(point.x, point.y, m_nDownStep, nRow))
+        return;
+    SetCapture();
+    StartDrag(*pLoop, point, nRow);
+    Invalidate(FALSE);
+    OnMouseMove(nFlags, point);
+    CWnd::OnLButtonDown(nFlags, point);
+}
+
+void CNoteWindow::StartDrag(CLoop& loop, POINT point, int nRow) {
+    m_nDragStepCount = loop.StepCount();
+    int nStart = 0;
+    const bool bOnNote = loop.FindNoteAt(point.x, point.y, nStart, nRow);
+    if (bOnNote && IsControlHeld()) {
+        // The note stays in the grid; only its velocity changes.
+        m_nDragRow = nRow;
+        m_nDragStep = nStart;
+        m_nDragMode = kVelocityDrag;
+    } else if (bOnNote) {
+        const bool bOnEnd = loop.IsOnNoteEnd(point.x, point.y);
+        m_cellDrag = loop.TakeCell(nStart, nRow);
+        m_nDragRow = nRow;
+        m_nDragStep = nStart;
+        m_nDragMode = bOnEnd ? kSizeDrag : kMoveDrag;
+    } else {
+        // A new note, from the pressed cell; its length comes with the release.
+        m_cellDrag = MakeCell(0, m_nNewVelocity & kVelocityByteMask);
+        m_nDragRow = nRow;
+        m_nDragStep = m_nDownStep;
+        m_nDragMode = kSizeDrag;
+    }
+}
+
+void CNoteWindow::OnMouseMove(UINT /*nFlags*/, POINT point) {
+    CLoop* pLoop = ShownLoop();
+    if (!pLoop)
+        return;
+    if (m_nDragMode == kNoDrag)
+        SetHoverCursor(*pLoop, point);
+    else if (DragStillFits(*pLoop))
+        ShowDragUpdate(*pLoop, point);
+}
+
+void CNoteWindow::ShowDragUpdate(CLoop& loop, POINT point) {
+    loop.SaveBackup();
+    // The previous update's drawing goes from the row it was drawn in; a velocity change is drawn
+    // in the note's own row, which the update paints anyway.
+    if (m_nDragMode != kVelocityDrag)
+        PaintLoopRow(loop, m_nLastRow);
+    PlaceDrag(loop, point);
+    loop.RestoreBackup();
+}
+
+void CNoteWindow::OnLButtonUp(UINT /*nFlags*/, POINT point) {
+    if (m_nDragMode == kNoDrag)
+        return;
+    ReleaseCapture();
+    CLoop* pLoop = ShownLoop();
+    if (pLoop && DragStillFits(*pLoop))
+        PlaceDrag(*pLoop, point);
+    m_nDragMode = kNoDrag;
+    if (pLoop)
+        pLoop->FreeSpareBackup();
+}
+
+void CNoteWindow::PlaceDrag(CLoop& loop, POINT point) {
+    int nStep = 0;
+    int nRow = 0;
+    // Outside the loop too: each mode brings the point into it.
+    loop.PointToCell(point.x, point.y, nStep, nRow);
+    int nPainted = m_nDragRow;
+    switch (m_nDragMode) {
+    case kMoveDrag:
+        nPainted = PlaceMovedNote(loop, nStep, nRow);
+        break;
+    case kSizeDrag:
+        nPainted = PlaceSizedNote(loop, nStep);
+        break;
+    case kVelocityDrag:
+        nPainted = PlaceVelocity(loop, nRow);
+        break;
+    default:
+        return;
+    }
+    PaintLoopRow(loop, nPainted);
+    m_nLastRow = nPainted;
+}
+
+int CNoteWindow::PlaceMovedNote(CLoop& loop, int nStep, int nRow) {
+    // The pointer keeps its offset within the note, and the whole note stays inside the loop.
+    const int nLength = CellLength(m_cellDrag);
+    int nStart = nStep + (m_nDragStep - m_nDownStep);
+    loop.ClampCell(nStart, nRow);
+    int nEnd = nStart + nLength - 1;
+    loop.ClampCell(nEnd, nRow);
+    nStart = nEnd - nLength + 1;
+    loop.PutCell(nStart, nRow, m_cellDrag);
+    return nRow;
+}
+
+int CNoteWindow::PlaceSizedNote(CLoop& loop, int nStep) {
+    // The note runs from its start up to, not including, the pointer's step: at least one step,
+    // ending on the loop's last step at the latest, and no longer than a length byte holds.
+    const int nSpan = std::max(1, nStep - m_nDragStep);
+    int nEnd = m_nDragStep + nSpan - 1;
+    int nScratchRow = m_nDragRow;
+    loop.ClampCell(nEnd, nScratchRow);
+    const int nLength = std::min(nEnd - m_nDragStep + 1, kMaxNoteLength);
+    m_cellDrag = MakeCell(nLength, CellVelocity(m_cellDrag));
+    loop.PutCell(m_nDragStep, m_nDragRow, m_cellDrag);
+    return m_nDragRow;
+}
+
+int CNoteWindow::PlaceVelocity(CLoop& loop, int nRow) {
+    const CELL cell = std::as_const(loop).CellAt(m_nDragStep, m_nDragRow);
+    // A note deleted under the drag (the right button) stays deleted: a velocity alone in an
+    // empty cell would be a note-on that nothing switches off.
+    if (CellLength(cell) == 0)
+        return m_nDragRow;
+    const int nLevel = std::clamp(CellVelocity(cell) / kVelocityStep + (nRow - m_nDragRow),
+                                  kMinVelocityLevel, kMaxVelocityLevel);
+    loop.CellAt(m_nDragStep, m_nDragRow) = MakeCell(CellLength(cell), nLevel * kVelocityStep);
+    return m_nDragRow;
+}
+
+bool CNoteWindow::DragStillFits(const CLoop& loop) const {
+    return loop.StepCount() == m_nDragStepCount;
+}
+
+void CNoteWindow::OnRButtonUp(UINT nFlags, POINT point) {
+    if (CLoop* pLoop = ShownLoop()) {
+        int nStep = 0;
+        int nRow = 0;
+        if (pLoop->FindNoteAt(point.x, point.y, nStep, nRow))
+            pLoop->TakeCell(nStep, nRow);
+    }
+    Invalidate(FALSE);
+    CWnd::OnRButtonUp(nFlags, point);
+}
+
+void CNoteWindow::SetHoverCursor(const CLoop& loop, POINT point) {
+    int nStep = 0;
+    int nRow = 0;
+    HCURSOR hCursor = nullptr;
+    if (!loop.FindNoteAt(point.x, point.y, nStep, nRow))
+        hCursor = AfxLoadCursor(kCrossHairCursor);
+    else if (IsControlHeld())
+        hCursor = AfxLoadStandardCursor(IDC_SIZENS);
+    else if (loop.IsOnNoteEnd(point.x, point.y))
+        hCursor = AfxLoadStandardCursor(IDC_SIZEWE);
+    else
+        hCursor = AfxLoadStandardCursor(IDC_ARROW);
+    SetCursor(hCursor);
+}
+
+void CNoteWindow::PaintLoopRow(CLoop& loop, int nRow) {
+    CClientDC dc(this);
+    if (g_pGlobalPalette)
+        g_pGlobalPalette->SelectInto(&dc);
+    loop.PaintRow(&dc, nRow);
+}

@@ -80,20 +80,6 @@ void BM_DragUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_DragUpdate)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
 
-// The same with the snapshot's 128 rows allocated on every move and freed after it.
-void BM_DragUpdateAllocatingTheSnapshot(benchmark::State& state) {
-    DragFixture f(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        f.loop.FreeSpareBackup();
-        f.MoveOnce();
-    }
-}
-BENCHMARK(BM_DragUpdateAllocatingTheSnapshot)
-    ->Arg(1)
-    ->Arg(8)
-    ->Arg(64)
-    ->Unit(benchmark::kMicrosecond);
-
 // Reference: one fill of a row band (the window's width by 12 lines) through a DC.
 void BM_PlainFillOfOneRow(benchmark::State& state) {
     DragFixture f(1);

@@ -164,22 +164,52 @@ void CLoop::RemoveBar() {
 }
 
 void CLoop::SaveBackup() {
+    m_bBackup = true;
+    m_nJournal = 0;
+}
+
+void CLoop::PutCell(int nStep, int nRow, CELL cell) {
+    Journal(nStep, nRow);
+    StoreCell(m_ppRows[nRow][nStep], cell);
+}
+
+// Notes a cell about to be written while a snapshot is held: its first old value goes in the
+// journal, or, with the journal full, every row is copied and the journal undone in the copy.
+void CLoop::Journal(int nStep, int nRow) {
+    if (!m_bBackup || m_ppBackup)
+        return;
+    if (m_nJournal == kJournalCapacity) {
+        CopyRowsIntoBackup();
+        return;
+    }
+    m_journal[m_nJournal++] = {nStep, nRow, m_ppRows[nRow][nStep]};
+}
+
+void CLoop::CopyRowsIntoBackup() {
     std::unique_ptr<Rows> pBackup = std::move(m_pSpareBackup);
     if (!pBackup)
         pBackup = std::make_unique<Rows>();
     // assign keeps a row's buffer when it is large enough.
     for (int n = 0; n < kNotes; ++n)
         (*pBackup)[n].assign(m_ppRows[n].begin(), m_ppRows[n].begin() + StepCount());
+    // Latest first, so that a cell written twice ends as it was at the snapshot.
+    for (std::size_t i = m_nJournal; i-- > 0;)
+        (*pBackup)[m_journal[i].nRow][m_journal[i].nStep] = m_journal[i].cell;
     m_ppBackup = std::move(pBackup);
 }
 
 void CLoop::RestoreBackup() {
-    if (!m_ppBackup)
+    if (!m_bBackup)
         return;
-    // Cell by cell: the length has not changed since the snapshot, and single cell writes are
-    // safe against a running step. A drag changes a cell or two, so only the rows that differ
-    // are walked (the comparison of a whole row runs as a plain memory compare), and only the
-    // cells that differ are stored.
+    m_bBackup = false;
+    // Cell by cell, each a store the step may meet; only the cells that differ are stored.
+    if (!m_ppBackup) {
+        for (std::size_t i = m_nJournal; i-- > 0;) {
+            const JournalEntry& entry = m_journal[i];
+            StoreCell(m_ppRows[entry.nRow][entry.nStep], entry.cell);
+        }
+        return;
+    }
     for (int n = 0; n < kNotes; ++n) {
         const Row& backup = (*m_ppBackup)[n];
         Row& row = m_ppRows[n];
@@ -258,6 +288,6 @@ bool CLoop::IsOnNoteEnd(int x, int y) const {
 
 CELL CLoop::TakeCell(int nStep, int nRow) {
     const CELL cell = m_ppRows[nRow][nStep];
-    StoreCell(m_ppRows[nRow][nStep], 0);
+    PutCell(nStep, nRow, 0);
     return cell;
 }

@@ -17,8 +17,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class CDC;
@@ -69,12 +71,15 @@ public:
     CLoop& CopyFrom(const CLoop& other);
     void AddBar();
     void RemoveBar();
-    // A snapshot of every cell, and putting it back. A drag takes one on every pointer move, so
-    // the rows of a restored snapshot are kept for the next one instead of being freed; a drag
-    // that ends gives them back with FreeSpareBackup.
+    // A snapshot of every cell, and putting it back; the length does not change in between. A
+    // drag takes one on every pointer move and changes a cell or two under it, so the snapshot is
+    // kept as a journal of the cells written since, whatever the loop's length: only when the
+    // journal is full are all rows copied (once). FreeSpareBackup gives back the rows of such a
+    // copy, kept for the next snapshot, when a drag ends.
     void SaveBackup();
     void RestoreBackup();
     void FreeSpareBackup();
+    bool HasBackup() const { return m_bBackup; }
     // The loop's record in a song file at the file's position: the bar count, then rows 0 to 127
     // of the cells inside the loop, each cell its length byte then its velocity byte. Load takes
     // the record whole or, failing, leaves the loop as it was: CInvalidFileError for a bar count
@@ -89,24 +94,26 @@ public:
     void ClampCell(int& nStep, int& nRow) const;
     bool FindNoteAt(int x, int y, int& nStep, int& nRow) const;
     bool IsOnNoteEnd(int x, int y) const;
-    // One cell in place: reads as the cell, and an assignment stores it as the step may read it.
+    // One cell in place: reads as the cell, and an assignment stores it as PutCell does.
     class CCellRef {
     public:
-        explicit CCellRef(CELL& cell) : m_cell(cell) {}
-        operator CELL() const { return m_cell; }
+        CCellRef(CLoop& loop, int nStep, int nRow) : m_loop(loop), m_nStep(nStep), m_nRow(nRow) {}
+        operator CELL() const { return std::as_const(m_loop).CellAt(m_nStep, m_nRow); }
         CCellRef& operator=(CELL cell) {
-            StoreCell(m_cell, cell);
+            m_loop.PutCell(m_nStep, m_nRow, cell);
             return *this;
         }
 
     private:
-        CELL& m_cell;
+        CLoop& m_loop;
+        int m_nStep;
+        int m_nRow;
     };
 
     CELL TakeCell(int nStep, int nRow);
-    CCellRef CellAt(int nStep, int nRow) { return CCellRef(m_ppRows[nRow][nStep]); }
+    CCellRef CellAt(int nStep, int nRow) { return CCellRef(*this, nStep, nRow); }
     CELL CellAt(int nStep, int nRow) const { return m_ppRows[nRow][nStep]; }
-    void PutCell(int nStep, int nRow, CELL cell) { StoreCell(m_ppRows[nRow][nStep], cell); }
+    void PutCell(int nStep, int nRow, CELL cell);
     // The user-interface thread's store and the step's load of a cell of a loop that may play.
     static void StoreCell(CELL& cell, CELL value) {
         std::atomic_ref<CELL>(cell).store(value, std::memory_order_relaxed);
@@ -156,6 +163,7 @@ public:
 
     int m_nBars = 1;
     Rows m_ppRows;
+    // The full copy of a snapshot whose journal ran out; null while the journal holds it.
     std::unique_ptr<Rows> m_ppBackup;
     CMidiOut* m_pOut = nullptr;
     int m_nTempo = 120;
@@ -172,7 +180,21 @@ public:
     int m_nCursorStep = -1;
 
 private:
-    // The rows of the last restored snapshot, for the next SaveBackup to reuse; null when none.
+    // A cell as it was when the snapshot was taken, written since.
+    struct JournalEntry {
+        int nStep;
+        int nRow;
+        CELL cell;
+    };
+    static constexpr std::size_t kJournalCapacity = 64;
+
+    void Journal(int nStep, int nRow);
+    void CopyRowsIntoBackup();
+
+    bool m_bBackup = false;
+    std::array<JournalEntry, kJournalCapacity> m_journal{};
+    std::size_t m_nJournal = 0;
+    // The rows of the last full copy, for the next one to reuse; null when none.
     std::unique_ptr<Rows> m_pSpareBackup;
 
     void PlayLocked(CMidiOut* pOut, int nTempo);

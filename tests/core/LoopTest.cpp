@@ -118,9 +118,37 @@ TEST(Loop, RestoreBackupBringsBackTheSnapshot) {
     loop.RestoreBackup();
     EXPECT_EQ(loop.CellAt(3, 3), MakeCell(2, 36));
     EXPECT_EQ(loop.CellAt(9, 9), 0);
-    EXPECT_EQ(loop.m_ppBackup, nullptr);
+    EXPECT_FALSE(loop.HasBackup());
     EXPECT_EQ(loop.TakeCell(3, 3), MakeCell(2, 36));
     EXPECT_EQ(loop.CellAt(3, 3), 0);
 }
 
 } // namespace
+
+TEST(Loop, RestoreBackupBringsBackEveryCellHoweverManyWereWritten) {
+    // Up to the journal's size, past it, and far past it, with cells written more than once and
+    // a cell that ends where it began; each time the grid must be exactly the snapshot's.
+    for (int nWrites : {1, 63, 64, 65, 500}) {
+        CLoop loop;
+        loop.AddBar();
+        for (int n = 0; n < kNotes; n += 3)
+            loop.PutCell(n % loop.StepCount(), n, MakeCell(1 + n % 7, 12 * (1 + n % 10)));
+        CLoop before;
+        before.CopyFrom(loop);
+        loop.SaveBackup();
+        for (int i = 0; i < nWrites; ++i) {
+            const int nStep = (i * 7) % 16; // a few cells, over and over
+            const int nRow = (i * 5) % 9;
+            loop.PutCell(nStep, nRow, MakeCell(i % 255 + 1, 96));
+            if (i % 4 == 0)
+                loop.TakeCell(nStep, nRow);
+            loop.CellAt(nStep + 1, nRow) = MakeCell(2, 24);
+        }
+        loop.RestoreBackup();
+        for (int n = 0; n < kNotes; ++n)
+            for (int s = 0; s < loop.StepCount(); ++s)
+                ASSERT_EQ(loop.CellAt(s, n), before.CellAt(s, n))
+                    << nWrites << " writes: step " << s << ", row " << n;
+        EXPECT_FALSE(loop.HasBackup());
+    }
+}

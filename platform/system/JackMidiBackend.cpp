@@ -29,17 +29,6 @@ constexpr BYTE kFirstRealTime = 0xF8;
 
 void Quiet(const char*) {}
 
-// Bytes in a short message with this status byte; 0 for a data byte.
-std::uint8_t ShortMessageLength(BYTE status) {
-    if (status < 0x80)
-        return 0;
-    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0) || status == 0xF2)
-        return 3;
-    if (status < 0xE0 || status == 0xF1 || status == 0xF3)
-        return 2;
-    return 1;
-}
-
 // The deadline on JACK's clock, in microseconds: both clocks are read together, so the tick's
 // own lateness does not move the stamp.
 std::int64_t JackTimeOf(Clock::time_point deadline) {

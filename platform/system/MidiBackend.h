@@ -16,6 +16,18 @@
 // lists have changed.
 constexpr UINT MM_MIDI_SYSTEM_LOST = 0x2410;
 
+// Bytes in a short message with this status byte; 0 for a data byte. Every backend sends a
+// message at its own length, so that no receiver's stream gets a byte too many or too few.
+constexpr std::uint8_t ShortMessageLength(BYTE status) {
+    if (status < 0x80)
+        return 0;
+    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0) || status == 0xF2)
+        return 3;
+    if (status < 0xE0 || status == 0xF1 || status == 0xF3)
+        return 2;
+    return 1;
+}
+
 class IMidiInputSink {
 public:
     // A short message (status in bits 0-7, data in 8-15 and 16-23), on any thread.

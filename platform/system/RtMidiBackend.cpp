@@ -23,17 +23,6 @@ template <class Port> std::unique_ptr<Port> MakePort(RtMidi::Api api) {
     }
 }
 
-// Bytes in a short message with this status byte.
-std::size_t ShortMessageLength(BYTE status) {
-    if (status < 0x80)
-        return 0;
-    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0) || status == 0xF2)
-        return 3;
-    if (status < 0xE0 || status == 0xF1 || status == 0xF3)
-        return 2;
-    return 1;
-}
-
 constexpr const char* kAlsaSequencerDevice = "/dev/snd/seq";
 
 void Quiet(const char*) {}

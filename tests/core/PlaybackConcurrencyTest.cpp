@@ -2,6 +2,7 @@
 // with real timers at the fastest tempo; CI runs them under ThreadSanitizer.
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
+#include "support/NoteBalance.h"
 #include "support/VirtualMidi.h"
 
 #include <gtest/gtest.h>
@@ -121,21 +122,6 @@ TEST_F(PlaybackConcurrency, CommandsFromTheUserThreadAgainstRunningTicks) {
 } // namespace
 
 namespace {
-
-// Whether every note switched on is switched off again by the end: a note struck again while it
-// sounds is one note to the receiver, which the next note-off of its pitch ends.
-bool EveryNoteIsReleased(const std::vector<DWORD>& messages) {
-    std::array<bool, kNotes> sounding{};
-    for (DWORD dwMsg : messages) {
-        const int nStatus = static_cast<int>(dwMsg & 0xF0);
-        const int nNote = static_cast<int>((dwMsg >> 8) & 0x7F);
-        if (nStatus == 0x90)
-            sounding[nNote] = true;
-        else if (nStatus == 0x80)
-            sounding[nNote] = false;
-    }
-    return std::none_of(sounding.begin(), sounding.end(), [](bool b) { return b; });
-}
 
 TEST_F(PlaybackConcurrency, CellsEditedWhileTheTimerPlaysThemLeaveNoNoteSounding) {
     // The edits a drag makes, as fast as they come, on the loop the real timer plays: a preview

@@ -13,6 +13,7 @@
 #include "skin/GlobalPalette.h"
 #include "skin/SkinBitmap.h"
 #include "skin/SkinFormat.h"
+#include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
@@ -45,16 +46,11 @@ POINT Centre(const RECT& rc) {
 class ControlPanel : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApplication();
-        m_dialogs.Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
-        ASSERT_TRUE(m_app.InitInstance());
-        m_pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+        m_pProgram.emplace();
+        m_pWnd = m_pProgram->Wnd();
         ASSERT_NE(m_pWnd, nullptr);
     }
-    void TearDown() override {
-        if (m_pWnd)
-            m_pWnd->DestroyWindow();
-    }
+    void TearDown() override { m_pProgram.reset(); }
 
     POINT At(int nHotSpot) const { return Centre(m_pWnd->m_rcHot[nHotSpot]); }
     POINT Outside() const { return POINT{200, 5}; } // the title artwork, no hot-spot
@@ -89,8 +85,7 @@ protected:
     CProfileSandbox m_settings;
     CVirtualMidi m_midi{1};
     CMessageBoxScript m_boxes;
-    CDialogScript m_dialogs;
-    CSequencerApp m_app;
+    std::optional<CRunningProgram> m_pProgram;
     CMainWnd* m_pWnd = nullptr;
 };
 
@@ -289,7 +284,7 @@ TEST_F(ControlPanel, HelpOpensOnTheHelpButtonAndClosesWithTheWindow) {
     Release(At(kHelpSpot));
     EXPECT_TRUE(IsHelpShowing());
     m_pWnd->DestroyWindow();
-    m_pWnd = nullptr;
+    m_pProgram->Forget();
     EXPECT_FALSE(IsHelpShowing());
 }
 

@@ -6,6 +6,7 @@
 #include "midi/MidiOut.h"
 #include "platform/windowing/KeyState.h"
 #include "skin/GlobalPalette.h"
+#include "support/NoteBalance.h"
 #include "support/NoteEditor.h"
 #include "support/VirtualMidi.h"
 
@@ -23,21 +24,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Whether every note switched on is switched off again by the end: a note struck again while it
-// sounds is one note to the receiver, which the next note-off of its pitch ends.
-bool EveryNoteIsReleased(const std::vector<DWORD>& messages) {
-    std::array<bool, kNotes> sounding{};
-    for (DWORD dwMsg : messages) {
-        const int nStatus = static_cast<int>(dwMsg & 0xF0);
-        const int nNote = static_cast<int>((dwMsg >> 8) & 0x7F);
-        if (nStatus == 0x90)
-            sounding[nNote] = true;
-        else if (nStatus == 0x80)
-            sounding[nNote] = false;
-    }
-    return std::none_of(sounding.begin(), sounding.end(), [](bool b) { return b; });
-}
 
 int NoteOns(const std::vector<DWORD>& messages) {
     return static_cast<int>(std::count_if(messages.begin(), messages.end(),

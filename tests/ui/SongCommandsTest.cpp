@@ -9,6 +9,7 @@
 #include "support/CountingMainWnd.h"
 #include "support/FileSizeLimit.h"
 #include "support/ManualTimers.h"
+#include "support/RunningProgram.h"
 #include "support/SongBytes.h"
 #include "support/TempDir.h"
 #include "support/VirtualMidi.h"
@@ -326,16 +327,11 @@ TEST_F(SongCommands, SaveUnderAnotherExtensionAsksBeforeReplacingTheFixedUpFile)
 class SongCommandsOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureQtApplication();
-        m_welcome.Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
-        ASSERT_TRUE(m_app.InitInstance());
-        m_pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+        m_pProgram.emplace();
+        m_pWnd = m_pProgram->Wnd();
         ASSERT_NE(m_pWnd, nullptr);
     }
-    void TearDown() override {
-        if (m_pWnd)
-            m_pWnd->DestroyWindow();
-    }
+    void TearDown() override { m_pProgram.reset(); }
     std::pair<int, int> HRange() const {
         int nMin = -1;
         int nMax = -1;
@@ -346,10 +342,9 @@ protected:
     CProfileSandbox m_settings;
     CVirtualMidi m_midi{1};
     CMessageBoxScript m_boxes;
-    CDialogScript m_welcome;
     CFileDialogScript m_dialogs;
     CTempDir m_dir;
-    CSequencerApp m_app;
+    std::optional<CRunningProgram> m_pProgram;
     CMainWnd* m_pWnd = nullptr;
 };
 

@@ -195,9 +195,9 @@ bool Run(int nPeriodFrames, std::size_t nNotes) {
     Print("direct connection", Summarise(straight), dSampleRate);
     std::printf("    measured %zu; lost (a skipped cycle, or played before a connection took): "
                 "%zu echoes, %zu direct; "
-                "late %zu, dropped %zu\n",
+                "late %zu, dropped %zu; cycles the server skipped %zu\n",
                 through.size(), nLost, nNotes - directFrames.size(), pBackend->LateCount(),
-                pBackend->DroppedCount());
+                pBackend->DroppedCount(), direct.XrunCount());
     return true;
 }
 

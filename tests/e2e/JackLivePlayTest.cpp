@@ -202,6 +202,11 @@ protected:
         return n;
     }
 
+    // For a failure's message: a cycle the server skipped loses that cycle's MIDI.
+    std::string Xruns() const {
+        return "; cycles the server skipped so far: " + std::to_string(m_pRecorder->XrunCount());
+    }
+
     std::int64_t FrameOf(const CJackMidiRecorder::Event& e) const {
         return std::llround(e.dSeconds * m_dSampleRate);
     }
@@ -226,7 +231,7 @@ TEST_F(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
 
     // The first control note starts loop 0 at once: nothing plays.
     Play({{kNoteOn, kStartNote, 100}});
-    ASSERT_GE(PumpUntilRecorded(0, isNoteOn(kLongNote0)), 0) << "loop 0 never began";
+    ASSERT_GE(PumpUntilRecorded(0, isNoteOn(kLongNote0)), 0) << "loop 0 never began" << Xruns();
     ASSERT_EQ(CLoop::PlayingLoop(), m_pWnd->m_apLoops[0].get());
 
     // Loop 1 cued and its key let go (a velocity-0 note-on); the stop note on another channel,
@@ -238,7 +243,7 @@ TEST_F(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
           {kNoteOff, kEchoNote, 0},
           {kControlChange, 7, 100}});
     const int nFirst1 = PumpUntilRecorded(0, isNoteOn(kEveryStepNote1));
-    ASSERT_GE(nFirst1, 0) << "loop 1 never took over";
+    ASSERT_GE(nFirst1, 0) << "loop 1 never took over" << Xruns();
     Events events = m_pRecorder->Events();
 
     // The hand-over: loop 1's first step one step period after loop 0's last, on one grid.
@@ -246,11 +251,11 @@ TEST_F(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
     for (int i = nFirst1 - 1; i >= 0 && nLast0 < 0; --i)
         if (isNoteOn(kLastStepNote0)(events[static_cast<std::size_t>(i)]))
             nLast0 = i;
-    ASSERT_GE(nLast0, 0) << "loop 0's last step never played";
+    ASSERT_GE(nLast0, 0) << "loop 0's last step never played" << Xruns();
     const auto nLastFrame = FrameOf(events[static_cast<std::size_t>(nLast0)]);
     const auto nFirstFrame = FrameOf(events[static_cast<std::size_t>(nFirst1)]);
     EXPECT_NEAR(static_cast<double>(nFirstFrame - nLastFrame), m_dFramesPerStep, kFrameTolerance)
-        << "late messages: " << m_pBackend->LateCount();
+        << "late messages: " << m_pBackend->LateCount() << Xruns();
     const int nLong1 = Find(events, static_cast<std::size_t>(nLast0), isNoteOn(kLongNote1));
     ASSERT_GE(nLong1, 0);
     EXPECT_EQ(FrameOf(events[static_cast<std::size_t>(nLong1)]), nFirstFrame);
@@ -278,7 +283,7 @@ TEST_F(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
         return IsNoteOff(e) && NoteOf(e) == kLongNote1;
     };
     const int nStop = PumpUntilRecorded(static_cast<std::size_t>(nFirst1), isLongOff1);
-    ASSERT_GE(nStop, 0) << "the stop note did not switch loop 1's long note off";
+    ASSERT_GE(nStop, 0) << "the stop note did not switch loop 1's long note off" << Xruns();
     EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
     // A few steps of the stopped loop's grid go by, on the server's clock, with nothing of it.
     const auto nStopFrame = FrameOf(m_pRecorder->Events()[static_cast<std::size_t>(nStop)]);
@@ -295,7 +300,8 @@ TEST_F(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
                                 }),
               0);
     events = m_pRecorder->Events();
-    EXPECT_TRUE(Sounding(events, events.size()).empty()) << "notes left sounding at the stop";
+    EXPECT_TRUE(Sounding(events, events.size()).empty())
+        << "notes left sounding at the stop" << Xruns();
     EXPECT_LT(Find(events, static_cast<std::size_t>(nStop) + 1,
                    [](const auto& e) { return IsLoopNote(e) && IsNoteOn(e); }),
               0)
@@ -313,7 +319,7 @@ TEST_F(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
         Pack(kNoteOn | kOut, kStartNote + 1, 0), Pack(kNoteOn | kOut, kEchoNote, 90),
         Pack(kNoteOff | kOut, kEchoNote, 0), Pack(kControlChange | kOut, 7, 100),
         Pack(kNoteOn | kOut, kStartNote + 2, 0)};
-    EXPECT_EQ(echoed, expected);
+    EXPECT_EQ(echoed, expected) << Xruns();
     EXPECT_EQ(m_pBackend->DroppedCount(), 0u);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
 }

@@ -14,6 +14,7 @@ CJackMidiClient::CJackMidiClient(const std::string& serverName, const char* pszC
     m_pPort = jack_port_register(m_pClient, pszPortName, JACK_DEFAULT_MIDI_TYPE, portFlags, 0);
     jack_set_process_callback(m_pClient, pfnProcess, pArg);
     jack_on_shutdown(m_pClient, OnShutdown, this);
+    jack_set_xrun_callback(m_pClient, OnXrun, this);
     if (!m_pPort || jack_activate(m_pClient) != 0) {
         jack_client_close(m_pClient);
         m_pClient = nullptr;
@@ -23,6 +24,11 @@ CJackMidiClient::CJackMidiClient(const std::string& serverName, const char* pszC
 
 void CJackMidiClient::OnShutdown(void* pArg) {
     static_cast<CJackMidiClient*>(pArg)->m_bServerGone = true;
+}
+
+int CJackMidiClient::OnXrun(void* pArg) {
+    static_cast<CJackMidiClient*>(pArg)->m_nXruns.fetch_add(1, std::memory_order_relaxed);
+    return 0;
 }
 
 CJackMidiClient::~CJackMidiClient() {

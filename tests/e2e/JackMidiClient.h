@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 class CJackMidiClient {
@@ -30,12 +31,17 @@ public:
     bool WaitForConnection(bool bConnected, std::chrono::milliseconds timeout) const;
     jack_client_t* Client() const { return m_pClient; }
     jack_port_t* Port() const { return m_pPort; }
+    // Cycles the server reported missed (xruns) since the client was opened: what a client
+    // should have had in such a cycle, MIDI included, may never have come.
+    std::size_t XrunCount() const { return m_nXruns.load(std::memory_order_relaxed); }
 
 private:
     static void OnShutdown(void* pArg);
+    static int OnXrun(void* pArg);
 
     // Set by JACK's thread when the server goes; such a client may only be closed.
     std::atomic<bool> m_bServerGone{false};
+    std::atomic<std::size_t> m_nXruns{0};
     jack_client_t* m_pClient = nullptr;
     jack_port_t* m_pPort = nullptr;
 };

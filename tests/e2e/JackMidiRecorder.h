@@ -32,6 +32,7 @@ public:
     }
     std::vector<Event> Events() const;
     jack_client_t* Client() const { return m_client.Client(); }
+    std::size_t XrunCount() const { return m_client.XrunCount(); }
 
 private:
     static constexpr std::size_t kCapacity = 4096;

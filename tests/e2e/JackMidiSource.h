@@ -1,6 +1,7 @@
 // A JACK client of the test suite's own with one MIDI output port, standing in for an
 // instrument: each event a test queues goes out at the start of the next period, in queuing
-// order, and the moment it was written to the port is kept (steady clock) for timing what follows.
+// order, and the moment it was written to the port is kept (steady clock, and the server's frame)
+// for timing what follows.
 //
 // Play from one thread at a time; the rest may be read from any thread.
 #pragma once
@@ -41,12 +42,15 @@ public:
     std::size_t Written() const { return m_nWritten.load(std::memory_order_acquire); }
     // When event n (in queuing order, n < Written()) was written.
     std::chrono::steady_clock::time_point WrittenAt(std::size_t n) const;
+    // The server's frame event n (n < Written()) was written at: the first of its period.
+    jack_nframes_t WrittenFrame(std::size_t n) const;
 
 private:
     struct Event {
         std::array<std::uint8_t, kMaxEventBytes> bytes;
         std::size_t nBytes;
         std::chrono::steady_clock::time_point written;
+        jack_nframes_t nWrittenFrame;
     };
 
     static int Process(jack_nframes_t nFrames, void* pArg);

@@ -176,7 +176,11 @@ TEST_F(JackNativeBackend, InputArrivesInOrderWithItsFrame) {
     ASSERT_GE(nHandle, 0);
     ASSERT_TRUE(m_pBackend->StartInput(nHandle));
     ASSERT_TRUE(source.WaitForConnection(true, kConnectTimeout));
-    const jack_nframes_t nBefore = jack_frame_time(m_pRecorder->Client());
+    // The frame clock runs on through a cycle, while the cycle's own callbacks may not have run
+    // yet: a note played now can still go out at the start of the cycle that holds this frame,
+    // up to a period before it.
+    const jack_nframes_t nBefore =
+        jack_frame_time(m_pRecorder->Client()) - jack_get_buffer_size(m_pRecorder->Client());
     ASSERT_TRUE(source.Play({0x90, 60, 100}));
     ASSERT_TRUE(source.Play({0xF8}));
     ASSERT_TRUE(source.Play({0xF0, 0x7E, 0x01, 0xF7}));

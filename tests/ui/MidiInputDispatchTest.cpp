@@ -106,11 +106,25 @@ INSTANTIATE_TEST_SUITE_P(
                      -1,
                      -1,
                      -1,
-                     {Msg(0xC9, 5)}},
-        DispatchCase{"ClockIsNeverEchoed", 0xF9, true, -1, -1, -1, {}},
-        DispatchCase{"ActiveSensingIsNeverEchoed", 0xFE, true, -1, -1, -1, {}},
-        DispatchCase{"SongPositionIsNeverEchoed", Msg(0xF2, 1, 2), true, -1, -1, -1, {}}),
+                     {Msg(0xC9, 5)}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A system message's low four bits are part of what it is, not a channel: with the input channel
+// set to match them, as a channel test alone would let it through, it is still neither echoed
+// (it would go out as another message) nor taken for anything else.
+TEST_F(MidiInputDispatch, NoSystemMessageIsEchoedWhateverTheInputChannel) {
+    m_wnd.m_bEcho = TRUE;
+    m_wnd.m_apLoops[0]->Play(m_wnd.m_pMidiOut.get(), 120);
+    for (int nStatus = 0xF0; nStatus <= 0xFF; ++nStatus) {
+        m_wnd.m_nInChannel = (nStatus & 0x0F) + 1;
+        m_midi->ClearSent(0);
+        // Data bytes that would name a control note, for the kinds that carry data.
+        Receive(Msg(nStatus, kStartNote, 100));
+        EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{}) << std::hex << nStatus;
+        EXPECT_EQ(Index(CLoop::PlayingLoop()), 0) << std::hex << nStatus;
+        EXPECT_EQ(CLoop::PlayingLoop()->m_pNext, nullptr) << std::hex << nStatus;
+    }
+}
 
 TEST_F(MidiInputDispatch, With128LoopsFromNote0EveryNoteCuesAndNoneStops) {
     while (m_wnd.m_nLoops < kMaxLoops)

@@ -58,13 +58,40 @@ CJackMidiBackend::CJackMidiBackend() {
     // libjack would otherwise report every failed connection on the terminal.
     jack_set_error_function(Quiet);
     jack_set_info_function(Quiet);
-    std::lock_guard lock(m_mutex);
-    OpenClient();
+    {
+        std::lock_guard lock(m_mutex);
+        OpenClient();
+    }
+    m_watchdog = std::thread([this] { WatchCycles(); });
 }
 
 CJackMidiBackend::~CJackMidiBackend() {
+    {
+        std::lock_guard watchLock(m_watchMutex);
+        m_bWatchEnd = true;
+    }
+    m_watchWake.notify_one();
+    m_watchdog.join();
     std::lock_guard lock(m_mutex);
     CloseClient();
+}
+
+// Its own thread: every quarter second, whether the server still runs cycles for our client.
+void CJackMidiBackend::WatchCycles() {
+    constexpr auto kLook = std::chrono::milliseconds(250);
+    std::uint64_t nLastCycles = m_nCycles.load();
+    auto lastProgress = std::chrono::steady_clock::now();
+    std::unique_lock watchLock(m_watchMutex);
+    while (!m_watchWake.wait_for(watchLock, kLook, [this] { return m_bWatchEnd; })) {
+        const std::uint64_t nCycles = m_nCycles.load();
+        const auto now = std::chrono::steady_clock::now();
+        if (nCycles != nLastCycles || !m_bClientOpen.load() || m_bServerGone.load()) {
+            nLastCycles = nCycles;
+            lastProgress = now;
+        } else if (now - lastProgress >= kSilentServerLimit) {
+            ServerGone();
+        }
+    }
 }
 
 bool CJackMidiBackend::IsConnected() const {
@@ -113,12 +140,14 @@ bool CJackMidiBackend::OpenClient() {
         m_pClient = nullptr;
         return false;
     }
+    m_bClientOpen = true;
     return true;
 }
 
 void CJackMidiBackend::CloseClient() {
     if (!m_pClient)
         return;
+    m_bClientOpen = false;
     if (!m_bServerGone.load())
         jack_deactivate(m_pClient);
     // After a shutdown the client still has to be closed, and its threads are gone already.
@@ -313,8 +342,13 @@ int CJackMidiBackend::OnProcess(jack_nframes_t nFrames, void* pArg) {
 }
 
 void CJackMidiBackend::OnShutdown(jack_status_t, const char*, void* pArg) {
-    auto* self = static_cast<CJackMidiBackend*>(pArg);
-    self->m_bServerGone.store(true);
+    static_cast<CJackMidiBackend*>(pArg)->ServerGone();
+}
+
+// From libjack's thread or the watchdog's, once for each client.
+void CJackMidiBackend::ServerGone() {
+    if (m_bServerGone.exchange(true))
+        return;
     if (HWND hWnd = MidiSystemLostWindow())
         PostMessage(hWnd, MM_MIDI_SYSTEM_LOST, 0, 0);
 }

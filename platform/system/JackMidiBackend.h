@@ -25,9 +25,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CJackMidiBackend final : public IMidiBackend {
@@ -39,6 +42,8 @@ public:
     // Beyond one period, the time a tick may take from its deadline to its message being in the
     // ring; a message later than that goes out at the start of the cycle, and counts as late.
     static constexpr std::int64_t kLatenessAllowanceUs = 2000;
+    // A server whose cycles stopped this long is taken for gone even when it never said so.
+    static constexpr std::chrono::milliseconds kSilentServerLimit{3000};
 
     // Null when no JACK server runs (none is started).
     static std::shared_ptr<IMidiBackend> Make();
@@ -77,6 +82,9 @@ private:
     bool EnsureClient();
     bool OpenClient();
     void CloseClient();
+    void WatchCycles();
+    // The server is gone: nothing more is sent, and the program is told.
+    void ServerGone();
     std::vector<std::string> OtherPorts(unsigned long nFlags) const;
     // Handles carry the client's generation, so a handle from before a reconnect is refused.
     int MakeHandle(int nSlot) const { return m_nGeneration * kMaxOpen + nSlot; }
@@ -102,10 +110,17 @@ private:
 
     // Shared with JACK's threads.
     std::atomic<bool> m_bServerGone{false};
+    std::atomic<bool> m_bClientOpen{false};
     std::atomic<bool> m_bInProcess{false};
     std::atomic<std::uint64_t> m_nCycles{0};
     std::atomic<std::size_t> m_nLate{0};
     std::atomic<std::size_t> m_nUnsent{0};
+    // Watches for a server that stops running cycles without telling its clients: seen here,
+    // now and then, with a server ended by SIGTERM. Last, as it reads the members above.
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_bWatchEnd = false;
+    std::thread m_watchdog;
     CMidiEventRing m_stepRing;  // from the timer thread
     CMidiEventRing m_otherRing; // from every other thread, one at a time under m_sendMutex
     std::mutex m_sendMutex;

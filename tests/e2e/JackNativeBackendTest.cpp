@@ -12,6 +12,7 @@
 #include "platform/system/PostQueue.h"
 #include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/MessageBox.h"
+#include "support/InputWindow.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
 
@@ -212,6 +213,26 @@ TEST(JackNativeBackendWithoutServer, NoServerMeansNoBackendAndRtMidiServes) {
         setenv("JACK_DEFAULT_SERVER", before.c_str(), 1);
     else
         unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// A server that stops running cycles without a word to its clients (here frozen by SIGSTOP) is
+// taken for gone once it has been silent for the backend's limit: the program hears of it as of
+// a server that quit.
+TEST_F(JackNativeBackend, AServerThatFallsSilentIsTakenForGone) {
+    StartServer(CJackServer::kDefaultPeriodFrames);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    CInputWindow lost;
+    SetMidiSystemLostWindow(lost.Handle());
+    m_pServer->Freeze();
+    const bool bHeard = lost.PumpUntil(1, CJackMidiBackend::kSilentServerLimit + 5s);
+    SetMidiSystemLostWindow(nullptr);
+    const bool bConnected = m_pBackend->IsConnected();
+    // Before any client closes, which would wait for the frozen server.
+    m_pServer->Thaw();
+    ASSERT_TRUE(bHeard) << "no word of the silent server";
+    EXPECT_EQ(lost.ReceivedMessages()[0].message, MM_MIDI_SYSTEM_LOST);
+    EXPECT_FALSE(bConnected);
 }
 
 class JackServerStops : public JackNativeBackend, public ::testing::WithParamInterface<int> {};

@@ -101,6 +101,16 @@ void CJackServer::StopWith(int nSignal) {
     m_bRunning = false;
 }
 
+void CJackServer::Freeze() {
+    if (m_pid > 0)
+        kill(m_pid, SIGSTOP);
+}
+
+void CJackServer::Thaw() {
+    if (m_pid > 0)
+        kill(m_pid, SIGCONT);
+}
+
 bool CJackServer::Restart() {
     Kill();
     m_why.clear();
@@ -133,6 +143,7 @@ bool CJackServer::WaitUntilReady() {
 void CJackServer::Kill() {
     if (m_pid <= 0)
         return;
+    Thaw(); // a frozen server takes no SIGTERM until it runs again
     kill(m_pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + kStopTimeout;
     while (std::chrono::steady_clock::now() < deadline) {

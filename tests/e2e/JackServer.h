@@ -31,6 +31,11 @@ public:
     // Sends the signal (SIGTERM, SIGKILL) and waits for the server to end, as a user's server
     // that stops or crashes.
     void StopWith(int nSignal);
+    // Stops the server in its tracks (SIGSTOP), as a server that hangs: its clients hear nothing,
+    // and a client closed meanwhile waits for it. Thaw lets it run again (as do Restart and the
+    // destructor).
+    void Freeze();
+    void Thaw();
     // Starts it again under the same name, as a user restarts a sound server.
     bool Restart();
 

@@ -26,7 +26,7 @@ jack_stop_leftover() {
     local pid
     pid=$(head -n 1 "/tmp/$jack_name.lock" 2>/dev/null)
     [ -n "$pid" ] || return 0
-    if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "jackd.* -n $jack_name "; then
+    if tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q -- "jackd.* -n $jack_name "; then
         kill -9 "$pid" 2>/dev/null
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     fi

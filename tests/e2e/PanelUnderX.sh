@@ -18,10 +18,15 @@ fail() { echo "FAIL: $*"; cat "$work/out.log" 2>/dev/null; exit 1; }
 stop_jack_clients() { [ -n "${dump:-}" ] && kill "$dump" 2>/dev/null; jack_stop; }
 x_extra_cleanup=stop_jack_clients
 
-# Hot-spot centres in client pixels: play, stop, tempo up; the tempo display's rectangle.
+# Hot-spot centres in client pixels: play, stop, tempo up, help, a bar more, velocity button 1
+# and the next loop with Ctrl; the tempo display's rectangle.
 play="332 76"
 stop="208 76"
 tempo_up="295 76"
+help="488 37"
+bar_more="489 76"
+velocity_1="24 326"
+next_loop="474 326"
 tempo_display=25x20+257+71
 
 x_start
@@ -88,6 +93,31 @@ done
     fail "the tempo stopped moving while still held"
 sleep 0.3
 [ "$(wc -l <"$work/notes")" -eq "$played" ] || fail "notes played after the stop"
+
+# Help opens on its button, shows the numbered picture of the panel, and closes.
+click "$help"
+viewer=$(x_find_window "^Vortiplex Help$") || fail "the help button opened no help"
+sleep 0.5
+import -window "$viewer" "$shots/help.png"
+xdotool windowactivate --sync "$viewer" key --clearmodifiers alt+F4
+for _ in $(seq 50); do xdotool search --onlyvisible --name "^Vortiplex Help$" >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name "^Vortiplex Help$" >/dev/null 2>&1 && fail "the help did not close"
+
+# A bar more, the quietest velocity and a new loop inserted with Ctrl held, all seen on screen: the
+# loop's grey part gives way to a second bar, then the new, empty loop shows one bar again.
+xdotool windowactivate --sync "$main"
+click "$bar_more"
+click "$velocity_1"
+sleep 0.3
+import -window "$main" "$shots/panel-two-bars.png"
+xdotool mousemove --window "$main" $next_loop keydown ctrl click 1 keyup ctrl
+sleep 0.3
+import -window "$main" "$shots/panel-new-loop.png"
+grey_at() { convert "$1" -format "%[pixel:p{$2,150}]" info:; }
+[ "$(grey_at "$shots/panel-stopped.png" 400)" != "$(grey_at "$shots/panel-two-bars.png" 400)" ] ||
+    fail "a bar more did not show"
+[ "$(grey_at "$shots/panel-stopped.png" 400)" = "$(grey_at "$shots/panel-new-loop.png" 400)" ] ||
+    fail "the inserted loop does not show one bar"
 
 x_close_main "$main"
 conf="$work/config/Tolvenmarck/Vortiplex.conf"

@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils xdotool imagemagick openbox
-  fonts-dejavu-core
+  fonts-dejavu-core shared-mime-info python3
 )
 
 missing=()

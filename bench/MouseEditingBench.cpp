@@ -9,8 +9,6 @@
 #include "platform/system/ScrollCodes.h"
 #include "platform/windowing/Brush.h"
 #include "platform/windowing/ClientDC.h"
-#include "platform/windowing/UiThread.h"
-#include "skin/GlobalPalette.h"
 #include "ui/NoteWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -93,12 +91,3 @@ void BM_PlainFillOfOneRow(benchmark::State& state) {
 BENCHMARK(BM_PlainFillOfOneRow)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    EnsureQtApplication();
-    CGlobalPalette palette;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,7 +5,6 @@
 #include "platform/system/CString.h"
 #include "platform/windowing/ClientDC.h"
 #include "platform/windowing/Resource.h"
-#include "platform/windowing/UiThread.h"
 #include "platform/windowing/Wnd.h"
 #include "skin/GlobalPalette.h"
 #include "skin/SkinBitmap.h"
@@ -106,12 +105,3 @@ void BM_CopyWindowPixels(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyWindowPixels);
 } // namespace
-
-int main(int argc, char** argv) {
-    EnsureQtApplication();
-    CGlobalPalette palette;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

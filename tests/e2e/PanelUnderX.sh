@@ -24,6 +24,7 @@ play="332 76"
 stop="208 76"
 tempo_up="295 76"
 help="488 37"
+settings="448 37"
 bar_more="489 76"
 velocity_1="24 326"
 next_loop="474 326"
@@ -102,6 +103,17 @@ import -window "$viewer" "$shots/help.png"
 xdotool windowactivate --sync "$viewer" key --clearmodifiers alt+F4
 for _ in $(seq 50); do xdotool search --onlyvisible --name "^Vortiplex Help$" >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --onlyvisible --name "^Vortiplex Help$" >/dev/null 2>&1 && fail "the help did not close"
+
+# The settings button opens the MIDI settings dialog, which Esc cancels.
+click "$settings"
+dialog=$(x_find_window "^Alter MIDI input / output settings$") || fail "no MIDI settings dialog"
+sleep 0.3
+import -window "$dialog" "$shots/midi-settings.png"
+xdotool windowactivate --sync "$dialog" key --clearmodifiers Escape
+for _ in $(seq 50); do xdotool search --onlyvisible --name "^Alter MIDI" >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name "^Alter MIDI" >/dev/null 2>&1 && fail "Esc did not close the dialog"
+jack_lsp -c "Vortiplex:MIDI out" 2>/dev/null | grep -q midi-monitor ||
+    fail "Cancel did not give back the output device"
 
 # A bar more, the quietest velocity and a new loop inserted with Ctrl held, all seen on screen: the
 # loop's grey part gives way to a second bar, then the new, empty loop shows one bar again.

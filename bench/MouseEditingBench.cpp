@@ -4,8 +4,8 @@
 // shows whether the cost follows the loop's length; once with the snapshot's rows kept from one
 // move to the next (as the window does) and once allocated afresh on every move. Beside them, the
 // reference from the same run: a plain fill of one row band through a DC.
+#include "bench/NoteWindowBenchHost.h"
 #include "core/Loop.h"
-#include "core/LoopHost.h"
 #include "platform/system/ScrollCodes.h"
 #include "platform/windowing/Brush.h"
 #include "platform/windowing/ClientDC.h"
@@ -15,21 +15,9 @@
 
 namespace {
 
-constexpr RECT kNotesRect{0, 0, 455, 192};
 constexpr int kNoteVelocity = 96;
 constexpr int kNoteLength = 2; // steps: a press on a note's first step moves it
 constexpr int kDragRow = 60;
-
-class CBenchHost final : public ILoopHost {
-public:
-    explicit CBenchHost(CWnd& wnd) : m_wnd(wnd) {}
-    int ViewWidth() const override { return kNotesRect.right; }
-    int ViewHeight() const override { return kNotesRect.bottom; }
-    void InvalidateNotes() override { m_wnd.InvalidateRect(nullptr, FALSE); }
-
-private:
-    CWnd& m_wnd;
-};
 
 LPARAM PointOf(const CLoop& loop, int nStep, int nRow) {
     return MAKELPARAM((nStep - loop.m_nLeftStep) * kStepWidth + kStepWidth / 2,

@@ -2,8 +2,8 @@
 // cell, and one horizontal scroll step (the scroll and the repaint it asks for), at 1, 8 and 64
 // bars, so that it shows whether the cost follows the visible part or the loop's length. Beside
 // them, the reference from the same run: a plain fill of the same surface through a DC.
+#include "bench/NoteWindowBenchHost.h"
 #include "core/Loop.h"
-#include "core/LoopHost.h"
 #include "platform/system/ScrollCodes.h"
 #include "platform/windowing/Brush.h"
 #include "platform/windowing/ClientDC.h"
@@ -13,19 +13,7 @@
 
 namespace {
 
-constexpr RECT kNotesRect{0, 0, 455, 192};
 constexpr int kNoteVelocity = 96;
-
-class CBenchHost final : public ILoopHost {
-public:
-    explicit CBenchHost(CWnd& wnd) : m_wnd(wnd) {}
-    int ViewWidth() const override { return kNotesRect.right; }
-    int ViewHeight() const override { return kNotesRect.bottom; }
-    void InvalidateNotes() override { m_wnd.InvalidateRect(nullptr, FALSE); }
-
-private:
-    CWnd& m_wnd;
-};
 
 // A note window showing a loop of nBars with a one-step note in every cell.
 struct NoteWindowFixture {

@@ -10,6 +10,7 @@
 //
 //     jack_timing [seconds per run]        (default 20)
 #include "core/Loop.h"
+#include "e2e/JackDevices.h"
 #include "e2e/JackMidiClient.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
@@ -130,17 +131,6 @@ Figures Measure(const std::vector<CJackMidiRecorder::Event>& events, int nTempo)
     const double dSpanUs = static_cast<double>(onsetsUs.back() - onsetsUs.front());
     f.dClockDriftMs = (dSpanUs - dStep / kSampleRate * kUsPerSecond * dSteps) / kUsPerMs;
     return f;
-}
-
-int FindOutput(const std::string& portName) {
-    const UINT n = midiOutGetNumDevs();
-    for (UINT i = 0; i < n; ++i) {
-        MIDIOUTCAPSA caps;
-        if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.szPname[0] &&
-            portName.starts_with(caps.szPname))
-            return static_cast<int>(i);
-    }
-    return -1;
 }
 
 void Print(const char* pszWho, const Figures& f) {

@@ -2,6 +2,7 @@
 // program's input port, on a private JACK server with the dummy driver, and what it plays reaches
 // the main window as MM_MIM_DATA on the user-interface thread, in order, without the clock and
 // sysex traffic around it.
+#include "e2e/JackDevices.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
 #include "e2e/RequireJackServer.h"
@@ -34,17 +35,6 @@ using namespace std::chrono_literals;
 constexpr std::uint8_t kClock = 0xF8;
 constexpr std::uint8_t kActiveSensing = 0xFE;
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
-
-int FindInput(const std::string& portName) {
-    const UINT n = midiInGetNumDevs();
-    for (UINT i = 0; i < n; ++i) {
-        MIDIINCAPSA caps;
-        if (midiInGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.szPname[0] &&
-            portName.starts_with(caps.szPname))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 // The program, as far as input goes: the RtMidi backend on the private server, a main window
 // handle that receives, and the main window that owns the input port.

@@ -1,6 +1,7 @@
 // The MIDI settings dialog over a real MIDI system: a loop plays through the RtMidi backend to
 // recording clients on a private JACK server while the user changes the output in the dialog.
 #include "core/Loop.h"
+#include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
 #include "midi/MidiOut.h"
@@ -33,17 +34,6 @@ constexpr auto kSettle = std::chrono::milliseconds(100);
 constexpr std::uint32_t kStatusKindMask = 0xF0;
 constexpr std::uint32_t kNoteOn = 0x90;
 constexpr std::uint32_t kNoteOff = 0x80;
-
-int FindOutput(const std::string& portName) {
-    const UINT n = midiOutGetNumDevs();
-    for (UINT i = 0; i < n; ++i) {
-        MIDIOUTCAPSA caps;
-        if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR &&
-            std::string(caps.szPname).find(portName) != std::string::npos)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 void Choose(CDialog& dlg, int nListId, int nItem) {
     auto* pList = dynamic_cast<QComboBox*>(dlg.GetDlgItemWidget(nListId));

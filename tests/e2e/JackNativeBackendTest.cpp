@@ -3,6 +3,7 @@
 // periods, and a server that stops in mid-play, with the program carrying on and serving again
 // once the server is back.
 #include "core/Loop.h"
+#include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
@@ -38,19 +39,6 @@ constexpr const char* kMidiOutFailure =
     "Vortiplex could not obtain the desired MIDI output device.\n\nThis is normally because some "
     "other program is using it. You should quit the other program and try again, or change MIDI "
     "device.";
-
-// The output device whose name the recorder's port name starts with (names are cut at 31
-// characters), or -1.
-int FindOutput(const std::string& portName) {
-    const UINT n = midiOutGetNumDevs();
-    for (UINT i = 0; i < n; ++i) {
-        MIDIOUTCAPSA caps;
-        if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.szPname[0] &&
-            portName.starts_with(caps.szPname))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 // Every port on the server whose name starts with the prefix.
 std::vector<std::string> PortsOf(jack_client_t* pClient, const std::string& prefix) {

@@ -1,6 +1,7 @@
 // End to end through a real MIDI system: a loop plays through the RtMidi backend to the JACK
 // input port of a recording client, on a private JACK server with the dummy driver.
 #include "core/Loop.h"
+#include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
 #include "e2e/RequireJackServer.h"
@@ -23,17 +24,6 @@ constexpr double kStepSeconds = 0.015625;
 // The dummy driver delivers in periods of 256 frames at 48 kHz (5.3 ms), and the machine is
 // shared: times are checked to within a few periods.
 constexpr double kSlackSeconds = 0.025;
-
-int FindOutput(const std::string& portName) {
-    const UINT n = midiOutGetNumDevs();
-    for (UINT i = 0; i < n; ++i) {
-        MIDIOUTCAPSA caps;
-        if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR &&
-            std::string(caps.szPname).find(portName) != std::string::npos)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
 
 TEST(JackPlayback, ALoopPlaysToAJackPortInOrderAtItsPeriod) {
     CJackServer server;

@@ -27,6 +27,8 @@ public:
 
     // Null when the program did not start.
     CMainWnd* Wnd() const { return m_pWnd; }
+    // What the start-up's dialogs were: the welcome dialog, when it showed.
+    const CDialogScript& Dialogs() const { return m_welcome; }
     void Forget() { m_pWnd = nullptr; }
 
 private:

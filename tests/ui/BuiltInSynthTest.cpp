@@ -8,6 +8,7 @@
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/RunningProgram.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 
@@ -35,25 +36,17 @@ protected:
     CMainWnd* Start(CSynthFirstBackend::SynthMaker makeSynth) {
         m_pBackend = std::make_shared<CSynthFirstBackend>(m_pInner, std::move(makeSynth));
         SetMidiBackend(m_pBackend);
-        m_dialogs.emplace();
-        m_dialogs->Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
-        m_app.emplace();
-        if (!m_app->InitInstance())
-            return nullptr;
-        return dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+        m_program.emplace();
+        return m_program->Wnd();
     }
-    void Close(CMainWnd* pWnd) {
-        pWnd->DestroyWindow();
-        m_app.reset();
-        m_dialogs.reset();
-    }
+    // Closes the window as the close box does, and ends the run.
+    void Close(CMainWnd* /*pWnd*/) { m_program.reset(); }
 
     CProfileSandbox m_settings;
     CMessageBoxScript m_boxes;
     std::shared_ptr<CVirtualMidiBackend> m_pInner = std::make_shared<CVirtualMidiBackend>();
     std::shared_ptr<CSynthFirstBackend> m_pBackend;
-    std::optional<CDialogScript> m_dialogs;
-    std::optional<CSequencerApp> m_app;
+    std::optional<CRunningProgram> m_program;
 };
 
 TEST_F(BuiltInSynth, AFirstStartPlaysThroughTheSynthesizer) {

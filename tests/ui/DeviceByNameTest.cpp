@@ -6,6 +6,7 @@
 #include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/WinApp.h"
+#include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
@@ -32,18 +33,11 @@ protected:
     void SetUp() override { EnsureQtApplication(); }
 
     CMainWnd* Start() {
-        m_dialogs.emplace();
-        m_dialogs->Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
-        m_app.emplace();
-        if (!m_app->InitInstance())
-            return nullptr;
-        return dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+        m_program.emplace();
+        return m_program->Wnd();
     }
-    void Close(CMainWnd* pWnd) {
-        pWnd->DestroyWindow();
-        m_app.reset();
-        m_dialogs.reset();
-    }
+    // Closes the window as the close box does, and ends the run.
+    void Close(CMainWnd* /*pWnd*/) { m_program.reset(); }
     static void Store(const char* pszName, int nIndex) {
         CWinApp writer;
         writer.SetRegistryKey("Tolvenmarck");
@@ -57,8 +51,7 @@ protected:
 
     CProfileSandbox m_settings;
     CMessageBoxScript m_boxes;
-    std::optional<CDialogScript> m_dialogs;
-    std::optional<CSequencerApp> m_app;
+    std::optional<CRunningProgram> m_program;
 };
 
 TEST_P(DeviceByName, StartChoosesTheNamedDeviceWhereverItIsNow) {

@@ -8,6 +8,7 @@
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/WinApp.h"
+#include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
@@ -35,25 +36,17 @@ protected:
 
     // One run of the program up to its main window; the welcome dialog is answered with OK.
     CMainWnd* Start() {
-        m_pDialogs.emplace();
-        m_pDialogs->Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
-        m_pApp.emplace();
-        if (!m_pApp->InitInstance())
-            return nullptr;
-        return dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+        m_program.emplace();
+        return m_program->Wnd();
     }
     // Closes the window as the close box does; the window deletes itself.
-    void Close(CMainWnd* pWnd) {
-        pWnd->DestroyWindow();
-        m_pApp.reset();
-        m_pDialogs.reset();
-    }
+    // Closes the window as the close box does, and ends the run.
+    void Close(CMainWnd* /*pWnd*/) { m_program.reset(); }
 
     CProfileSandbox m_settings;
     CVirtualMidi m_midi{2, 1};
     CMessageBoxScript m_boxes;
-    std::optional<CDialogScript> m_pDialogs;
-    std::optional<CSequencerApp> m_pApp;
+    std::optional<CRunningProgram> m_program;
 };
 
 TEST_F(Startup, EmptySettingsGiveTheDefaultsAndA512By350Window) {
@@ -87,8 +80,8 @@ TEST_F(Startup, EmptySettingsGiveTheDefaultsAndA512By350Window) {
     EXPECT_EQ(pWnd->m_wndNotes.GetDlgCtrlID(), 999u);
     EXPECT_EQ(pWnd->m_wndVScroll.GetDlgCtrlID(), 1004u);
     EXPECT_EQ(pWnd->m_wndHScroll.GetDlgCtrlID(), 1012u);
-    ASSERT_EQ(m_pDialogs->ShownDialogs().size(), 1u);
-    EXPECT_EQ(m_pDialogs->ShownDialogs()[0].nIDTemplate, 132u);
+    ASSERT_EQ(m_program->Dialogs().ShownDialogs().size(), 1u);
+    EXPECT_EQ(m_program->Dialogs().ShownDialogs()[0].nIDTemplate, 132u);
     Close(pWnd);
 }
 
@@ -228,7 +221,7 @@ TEST_F(Startup, TheWelcomeDialogOnceSwitchedOffStaysAway) {
     }
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
-    EXPECT_TRUE(m_pDialogs->ShownDialogs().empty());
+    EXPECT_TRUE(m_program->Dialogs().ShownDialogs().empty());
     Close(pWnd);
 }
 

@@ -8,9 +8,12 @@
 #include "platform/system/File.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <limits>
 #include <new>
+#include <span>
 #include <utility>
 
 namespace {
@@ -19,12 +22,7 @@ namespace {
 thread_local bool t_bMakingForLoad = false;
 
 CLoop::Rows MakeRows(int nSteps) {
-    CLoop::Rows rows;
-    if (t_bMakingForLoad)
-        return rows;
-    for (auto& row : rows)
-        row.assign(static_cast<std::size_t>(nSteps), 0);
-    return rows;
+    return t_bMakingForLoad ? CLoop::Rows() : CLoop::Rows(nSteps);
 }
 
 constexpr int kCellBytes = 2; // length, then velocity
@@ -49,32 +47,58 @@ int ReadBarCount(CFile& file) {
     return nBars;
 }
 
-// In files a cell is its length byte, then its velocity byte: the in-memory cell on a
-// little-endian machine.
-void ReadCells(CFile& file, CLoop::Row& row) {
-    const auto nBytes = static_cast<UINT>(row.size() * kCellBytes);
-    if constexpr (std::endian::native == std::endian::little) {
-        ReadExactly(file, row.data(), nBytes);
-    } else {
-        std::vector<BYTE> bytes(nBytes);
-        ReadExactly(file, bytes.data(), nBytes);
-        for (std::size_t i = 0; i < row.size(); ++i)
-            row[i] = MakeCell(bytes[2 * i], bytes[2 * i + 1]);
+// The most bytes handed to the file at once: a count is 32 bits.
+constexpr std::size_t kMaxPieceBytes = std::size_t{1} << 30;
+
+// Calls handPiece(offset, bytes) for nBytes in pieces the file takes in one call.
+template <typename HandPiece> void InPieces(std::size_t nBytes, HandPiece handPiece) {
+    for (std::size_t nDone = 0; nDone < nBytes;) {
+        const std::size_t nPiece = std::min(nBytes - nDone, kMaxPieceBytes);
+        handPiece(nDone, static_cast<UINT>(nPiece));
+        nDone += nPiece;
     }
 }
 
-void WriteCells(CFile& file, const CELL* pCells, int nCells) {
-    const auto nBytes = static_cast<UINT>(nCells * kCellBytes);
+// In files a cell is its length byte, then its velocity byte: the in-memory cell on a
+// little-endian machine.
+void ReadCells(CFile& file, std::span<CELL> cells) {
     if constexpr (std::endian::native == std::endian::little) {
-        file.Write(pCells, nBytes);
+        auto* pBytes = reinterpret_cast<BYTE*>(cells.data());
+        InPieces(cells.size_bytes(),
+                 [&](std::size_t nAt, UINT nCount) { ReadExactly(file, pBytes + nAt, nCount); });
     } else {
-        std::vector<BYTE> bytes(nBytes);
-        for (int i = 0; i < nCells; ++i) {
-            bytes[2 * i] = static_cast<BYTE>(CellLength(pCells[i]));
-            bytes[2 * i + 1] = static_cast<BYTE>(CellVelocity(pCells[i]));
+        std::array<BYTE, 2 * kStepsPerBar> bytes{};
+        for (std::size_t i = 0; i < cells.size(); i += kStepsPerBar) {
+            const std::size_t nCells = std::min<std::size_t>(kStepsPerBar, cells.size() - i);
+            ReadExactly(file, bytes.data(), static_cast<UINT>(nCells * kCellBytes));
+            for (std::size_t j = 0; j < nCells; ++j)
+                cells[i + j] = MakeCell(bytes[2 * j], bytes[2 * j + 1]);
         }
-        file.Write(bytes.data(), nBytes);
     }
+}
+
+void WriteCells(CFile& file, std::span<const CELL> cells) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto* pBytes = reinterpret_cast<const BYTE*>(cells.data());
+        InPieces(cells.size_bytes(),
+                 [&](std::size_t nAt, UINT nCount) { file.Write(pBytes + nAt, nCount); });
+    } else {
+        std::array<BYTE, 2 * kStepsPerBar> bytes{};
+        for (std::size_t i = 0; i < cells.size(); i += kStepsPerBar) {
+            const std::size_t nCells = std::min<std::size_t>(kStepsPerBar, cells.size() - i);
+            for (std::size_t j = 0; j < nCells; ++j) {
+                bytes[2 * j] = static_cast<BYTE>(CellLength(cells[i + j]));
+                bytes[2 * j + 1] = static_cast<BYTE>(CellVelocity(cells[i + j]));
+            }
+            file.Write(bytes.data(), static_cast<UINT>(nCells * kCellBytes));
+        }
+    }
+}
+
+// Copies the first nSteps cells of every row of from into to, whose rows hold at least as many.
+void CopyCells(const CLoop::Rows& from, CLoop::Rows& to, int nSteps) {
+    for (int n = 0; n < kNotes; ++n)
+        std::copy_n(from[n].begin(), nSteps, to[n].begin());
 }
 
 } // namespace
@@ -112,24 +136,17 @@ void CLoop::SwapRows(int nBars, Rows& rows) {
 }
 
 CLoop& CLoop::CopyFrom(const CLoop& other) {
-    const auto nSteps = static_cast<std::size_t>(other.StepCount());
-    Rows rows;
-    for (int n = 0; n < kNotes; ++n)
-        rows[n].assign(other.m_ppRows[n].begin(), other.m_ppRows[n].begin() + nSteps);
+    Rows rows = Rows::ForOverwrite(other.StepCount());
+    CopyCells(other.m_ppRows, rows, other.StepCount());
     SwapRows(other.m_nBars, rows);
     return *this;
 }
 
 void CLoop::AddBar() {
     const int nBars = m_nBars + 1;
-    const auto nSteps = static_cast<std::size_t>(nBars * kStepsPerBar);
-    Rows rows;
-    for (int n = 0; n < kNotes; ++n) {
-        rows[n].reserve(nSteps);
-        rows[n].assign(m_ppRows[n].begin(), m_ppRows[n].begin() + StepCount());
-        // The new bar starts empty, whatever a former RemoveBar left in the old buffer.
-        rows[n].resize(nSteps, 0);
-    }
+    // The new bar starts empty, whatever a former RemoveBar left beyond the end of the old rows.
+    Rows rows(nBars * kStepsPerBar);
+    CopyCells(m_ppRows, rows, StepCount());
     SwapRows(nBars, rows);
     UpdateScrollBars();
     InvalidateNotes();
@@ -141,12 +158,14 @@ void CLoop::TruncateNotesAt(int nSteps) {
 
 void CLoop::TruncateNotes(Rows& rows, int nSteps) {
     // No note is longer than a length byte holds, so only the last steps can reach past the end.
+    // A note from step j ends at the end when its length is over nSteps - j; an empty length
+    // stays empty. Without a branch the loop is a few vector instructions a row.
     const int nFirst = std::max(0, nSteps - kMaxNoteLength);
-    for (auto& row : rows) {
+    for (int n = 0; n < kNotes; ++n) {
+        const Row row = rows[n];
         for (int j = nFirst; j < nSteps; ++j) {
             const CELL cell = row[j];
-            if (CellLength(cell) != 0 && j + CellLength(cell) > nSteps)
-                row[j] = MakeCell(nSteps - j, CellVelocity(cell));
+            row[j] = MakeCell(std::min(CellLength(cell), nSteps - j), CellVelocity(cell));
         }
     }
 }
@@ -187,11 +206,9 @@ void CLoop::Journal(int nStep, int nRow) {
 
 void CLoop::CopyRowsIntoBackup() {
     std::unique_ptr<Rows> pBackup = std::move(m_pSpareBackup);
-    if (!pBackup)
-        pBackup = std::make_unique<Rows>();
-    // assign keeps a row's buffer when it is large enough.
-    for (int n = 0; n < kNotes; ++n)
-        (*pBackup)[n].assign(m_ppRows[n].begin(), m_ppRows[n].begin() + StepCount());
+    if (!pBackup || pBackup->Steps() < StepCount())
+        pBackup = std::make_unique<Rows>(Rows::ForOverwrite(StepCount()));
+    CopyCells(m_ppRows, *pBackup, StepCount());
     // Latest first, so that a cell written twice ends as it was at the snapshot.
     for (std::size_t i = m_nJournal; i-- > 0;)
         (*pBackup)[m_journal[i].nRow][m_journal[i].nStep] = m_journal[i].cell;
@@ -210,12 +227,13 @@ void CLoop::RestoreBackup() {
         }
         return;
     }
+    const int nSteps = StepCount();
     for (int n = 0; n < kNotes; ++n) {
-        const Row& backup = (*m_ppBackup)[n];
-        Row& row = m_ppRows[n];
+        const std::span<const CELL> backup = std::as_const(*m_ppBackup)[n].first(nSteps);
+        const Row row = m_ppRows[n];
         if (std::equal(backup.begin(), backup.end(), row.begin()))
             continue;
-        for (std::size_t i = 0; i < backup.size(); ++i) {
+        for (int i = 0; i < nSteps; ++i) {
             if (row[i] != backup[i])
                 StoreCell(row[i], backup[i]);
         }
@@ -232,13 +250,12 @@ void CLoop::Load(CFile& file) {
     const int nSteps = nBars * kStepsPerBar;
     Rows rows;
     try {
-        for (auto& row : rows)
-            row.resize(static_cast<std::size_t>(nSteps));
+        rows = Rows::ForOverwrite(nSteps);
     } catch (const std::bad_alloc&) {
         AfxThrowMemoryException();
     }
-    for (auto& row : rows)
-        ReadCells(file, row);
+    // A record's rows follow one another in the file as they do in memory.
+    ReadCells(file, rows.AllCells());
     TruncateNotes(rows, nSteps);
     SwapRows(nBars, rows);
     m_pHost->SetScrollBar(LoopScrollAxis::Horizontal, HorizontalBar());
@@ -247,8 +264,12 @@ void CLoop::Load(CFile& file) {
 
 void CLoop::Save(CFile& file) const {
     WriteInt32(file, m_nBars);
-    for (const auto& row : m_ppRows)
-        WriteCells(file, row.data(), StepCount());
+    if (m_ppRows.Steps() == StepCount()) {
+        WriteCells(file, m_ppRows.AllCells());
+        return;
+    }
+    for (int n = 0; n < kNotes; ++n)
+        WriteCells(file, m_ppRows[n].first(static_cast<std::size_t>(StepCount())));
 }
 
 bool CLoop::PointToCell(int x, int y, int& nStep, int& nRow) const {
@@ -265,7 +286,7 @@ void CLoop::ClampCell(int& nStep, int& nRow) const {
 bool CLoop::FindNoteAt(int x, int y, int& nStep, int& nRow) const {
     if (!PointToCell(x, y, nStep, nRow))
         return false;
-    const Row& row = m_ppRows[nRow];
+    const std::span<const CELL> row = m_ppRows[nRow];
     for (int n = nStep; n >= 0; --n) {
         const CELL cell = row[n];
         if (cell != 0 && n + CellLength(cell) > nStep) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/Cell.h"
+#include "core/NoteRows.h"
 #include "platform/system/WinTypes.h"
 
 #include <array>
@@ -20,8 +21,8 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
-#include <vector>
 
 class CDC;
 class CFile;
@@ -29,7 +30,7 @@ class CMidiOut;
 class ILoopHost;
 struct LoopScrollBar;
 
-constexpr int kNotes = 128;
+constexpr int kNotes = CNoteRows::kRows; // a row for every MIDI note
 constexpr int kStepsPerBar = 32;
 constexpr int kStepsPerBeat = 8;
 constexpr int kStepsPerScrollUnit = 8; // one horizontal scroll unit is a beat
@@ -44,14 +45,14 @@ constexpr UINT WM_LOOP_POSITION = 0x2400;
 
 class CLoop {
 public:
-    using Row = std::vector<CELL>;
-    using Rows = std::array<Row, kNotes>;
+    using Row = std::span<CELL>;
+    using Rows = CNoteRows;
 
     // An empty one-bar loop shown and played through pHost (null: no view, channel 1), which
     // must outlive it.
     explicit CLoop(ILoopHost* pHost = nullptr);
     // While one lives, loops made on its thread get no rows until Load gives them theirs: a song
-    // reader makes each loop only to load it at once, and the 128 rows a loop is made with would
+    // reader makes each loop only to load it at once, and the rows a loop is made with would
     // be thrown away unseen. Such a loop is loaded, or destroyed, before anything else uses it.
     class CMadeForLoad {
     public:

@@ -93,7 +93,7 @@ void CLoop::PaintRow(CDC* pDC, int nRow) {
     const int nEnd = std::min(StepCount(), m_nLeftStep + nVisible);
     // No note is longer than a length byte holds, so nothing that starts further left can reach
     // into the view: the cost of a row stays with the visible part, whatever the loop's length.
-    const Row& row = m_ppRows[nRow];
+    const Row row = m_ppRows[nRow];
     for (int i = std::max(0, m_nLeftStep - kMaxNoteLength); i < nEnd; ++i) {
         const CELL cell = row[i];
         if (cell == 0)

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -59,7 +61,8 @@ void CheckRules(const CSong& song) {
     for (const auto& pLoop : song.m_apLoops) {
         Require(pLoop->m_nBars >= 1, "at least one bar");
         const int nSteps = pLoop->StepCount();
-        for (const CLoop::Row& row : pLoop->m_ppRows) {
+        for (int nRow = 0; nRow < kNotes; ++nRow) {
+            const std::span<const CELL> row = std::as_const(pLoop->m_ppRows)[nRow];
             Require(row.size() >= static_cast<std::size_t>(nSteps), "every row holds the loop");
             for (int nStep = 0; nStep < nSteps; ++nStep)
                 Require(nStep + CellLength(row[nStep]) <= nSteps,
@@ -71,8 +74,8 @@ void CheckRules(const CSong& song) {
 bool SameCells(const CLoop& x, const CLoop& y) {
     const auto nSteps = static_cast<std::ptrdiff_t>(x.StepCount());
     for (int nRow = 0; nRow < kNotes; ++nRow) {
-        const CLoop::Row& a = x.m_ppRows[nRow];
-        const CLoop::Row& b = y.m_ppRows[nRow];
+        const std::span<const CELL> a = x.m_ppRows[nRow];
+        const std::span<const CELL> b = y.m_ppRows[nRow];
         if (!std::equal(a.begin(), a.begin() + nSteps, b.begin()))
             return false;
     }

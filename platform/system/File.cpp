@@ -25,6 +25,9 @@ constexpr mode_t kNewFileMode = 0666; // less the umask, as for any new file
 constexpr mode_t kPermissionBits = 07777;
 constexpr int kTemporaryNameTries = 100;
 constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 20;
+// A write this long goes to the file as it is, after what is buffered: gathering it would only
+// add a copy of it to a system call that is long anyway.
+constexpr std::size_t kWriteThroughBytes = std::size_t{128} << 10;
 // A read buffer is sized to what the file has left between these, so that a small file comes
 // in one read and a large one in reads long enough that their cost is the copying.
 constexpr std::size_t kMinReadBufferBytes = std::size_t{4} << 10;
@@ -408,9 +411,10 @@ void CFile::Write(const void* pBuffer, UINT nCount) {
     const auto* pBytes = static_cast<const char*>(pBuffer);
     if (m_nWriteSize == 0)
         m_nWriteSize = kWriteBufferBytes;
-    if (m_nPending + nCount > m_nWriteSize)
+    const bool bThrough = nCount >= std::min(m_nWriteSize, kWriteThroughBytes);
+    if (bThrough || m_nPending + nCount > m_nWriteSize)
         DrainWrites();
-    if (nCount >= m_nWriteSize) {
+    if (bThrough) {
         WriteThrough(pBytes, nCount);
         return;
     }

@@ -2,7 +2,8 @@
 // a buffer of the file's own, filled by as few system calls as the file allows (a small file in
 // one), so that a caller may read a field at a time. Writes gather in a buffer of up to 1 MB that
 // goes out when it is full and on Flush and Close, so that a file written in many small pieces
-// costs few system calls; a write error may therefore arrive at a later Write, at Flush or at
+// costs few system calls; a long piece (128 KB or more) goes straight out after what is
+// gathered. A write error may therefore arrive at a later Write, at Flush or at
 // Close, and a caller that must know the data reached the file calls Close (or Flush) itself.
 // Failures arrive as CFileException: opening, reading, writing, flushing and closing.
 //

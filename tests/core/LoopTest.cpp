@@ -152,3 +152,31 @@ TEST(Loop, RestoreBackupBringsBackEveryCellHoweverManyWereWritten) {
         EXPECT_FALSE(loop.HasBackup());
     }
 }
+
+TEST(Loop, RestoreBackupHoldsWhenTheLengthChangedSinceTheLastDrag) {
+    // Each drag writes past the journal, so its snapshot is a full copy; the copy a drag leaves
+    // for the next is longer, then shorter, than the loop the next drag snapshots.
+    CLoop loop;
+    loop.AddBar();
+    loop.AddBar();
+    auto drag = [&loop](int nSalt) {
+        CLoop before;
+        before.CopyFrom(loop);
+        loop.SaveBackup();
+        for (int i = 0; i < 100; ++i)
+            loop.PutCell((i * 11 + nSalt) % loop.StepCount(), i % kNotes, MakeCell(1, 60));
+        loop.RestoreBackup();
+        for (int n = 0; n < kNotes; ++n)
+            for (int s = 0; s < loop.StepCount(); ++s)
+                ASSERT_EQ(loop.CellAt(s, n), before.CellAt(s, n)) << "step " << s << ", row " << n;
+    };
+    loop.PutCell(90, 7, MakeCell(5, 36));
+    drag(0);
+    loop.RemoveBar();
+    loop.PutCell(60, 8, MakeCell(3, 48));
+    drag(1);
+    loop.AddBar();
+    loop.AddBar();
+    loop.PutCell(120, 9, MakeCell(7, 72));
+    drag(2);
+}

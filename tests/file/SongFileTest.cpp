@@ -76,6 +76,8 @@ TEST_F(SongFile, SaveThenOpenGivesBackSettingsLengthsAndEveryCell) {
     loops.back()->PutCell(180, 5, MakeCell(4, 60));
     loops.back()->RemoveBar();
     loops.push_back(LoopWithBars(8));
+    // Large enough for its cells to be held in pages of their own.
+    loops.push_back(LoopWithBars(20));
 
     std::mt19937 random(4);
     for (auto& pLoop : loops) {

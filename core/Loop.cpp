@@ -195,7 +195,7 @@ void CLoop::PutCell(int nStep, int nRow, CELL cell) {
 // Notes a cell about to be written while a snapshot is held: its first old value goes in the
 // journal, or, with the journal full, every row is copied and the journal undone in the copy.
 void CLoop::Journal(int nStep, int nRow) {
-    if (!m_bBackup || m_ppBackup)
+    if (!m_bBackup || !m_ppBackup.IsEmpty())
         return;
     if (m_nJournal == kJournalCapacity) {
         CopyRowsIntoBackup();
@@ -205,14 +205,14 @@ void CLoop::Journal(int nStep, int nRow) {
 }
 
 void CLoop::CopyRowsIntoBackup() {
-    std::unique_ptr<Rows> pBackup = std::move(m_pSpareBackup);
-    if (!pBackup || pBackup->Steps() < StepCount())
-        pBackup = std::make_unique<Rows>(Rows::ForOverwrite(StepCount()));
-    CopyCells(m_ppRows, *pBackup, StepCount());
+    Rows backup = std::move(m_spareBackup);
+    if (backup.Steps() < StepCount())
+        backup = Rows::ForOverwrite(StepCount());
+    CopyCells(m_ppRows, backup, StepCount());
     // Latest first, so that a cell written twice ends as it was at the snapshot.
     for (std::size_t i = m_nJournal; i-- > 0;)
-        (*pBackup)[m_journal[i].nRow][m_journal[i].nStep] = m_journal[i].cell;
-    m_ppBackup = std::move(pBackup);
+        backup[m_journal[i].nRow][m_journal[i].nStep] = m_journal[i].cell;
+    m_ppBackup = std::move(backup);
 }
 
 void CLoop::RestoreBackup() {
@@ -220,7 +220,7 @@ void CLoop::RestoreBackup() {
         return;
     m_bBackup = false;
     // Cell by cell, each a store the step may meet; only the cells that differ are stored.
-    if (!m_ppBackup) {
+    if (m_ppBackup.IsEmpty()) {
         for (std::size_t i = m_nJournal; i-- > 0;) {
             const JournalEntry& entry = m_journal[i];
             StoreCell(m_ppRows[entry.nRow][entry.nStep], entry.cell);
@@ -229,7 +229,7 @@ void CLoop::RestoreBackup() {
     }
     const int nSteps = StepCount();
     for (int n = 0; n < kNotes; ++n) {
-        const std::span<const CELL> backup = std::as_const(*m_ppBackup)[n].first(nSteps);
+        const std::span<const CELL> backup = std::as_const(m_ppBackup)[n].first(nSteps);
         const Row row = m_ppRows[n];
         if (std::equal(backup.begin(), backup.end(), row.begin()))
             continue;
@@ -238,11 +238,11 @@ void CLoop::RestoreBackup() {
                 StoreCell(row[i], backup[i]);
         }
     }
-    m_pSpareBackup = std::move(m_ppBackup);
+    m_spareBackup = std::move(m_ppBackup);
 }
 
 void CLoop::FreeSpareBackup() {
-    m_pSpareBackup.reset();
+    m_spareBackup = Rows();
 }
 
 void CLoop::Load(CFile& file) {

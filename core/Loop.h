@@ -19,7 +19,6 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <memory>
 #include <mutex>
 #include <span>
 #include <utility>
@@ -164,8 +163,8 @@ public:
 
     int m_nBars = 1;
     Rows m_ppRows;
-    // The full copy of a snapshot whose journal ran out; null while the journal holds it.
-    std::unique_ptr<Rows> m_ppBackup;
+    // The full copy of a snapshot whose journal ran out; no rows while the journal holds it.
+    Rows m_ppBackup;
     CMidiOut* m_pOut = nullptr;
     int m_nTempo = 120;
     int m_nPos = 0;
@@ -195,8 +194,8 @@ private:
     bool m_bBackup = false;
     std::array<JournalEntry, kJournalCapacity> m_journal{};
     std::size_t m_nJournal = 0;
-    // The rows of the last full copy, for the next one to reuse; null when none.
-    std::unique_ptr<Rows> m_pSpareBackup;
+    // The rows of the last full copy, for the next one to reuse; no rows when none.
+    Rows m_spareBackup;
 
     void PlayLocked(CMidiOut* pOut, int nTempo);
     void StopLocked();

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 
 class CNoteRows {
 public:
@@ -24,6 +25,12 @@ public:
     static CNoteRows ForOverwrite(int nSteps) {
         return CNoteRows(nSteps, CMemoryBlock::Content::Unset);
     }
+    // A move leaves no rows behind.
+    CNoteRows(CNoteRows&& other) noexcept { swap(other); }
+    CNoteRows& operator=(CNoteRows&& other) noexcept {
+        CNoteRows(std::move(other)).swap(*this);
+        return *this;
+    }
 
     std::span<CELL> operator[](int nRow) { return {Cells(nRow), m_nSteps}; }
     std::span<const CELL> operator[](int nRow) const { return {Cells(nRow), m_nSteps}; }
@@ -32,6 +39,7 @@ public:
     std::span<const CELL> AllCells() const { return {Cells(0), m_nSteps * kRows}; }
     // Steps in each row; 0 for no rows.
     int Steps() const { return static_cast<int>(m_nSteps); }
+    bool IsEmpty() const { return m_nSteps == 0; }
 
     void swap(CNoteRows& other) noexcept {
         m_block.swap(other.m_block);

@@ -6,38 +6,21 @@
 
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
+#include "midi/ShortMessage.h"
 #include "platform/windowing/ClientDC.h"
 #include "skin/GlobalPalette.h"
 #include "ui/MidiSettingsDlg.h"
 
+using namespace ShortMessage;
+
 namespace {
 
 constexpr int kMidiSettingsHotSpot = 3;
-constexpr DWORD kStatusMask = 0xFF;
-constexpr DWORD kKindMask = 0xF0;
-constexpr DWORD kChannelMask = 0x0F;
-constexpr DWORD kNoteOn = 0x90;
-constexpr DWORD kFirstSystemStatus = 0xF0;
-constexpr int kDataBits = 8;
-constexpr DWORD kDataMask = 0x7F;
-// A short message is at most three bytes; anything above them is not part of it.
-constexpr DWORD kShortMessageMask = 0xFFFFFF;
-constexpr DWORD kSecondDataByte = 0xFF0000;
-
-int DataByte1(DWORD dwMsg) {
-    return static_cast<int>((dwMsg >> kDataBits) & kDataMask);
-}
-int DataByte2(DWORD dwMsg) {
-    return static_cast<int>((dwMsg >> (2 * kDataBits)) & kDataMask);
-}
 
 // Program change and channel pressure carry one data byte: whatever lies in the second byte's
 // place is not theirs and must not go out with them.
-bool HasOneDataByte(DWORD dwStatus) {
-    constexpr DWORD kProgramChange = 0xC0;
-    constexpr DWORD kChannelPressure = 0xD0;
-    const DWORD dwKind = dwStatus & kKindMask;
-    return dwKind == kProgramChange || dwKind == kChannelPressure;
+bool HasOneDataByte(DWORD dwMsg) {
+    return Kind(dwMsg) == kProgramChange || Kind(dwMsg) == kChannelPressure;
 }
 
 } // namespace
@@ -50,14 +33,11 @@ LRESULT CMainWnd::OnMidiInData(WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     FlashActivity();
-    const DWORD dwMsg = static_cast<DWORD>(lParam) & kShortMessageMask;
-    const DWORD dwStatus = dwMsg & kStatusMask;
+    const DWORD dwMsg = static_cast<DWORD>(lParam) & kMessageMask;
     // System messages carry no channel: their low bits are part of what they are, so none of them
     // is taken for a message on the input channel (a clock echoed with its low bits replaced
     // would be another message).
-    if (dwStatus >= kFirstSystemStatus)
-        return 0;
-    if (static_cast<int>(dwStatus & kChannelMask) != m_nInChannel - 1)
+    if (IsSystem(dwMsg) || Channel(dwMsg) != m_nInChannel)
         return 0;
     if (IsControlNote(dwMsg)) {
         const int i = DataByte1(dwMsg) - m_nStartNote;
@@ -77,7 +57,7 @@ LRESULT CMainWnd::OnMidiInData(WPARAM wParam, LPARAM lParam) {
 // release a key; it is passed over like the note-off it stands for, so that letting go of a
 // control key neither cues its loop again nor stops twice.
 bool CMainWnd::IsControlNote(DWORD dwMsg) const {
-    if ((dwMsg & kKindMask) != kNoteOn || DataByte2(dwMsg) == 0)
+    if (Kind(dwMsg) != kNoteOn || DataByte2(dwMsg) == 0)
         return false;
     const int nNote = DataByte1(dwMsg);
     return nNote >= m_nStartNote && nNote <= m_nStartNote + m_nLoops;
@@ -87,7 +67,7 @@ bool CMainWnd::IsControlNote(DWORD dwMsg) const {
 void CMainWnd::Echo(DWORD dwMsg) {
     DWORD dwOut = (dwMsg & ~kChannelMask) | static_cast<DWORD>(OutChannel() - 1);
     if (HasOneDataByte(dwMsg))
-        dwOut &= ~kSecondDataByte;
+        dwOut &= ~kSecondDataByteMask;
     m_pMidiOut->Send(dwOut);
 }
 

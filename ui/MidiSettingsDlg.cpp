@@ -1,5 +1,6 @@
 #include "ui/MidiSettingsDlg.h"
 
+#include "midi/ShortMessage.h"
 #include "platform/system/MMSystem.h"
 #include "platform/windowing/DataExchange.h"
 #include "platform/windowing/Wnd.h"
@@ -13,10 +14,6 @@ namespace {
 
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 16;
-// A note-on's status is 0x90 + channel - 1.
-constexpr int kNoteOnBeforeChannel1 = 0x8F;
-constexpr LPARAM kByteMask = 0xFF;
-constexpr int kBitsPerByte = 8;
 
 } // namespace
 
@@ -133,11 +130,11 @@ LRESULT CMidiSettingsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CMidiSettingsDlg::OnMidiInData(WPARAM /*wParam*/, LPARAM lParam) {
     // The channel as last exchanged with its field; a velocity of 0 counts as a note-on here.
-    const LPARAM noteOnStatus = (m_nInChannel + kNoteOnBeforeChannel1) & kByteMask;
-    if ((lParam & kByteMask) != noteOnStatus)
+    const auto dwMsg = static_cast<DWORD>(lParam);
+    if (!ShortMessage::IsNoteOnOn(dwMsg, m_nInChannel))
         return 0;
     UpdateData(TRUE);
-    m_nStartNote = static_cast<int>((lParam >> kBitsPerByte) & kByteMask);
+    m_nStartNote = ShortMessage::DataByte1(dwMsg);
     UpdateData(FALSE);
     return 0;
 }

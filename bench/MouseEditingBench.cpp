@@ -1,15 +1,11 @@
 // One drag update of the note window, the work of each pointer move while a note is dragged: the
 // snapshot of the grid, the note placed, its row painted and the grid put back, through the
 // window's own mouse handler. On loops of 1, 8 and 64 bars with a note in every cell, so that it
-// shows whether the cost follows the loop's length; once with the snapshot's rows kept from one
-// move to the next (as the window does) and once allocated afresh on every move. Beside them, the
-// reference from the same run: a plain fill of one row band through a DC.
-#include "bench/NoteWindowBenchHost.h"
-#include "core/Loop.h"
-#include "platform/system/ScrollCodes.h"
+// shows whether the cost follows the loop's length. Beside them, the reference from the same run:
+// a plain fill of one row band through a DC.
+#include "bench/FilledNoteWindow.h"
 #include "platform/windowing/Brush.h"
 #include "platform/windowing/ClientDC.h"
-#include "ui/NoteWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,18 +22,9 @@ LPARAM PointOf(const CLoop& loop, int nStep, int nRow) {
 
 // A note window showing a loop of nBars with a note in every cell, scrolled to the middle of the
 // loop, where every note to the left could reach into the view; a move drag under way there.
-struct DragFixture {
-    explicit DragFixture(int nBars) {
-        parent.Create(nullptr, "Bench", 0, RECT{0, 0, 500, 250}, nullptr, 0);
-        notes.Create(kNotesRect, &parent);
-        notes.SetShownLoop([this] { return &loop; });
-        while (loop.m_nBars < nBars)
-            loop.AddBar();
-        for (int n = 0; n < kNotes; ++n)
-            for (int s = 0; s < loop.StepCount(); s += kNoteLength)
-                loop.PutCell(s, n, MakeCell(kNoteLength, kNoteVelocity));
-        loop.UpdateScrollBars();
-        loop.OnHScroll(SB_THUMBTRACK, static_cast<UINT>(loop.m_nBars * 2));
+struct DragFixture : CFilledNoteWindow {
+    explicit DragFixture(int nBars) : CFilledNoteWindow(nBars, kNoteLength, kNoteVelocity) {
+        ScrollToMiddle();
         const int nStep = loop.m_nLeftStep + 2 * kNoteLength;
         notes.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointOf(loop, nStep, kDragRow));
         notes.UpdateWindow(); // the repaint the press asks for
@@ -51,10 +38,6 @@ struct DragFixture {
         nNext ^= 1;
     }
 
-    CWnd parent;
-    CNoteWindow notes;
-    CBenchHost host{notes};
-    CLoop loop{&host};
     LPARAM at[2] = {0, 0};
     int nNext = 0;
 };

@@ -2,12 +2,9 @@
 // cell, and one horizontal scroll step (the scroll and the repaint it asks for), at 1, 8 and 64
 // bars, so that it shows whether the cost follows the visible part or the loop's length. Beside
 // them, the reference from the same run: a plain fill of the same surface through a DC.
-#include "bench/NoteWindowBenchHost.h"
-#include "core/Loop.h"
-#include "platform/system/ScrollCodes.h"
+#include "bench/FilledNoteWindow.h"
 #include "platform/windowing/Brush.h"
 #include "platform/windowing/ClientDC.h"
-#include "ui/NoteWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,33 +13,17 @@ namespace {
 constexpr int kNoteVelocity = 96;
 
 // A note window showing a loop of nBars with a one-step note in every cell.
-struct NoteWindowFixture {
-    explicit NoteWindowFixture(int nBars) {
-        parent.Create(nullptr, "Bench", 0, RECT{0, 0, 500, 250}, nullptr, 0);
-        notes.Create(kNotesRect, &parent);
-        notes.SetShownLoop([this] { return &loop; });
-        while (loop.m_nBars < nBars)
-            loop.AddBar();
-        for (int n = 0; n < kNotes; ++n)
-            for (int s = 0; s < loop.StepCount(); ++s)
-                loop.PutCell(s, n, MakeCell(1, kNoteVelocity));
-        loop.UpdateScrollBars();
-    }
+struct NoteWindowFixture : CFilledNoteWindow {
+    explicit NoteWindowFixture(int nBars) : CFilledNoteWindow(nBars, 1, kNoteVelocity) {}
     void Repaint() {
         notes.InvalidateRect(nullptr, FALSE);
         notes.UpdateWindow();
     }
-
-    CWnd parent;
-    CNoteWindow notes;
-    CBenchHost host{notes};
-    CLoop loop{&host};
 };
 
 void BM_NoteWindowRepaint(benchmark::State& state) {
     NoteWindowFixture f(static_cast<int>(state.range(0)));
-    // In the middle of the loop, where every note to the left could reach into the view.
-    f.loop.OnHScroll(SB_THUMBTRACK, static_cast<UINT>(f.loop.m_nBars * 2));
+    f.ScrollToMiddle();
     for (auto _ : state)
         f.Repaint();
 }
@@ -51,7 +32,7 @@ BENCHMARK(BM_NoteWindowRepaint)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMicro
 // One line step right or left (alternating, so the view stays put) and the repaint it asks for.
 void BM_NoteWindowScrollStep(benchmark::State& state) {
     NoteWindowFixture f(static_cast<int>(state.range(0)));
-    f.loop.OnHScroll(SB_THUMBTRACK, static_cast<UINT>(f.loop.m_nBars * 2));
+    f.ScrollToMiddle();
     bool bRight = true;
     for (auto _ : state) {
         f.loop.OnHScroll(bRight ? SB_LINERIGHT : SB_LINELEFT, 0);

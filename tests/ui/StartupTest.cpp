@@ -39,7 +39,6 @@ protected:
         m_program.emplace();
         return m_program->Wnd();
     }
-    // Closes the window as the close box does; the window deletes itself.
     // Closes the window as the close box does, and ends the run.
     void Close(CMainWnd* /*pWnd*/) { m_program.reset(); }
 

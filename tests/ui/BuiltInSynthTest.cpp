@@ -40,7 +40,7 @@ protected:
         return m_program->Wnd();
     }
     // Closes the window as the close box does, and ends the run.
-    void Close(CMainWnd* /*pWnd*/) { m_program.reset(); }
+    void Close() { m_program.reset(); }
 
     CProfileSandbox m_settings;
     CMessageBoxScript m_boxes;
@@ -55,7 +55,7 @@ TEST_F(BuiltInSynth, AFirstStartPlaysThroughTheSynthesizer) {
     ASSERT_NE(pWnd, nullptr);
     CFluidSynthDevice* pSynth = m_pBackend->Synth();
     if (!pSynth) {
-        Close(pWnd);
+        Close();
         GTEST_SKIP() << "no General MIDI SoundFont installed (tools/setup-debian.sh)";
     }
     EXPECT_EQ(pWnd->m_nOutDevice, 0);
@@ -65,7 +65,7 @@ TEST_F(BuiltInSynth, AFirstStartPlaysThroughTheSynthesizer) {
     pSynth->Render(left, right);
     EXPECT_GT(*std::max_element(left.begin(), left.end()), 1e-3f);
     EXPECT_TRUE(m_pInner->Sent(0).empty());
-    Close(pWnd);
+    Close();
 }
 
 TEST_F(BuiltInSynth, WithNoSoundFontTheOpenFailsWithTheMessageAndNoneFollows) {
@@ -84,7 +84,7 @@ TEST_F(BuiltInSynth, WithNoSoundFontTheOpenFailsWithTheMessageAndNoneFollows) {
     EXPECT_TRUE(pWnd->SelectMidiOut(1));
     pWnd->m_pMidiOut->NoteOn(1, 60, 100);
     EXPECT_EQ(m_pInner->Sent(0).size(), 1u);
-    Close(pWnd);
+    Close();
 }
 
 } // namespace

@@ -37,7 +37,7 @@ protected:
         return m_program->Wnd();
     }
     // Closes the window as the close box does, and ends the run.
-    void Close(CMainWnd* /*pWnd*/) { m_program.reset(); }
+    void Close() { m_program.reset(); }
     static void Store(const char* pszName, int nIndex) {
         CWinApp writer;
         writer.SetRegistryKey("Tolvenmarck");
@@ -71,7 +71,7 @@ TEST_P(DeviceByName, StartChoosesTheNamedDeviceWhereverItIsNow) {
         EXPECT_TRUE(midi->IsOpen(c.nExpected, false));
     }
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
-    Close(pWnd);
+    Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,7 +103,7 @@ TEST_F(DeviceByName, TheChosenDevicesNamesAreKeptAndFoundAgain) {
         EXPECT_EQ(pWnd->FindOutputDevice(kNoMidiDeviceItem, 0), 2);
         EXPECT_EQ(pWnd->FindOutputDevice("Not there", 0), 0);
         EXPECT_EQ(pWnd->FindInputDevice("", 1), 1);
-        Close(pWnd);
+        Close();
     }
     CWinApp reader;
     reader.SetRegistryKey("Tolvenmarck");

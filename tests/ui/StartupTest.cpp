@@ -40,7 +40,7 @@ protected:
         return m_program->Wnd();
     }
     // Closes the window as the close box does, and ends the run.
-    void Close(CMainWnd* /*pWnd*/) { m_program.reset(); }
+    void Close() { m_program.reset(); }
 
     CProfileSandbox m_settings;
     CVirtualMidi m_midi{2, 1};
@@ -81,7 +81,7 @@ TEST_F(Startup, EmptySettingsGiveTheDefaultsAndA512By350Window) {
     EXPECT_EQ(pWnd->m_wndHScroll.GetDlgCtrlID(), 1012u);
     ASSERT_EQ(m_program->Dialogs().ShownDialogs().size(), 1u);
     EXPECT_EQ(m_program->Dialogs().ShownDialogs()[0].nIDTemplate, 132u);
-    Close(pWnd);
+    Close();
 }
 
 TEST_F(Startup, ASmallerWindowIsBroughtBackTo512By350Inside) {
@@ -94,7 +94,7 @@ TEST_F(Startup, ASmallerWindowIsBroughtBackTo512By350Inside) {
     pWnd->GetClientRect(&rc);
     EXPECT_EQ(rc.right - rc.left, kScreenWidth);
     EXPECT_EQ(rc.bottom - rc.top, kScreenHeight);
-    Close(pWnd);
+    Close();
 }
 
 TEST_F(Startup, TheScrollBarsFollowTheCurrentLoop) {
@@ -120,7 +120,7 @@ TEST_F(Startup, TheScrollBarsFollowTheCurrentLoop) {
     EXPECT_EQ(nMax, 11);
     EXPECT_EQ(pTarget->m_nTopNote, 100);
     EXPECT_EQ(pWnd->m_wndVScroll.GetScrollPos(), 127 - 100);
-    Close(pWnd);
+    Close();
 }
 
 TEST_F(Startup, SettingsChangedWhileRunningAreFoundAtTheNextStart) {
@@ -134,7 +134,7 @@ TEST_F(Startup, SettingsChangedWhileRunningAreFoundAtTheNextStart) {
     pWnd->m_bEcho = TRUE;
     pWnd->SelectMidiOut(1);
     pWnd->SelectMidiIn(1); // None
-    Close(pWnd);
+    Close();
 
     pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
@@ -147,7 +147,7 @@ TEST_F(Startup, SettingsChangedWhileRunningAreFoundAtTheNextStart) {
     EXPECT_EQ(pWnd->m_nOutDevice, 1);
     EXPECT_EQ(pWnd->m_nInDevice, 1);
     EXPECT_TRUE(m_midi->IsOpen(1, true));
-    Close(pWnd);
+    Close();
 }
 
 TEST_F(Startup, ClosingWhileALoopPlaysSwitchesItsNotesOffAndKeepsTheSettings) {
@@ -159,7 +159,7 @@ TEST_F(Startup, ClosingWhileALoopPlaysSwitchesItsNotesOffAndKeepsTheSettings) {
     for (int i = 0; i < 100 && m_midi.Messages(0).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(m_midi.Messages(0), std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90)});
-    Close(pWnd);
+    Close();
     EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
     EXPECT_EQ(m_midi.Messages(0),
               (std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90), CMidiOut::PackNoteOff(1, 60)}));
@@ -180,7 +180,7 @@ TEST_F(Startup, ADeviceThatCannotBeOpenedIsReportedAndNoneIsKept) {
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
     EXPECT_EQ(pWnd->m_nOutDevice, 1);
     EXPECT_EQ(pWnd->m_nInDevice, 0); // no input devices: index 0 is None
-    Close(pWnd);
+    Close();
 
     CWinApp reader;
     reader.SetRegistryKey("Tolvenmarck");
@@ -209,7 +209,7 @@ TEST_F(Startup, StoredValuesOutsideTheirRangesAreBroughtIntoRange) {
     EXPECT_EQ(pWnd->m_nStartNote, 0);
     EXPECT_TRUE(pWnd->m_bEcho);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
-    Close(pWnd);
+    Close();
 }
 
 TEST_F(Startup, TheWelcomeDialogOnceSwitchedOffStaysAway) {
@@ -221,7 +221,7 @@ TEST_F(Startup, TheWelcomeDialogOnceSwitchedOffStaysAway) {
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
     EXPECT_TRUE(m_program->Dialogs().ShownDialogs().empty());
-    Close(pWnd);
+    Close();
 }
 
 TEST(MainWindow, HotSpotsAreTheSkinsButtons) {

@@ -1,10 +1,11 @@
 // Input to echo through JACK: a source client of the suite plays notes into the program's input
-// port (native JACK backend), the main window dispatches each on the user-interface thread (Qt's
-// event loop, woken by the posted-message queue) and echoes it on the output channel through the
-// program's output port to a recording client. Beside it, in the same run, the same source is
-// connected straight to a second recorder: what JACK itself costs. Latency is counted in the
-// server's frames, from the frame the source wrote a note at to the frame each recorder received
-// it at, and in milliseconds of those frames; p50, p99 and max over the notes.
+// port (native JACK backend), the sequencer of the main window judges each on the user-interface
+// thread (Qt's event loop, woken by the posted-message queue; the window flashes its activity as
+// in the program) and echoes it on the output channel through the program's output port to a
+// recording client. Beside it, in the same run, the same source is connected straight to a second
+// recorder: what JACK itself costs. Latency is counted in the server's frames, from the frame the
+// source wrote a note at to the frame each recorder received it at, and in milliseconds of those
+// frames; p50, p99 and max over the notes.
 //
 // Notes go one at a time, the next only after the last echo was received, so the figures are
 // latency and not queueing. Private JACK servers with the dummy driver at 48 kHz, one per period.
@@ -16,6 +17,7 @@
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
+#include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/UiThread.h"
@@ -138,12 +140,13 @@ bool Run(int nPeriodFrames, std::size_t nNotes) {
             std::fprintf(stderr, "the main window could not be created\n");
             return false;
         }
-        wnd.m_nInChannel = kInChannel;
-        wnd.m_nOutChannel = kOutChannel;
-        wnd.m_nStartNote = kStartNote;
-        wnd.m_bEcho = TRUE;
-        const int nOut = wnd.FindOutputDevice(echoed.PortName(), -1);
-        const int nIn = wnd.FindInputDevice(source.PortName(), -1);
+        CSequencer& sequencer = wnd.Sequencer();
+        sequencer.SetInChannel(kInChannel);
+        sequencer.SetOutChannel(kOutChannel);
+        sequencer.SetStartNote(kStartNote);
+        sequencer.SetEcho(true);
+        const int nOut = FindOutputDevice(echoed.PortName(), -1);
+        const int nIn = FindInputDevice(source.PortName(), -1);
         if (nOut < 0 || nIn < 0 || !wnd.SelectMidiOut(nOut) || !wnd.SelectMidiIn(nIn) ||
             !echoed.WaitForConnection(true, kConnectTimeout) ||
             !WaitForConnections(direct.Client(), source.PortName(), 2)) {

@@ -10,6 +10,7 @@
 //
 //     jack_timing [seconds per run]        (default 20)
 #include "core/Loop.h"
+#include "core/LoopPlayer.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiClient.h"
 #include "e2e/JackMidiRecorder.h"
@@ -168,10 +169,11 @@ bool Run(int nPeriod, int nTempo, std::chrono::milliseconds duration) {
         CLoop loop;
         for (int nStep = 0; nStep < loop.StepCount(); ++nStep)
             loop.PutCell(nStep, kNote, MakeCell(1, kVelocity));
+        CLoopPlayer player;
         referenceClient.Start();
-        loop.Play(&out, nTempo);
+        player.Play(loop, &out, nTempo);
         std::this_thread::sleep_for(duration);
-        loop.Stop();
+        player.Stop();
         referenceClient.Stop();
         nLate = pBackend->LateCount();
         nDropped = pBackend->DroppedCount();

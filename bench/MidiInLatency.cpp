@@ -1,15 +1,15 @@
-// Input-to-handler latency: how long a note takes from its device to the main window's handler
-// through the input port and the posting path (ring, eventfd wake-up, Qt's event loop, dispatch),
-// on the virtual backend and through a private JACK server with the dummy driver. Beside each, the
-// backend's raw delivery time of the same notes in the same run: from the device to the moment
-// the backend hands the message over, before anything of ours runs.
+// Input-to-handler latency: how long a note takes from its device to the handler of the receiver
+// the input port delivers to (in the program, the sequencer's inbox), through the input port and
+// the posting path (ring, eventfd wake-up, Qt's event loop, dispatch), on the virtual backend and
+// through a private JACK server with the dummy driver. Beside each, the backend's raw delivery
+// time of the same notes in the same run: from the device to the moment the backend hands the
+// message over, before anything of ours runs.
 //
 // Notes go one at a time, the next only after the last was handled, so the figures are latency
 // and not queueing.
 //
 //     midi_in_latency [notes]        (default 2000)
 #include "midi/MidiIn.h"
-#include "platform/system/AppMainWnd.h"
 #include "platform/system/MessageTarget.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/RtMidiBackend.h"
@@ -90,7 +90,7 @@ private:
     TimedSink m_sink;
 };
 
-// The main window's part: stamps each MM_MIM_DATA and ends the event loop after the last.
+// The receiver's part: stamps each MM_MIM_DATA and ends the event loop after the last.
 class CHandlerWindow final : public IMessageTarget {
 public:
     explicit CHandlerWindow(Timeline& timeline)
@@ -138,10 +138,9 @@ bool Measure(std::shared_ptr<IMidiBackend> pBackend, int nDevice, Timeline& time
              const std::function<void(std::size_t)>& play) {
     SetMidiBackend(std::make_shared<CTimedBackend>(std::move(pBackend), timeline));
     CHandlerWindow window(timeline);
-    AfxSetMainWndHandle(window.Handle());
     bool bComplete = false;
     {
-        CMidiIn port(nDevice);
+        CMidiIn port(nDevice, window.Handle());
         if (!port.IsUsable() || !port.Handle()) {
             std::printf("  the input device could not be opened\n");
         } else {
@@ -165,7 +164,6 @@ bool Measure(std::shared_ptr<IMidiBackend> pBackend, int nDevice, Timeline& time
                 timeline.nHandled == timeline.sent.size() && timeline.nRaw == timeline.sent.size();
         }
     }
-    AfxSetMainWndHandle(nullptr);
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
     return bComplete;
 }

@@ -15,9 +15,9 @@ constexpr int kNoteVelocity = 96;
 constexpr int kNoteLength = 2; // steps: a press on a note's first step moves it
 constexpr int kDragRow = 60;
 
-LPARAM PointOf(const CLoop& loop, int nStep, int nRow) {
-    return MAKELPARAM((nStep - loop.m_nLeftStep) * kStepWidth + kStepWidth / 2,
-                      (loop.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2);
+LPARAM PointOf(const CLoopView& view, int nStep, int nRow) {
+    return MAKELPARAM((nStep - view.m_nLeftStep) * kStepWidth + kStepWidth / 2,
+                      (view.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2);
 }
 
 // A note window showing a loop of nBars with a note in every cell, scrolled to the middle of the
@@ -25,11 +25,11 @@ LPARAM PointOf(const CLoop& loop, int nStep, int nRow) {
 struct DragFixture : CFilledNoteWindow {
     explicit DragFixture(int nBars) : CFilledNoteWindow(nBars, kNoteLength, kNoteVelocity) {
         ScrollToMiddle();
-        const int nStep = loop.m_nLeftStep + 2 * kNoteLength;
-        notes.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointOf(loop, nStep, kDragRow));
+        const int nStep = view.m_nLeftStep + 2 * kNoteLength;
+        notes.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, PointOf(view, nStep, kDragRow));
         notes.UpdateWindow(); // the repaint the press asks for
-        at[0] = PointOf(loop, nStep + 8, kDragRow);
-        at[1] = PointOf(loop, nStep + 12, kDragRow);
+        at[0] = PointOf(view, nStep + 8, kDragRow);
+        at[1] = PointOf(view, nStep + 12, kDragRow);
     }
     ~DragFixture() { notes.SendMessage(WM_LBUTTONUP, 0, at[0]); }
     // One pointer move, to the other of two places, so that every move changes the preview.

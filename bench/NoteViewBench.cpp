@@ -35,7 +35,7 @@ void BM_NoteWindowScrollStep(benchmark::State& state) {
     f.ScrollToMiddle();
     bool bRight = true;
     for (auto _ : state) {
-        f.loop.OnHScroll(bRight ? SB_LINERIGHT : SB_LINELEFT, 0);
+        f.view.OnHScroll(bRight ? SB_LINERIGHT : SB_LINELEFT, 0);
         f.notes.UpdateWindow();
         bRight = !bRight;
     }

@@ -1,13 +1,13 @@
-// What the note-window benchmarks give their loops: a 455 x 192 view, the note window's size with
-// 16-pixel scroll bars, invalidated as the real view is. User-interface thread.
+// What the note-window benchmarks give their loops' views: a 455 x 192 view, the note window's size
+// with 16-pixel scroll bars, invalidated as the real view is. User-interface thread.
 #pragma once
 
-#include "core/LoopHost.h"
 #include "platform/windowing/Wnd.h"
+#include "ui/LoopViewHost.h"
 
 constexpr RECT kNotesRect{0, 0, 455, 192};
 
-class CBenchHost final : public ILoopHost {
+class CBenchHost final : public ILoopViewHost {
 public:
     explicit CBenchHost(CWnd& wnd) : m_wnd(wnd) {}
     int ViewWidth() const override { return kNotesRect.right; }

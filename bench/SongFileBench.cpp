@@ -45,7 +45,7 @@ struct Fixture {
         std::mt19937 random(7);
         for (int i = 0; i < kLoops; ++i) {
             auto pLoop = MakeLoop();
-            while (pLoop->m_nBars < kBars)
+            while (pLoop->Bars() < kBars)
                 pLoop->AddBar();
             for (int n = 0; n < kNotesPerLoop; ++n) {
                 const int nStep = static_cast<int>(random() % (pLoop->StepCount() - 16));
@@ -96,7 +96,7 @@ void WriteAll(int fd, const char* pBuffer, std::size_t nSize) {
 void LoadSong(benchmark::State& state) {
     Fixture& song = Song();
     for (auto _ : state) {
-        CSong loaded = CSongFile::Open(song.songPath.c_str(), MakeLoop);
+        CSong loaded = CSongFile::Open(song.songPath.c_str());
         benchmark::DoNotOptimize(loaded.m_apLoops.back()->CellAt(0, 0));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * song.bytes.size()));

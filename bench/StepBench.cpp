@@ -1,6 +1,7 @@
 // Cost of one playback step of a one-bar loop with a note in every row at every step: the most
 // a tick can do (128 note-offs and 128 note-ons).
 #include "core/Loop.h"
+#include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/TimerService.h"
 #include "platform/system/VirtualMidiBackend.h"
@@ -25,11 +26,14 @@ void BM_Step(benchmark::State& state) {
         CMidiOut out(static_cast<int>(state.range(0)));
         CLoop loop;
         FillEveryCell(loop);
-        loop.Play(&out, kMaxTempo);
-        const auto dwUser = reinterpret_cast<DWORD_PTR>(&loop);
+        CLoopPlayer player;
+        player.Play(loop, &out, kMaxTempo);
+        // Read once: the timer stays the same while nothing else is played or cued.
+        const UINT nTimerId = player.TimerId();
+        const auto dwUser = reinterpret_cast<DWORD_PTR>(&player);
         int nTicks = 0;
         for (auto _ : state) {
-            CLoop::StepTimerProc(loop.m_nTimerId, 0, dwUser, 0, 0);
+            CLoopPlayer::StepTimerProc(nTimerId, 0, dwUser, 0, 0);
             // The virtual device keeps a bounded record; empty it now and then, untimed.
             if (++nTicks % 200 == 0) {
                 state.PauseTiming();
@@ -37,7 +41,7 @@ void BM_Step(benchmark::State& state) {
                 state.ResumeTiming();
             }
         }
-        loop.Stop();
+        player.Stop();
     }
     CTimerService::Instance().SetManual(false);
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());

@@ -9,6 +9,7 @@
 //
 //     bench_synth
 #include "core/Loop.h"
+#include "core/LoopPlayer.h"
 #include "e2e/JackAudioMeter.h"
 #include "e2e/JackServer.h"
 #include "midi/MidiOut.h"
@@ -211,16 +212,19 @@ std::vector<double> StepCosts(int nDevice) {
     for (int n = 0; n < kNotes; ++n)
         for (int s = 0; s < loop.StepCount(); ++s)
             loop.PutCell(s, n, MakeCell(1, 64));
-    loop.Play(&out, kMaxTempo);
-    const auto dwUser = reinterpret_cast<DWORD_PTR>(&loop);
+    CLoopPlayer player;
+    player.Play(loop, &out, kMaxTempo);
+    // Read once: the timer stays the same while nothing else is played or cued.
+    const UINT nTimerId = player.TimerId();
+    const auto dwUser = reinterpret_cast<DWORD_PTR>(&player);
     std::vector<double> costs;
     for (int i = 0; i < kSteps; ++i) {
         const auto t0 = Clock::now();
-        CLoop::StepTimerProc(loop.m_nTimerId, 0, dwUser, 0, 0);
+        CLoopPlayer::StepTimerProc(nTimerId, 0, dwUser, 0, 0);
         costs.push_back(MicrosSince(t0));
         std::this_thread::sleep_for(kStepSpacing);
     }
-    loop.Stop();
+    player.Stop();
     return costs;
 }
 

@@ -3,7 +3,7 @@
 //
 //     tick_lateness [ticks]        (default 2000)
 #include "core/Loop.h"
-#include "core/LoopHost.h"
+#include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/TimerService.h"
 #include "platform/system/VirtualMidiBackend.h"
@@ -43,13 +43,12 @@ Figures Summarise(const std::vector<Clock::time_point>& times, Clock::time_point
     return {at(0.5), at(0.99), late.back(), drift};
 }
 
-class CTimingHost : public ILoopHost {
+class CTimingSink : public ILoopPositionSink {
 public:
-    explicit CTimingHost(std::size_t nTicks) { m_times.reserve(nTicks); }
+    explicit CTimingSink(std::size_t nTicks) { m_times.reserve(nTicks); }
     std::vector<Clock::time_point> m_times;
     std::atomic<std::size_t> m_nTicks{0};
 
-    int OutChannel() const override { return 1; }
     void PostLoopPosition(int) override {
         if (m_times.size() < m_times.capacity())
             m_times.push_back(Clock::now());
@@ -83,20 +82,21 @@ Figures PlayLoop(std::size_t nTicks, std::chrono::microseconds period) {
     pBackend->AddOutput("bench");
     SetMidiBackend(pBackend);
     CMidiOut out(0);
-    CTimingHost host(nTicks);
-    CLoop loop(&host);
+    CTimingSink sink(nTicks);
+    CLoop loop;
+    CLoopPlayer player(&sink);
     for (int s = 0; s < loop.StepCount(); s += 4)
         loop.PutCell(s, 60, MakeCell(2, 64));
     // The timer thread is made on first use; made now, so its start-up is not counted as a late
     // first tick.
     CTimerService::Instance();
     const auto start = Clock::now();
-    loop.Play(&out, kTempo);
-    while (host.m_nTicks.load() < nTicks)
+    player.Play(loop, &out, kTempo);
+    while (sink.m_nTicks.load() < nTicks)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    loop.Stop();
-    host.m_times.resize(nTicks);
-    return Summarise(host.m_times, start, period);
+    player.Stop();
+    sink.m_times.resize(nTicks);
+    return Summarise(sink.m_times, start, period);
 }
 
 void Print(const char* name, const Figures& f) {

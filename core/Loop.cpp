@@ -1,7 +1,6 @@
 #include "core/Loop.h"
 
 #include "core/InvalidFileError.h"
-#include "core/LoopHost.h"
 #include "core/PlaybackLock.h"
 #include "core/RecordFields.h"
 #include "platform/system/Exception.h"
@@ -9,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <span>
@@ -20,6 +21,9 @@ namespace {
 
 // Whether loops made on this thread are made for Load (CLoop::CMadeForLoad).
 thread_local bool t_bMakingForLoad = false;
+
+// The id the next loop gets; loops are made on more than one thread (a test's), so atomic.
+std::atomic<std::uint64_t> g_nNextLoopId{1};
 
 CLoop::Rows MakeRows(int nSteps) {
     return t_bMakingForLoad ? CLoop::Rows() : CLoop::Rows(nSteps);
@@ -103,29 +107,15 @@ void CopyCells(const CLoop::Rows& from, CLoop::Rows& to, int nSteps) {
 
 } // namespace
 
-ILoopHost& ILoopHost::None() {
-    // Stateless, so one serves every thread.
-    static struct CNoHost final : ILoopHost {
-    } host;
-    return host;
-}
-
 CLoop::CMadeForLoad::CMadeForLoad() : m_bWasOn(std::exchange(t_bMakingForLoad, true)) {}
 
 CLoop::CMadeForLoad::~CMadeForLoad() {
     t_bMakingForLoad = m_bWasOn;
 }
 
-CLoop::CLoop(ILoopHost* pHost)
-    : m_ppRows(MakeRows(kStepsPerBar)), m_pHost(pHost ? pHost : &ILoopHost::None()) {
-    UpdateScrollBars();
-}
-
-CLoop::~CLoop() {
-    Stop();
-    // A cue that still names this loop would start freed memory at the end of a pass.
-    ClearCueOf(this);
-}
+CLoop::CLoop()
+    : m_nId(g_nNextLoopId.fetch_add(1, std::memory_order_relaxed)),
+      m_ppRows(MakeRows(kStepsPerBar)) {}
 
 // Rows are built outside the lock, where allocation may fail without harm, and only swapped in
 // under it, so the step never sees a half-made loop.
@@ -148,12 +138,6 @@ void CLoop::AddBar() {
     Rows rows(nBars * kStepsPerBar);
     CopyCells(m_ppRows, rows, StepCount());
     SwapRows(nBars, rows);
-    UpdateScrollBars();
-    InvalidateNotes();
-}
-
-void CLoop::TruncateNotesAt(int nSteps) {
-    TruncateNotes(m_ppRows, nSteps);
 }
 
 void CLoop::TruncateNotes(Rows& rows, int nSteps) {
@@ -170,16 +154,13 @@ void CLoop::TruncateNotes(Rows& rows, int nSteps) {
     }
 }
 
-void CLoop::RemoveBar() {
+bool CLoop::RemoveBar() {
     if (m_nBars <= 1)
-        return;
-    {
-        std::lock_guard lock(g_playbackLock);
-        --m_nBars;
-        TruncateNotesAt(StepCount());
-    }
-    UpdateScrollBars();
-    InvalidateNotes();
+        return false;
+    std::lock_guard lock(g_playbackLock);
+    --m_nBars;
+    TruncateNotes(m_ppRows, StepCount());
+    return true;
 }
 
 void CLoop::SaveBackup() {
@@ -258,8 +239,6 @@ void CLoop::Load(CFile& file) {
     ReadCells(file, rows.AllCells());
     TruncateNotes(rows, nSteps);
     SwapRows(nBars, rows);
-    m_pHost->SetScrollBar(LoopScrollAxis::Horizontal, HorizontalBar());
-    InvalidateNotes();
 }
 
 void CLoop::Save(CFile& file) const {
@@ -272,20 +251,12 @@ void CLoop::Save(CFile& file) const {
         WriteCells(file, m_ppRows[n].first(static_cast<std::size_t>(StepCount())));
 }
 
-bool CLoop::PointToCell(int x, int y, int& nStep, int& nRow) const {
-    nRow = m_nTopNote - y / kRowHeight;
-    nStep = m_nLeftStep + x / kStepWidth;
-    return nRow >= 0 && nRow < kNotes && nStep >= 0 && nStep < StepCount();
-}
-
 void CLoop::ClampCell(int& nStep, int& nRow) const {
     nRow = std::clamp(nRow, 0, kNotes - 1);
     nStep = std::clamp(nStep, 0, StepCount() - 1);
 }
 
-bool CLoop::FindNoteAt(int x, int y, int& nStep, int& nRow) const {
-    if (!PointToCell(x, y, nStep, nRow))
-        return false;
+bool CLoop::FindNoteAt(int& nStep, int nRow) const {
     const std::span<const CELL> row = m_ppRows[nRow];
     for (int n = nStep; n >= 0; --n) {
         const CELL cell = row[n];
@@ -297,14 +268,9 @@ bool CLoop::FindNoteAt(int x, int y, int& nStep, int& nRow) const {
     return false;
 }
 
-bool CLoop::IsOnNoteEnd(int x, int y) const {
-    int nPointed = 0;
-    int nRow = 0;
-    PointToCell(x, y, nPointed, nRow);
-    int nStart = 0;
-    if (!FindNoteAt(x, y, nStart, nRow))
-        return false;
-    return nStart + CellLength(m_ppRows[nRow][nStart]) - 1 == nPointed;
+bool CLoop::IsOnNoteEnd(int nStep, int nRow) const {
+    int nStart = nStep;
+    return FindNoteAt(nStart, nRow) && nStart + CellLength(m_ppRows[nRow][nStart]) - 1 == nStep;
 }
 
 CELL CLoop::TakeCell(int nStep, int nRow) {

@@ -1,55 +1,42 @@
-// One loop: 128 note rows by m_nBars x 32 steps of cells, its playback state and its own view
-// position in the note window. The model, the engine and the view position live here; the loop
-// reaches its windows only through the host it is given (core/LoopHost.h), so core/ never knows
-// a window type.
+// One loop: 128 note rows by m_nBars x 32 steps of cells, and its record in a song file. Only
+// the pattern lives here: the loop player (core/LoopPlayer.h) plays it, and the note editor keeps
+// where the loop is viewed and draws it (ui/LoopView.h).
 //
-// Threads: everything runs on the user-interface thread except the step, which runs on the timer
-// thread for the playing loop. The playback lock guards the playing-loop pointer, every loop's
-// playback fields, and the rows and m_nBars of the playing loop; every operation that frees,
-// replaces or resizes rows takes it. Single cells need no lock: the user-interface thread writes
-// a cell with a relaxed atomic 16-bit store and the step reads it with a relaxed atomic load, so
-// the step sees either the old or the new cell. Only the user-interface thread writes cells, so
-// its own reads need nothing.
+// Threads: everything runs on the user-interface thread, except that the loop player's step reads
+// the playing loop's cells on the timer thread. The playback lock (core/PlaybackLock.h) guards the
+// rows and m_nBars of the playing loop: every operation that frees, replaces or resizes rows takes
+// it. Single cells need no lock: the user-interface thread writes a cell with a relaxed atomic
+// 16-bit store and the step reads it with a relaxed atomic load, so the step sees either the old
+// or the new cell. Only the user-interface thread writes cells, so its own reads need nothing.
 #pragma once
 
 #include "core/Cell.h"
 #include "core/NoteRows.h"
-#include "platform/system/WinTypes.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <cstdint>
 #include <span>
 #include <utility>
 
-class CDC;
 class CFile;
-class CMidiOut;
-class ILoopHost;
-struct LoopScrollBar;
 
 constexpr int kNotes = CNoteRows::kRows; // a row for every MIDI note
 constexpr int kStepsPerBar = 32;
 constexpr int kStepsPerBeat = 8;
-constexpr int kStepsPerScrollUnit = 8; // one horizontal scroll unit is a beat
-constexpr int kStepWidth = 8;          // pixels
-constexpr int kRowHeight = 12;         // pixels
-constexpr int kNewLoopTopNote = 64;
 constexpr int kMaxNoteLength = 255; // steps: the most a length byte holds
 constexpr int kMaxLoops = 128;      // in the bank, and so in a song file
 constexpr int kMinTempo = 30;       // beats per minute
 constexpr int kMaxTempo = 480;      // beats per minute
-constexpr UINT WM_LOOP_POSITION = 0x2400;
 
 class CLoop {
 public:
     using Row = std::span<CELL>;
     using Rows = CNoteRows;
 
-    // An empty one-bar loop shown and played through pHost (null: no view, channel 1), which
-    // must outlive it.
-    explicit CLoop(ILoopHost* pHost = nullptr);
+    // An empty one-bar loop.
+    CLoop();
     // While one lives, loops made on its thread get no rows until Load gives them theirs: a song
     // reader makes each loop only to load it at once, and the rows a loop is made with would
     // be thrown away unseen. Such a loop is loaded, or destroyed, before anything else uses it.
@@ -63,14 +50,18 @@ public:
     private:
         bool m_bWasOn;
     };
-    ~CLoop();
     CLoop(const CLoop&) = delete;
     CLoop& operator=(const CLoop&) = delete;
 
-    // Model.
+    // Never the same for two loops of a run, so that what is kept about a loop elsewhere (where
+    // the note editor left it) is never taken for another loop's.
+    std::uint64_t Id() const { return m_nId; }
+
     CLoop& CopyFrom(const CLoop& other);
     void AddBar();
-    void RemoveBar();
+    // One bar less, the notes that reach past the new end cut there; false, changing nothing,
+    // for a loop of one bar.
+    bool RemoveBar();
     // A snapshot of every cell, and putting it back; the length does not change in between. A
     // drag takes one on every pointer move and changes a cell or two under it, so the snapshot is
     // kept as a journal of the cells written since, whatever the loop's length: only when the
@@ -88,12 +79,17 @@ public:
     // from the file. Notes that run past the end are cut at the end.
     void Load(CFile& file);
     void Save(CFile& file) const;
+    int Bars() const { return m_nBars; }
     int StepCount() const { return m_nBars * kStepsPerBar; }
 
-    bool PointToCell(int x, int y, int& nStep, int& nRow) const;
+    // A cell brought inside the loop: the nearest row and step there are.
     void ClampCell(int& nStep, int& nRow) const;
-    bool FindNoteAt(int x, int y, int& nStep, int& nRow) const;
-    bool IsOnNoteEnd(int x, int y) const;
+    // The note that sounds at a cell: true, with nStep moved to the step the note starts at, when
+    // a note of row nRow starts at nStep or runs over it.
+    bool FindNoteAt(int& nStep, int nRow) const;
+    // Whether the cell is the last step of the note that sounds there.
+    bool IsOnNoteEnd(int nStep, int nRow) const;
+
     // One cell in place: reads as the cell, and an assignment stores it as PutCell does.
     class CCellRef {
     public:
@@ -113,6 +109,9 @@ public:
     CELL TakeCell(int nStep, int nRow);
     CCellRef CellAt(int nStep, int nRow) { return CCellRef(*this, nStep, nRow); }
     CELL CellAt(int nStep, int nRow) const { return m_ppRows[nRow][nStep]; }
+    // The cells of a row, the loop's steps and possibly more beyond them (a removed bar's, until
+    // the rows are next replaced).
+    std::span<const CELL> RowCells(int nRow) const { return m_ppRows[nRow]; }
     void PutCell(int nStep, int nRow, CELL cell);
     // The user-interface thread's store and the step's load of a cell of a loop that may play.
     static void StoreCell(CELL& cell, CELL value) {
@@ -121,63 +120,6 @@ public:
     static CELL LoadCell(const CELL& cell) {
         return std::atomic_ref<const CELL>(cell).load(std::memory_order_relaxed);
     }
-
-    // View, on the user-interface thread. Puts this loop's range and view on the shared scroll
-    // bars, forgets the play cursor (the caller repaints) and redraws the keyboard strip.
-    void UpdateScrollBars();
-    // Follow one action of the horizontal or vertical scroll bar: a scroll code, and the thumb's
-    // position for SB_THUMBTRACK. The thumb moves the view while it is dragged; codes other than
-    // line, page, track, top and bottom change nothing.
-    void OnHScroll(UINT nSBCode, UINT nPos);
-    void OnVScroll(UINT nSBCode, UINT nPos);
-    // Drawing into the note window. Only the user interface calls these, and it defines them,
-    // since core/ knows no device context; the window's size comes from the host.
-    // Every row that shows, from the top note down.
-    void PaintRows(CDC* pDC);
-    // Row nRow (a note number; below 0 a plain grey band), after removing the play cursor.
-    void PaintRow(CDC* pDC, int nRow);
-    // Moves the play cursor, an inverted line across the whole window, to step nStep.
-    void ShowCursor(CDC* pDC, int nStep);
-    // Removes the play cursor if it is drawn.
-    void HideCursor(CDC* pDC);
-
-    // Playback. User-interface thread, and from inside a tick at a hand-over.
-    void Play(CMidiOut* pOut, int nTempo);
-    void Cue(CMidiOut* pOut, int nTempo);
-    void SetTempo(int nTempo);
-    void Stop();
-
-    // The playing loop, read under the playback lock.
-    static CLoop* PlayingLoop();
-    // Stops whatever plays.
-    static void StopPlaying();
-    // Whole milliseconds per step: 60000 / (tempo x 8), truncated; tempos outside 30 to 480 are
-    // taken as the nearest end of that range. The step's timer itself runs at the exact period,
-    // 60,000,000 / (tempo x 8) microseconds, so the tempo played is the tempo shown.
-    static UINT StepPeriod(int nTempo);
-    static int ClampTempo(int nTempo);
-
-    // The multimedia timer callback; dwUser is the loop.
-    static void StepTimerProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1,
-                              DWORD_PTR dw2);
-
-    int m_nBars = 1;
-    Rows m_ppRows;
-    // The full copy of a snapshot whose journal ran out; no rows while the journal holds it.
-    Rows m_ppBackup;
-    CMidiOut* m_pOut = nullptr;
-    int m_nTempo = 120;
-    int m_nPos = 0;
-    std::array<int, kNotes> m_anCountdown{};
-    // The channel each counting note went out on, so that its note-off reaches the same channel
-    // when the output channel changes while it sounds.
-    std::array<int, kNotes> m_anChannel{};
-    UINT m_nTimerId = 0;
-    CLoop* m_pNext = nullptr;
-    ILoopHost* m_pHost;
-    int m_nTopNote = kNewLoopTopNote;
-    int m_nLeftStep = 0;
-    int m_nCursorStep = -1;
 
 private:
     // A cell as it was when the snapshot was taken, written since.
@@ -190,24 +132,17 @@ private:
 
     void Journal(int nStep, int nRow);
     void CopyRowsIntoBackup();
+    void SwapRows(int nBars, Rows& rows);
+    static void TruncateNotes(Rows& rows, int nSteps);
 
+    std::uint64_t m_nId;
+    int m_nBars = 1;
+    Rows m_ppRows;
+    // The full copy of a snapshot whose journal ran out; no rows while the journal holds it.
+    Rows m_ppBackup;
     bool m_bBackup = false;
     std::array<JournalEntry, kJournalCapacity> m_journal{};
     std::size_t m_nJournal = 0;
     // The rows of the last full copy, for the next one to reuse; no rows when none.
     Rows m_spareBackup;
-
-    void PlayLocked(CMidiOut* pOut, int nTempo);
-    void StopLocked();
-    void Step();
-    void SwapRows(int nBars, Rows& rows);
-    void TruncateNotesAt(int nSteps);
-    static void TruncateNotes(Rows& rows, int nSteps);
-    void InvalidateNotes() const;
-    // Both scroll bars as this loop sets them, from its length, its view and the window's size.
-    LoopScrollBar HorizontalBar() const;
-    LoopScrollBar VerticalBar() const;
 };
-
-// Clears a cue that names the loop, so that a loop about to be deleted is never started.
-void ClearCueOf(const CLoop* pLoop);

@@ -31,12 +31,12 @@ int ReadLoopCount(CFile& file) {
     return nLoops;
 }
 
-std::unique_ptr<CLoop> MakeLoopToLoad(const CSongFile::LoopFactory& makeLoop) {
+std::unique_ptr<CLoop> MakeLoopToLoad() {
     const CLoop::CMadeForLoad madeForLoad;
-    return makeLoop();
+    return std::make_unique<CLoop>();
 }
 
-CSong ReadSong(CFile& file, const CSongFile::LoopFactory& makeLoop) {
+CSong ReadSong(CFile& file) {
     ReadMagic(file);
     CSong song;
     song.m_nTempo = std::clamp(ReadInt32(file), kMinTempo, kMaxTempo);
@@ -46,7 +46,7 @@ CSong ReadSong(CFile& file, const CSongFile::LoopFactory& makeLoop) {
     const int nLoops = ReadLoopCount(file);
     song.m_apLoops.reserve(static_cast<std::size_t>(nLoops));
     for (int i = 0; i < nLoops; ++i) {
-        std::unique_ptr<CLoop> pLoop = MakeLoopToLoad(makeLoop);
+        std::unique_ptr<CLoop> pLoop = MakeLoopToLoad();
         pLoop->Load(file);
         song.m_apLoops.push_back(std::move(pLoop));
     }
@@ -69,9 +69,9 @@ bool IsPathSeparator(char ch) {
 
 } // namespace
 
-CSong CSongFile::Read(CFile& file, const LoopFactory& makeLoop) {
+CSong CSongFile::Read(CFile& file) {
     try {
-        return ReadSong(file, makeLoop);
+        return ReadSong(file);
     } catch (const std::bad_alloc&) {
         AfxThrowMemoryException();
     }
@@ -89,9 +89,9 @@ void CSongFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
         pLoop->Save(file);
 }
 
-CSong CSongFile::Open(const CString& strPath, const LoopFactory& makeLoop) {
+CSong CSongFile::Open(const CString& strPath) {
     CFile file(strPath, CFile::modeRead | CFile::shareDenyWrite);
-    return Read(file, makeLoop);
+    return Read(file);
 }
 
 void CSongFile::Save(const CString& strPath, int nTempo, int nOutChannel, int nProgram,

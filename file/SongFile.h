@@ -18,7 +18,6 @@
 #include "file/Song.h"
 #include "platform/system/CString.h"
 
-#include <functional>
 #include <memory>
 #include <span>
 
@@ -33,15 +32,12 @@ public:
     static constexpr int kMaxChannel = 16;
     static constexpr int kMaxProgram = 127;
 
-    // Makes an empty loop bound to the windows that will show it.
-    using LoopFactory = std::function<std::unique_ptr<CLoop>()>;
-
-    static CSong Read(CFile& file, const LoopFactory& makeLoop);
+    static CSong Read(CFile& file);
     static void Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
                       std::span<CLoop* const> loops);
 
     // Opens the file for reading (others may read it meanwhile, not write it) and reads it.
-    static CSong Open(const CString& strPath, const LoopFactory& makeLoop);
+    static CSong Open(const CString& strPath);
     // Writes the song to strPath through a replacement in its folder. A path that is a symbolic
     // link replaces the file the link names and keeps the link; the file keeps its permissions.
     static void Save(const CString& strPath, int nTempo, int nOutChannel, int nProgram,

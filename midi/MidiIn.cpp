@@ -1,12 +1,9 @@
 #include "midi/MidiIn.h"
 
-#include "platform/system/AppMainWnd.h"
-
-CMidiIn::CMidiIn(int nDevice) : m_nDevice(nDevice) {
+CMidiIn::CMidiIn(int nDevice, HWND hReceiver) : m_nDevice(nDevice) {
     if (nDevice == static_cast<int>(midiInGetNumDevs()))
         return;
-    // Without a main window the device still opens; its messages then go nowhere.
-    const auto dwReceiver = reinterpret_cast<DWORD_PTR>(AfxGetMainWndHandle());
+    const auto dwReceiver = reinterpret_cast<DWORD_PTR>(hReceiver);
     if (nDevice < 0 || midiInOpen(&m_hMidiIn, static_cast<UINT>(nDevice), dwReceiver, 0,
                                   CALLBACK_WINDOW) != MMSYSERR_NOERROR) {
         m_hMidiIn = nullptr;

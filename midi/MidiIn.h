@@ -1,6 +1,6 @@
 // One MIDI input device, opened and started by index for the life of the object, delivering to
-// the application's main window: each short message arrives there as MM_MIM_DATA on the
-// user-interface thread, with this port's handle in wParam and the packed message in lParam.
+// the receiver it is given: each short message arrives there as MM_MIM_DATA on the user-interface
+// thread, with this port's handle in wParam and the packed message in lParam.
 // The index equal to the device count is None: usable, opens nothing.
 //
 // A device that opens but will not start delivers nothing, so the port closes it again and counts
@@ -14,7 +14,9 @@
 
 class CMidiIn {
 public:
-    explicit CMidiIn(int nDevice);
+    // hReceiver: the message target input is posted to; null opens the device all the same, and
+    // its messages go nowhere.
+    CMidiIn(int nDevice, HWND hReceiver);
     ~CMidiIn();
     CMidiIn(const CMidiIn&) = delete;
     CMidiIn& operator=(const CMidiIn&) = delete;

@@ -10,6 +10,8 @@
 
 class CMidiOut {
 public:
+    // No device at all, before one is chosen: opens nothing, sends nothing.
+    CMidiOut() = default;
     explicit CMidiOut(int nDevice);
     ~CMidiOut();
     CMidiOut(const CMidiOut&) = delete;
@@ -31,5 +33,5 @@ public:
 
 private:
     HMIDIOUT m_hMidiOut = nullptr;
-    int m_nDevice;
+    int m_nDevice = -1;
 };

@@ -6,9 +6,9 @@
 // does not depend on Qt's widgets. User-interface thread only.
 #pragma once
 
-class CComboBox;
+#include "midi/DeviceNames.h"
 
-inline constexpr const char* kNoMidiDeviceItem = "None (release MIDI devices)";
+class CComboBox;
 
 // Names no device: every open of it is refused, as the open of a device held elsewhere is.
 inline constexpr int kGoneMidiDevice = -1;

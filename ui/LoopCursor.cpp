@@ -1,18 +1,18 @@
 // The play cursor: a line two pixels wide across the whole note window at the step that plays
-// next, drawn by inverting, so that drawing it again at the same place removes it. The loop
+// next, drawn by inverting, so that drawing it again at the same place removes it. The view
 // remembers where its line is (m_nCursorStep) so that the next position and any repaint can
 // remove it first. Its x comes from the left step at the time of drawing and again at removal.
 //
 // User-interface thread only: the step only posts its position.
-#include "core/Loop.h"
-#include "core/LoopHost.h"
+#include "ui/LoopView.h"
+
 #include "platform/windowing/DC.h"
 
 namespace {
 constexpr int kCursorWidth = 2; // pixels
 } // namespace
 
-void CLoop::ShowCursor(CDC* pDC, int nStep) {
+void CLoopView::ShowCursor(CDC* pDC, int nStep) {
     HideCursor(pDC);
     m_nCursorStep = nStep;
     const int x = (nStep - m_nLeftStep) * kStepWidth;
@@ -20,7 +20,7 @@ void CLoop::ShowCursor(CDC* pDC, int nStep) {
     pDC->InvertRect(&rcLine);
 }
 
-void CLoop::HideCursor(CDC* pDC) {
+void CLoopView::HideCursor(CDC* pDC) {
     if (m_nCursorStep == -1)
         return;
     const int x = (m_nCursorStep - m_nLeftStep) * kStepWidth;

@@ -1,11 +1,11 @@
-// Painting a loop's rows into the note window. The loop is a core class and knows no device
-// context, so its drawing is defined here, on the user-interface side. Rows are drawn straight
-// into the window, whole, without an off-screen buffer; each row covers its own 12-pixel band.
+// Painting a loop's rows into the note window. Rows are drawn straight into the window, whole,
+// without an off-screen buffer; each row covers its own 12-pixel band.
 //
 // User-interface thread only. The cells are read without a lock while the step may be reading
 // them too; the rows themselves only change on this thread.
+#include "ui/LoopView.h"
+
 #include "core/Loop.h"
-#include "core/LoopHost.h"
 #include "platform/windowing/Brush.h"
 #include "platform/windowing/DC.h"
 #include "platform/windowing/Pen.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace {
 
@@ -63,14 +64,14 @@ void AddToRegion(CRgn& rgnNotes, const CRgn& rgnShape) {
 
 } // namespace
 
-void CLoop::PaintRows(CDC* pDC) {
+void CLoopView::PaintRows(CDC* pDC) {
     // The last row may lie partly or wholly below the window.
     const int nRows = m_pHost->ViewHeight() / kRowHeight + 1;
     for (int nRow = m_nTopNote; nRow > m_nTopNote - nRows; --nRow)
         PaintRow(pDC, nRow);
 }
 
-void CLoop::PaintRow(CDC* pDC, int nRow) {
+void CLoopView::PaintRow(CDC* pDC, int nRow) {
     HideCursor(pDC);
     const int nWidth = m_pHost->ViewWidth();
     const int y = (m_nTopNote - nRow) * kRowHeight;
@@ -90,10 +91,10 @@ void CLoop::PaintRow(CDC* pDC, int nRow) {
 
     // Steps that can show, the last one possibly in part.
     const int nVisible = nWidth / kStepWidth + 1;
-    const int nEnd = std::min(StepCount(), m_nLeftStep + nVisible);
+    const int nEnd = std::min(m_pLoop->StepCount(), m_nLeftStep + nVisible);
     // No note is longer than a length byte holds, so nothing that starts further left can reach
     // into the view: the cost of a row stays with the visible part, whatever the loop's length.
-    const Row row = m_ppRows[nRow];
+    const std::span<const CELL> row = m_pLoop->RowCells(nRow);
     for (int i = std::max(0, m_nLeftStep - kMaxNoteLength); i < nEnd; ++i) {
         const CELL cell = row[i];
         if (cell == 0)
@@ -123,7 +124,7 @@ void CLoop::PaintRow(CDC* pDC, int nRow) {
     pDC->SelectClipRgn(&rgnNotes, RGN_DIFF);
     pDC->SelectStockObject(WHITE_BRUSH);
     pDC->SelectStockObject(NULL_PEN);
-    const int xEnd = (StepCount() - m_nLeftStep) * kStepWidth;
+    const int xEnd = (m_pLoop->StepCount() - m_nLeftStep) * kStepWidth;
     pDC->Rectangle(0, y, xEnd + 1, y + kRowHeight);
     pDC->SelectStockObject(GRAY_BRUSH);
     pDC->Rectangle(xEnd, y, nWidth, y + kRowHeight);

@@ -1,9 +1,5 @@
 #include "ui/MainWnd.h"
 
-#include "core/Loop.h"
-#include "midi/MidiIn.h"
-#include "midi/MidiOut.h"
-#include "platform/system/AppMainWnd.h"
 #include "platform/windowing/WinHelp.h"
 #include "skin/GlobalPalette.h"
 #include "skin/SkinBitmap.h"
@@ -26,7 +22,8 @@ CMainWnd::CMainWnd()
       m_pPressedScreen(std::make_unique<CSkinBitmap>("PressedScreen")),
       m_pKeyboard(std::make_unique<CSkinBitmap>("Keyboard")), m_hIcon(AfxLoadIcon(kIconId)) {
     SetHotSpots();
-    m_wndNotes.SetShownLoop([this] { return CurrentLoop(); });
+    m_wndNotes.SetShownLoop([this] { return &CurrentView(); },
+                            [this] { return m_sequencer.PlayingLoop(); });
 }
 
 CMainWnd::~CMainWnd() {
@@ -35,12 +32,6 @@ CMainWnd::~CMainWnd() {
     m_bAutoDelete = false;
     if (m_hWnd)
         DestroyWindow();
-    CLoop::StopPlaying();
-    m_pMidiOut.reset();
-    m_pMidiIn.reset();
-    for (auto& pLoop : m_apLoops)
-        pLoop.reset();
-    m_pClipLoop.reset();
 }
 
 void CMainWnd::SetHotSpots() {
@@ -73,14 +64,12 @@ int CMainWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     // The note editor reaches one pixel into each scroll bar.
     m_wndNotes.Create(RECT{kGridLeft, kGridTop, kGridRight + 1 - cxv, kGridBottom + 1 - cyh}, this);
     m_wndNotes.SetFocus();
-    m_wndNotes.m_nNewVelocity = kVelocityStep * m_nVelocityButton + kVelocityStep;
+    m_wndNotes.m_nNewVelocity =
+        CNoteWindow::kVelocityStep * m_nVelocityButton + CNoteWindow::kVelocityStep;
 
-    CreateLoops();
+    // The loops were made with the sequencer; the first one shows now that there are windows.
+    CurrentView().UpdateScrollBars();
     ReadSettings();
-    // Input is delivered to the application's main window.
-    AfxSetMainWndHandle(m_hWnd);
-    SelectMidiOut(m_nOutDevice);
-    SelectMidiIn(m_nInDevice);
     return 0;
 }
 
@@ -109,22 +98,21 @@ void CMainWnd::OnSetFocus(CWnd* pOldWnd) {
 }
 
 void CMainWnd::OnDestroy() {
-    CLoop::StopPlaying();
+    // Nothing plays or is heard once the window is gone; the choices of device stay for the
+    // settings.
+    m_sequencer.Close();
     CWnd* pMain = AfxGetMainWnd();
     WinHelp(pMain ? pMain->GetSafeHwnd() : nullptr, kHelpFile, HELP_QUIT, 0);
     CFrameWnd::OnDestroy();
-    if (AfxGetMainWndHandle() == m_hWnd)
-        AfxSetMainWndHandle(nullptr);
     WriteSettings();
-}
-
-LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == MM_MIM_DATA)
-        return OnMidiInData(wParam, lParam);
-    return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 
 void CMainWnd::InvalidateAll() {
     if (m_hWnd)
         InvalidateRect(nullptr, FALSE);
+}
+
+void CMainWnd::ShowCurrentLoop() {
+    CurrentView().UpdateScrollBars();
+    InvalidateAll();
 }

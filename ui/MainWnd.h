@@ -1,44 +1,40 @@
-// The main window: a fixed 512 x 350 skinned frame that owns everything else of the running
-// program: the skins, the hot-spots, the scroll bars and note window, the loop bank, the MIDI
-// ports and the settings, which it reads when it is created and writes back when it goes.
+// The main window: a fixed 512 x 350 skinned frame that shows the sequencer and maps the user's
+// clicks and keys to its commands. It owns the sequencer (the bank, the ports, the settings and the
+// rules of input, core/Sequencer.h), the skins, the hot-spots, the scroll bars, the note window and
+// the view of each loop shown there. It reads the settings when it is created and writes them back
+// when it goes.
 //
 // Its implementation is split by concern, a file each: MainWnd.cpp (lifetime and layout),
-// MainWndSettings.cpp, MainWndPorts.cpp (the MIDI ports), MainWndBank.cpp (the loop bank's
-// commands), MainWndSongFiles.cpp (open and save), MainWndPainting.cpp (the skins, the numbers
-// and the keyboard strip), MainWndScrolling.cpp (the scroll bars, handed to the current loop),
-// MainWndControlPanel.cpp (the hot-spots and their commands), MainWndKeyboard.cpp (typed keys),
-// MainWndMidiSettings.cpp (the MIDI settings dialog) and MainWndMidiInput.cpp.
+// MainWndSettings.cpp, MainWndPorts.cpp (device choices and what the user is told of them),
+// MainWndBank.cpp (the loop bank's commands), MainWndSongFiles.cpp (open and save),
+// MainWndPainting.cpp (the skins, the numbers and the keyboard strip), MainWndScrolling.cpp (the
+// scroll bars, handed to the current loop's view), MainWndControlPanel.cpp (the hot-spots and their
+// commands), MainWndKeyboard.cpp (typed keys), MainWndMidiSettings.cpp (the MIDI settings dialog)
+// and MainWndMidiInput.cpp (what input shows on the panel).
 //
-// User-interface thread only, except OutChannel, which the playback step reads on the timer
-// thread through the loops' view.
+// User-interface thread only.
 #pragma once
 
-#include "core/Loop.h"
+#include "core/Sequencer.h"
 #include "platform/system/CString.h"
 #include "platform/system/WinTypes.h"
 #include "platform/windowing/FrameWnd.h"
 #include "platform/windowing/Icon.h"
 #include "platform/windowing/ScrollBar.h"
 #include "skin/SkinLayout.h"
-#include "ui/LoopView.h"
-#include "ui/MidiSystemWatch.h"
+#include "ui/HotSpots.h"
+#include "ui/LoopViews.h"
+#include "ui/NoteEditorHost.h"
 #include "ui/NoteWindow.h"
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <string>
 
-class CMidiIn;
-class CMidiOut;
-class CMidiSettingsDlg;
 class CSkinBitmap;
 class CSong;
 
-constexpr int kDefaultTempo = 120;
-constexpr int kFirstVelocityHotSpot = 11;
 constexpr int kStartVelocityButton = 5;
-constexpr int kVelocityStep = 12; // velocity of button k is 12 x (k + 1)
 constexpr UINT kIconId = 128;
 constexpr UINT kVScrollId = 1004;
 constexpr UINT kHScrollId = 1012;
@@ -46,7 +42,7 @@ constexpr UINT kWelcomeTextId = 1;
 constexpr const char* kMainTitle = "Vortiplex 1.0";
 constexpr const char* kHelpFile = "Vortiplex.hlp";
 
-class CMainWnd : public CFrameWnd {
+class CMainWnd : public CFrameWnd, public ISequencerView {
 public:
     CMainWnd();
     ~CMainWnd() override;
@@ -54,25 +50,21 @@ public:
     // Shows the welcome dialog, then creates the frame; what the frame's creation returns.
     virtual BOOL CreateMainFrame();
 
-    // Replaces the output port; false, after telling the user, when the device cannot be had.
+    CSequencer& Sequencer() { return m_sequencer; }
+    const CSequencer& Sequencer() const { return m_sequencer; }
+    // Where a loop is viewed in the note window; the current loop's is the one shown.
+    CLoopView& ViewOf(CLoop& loop) { return m_loopViews.Of(loop); }
+    CLoopView& CurrentView() { return ViewOf(m_sequencer.CurrentLoop()); }
+
+    // The sequencer's choice of output or input device; false, after telling the user, when the
+    // device cannot be had.
     bool SelectMidiOut(int nDevice);
-    // Replaces the input port, which delivers to the application's main window; false, after
-    // telling the user, when the device cannot be had or will not start.
     bool SelectMidiIn(int nDevice);
     // The settings button: stops the current loop, then runs the MIDI settings dialog.
     void OnMidiSettings();
-    // The device of that name in the list as it is now (the None entry's text names None), or
-    // nFallback when none has it: a device is found again wherever the list has moved it.
-    int FindOutputDevice(const std::string& name, int nFallback) const;
-    int FindInputDevice(const std::string& name, int nFallback) const;
-    // The MIDI system went away (a sound server stopped): both sides go to None, the loop that
-    // played stops, and the user is told.
-    void OnMidiSystemLost();
 
-    // The loop bank. Makes the clipboard loop and loop 0, both empty with one bar.
-    void CreateLoops();
-    // d = -1 or +1: the previous or next loop becomes current; with Ctrl held, deletes the
-    // current loop (-1) or inserts an empty one at the current index (+1).
+    // The loop bank's commands. d = -1 or +1: the previous or next loop becomes current; with
+    // Ctrl held, deletes the current loop (-1) or inserts an empty one at the current index (+1).
     void OnStepLoop(int d);
     void OnLengthenLoop();
     void OnShortenLoop();
@@ -89,12 +81,6 @@ public:
     void OnSaveSong();
     void OnCopyLoop();
     void OnPasteLoop();
-    CLoop* CurrentLoop() const { return m_apLoops[m_nCurLoop].get(); }
-    // A new empty loop shown in the note window and played on the output channel.
-    std::unique_ptr<CLoop> NewLoop();
-    // Deletes every loop of the bank, the playing one included, so no cue survives; leaves the
-    // bank empty, for the caller to fill at once.
-    void DeleteAllLoops();
 
     // The control panel's commands.
     void OnHelpContents();
@@ -109,10 +95,13 @@ public:
     void DrawProgram();
     void DrawTempo();
 
-    // Any thread: the output channel, 1 to 16.
-    int OutChannel() const { return m_nOutChannel.load(std::memory_order_relaxed); }
     // Draws the keyboard strip beside the note window for a top note and remembers the note.
     void DrawKeyboardStrip(int nTopNote);
+
+    // What the sequencer tells the window: input arrived (the settings button flashes), the MIDI
+    // system went away (the user is told).
+    void OnMidiActivity() override;
+    void OnMidiSystemLost(bool bHadOutput, bool bHadInput) override;
 
     std::array<RECT, kHotSpotCount> m_rcHot{};
     // The hot-spot being pressed, -1 when none, and whether the pointer is inside it.
@@ -124,28 +113,7 @@ public:
     int m_nVelocityButton = kStartVelocityButton;
     CScrollBar m_wndVScroll;
     CScrollBar m_wndHScroll;
-    int m_nProgram = 0;
-    int m_nTempo = kDefaultTempo;
-    // Read by the playback step on the timer thread.
-    std::atomic<int> m_nOutChannel{1};
-    int m_nInChannel = 1;
-    int m_nStartNote = 0;
-    BOOL m_bEcho = FALSE;
     CNoteWindow m_wndNotes;
-    int m_nOutDevice = 0;
-    // Never null once the window is created.
-    std::unique_ptr<CMidiOut> m_pMidiOut;
-    int m_nInDevice = 0;
-    std::unique_ptr<CMidiIn> m_pMidiIn;
-    // The devices' names when they were chosen, kept in the settings beside the indexes.
-    std::string m_strOutDeviceName;
-    std::string m_strInDeviceName;
-    std::array<std::unique_ptr<CLoop>, kMaxLoops> m_apLoops;
-    int m_nLoops = 0;
-    int m_nCurLoop = 0;
-    std::unique_ptr<CLoop> m_pClipLoop;
-    // The open MIDI settings dialog, which sets and clears it; MIDI input goes to it while set.
-    CMidiSettingsDlg* m_pSettingsDlg = nullptr;
 
 protected:
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
@@ -160,14 +128,14 @@ protected:
     void OnTimer(UINT nIDEvent) override;
     void OnCaptureChanged(CWnd* pWnd) override;
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // MM_MIM_DATA: one short message from the input device in lParam.
-    LRESULT OnMidiInData(WPARAM wParam, LPARAM lParam);
-    // The scroll bars' actions move the current loop's view; the loop sets the bars.
+    // The scroll bars' actions move the current loop's view; the view sets the bars.
     void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
     void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
     // Repaints the whole client area (the note editor, a child, with it) without erasing.
     virtual void InvalidateAll();
+    // Puts the current loop's view on the scroll bars and repaints everything: after any change
+    // of the current loop or its length.
+    void ShowCurrentLoop();
 
     std::unique_ptr<CSkinBitmap> m_pMainScreen;
     std::unique_ptr<CSkinBitmap> m_pPressedScreen;
@@ -179,8 +147,6 @@ private:
     void ReadSettings();
     void WriteSettings();
     bool IsControlHeld() const;
-    void InsertLoop();
-    void DeleteCurrentLoop();
     void ReplaceSong(CSong& song);
     void OnOpenFailed(const char* pszMessage);
     // The hot-spot under a point, -1 for none.
@@ -190,16 +156,14 @@ private:
     int EndPress();
     void RunHotSpotCommand(int i);
     void SelectVelocityButton(int nButton);
-    void CueLoop(int i);
-    bool IsControlNote(DWORD dwMsg) const;
-    void Echo(DWORD dwMsg);
     void FlashActivity();
     static void DrawNumber(CDC& dc, const SkinRect& rcNumber, int nValue);
     void DrawDisplay(const SkinRect& rcNumber, int nValue);
 
     HICON m_hIcon = nullptr;
-    // Shared by every loop of the bank and the clipboard loop; the destructor frees the loops
-    // before it goes.
-    CLoopView m_loopView{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
-    CMidiSystemWatch m_midiSystemWatch{*this};
+    // Shared by every loop's view, and where the step posts the play position.
+    CNoteEditorHost m_noteEditorHost{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
+    CLoopViews m_loopViews{&m_noteEditorHost};
+    // Last, so that it goes first: playback stops before the windows it posts to go.
+    CSequencer m_sequencer{&m_noteEditorHost, this};
 };

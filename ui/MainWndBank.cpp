@@ -1,8 +1,8 @@
-// The loop bank's commands: stepping through the loops, inserting and deleting them, a bar more
-// or less, a new song, and copy and paste through the clipboard loop.
+// The loop bank's commands as the panel and the keys give them: the bank does the work
+// (core/LoopBank.h); the window asks first where a command needs it, shows the current loop's view
+// afterwards and repaints.
 #include "ui/MainWnd.h"
 
-#include "core/Loop.h"
 #include "platform/windowing/KeyState.h"
 #include "platform/windowing/MessageBox.h"
 
@@ -13,94 +13,51 @@ constexpr const char* kNewSongQuestion =
 constexpr unsigned kKeyDownThreshold = 4095;
 } // namespace
 
-std::unique_ptr<CLoop> CMainWnd::NewLoop() {
-    return std::make_unique<CLoop>(&m_loopView);
-}
-
-void CMainWnd::CreateLoops() {
-    m_pClipLoop = NewLoop();
-    m_apLoops[m_nCurLoop] = NewLoop();
-    m_nLoops = 1;
-}
-
 bool CMainWnd::IsControlHeld() const {
     return static_cast<unsigned short>(GetKeyState(VK_CONTROL)) > kKeyDownThreshold;
 }
 
-void CMainWnd::InsertLoop() {
-    // The new loop is made before any slot moves, so running out of memory leaves the bank as it
-    // was.
-    std::unique_ptr<CLoop> pLoop = NewLoop();
-    for (int i = m_nLoops; i > m_nCurLoop; --i)
-        m_apLoops[i] = std::move(m_apLoops[i - 1]);
-    m_apLoops[m_nCurLoop] = std::move(pLoop);
-    ++m_nLoops;
-}
-
-void CMainWnd::DeleteCurrentLoop() {
-    // The destructor stops the loop and clears a cue that names it, under the playback lock.
-    m_apLoops[m_nCurLoop].reset();
-    for (int i = m_nCurLoop; i < m_nLoops - 1; ++i)
-        m_apLoops[i] = std::move(m_apLoops[i + 1]);
-    --m_nLoops;
-}
-
 void CMainWnd::OnStepLoop(int d) {
+    CLoopBank& bank = m_sequencer.Bank();
     if (!IsControlHeld()) {
-        m_nCurLoop += d;
+        bank.StepLoop(d);
     } else if (d > 0) {
-        if (m_nLoops == kMaxLoops)
+        if (!bank.InsertLoop())
             return;
-        InsertLoop();
     } else {
-        CurrentLoop()->Stop();
-        if (m_nLoops == 1)
+        if (!bank.DeleteCurrentLoop())
             return;
-        DeleteCurrentLoop();
+        m_loopViews.KeepOnly(bank);
     }
-    if (m_nCurLoop < 0)
-        m_nCurLoop = m_nLoops - 1;
-    else if (m_nCurLoop >= m_nLoops)
-        m_nCurLoop = 0;
-    CurrentLoop()->UpdateScrollBars();
-    InvalidateAll();
+    ShowCurrentLoop();
 }
 
 void CMainWnd::OnLengthenLoop() {
-    CurrentLoop()->AddBar();
+    m_sequencer.Bank().LengthenLoop();
+    CurrentView().UpdateScrollBars();
+    m_noteEditorHost.InvalidateNotes();
 }
 
 void CMainWnd::OnShortenLoop() {
-    CurrentLoop()->Stop();
-    CurrentLoop()->RemoveBar();
-}
-
-void CMainWnd::DeleteAllLoops() {
-    for (int i = 0; i < m_nLoops; ++i)
-        m_apLoops[i].reset();
-    m_nLoops = 0;
+    if (!m_sequencer.Bank().ShortenLoop())
+        return;
+    CurrentView().UpdateScrollBars();
+    m_noteEditorHost.InvalidateNotes();
 }
 
 void CMainWnd::OnNewSong() {
     if (AfxMessageBox(kNewSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    CurrentLoop()->Stop();
-    // Made first, so that running out of memory leaves the old bank whole.
-    std::unique_ptr<CLoop> pLoop = NewLoop();
-    DeleteAllLoops();
-    m_nCurLoop = 0;
-    m_nLoops = 1;
-    m_apLoops[0] = std::move(pLoop);
-    InvalidateAll();
+    m_sequencer.Bank().ClearAll();
+    m_loopViews.KeepOnly(m_sequencer.Bank());
+    ShowCurrentLoop();
 }
 
 void CMainWnd::OnCopyLoop() {
-    m_pClipLoop->CopyFrom(*CurrentLoop());
+    m_sequencer.Bank().CopyLoop();
 }
 
 void CMainWnd::OnPasteLoop() {
-    // Under the playback lock inside CopyFrom, so a playing loop goes on with the new cells.
-    CurrentLoop()->CopyFrom(*m_pClipLoop);
-    CurrentLoop()->UpdateScrollBars();
-    InvalidateAll();
+    m_sequencer.Bank().PasteLoop();
+    ShowCurrentLoop();
 }

@@ -4,8 +4,6 @@
 // program and tempo buttons repeat while held, faster twice.
 #include "ui/MainWnd.h"
 
-#include "core/Loop.h"
-#include "midi/MidiOut.h"
 #include "platform/windowing/ClientDC.h"
 #include "platform/windowing/Rgn.h"
 #include "platform/windowing/WinHelp.h"
@@ -13,25 +11,6 @@
 #include "skin/SkinBitmap.h"
 
 namespace {
-
-enum HotSpot {
-    kNewSong = 0,
-    kOpenSong = 1,
-    kSaveSong = 2,
-    kMidiSettings = 3,
-    kHelp = 4,
-    kProgramDown = 5,
-    kProgramUp = 6,
-    kTempoDown = 7,
-    kTempoUp = 8,
-    kShortenLoop = 9,
-    kLengthenLoop = 10,
-    kLastVelocityButton = 20,
-    kPreviousLoop = 21,
-    kNextLoop = 22,
-    kPlay = 23,
-    kStop = 24,
-};
 
 constexpr UINT kRepeatTimerId = 1;
 // The auto-repeat schedule: a step at the press, then every 200 ms, from the 5th step every
@@ -42,10 +21,8 @@ constexpr UINT kThirdRepeatMs = 50;
 constexpr int kSecondRepeatStep = 5;
 constexpr int kThirdRepeatStep = 20;
 
-constexpr int kMaxProgram = 127;
-
 bool IsVelocityButton(int i) {
-    return i >= kFirstVelocityHotSpot && i <= kLastVelocityButton;
+    return i >= kFirstVelocityHotSpot && i <= kLastVelocityHotSpot;
 }
 
 bool Repeats(int i) {
@@ -54,15 +31,6 @@ bool Repeats(int i) {
 
 bool Contains(const RECT& rc, POINT pt) {
     return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
-}
-
-// Wraps a value stepped one past either end of min..max to the other end.
-int Wrapped(int nValue, int nMin, int nMax) {
-    if (nValue < nMin)
-        return nMax;
-    if (nValue > nMax)
-        return nMin;
-    return nValue;
 }
 
 } // namespace
@@ -151,12 +119,12 @@ void CMainWnd::OnTimer(UINT /*nIDEvent*/) {
     switch (m_nPressed) {
     case kProgramDown:
     case kProgramUp:
-        m_nProgram = Wrapped(m_nProgram + (m_nPressed == kProgramUp ? 1 : -1), 0, kMaxProgram);
+        m_sequencer.StepProgram(m_nPressed == kProgramUp ? 1 : -1);
         DrawProgram();
         break;
     case kTempoDown:
     case kTempoUp:
-        m_nTempo = Wrapped(m_nTempo + (m_nPressed == kTempoUp ? 1 : -1), kMinTempo, kMaxTempo);
+        m_sequencer.StepTempo(m_nPressed == kTempoUp ? 1 : -1);
         DrawTempo();
         break;
     default:
@@ -173,7 +141,7 @@ void CMainWnd::OnTimer(UINT /*nIDEvent*/) {
 
 void CMainWnd::SelectVelocityButton(int nButton) {
     m_nVelocityButton = nButton;
-    m_wndNotes.m_nNewVelocity = kVelocityStep * (nButton + 1);
+    m_wndNotes.m_nNewVelocity = CNoteWindow::kVelocityStep * (nButton + 1);
     InvalidateAll();
 }
 
@@ -231,17 +199,17 @@ void CMainWnd::OnHelpContents() {
 }
 
 void CMainWnd::OnSendProgram() {
-    m_pMidiOut->ProgramChange(OutChannel(), m_nProgram);
+    m_sequencer.SendProgram();
 }
 
 void CMainWnd::OnApplyTempo() {
-    CurrentLoop()->SetTempo(m_nTempo);
+    m_sequencer.ApplyTempo();
 }
 
 void CMainWnd::OnPlayLoop() {
-    CurrentLoop()->Play(m_pMidiOut.get(), m_nTempo);
+    m_sequencer.PlayCurrentLoop();
 }
 
 void CMainWnd::OnStopLoop() {
-    CLoop::StopPlaying();
+    m_sequencer.StopPlaying();
 }

@@ -3,8 +3,6 @@
 // and Ctrl+V copy and paste the current loop.
 #include "ui/MainWnd.h"
 
-#include "core/Loop.h"
-
 #include <array>
 
 namespace {
@@ -33,20 +31,11 @@ void CMainWnd::OnChar(UINT nChar, UINT /*nRepCnt*/, UINT /*nFlags*/) {
     }
     if (!IsControlHeld()) {
         if (const int i = LoopKeyIndex(nChar); i >= 0)
-            CueLoop(i);
+            m_sequencer.CueLoop(i);
         return;
     }
     if (nChar == kCtrlC)
         OnCopyLoop();
     else if (nChar == kCtrlV)
         OnPasteLoop();
-}
-
-// Loop i takes over at the end of the playing loop's pass, or starts at once when nothing plays;
-// there being no loop i stops playback.
-void CMainWnd::CueLoop(int i) {
-    if (i < m_nLoops)
-        m_apLoops[i]->Cue(m_pMidiOut.get(), m_nTempo);
-    else
-        CLoop::StopPlaying();
 }

@@ -1,14 +1,12 @@
 // The MIDI settings dialog, opened by the settings button.
 #include "ui/MainWnd.h"
 
-#include "core/Loop.h"
 #include "ui/MidiSettingsDlg.h"
 
 void CMainWnd::OnMidiSettings() {
     // The loop being edited would go on sounding under a dialog that changes its port; another
     // playing loop goes on until the output device changes.
-    if (CLoop* pLoop = CurrentLoop())
-        pLoop->Stop();
+    m_sequencer.StopCurrentLoop();
     // The settings reach the profile when the window closes, as every other setting does.
     CMidiSettingsDlg dlg(*this);
     dlg.DoModal();

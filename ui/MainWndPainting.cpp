@@ -67,8 +67,8 @@ void CMainWnd::OnPaint() {
     m_pMainScreen->Draw(&dc, 0, 0);
 
     dc.SetBkMode(TRANSPARENT);
-    DrawNumber(dc, kProgramNumberRect, m_nProgram);
-    DrawNumber(dc, kTempoNumberRect, m_nTempo);
+    DrawNumber(dc, kProgramNumberRect, m_sequencer.Program());
+    DrawNumber(dc, kTempoNumberRect, m_sequencer.Tempo());
 
     // Last, through its own client DC: the paint's clip does not apply to it.
     DrawKeyboardStrip(m_nStripTopNote);
@@ -98,11 +98,11 @@ void CMainWnd::DrawDisplay(const SkinRect& rcNumber, int nValue) {
 }
 
 void CMainWnd::DrawProgram() {
-    DrawDisplay(kProgramNumberRect, m_nProgram);
+    DrawDisplay(kProgramNumberRect, m_sequencer.Program());
 }
 
 void CMainWnd::DrawTempo() {
-    DrawDisplay(kTempoNumberRect, m_nTempo);
+    DrawDisplay(kTempoNumberRect, m_sequencer.Tempo());
 }
 
 void CMainWnd::DrawKeyboardStrip(int nTopNote) {

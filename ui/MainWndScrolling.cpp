@@ -4,13 +4,11 @@
 #include "ui/MainWnd.h"
 
 void CMainWnd::OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) {
-    if (CLoop* pLoop = CurrentLoop())
-        pLoop->OnHScroll(nSBCode, nPos);
+    CurrentView().OnHScroll(nSBCode, nPos);
     CFrameWnd::OnHScroll(nSBCode, nPos, pScrollBar);
 }
 
 void CMainWnd::OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) {
-    if (CLoop* pLoop = CurrentLoop())
-        pLoop->OnVScroll(nSBCode, nPos);
+    CurrentView().OnVScroll(nSBCode, nPos);
     CFrameWnd::OnVScroll(nSBCode, nPos, pScrollBar);
 }

@@ -1,7 +1,8 @@
-// The eight settings, read when the window is created and written back when it goes.
+// The eight settings, read into the sequencer when the window is created and written back from it
+// when the window goes.
 #include "ui/MainWnd.h"
 
-#include "core/Loop.h"
+#include "midi/DeviceNames.h"
 #include "platform/system/MMSystem.h"
 #include "platform/windowing/WinApp.h"
 
@@ -19,7 +20,7 @@ constexpr Setting kOutputDevice{"MIDI", "OutputDevice", 0};
 constexpr Setting kInputDevice{"MIDI", "InputDevice", 0};
 constexpr Setting kOutputChannel{"MIDI", "OutputChannel", 1};
 constexpr Setting kInputChannel{"MIDI", "InputChannel", 1};
-constexpr Setting kTempo{"Settings", "Tempo", kDefaultTempo};
+constexpr Setting kTempo{"Settings", "Tempo", CSequencer::kDefaultTempo};
 constexpr Setting kProgram{"Settings", "Program", 0};
 constexpr Setting kStartNote{"Settings", "StartNote", 0};
 constexpr Setting kEcho{"Settings", "Echo", 0};
@@ -71,28 +72,34 @@ int DeviceInRange(int nDevice, UINT nDevices) {
 
 } // namespace
 
+// The devices are opened as they are read, output first.
 void CMainWnd::ReadSettings() {
-    m_nOutChannel = InRange(ReadSetting(kOutputChannel), kMinChannel, kMaxChannel);
-    m_nInChannel = InRange(ReadSetting(kInputChannel), kMinChannel, kMaxChannel);
-    m_nOutDevice = FindOutputDevice(ReadText(kOutputDeviceName),
-                                    DeviceInRange(ReadSetting(kOutputDevice), midiOutGetNumDevs()));
-    m_nInDevice = FindInputDevice(ReadText(kInputDeviceName),
-                                  DeviceInRange(ReadSetting(kInputDevice), midiInGetNumDevs()));
-    m_nTempo = CLoop::ClampTempo(ReadSetting(kTempo));
-    m_nProgram = InRange(ReadSetting(kProgram), 0, kMaxDataByte);
-    m_nStartNote = InRange(ReadSetting(kStartNote), 0, kMaxDataByte);
-    m_bEcho = ReadSetting(kEcho) != 0 ? TRUE : FALSE;
+    CSequencer& seq = m_sequencer;
+    seq.SetOutChannel(InRange(ReadSetting(kOutputChannel), kMinChannel, kMaxChannel));
+    seq.SetInChannel(InRange(ReadSetting(kInputChannel), kMinChannel, kMaxChannel));
+    const int nOutDevice =
+        FindOutputDevice(ReadText(kOutputDeviceName),
+                         DeviceInRange(ReadSetting(kOutputDevice), midiOutGetNumDevs()));
+    const int nInDevice = FindInputDevice(
+        ReadText(kInputDeviceName), DeviceInRange(ReadSetting(kInputDevice), midiInGetNumDevs()));
+    seq.SetTempo(ReadSetting(kTempo));
+    seq.SetProgram(InRange(ReadSetting(kProgram), 0, kMaxDataByte));
+    seq.SetStartNote(InRange(ReadSetting(kStartNote), 0, kMaxDataByte));
+    seq.SetEcho(ReadSetting(kEcho) != 0);
+    SelectMidiOut(nOutDevice);
+    SelectMidiIn(nInDevice);
 }
 
 void CMainWnd::WriteSettings() {
-    WriteSetting(kOutputDevice, m_nOutDevice);
-    WriteSetting(kInputDevice, m_nInDevice);
-    WriteSetting(kOutputChannel, m_nOutChannel);
-    WriteSetting(kInputChannel, m_nInChannel);
-    WriteSetting(kTempo, m_nTempo);
-    WriteSetting(kProgram, m_nProgram);
-    WriteSetting(kStartNote, m_nStartNote);
-    WriteSetting(kEcho, m_bEcho);
-    WriteText(kOutputDeviceName, m_strOutDeviceName);
-    WriteText(kInputDeviceName, m_strInDeviceName);
+    const CSequencer& seq = m_sequencer;
+    WriteSetting(kOutputDevice, seq.OutDevice());
+    WriteSetting(kInputDevice, seq.InDevice());
+    WriteSetting(kOutputChannel, seq.OutChannel());
+    WriteSetting(kInputChannel, seq.InChannel());
+    WriteSetting(kTempo, seq.Tempo());
+    WriteSetting(kProgram, seq.Program());
+    WriteSetting(kStartNote, seq.StartNote());
+    WriteSetting(kEcho, seq.Echo() ? TRUE : FALSE);
+    WriteText(kOutputDeviceName, seq.OutDeviceName());
+    WriteText(kInputDeviceName, seq.InDeviceName());
 }

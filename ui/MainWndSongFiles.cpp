@@ -2,14 +2,12 @@
 #include "ui/MainWnd.h"
 
 #include "core/InvalidFileError.h"
-#include "core/Loop.h"
 #include "file/SongFile.h"
 #include "platform/system/Exception.h"
 #include "platform/windowing/FileDialog.h"
 #include "platform/windowing/MessageBox.h"
 
 #include <filesystem>
-#include <span>
 #include <vector>
 
 namespace {
@@ -34,7 +32,7 @@ bool FileExists(const CString& strPath) {
 void CMainWnd::OnOpenSong() {
     if (AfxMessageBox(kOpenSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    CurrentLoop()->Stop();
+    m_sequencer.StopCurrentLoop();
     CFileDialog dialog(TRUE, kSongExtension, nullptr, kOpenSongFlags, kSongFilter, this);
     if (dialog.DoModal() == IDCANCEL)
         return;
@@ -44,7 +42,7 @@ void CMainWnd::OnOpenSong() {
 void CMainWnd::OpenSong(const CString& strPath) {
     try {
         // Read whole into loops of their own: the bank is replaced only once all of it is there.
-        CSong song = CSongFile::Open(strPath, [this] { return NewLoop(); });
+        CSong song = CSongFile::Open(strPath);
         ReplaceSong(song);
     } catch (const CInvalidFileError& error) {
         OnOpenFailed(error.what());
@@ -55,21 +53,14 @@ void CMainWnd::OpenSong(const CString& strPath) {
 }
 
 void CMainWnd::ReplaceSong(CSong& song) {
-    m_nTempo = song.m_nTempo;
-    m_nOutChannel = song.m_nOutChannel;
-    m_nProgram = song.m_nProgram;
-    // Stops the loop that still plays and clears any cue, under the playback lock.
-    DeleteAllLoops();
-    for (auto& pLoop : song.m_apLoops)
-        m_apLoops[m_nLoops++] = std::move(pLoop);
-    m_nCurLoop = 0;
-    CurrentLoop()->UpdateScrollBars();
+    m_sequencer.ReplaceSong(song.m_nTempo, song.m_nOutChannel, song.m_nProgram,
+                            std::move(song.m_apLoops));
+    m_loopViews.KeepOnly(m_sequencer.Bank());
+    CurrentView().UpdateScrollBars();
 }
 
 void CMainWnd::OnOpenFailed(const char* pszMessage) {
     AfxMessageBox(pszMessage, MB_ICONWARNING);
-    // The loops made for the file put their view on the scroll bars; the bank is still whole.
-    CurrentLoop()->UpdateScrollBars();
     OnNewSong();
 }
 
@@ -87,11 +78,10 @@ void CMainWnd::OnSaveSong() {
         if (AfxMessageBox(strQuestion.str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
             return;
     }
-    std::vector<CLoop*> loops;
-    for (int i = 0; i < m_nLoops; ++i)
-        loops.push_back(m_apLoops[i].get());
+    const std::vector<CLoop*> loops = m_sequencer.Bank().Loops();
     try {
-        CSongFile::Save(strPath, m_nTempo, OutChannel(), m_nProgram, loops);
+        CSongFile::Save(strPath, m_sequencer.Tempo(), m_sequencer.OutChannel(),
+                        m_sequencer.Program(), loops);
     } catch (const CException&) {
         AfxMessageBox(kSaveSongFailure, MB_ICONERROR);
     }

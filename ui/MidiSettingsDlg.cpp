@@ -1,6 +1,5 @@
 #include "ui/MidiSettingsDlg.h"
 
-#include "midi/ShortMessage.h"
 #include "platform/system/MMSystem.h"
 #include "platform/windowing/DataExchange.h"
 #include "platform/windowing/Wnd.h"
@@ -38,22 +37,23 @@ BOOL CMidiSettingsDlg::OnInitDialog() {
     m_spinInChannel.SendMessage(UDM_SETRANGE, 0, channelRange);
     m_spinOutChannel.SendMessage(UDM_SETRANGE, 0, channelRange);
 
-    m_nOutChannel = m_mainWnd.m_nOutChannel.load(std::memory_order_relaxed);
-    m_nInChannel = m_mainWnd.m_nInChannel;
-    m_nStartNote = m_mainWnd.m_nStartNote;
-    m_bEcho = m_mainWnd.m_bEcho;
+    CSequencer& seq = m_mainWnd.Sequencer();
+    m_nOutChannel = seq.OutChannel();
+    m_nInChannel = seq.InChannel();
+    m_nStartNote = seq.StartNote();
+    m_bEcho = seq.Echo() ? TRUE : FALSE;
 
     FillMidiOutList(m_cbOutput);
-    m_cbOutput.SetCurSel(m_mainWnd.m_nOutDevice);
+    m_cbOutput.SetCurSel(seq.OutDevice());
     FillMidiInList(m_cbInput);
-    m_cbInput.SetCurSel(m_mainWnd.m_nInDevice);
+    m_cbInput.SetCurSel(seq.InDevice());
 
-    m_nOrigOutDevice = m_mainWnd.m_nOutDevice;
-    m_nOrigInDevice = m_mainWnd.m_nInDevice;
-    m_strOrigOutDevice = m_mainWnd.m_strOutDeviceName;
-    m_strOrigInDevice = m_mainWnd.m_strInDeviceName;
+    m_nOrigOutDevice = seq.OutDevice();
+    m_nOrigInDevice = seq.InDevice();
+    m_strOrigOutDevice = seq.OutDeviceName();
+    m_strOrigInDevice = seq.InDeviceName();
     UpdateData(FALSE);
-    m_mainWnd.m_pSettingsDlg = this;
+    seq.SetStartNoteLearner(this);
     return TRUE;
 }
 
@@ -74,7 +74,7 @@ void CMidiSettingsDlg::OnSelChangeOutput() {
     const bool bOpened = m_mainWnd.SelectMidiOut(nDevice);
     if (!IsMidiOutListCurrent(m_cbOutput)) {
         FillMidiOutList(m_cbOutput);
-        m_cbOutput.SetCurSel(m_mainWnd.m_nOutDevice);
+        m_cbOutput.SetCurSel(m_mainWnd.Sequencer().OutDevice());
     } else if (!bOpened) {
         m_cbOutput.SetCurSel(static_cast<int>(midiOutGetNumDevs()));
     }
@@ -86,7 +86,7 @@ void CMidiSettingsDlg::OnSelChangeInput() {
     const bool bOpened = m_mainWnd.SelectMidiIn(nDevice);
     if (!IsMidiInListCurrent(m_cbInput)) {
         FillMidiInList(m_cbInput);
-        m_cbInput.SetCurSel(m_mainWnd.m_nInDevice);
+        m_cbInput.SetCurSel(m_mainWnd.Sequencer().InDevice());
     } else if (!bOpened) {
         m_cbInput.SetCurSel(static_cast<int>(midiInGetNumDevs()));
     }
@@ -95,29 +95,28 @@ void CMidiSettingsDlg::OnSelChangeInput() {
 void CMidiSettingsDlg::OnOK() {
     if (!UpdateData(TRUE))
         return;
-    m_mainWnd.m_nOutChannel.store(m_nOutChannel, std::memory_order_relaxed);
-    m_mainWnd.m_nInChannel = m_nInChannel;
-    m_mainWnd.m_nStartNote = m_nStartNote;
-    m_mainWnd.m_bEcho = m_bEcho;
+    CSequencer& seq = m_mainWnd.Sequencer();
+    seq.SetOutChannel(m_nOutChannel);
+    seq.SetInChannel(m_nInChannel);
+    seq.SetStartNote(m_nStartNote);
+    seq.SetEcho(m_bEcho != FALSE);
     CDialog::OnOK();
 }
 
 void CMidiSettingsDlg::OnCancel() {
     // The devices in use when the dialog opened, wherever the lists have moved them since (a
     // program that quit or started shifts the indexes); by their old index when gone.
-    m_mainWnd.SelectMidiOut(m_mainWnd.FindOutputDevice(m_strOrigOutDevice, m_nOrigOutDevice));
-    m_mainWnd.SelectMidiIn(m_mainWnd.FindInputDevice(m_strOrigInDevice, m_nOrigInDevice));
+    m_mainWnd.SelectMidiOut(FindOutputDevice(m_strOrigOutDevice, m_nOrigOutDevice));
+    m_mainWnd.SelectMidiIn(FindInputDevice(m_strOrigInDevice, m_nOrigInDevice));
     CDialog::OnCancel();
 }
 
 void CMidiSettingsDlg::OnDestroy() {
     CDialog::OnDestroy();
-    m_mainWnd.m_pSettingsDlg = nullptr;
+    m_mainWnd.Sequencer().SetStartNoteLearner(nullptr);
 }
 
 LRESULT CMidiSettingsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == MM_MIM_DATA)
-        return OnMidiInData(wParam, lParam);
     if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) {
         if (LOWORD(wParam) == IDC_INPUT)
             OnSelChangeInput();
@@ -128,13 +127,8 @@ LRESULT CMidiSettingsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
-LRESULT CMidiSettingsDlg::OnMidiInData(WPARAM /*wParam*/, LPARAM lParam) {
-    // The channel as last exchanged with its field; a velocity of 0 counts as a note-on here.
-    const auto dwMsg = static_cast<DWORD>(lParam);
-    if (!ShortMessage::IsNoteOnOn(dwMsg, m_nInChannel))
-        return 0;
+void CMidiSettingsDlg::OnStartNoteLearned(int nNote) {
     UpdateData(TRUE);
-    m_nStartNote = ShortMessage::DataByte1(dwMsg);
+    m_nStartNote = nNote;
     UpdateData(FALSE);
-    return 0;
 }

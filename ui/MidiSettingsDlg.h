@@ -4,21 +4,22 @@
 // such a note. Channels, the first control note and echo reach the main window only on OK. Cancel
 // reopens the devices that were in use when the dialog opened.
 //
-// While the dialog is open the main window hands it every MIDI input message (m_pSettingsDlg),
-// so input neither cues loops nor is echoed then.
+// While the dialog is open it is the sequencer's learner of the first control note: it takes every
+// MIDI input message, so input neither cues loops nor is echoed then.
 //
 // User-interface thread only.
 #pragma once
 
 #include <string>
 
+#include "core/Sequencer.h"
 #include "platform/windowing/ComboBox.h"
 #include "platform/windowing/Dialog.h"
 #include "platform/windowing/SpinButtonCtrl.h"
 
 class CMainWnd;
 
-class CMidiSettingsDlg : public CDialog {
+class CMidiSettingsDlg : public CDialog, private IStartNoteLearner {
 public:
     static constexpr UINT IDD = 131;
     static constexpr int IDC_OUTPUT = 1019;
@@ -30,12 +31,13 @@ public:
     static constexpr int IDC_START_NOTE = 1025;
     static constexpr int IDC_ECHO = 1026;
 
-    // Edits the settings of mainWnd, which outlives the dialog. The dialog has no parent window.
+    // Edits the settings of mainWnd's sequencer; mainWnd outlives the dialog. The dialog has no
+    // parent window.
     explicit CMidiSettingsDlg(CMainWnd& mainWnd);
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    // Writes the channels, the first control note and echo into the main window when they are
+    // Writes the channels, the first control note and echo into the sequencer when they are
     // valid; otherwise the user has been told why and the dialog stays open.
     void OnOK() override;
     // Reopens the devices of the opening, both of them, afresh.
@@ -46,8 +48,6 @@ public:
 
     void OnSelChangeOutput();
     void OnSelChangeInput();
-    // A note-on on the input channel becomes the first control note; everything else is dropped.
-    LRESULT OnMidiInData(WPARAM wParam, LPARAM lParam);
 
     CComboBox m_cbOutput;
     CComboBox m_cbInput;
@@ -63,6 +63,10 @@ public:
     std::string m_strOrigInDevice;
 
 private:
+    // A note-on on the input channel, as last exchanged with its field, becomes the first
+    // control note; everything else is dropped.
+    int LearningChannel() const override { return m_nInChannel; }
+    void OnStartNoteLearned(int nNote) override;
     // The item chosen in a list; with none chosen, the first.
     static int ChosenItem(CComboBox& combo);
 

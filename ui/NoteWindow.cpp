@@ -1,9 +1,9 @@
 #include "ui/NoteWindow.h"
 
-#include "core/Loop.h"
 #include "platform/windowing/ClientDC.h"
 #include "skin/GlobalPalette.h"
 #include "skin/PalettePaintDC.h"
+#include "ui/LoopView.h"
 
 #include <utility>
 
@@ -18,12 +18,14 @@ BOOL CNoteWindow::Create(const RECT& rect, CWnd* pParentWnd) {
                         kControlId);
 }
 
-void CNoteWindow::SetShownLoop(std::function<CLoop*()> shownLoop) {
-    m_shownLoop = std::move(shownLoop);
+void CNoteWindow::SetShownLoop(std::function<CLoopView*()> shownView,
+                               std::function<const CLoop*()> playingLoop) {
+    m_shownView = std::move(shownView);
+    m_playingLoop = std::move(playingLoop);
 }
 
-CLoop* CNoteWindow::ShownLoop() const {
-    return m_shownLoop ? m_shownLoop() : nullptr;
+CLoopView* CNoteWindow::ShownView() const {
+    return m_shownView ? m_shownView() : nullptr;
 }
 
 void CNoteWindow::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
@@ -40,24 +42,24 @@ BOOL CNoteWindow::OnEraseBkgnd(CDC* /*pDC*/) {
     return TRUE;
 }
 
-void CNoteWindow::RemoveCursorLine(CLoop& loop) {
-    if (loop.m_nCursorStep == -1)
+void CNoteWindow::RemoveCursorLine(CLoopView& view) {
+    if (view.m_nCursorStep == -1)
         return;
     CClientDC dc(this);
     if (g_pGlobalPalette)
         g_pGlobalPalette->SelectInto(&dc);
-    loop.HideCursor(&dc);
+    view.HideCursor(&dc);
 }
 
 void CNoteWindow::OnPaint() {
-    CLoop* pLoop = ShownLoop();
+    CLoopView* pView = ShownView();
     // The rows would remove the line only inside the part being painted; the rest of it would
     // stay on screen with nothing left to remove it. The next position draws it again.
-    if (pLoop)
-        RemoveCursorLine(*pLoop);
+    if (pView)
+        RemoveCursorLine(*pView);
     CPalettePaintDC dc(this);
-    if (pLoop)
-        pLoop->PaintRows(&dc);
+    if (pView)
+        pView->PaintRows(&dc);
 }
 
 LRESULT CNoteWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -67,13 +69,13 @@ LRESULT CNoteWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CNoteWindow::OnLoopPosition(WPARAM wParam, LPARAM /*lParam*/) {
-    CLoop* pLoop = ShownLoop();
+    CLoopView* pView = ShownView();
     // Positions posted before a stop or a hand-over may arrive after it: the check is made now.
-    if (!pLoop || pLoop != CLoop::PlayingLoop())
+    if (!pView || !m_playingLoop || &pView->Loop() != m_playingLoop())
         return 0;
     CClientDC dc(this);
     if (g_pGlobalPalette)
         g_pGlobalPalette->SelectInto(&dc);
-    pLoop->ShowCursor(&dc, static_cast<int>(wParam));
+    pView->ShowCursor(&dc, static_cast<int>(wParam));
     return 0;
 }

@@ -1,8 +1,8 @@
 // The note editor's child window, in which the current loop is shown and edited as a piano-roll
 // grid. This is the window as such: its fields, its creation and the handlers that belong to it.
-// For painting and the play cursor it only dispatches to the loop it shows, which its owner names
-// (the main window's current loop). The window holds no view position: the top note and left step
-// belong to each loop.
+// For painting and the play cursor it only dispatches to the view of the loop it shows, which its
+// owner names (the main window's current loop). The window holds no view position: the top note
+// and left step belong to each loop's view.
 //
 // Notes are edited with the mouse. The left button draws a note on an empty cell, moves a note
 // pressed anywhere but on its last step, lengthens or shortens one pressed on its last step, and
@@ -22,11 +22,19 @@
 #include <functional>
 
 class CLoop;
+class CLoopView;
+
+// Posted to the note window, by the playback step through the main window's position sink, with
+// the next step to play in wParam.
+constexpr UINT WM_LOOP_POSITION = 0x2400;
 
 class CNoteWindow : public CWnd {
 public:
     static constexpr UINT kControlId = 999;
     static constexpr int kDefaultVelocity = 72;
+    // Velocities come in shades 12 apart, from 12 to 120: the velocity buttons give them and a
+    // velocity drag moves through them.
+    static constexpr int kVelocityStep = 12;
     // Drag modes (m_nDragMode).
     static constexpr int kNoDrag = 0;
     static constexpr int kMoveDrag = 1;
@@ -42,9 +50,10 @@ public:
     // Nonzero on success.
     virtual BOOL Create(const RECT& rect, CWnd* pParentWnd);
 
-    // Names the loop the window shows; it may answer null while there is none. Until it is set
-    // the window shows nothing.
-    void SetShownLoop(std::function<CLoop*()> shownLoop);
+    // Names the view of the loop the window shows, and the loop that plays; either may answer
+    // null while there is none. Until they are set the window shows nothing.
+    void SetShownLoop(std::function<CLoopView*()> shownView,
+                      std::function<const CLoop*()> playingLoop);
 
     // What a mouse drag carries: 0 none, 1 move, 2 draw or resize, 3 velocity.
     int m_nDragMode;
@@ -86,30 +95,31 @@ protected:
     LRESULT OnLoopPosition(WPARAM wParam, LPARAM lParam);
 
 private:
-    CLoop* ShownLoop() const;
+    CLoopView* ShownView() const;
     // Removes the shown loop's play cursor from the whole window through a client DC, so that a
     // paint of part of the window leaves no piece of the line outside the part it paints.
-    void RemoveCursorLine(CLoop& loop);
+    void RemoveCursorLine(CLoopView& view);
 
     // Chooses the drag a press at a cell starts, from what lies there and whether Ctrl is held.
-    void StartDrag(CLoop& loop, POINT point, int nRow);
+    void StartDrag(const CLoopView& view, POINT point, int nRow);
     // One pointer move of a drag: snapshot, the edit placed and its row painted, snapshot back.
-    void ShowDragUpdate(CLoop& loop, POINT point);
+    void ShowDragUpdate(CLoopView& view, POINT point);
     // Writes the drag's edit as a release at the point would, paints its row and remembers it in
     // m_nLastRow.
-    void PlaceDrag(CLoop& loop, POINT point);
+    void PlaceDrag(CLoopView& view, POINT point);
     // The row the edit lands in; each writes the edit into the grid.
     int PlaceMovedNote(CLoop& loop, int nStep, int nRow);
     int PlaceSizedNote(CLoop& loop, int nStep);
     int PlaceVelocity(CLoop& loop, int nRow);
-    void SetHoverCursor(const CLoop& loop, POINT point);
-    void PaintLoopRow(CLoop& loop, int nRow);
+    void SetHoverCursor(const CLoopView& view, POINT point);
+    void PaintLoopRow(CLoopView& view, int nRow);
     // Whether the cells the drag holds on to are still those of the loop: a paste of another
     // length under a drag leaves nothing to put the edit back into.
     bool DragStillFits(const CLoop& loop) const;
     static bool IsControlHeld();
 
-    std::function<CLoop*()> m_shownLoop;
+    std::function<CLoopView*()> m_shownView;
+    std::function<const CLoop*()> m_playingLoop;
     // The loop's length in steps when the drag began.
     int m_nDragStepCount = 0;
 };

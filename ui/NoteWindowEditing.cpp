@@ -11,6 +11,7 @@
 #include "platform/windowing/Cursor.h"
 #include "platform/windowing/KeyState.h"
 #include "skin/GlobalPalette.h"
+#include "ui/LoopView.h"
 #include "ui/NoteWindow.h"
 
 #include <algorithm>
@@ -20,8 +21,7 @@ namespace {
 
 // GetKeyState read as an unsigned 16-bit value: above this the key is down.
 constexpr unsigned kKeyDownThreshold = 4095;
-// A velocity drag moves in whole shades: 12 a row, from 12 to 120.
-constexpr int kVelocityStep = 12;
+// A velocity drag moves in whole shades (CNoteWindow::kVelocityStep), one a row.
 constexpr int kMinVelocityLevel = 1;
 constexpr int kMaxVelocityLevel = 10;
 constexpr int kVelocityByteMask = 0xFF;
@@ -34,30 +34,31 @@ bool CNoteWindow::IsControlHeld() {
 
 void CNoteWindow::OnLButtonDown(UINT nFlags, POINT point) {
     SetFocus();
-    CLoop* pLoop = ShownLoop();
-    if (m_nDragMode != kNoDrag || !pLoop)
+    CLoopView* pView = ShownView();
+    if (m_nDragMode != kNoDrag || !pView)
         return;
     int nRow = 0;
-    if (!pLoop->PointToCell(point.x, point.y, m_nDownStep, nRow))
+    if (!pView->PointToCell(point.x, point.y, m_nDownStep, nRow))
         return;
     SetCapture();
-    StartDrag(*pLoop, point, nRow);
+    StartDrag(*pView, point, nRow);
     Invalidate(FALSE);
     OnMouseMove(nFlags, point);
     CWnd::OnLButtonDown(nFlags, point);
 }
 
-void CNoteWindow::StartDrag(CLoop& loop, POINT point, int nRow) {
+void CNoteWindow::StartDrag(const CLoopView& view, POINT point, int nRow) {
+    CLoop& loop = view.Loop();
     m_nDragStepCount = loop.StepCount();
     int nStart = 0;
-    const bool bOnNote = loop.FindNoteAt(point.x, point.y, nStart, nRow);
+    const bool bOnNote = view.FindNoteAt(point.x, point.y, nStart, nRow);
     if (bOnNote && IsControlHeld()) {
         // The note stays in the grid; only its velocity changes.
         m_nDragRow = nRow;
         m_nDragStep = nStart;
         m_nDragMode = kVelocityDrag;
     } else if (bOnNote) {
-        const bool bOnEnd = loop.IsOnNoteEnd(point.x, point.y);
+        const bool bOnEnd = view.IsOnNoteEnd(point.x, point.y);
         m_cellDrag = loop.TakeCell(nStart, nRow);
         m_nDragRow = nRow;
         m_nDragStep = nStart;
@@ -72,42 +73,43 @@ void CNoteWindow::StartDrag(CLoop& loop, POINT point, int nRow) {
 }
 
 void CNoteWindow::OnMouseMove(UINT /*nFlags*/, POINT point) {
-    CLoop* pLoop = ShownLoop();
-    if (!pLoop)
+    CLoopView* pView = ShownView();
+    if (!pView)
         return;
     if (m_nDragMode == kNoDrag)
-        SetHoverCursor(*pLoop, point);
-    else if (DragStillFits(*pLoop))
-        ShowDragUpdate(*pLoop, point);
+        SetHoverCursor(*pView, point);
+    else if (DragStillFits(pView->Loop()))
+        ShowDragUpdate(*pView, point);
 }
 
-void CNoteWindow::ShowDragUpdate(CLoop& loop, POINT point) {
-    loop.SaveBackup();
+void CNoteWindow::ShowDragUpdate(CLoopView& view, POINT point) {
+    view.Loop().SaveBackup();
     // The previous update's drawing goes from the row it was drawn in; a velocity change is drawn
     // in the note's own row, which the update paints anyway.
     if (m_nDragMode != kVelocityDrag)
-        PaintLoopRow(loop, m_nLastRow);
-    PlaceDrag(loop, point);
-    loop.RestoreBackup();
+        PaintLoopRow(view, m_nLastRow);
+    PlaceDrag(view, point);
+    view.Loop().RestoreBackup();
 }
 
 void CNoteWindow::OnLButtonUp(UINT /*nFlags*/, POINT point) {
     if (m_nDragMode == kNoDrag)
         return;
     ReleaseCapture();
-    CLoop* pLoop = ShownLoop();
-    if (pLoop && DragStillFits(*pLoop))
-        PlaceDrag(*pLoop, point);
+    CLoopView* pView = ShownView();
+    if (pView && DragStillFits(pView->Loop()))
+        PlaceDrag(*pView, point);
     m_nDragMode = kNoDrag;
-    if (pLoop)
-        pLoop->FreeSpareBackup();
+    if (pView)
+        pView->Loop().FreeSpareBackup();
 }
 
-void CNoteWindow::PlaceDrag(CLoop& loop, POINT point) {
+void CNoteWindow::PlaceDrag(CLoopView& view, POINT point) {
+    CLoop& loop = view.Loop();
     int nStep = 0;
     int nRow = 0;
     // Outside the loop too: each mode brings the point into it.
-    loop.PointToCell(point.x, point.y, nStep, nRow);
+    view.PointToCell(point.x, point.y, nStep, nRow);
     int nPainted = m_nDragRow;
     switch (m_nDragMode) {
     case kMoveDrag:
@@ -122,7 +124,7 @@ void CNoteWindow::PlaceDrag(CLoop& loop, POINT point) {
     default:
         return;
     }
-    PaintLoopRow(loop, nPainted);
+    PaintLoopRow(view, nPainted);
     m_nLastRow = nPainted;
 }
 
@@ -168,34 +170,34 @@ bool CNoteWindow::DragStillFits(const CLoop& loop) const {
 }
 
 void CNoteWindow::OnRButtonUp(UINT nFlags, POINT point) {
-    if (CLoop* pLoop = ShownLoop()) {
+    if (CLoopView* pView = ShownView()) {
         int nStep = 0;
         int nRow = 0;
-        if (pLoop->FindNoteAt(point.x, point.y, nStep, nRow))
-            pLoop->TakeCell(nStep, nRow);
+        if (pView->FindNoteAt(point.x, point.y, nStep, nRow))
+            pView->Loop().TakeCell(nStep, nRow);
     }
     Invalidate(FALSE);
     CWnd::OnRButtonUp(nFlags, point);
 }
 
-void CNoteWindow::SetHoverCursor(const CLoop& loop, POINT point) {
+void CNoteWindow::SetHoverCursor(const CLoopView& view, POINT point) {
     int nStep = 0;
     int nRow = 0;
     HCURSOR hCursor = nullptr;
-    if (!loop.FindNoteAt(point.x, point.y, nStep, nRow))
+    if (!view.FindNoteAt(point.x, point.y, nStep, nRow))
         hCursor = AfxLoadCursor(kCrossHairCursor);
     else if (IsControlHeld())
         hCursor = AfxLoadStandardCursor(IDC_SIZENS);
-    else if (loop.IsOnNoteEnd(point.x, point.y))
+    else if (view.IsOnNoteEnd(point.x, point.y))
         hCursor = AfxLoadStandardCursor(IDC_SIZEWE);
     else
         hCursor = AfxLoadStandardCursor(IDC_ARROW);
     SetCursor(hCursor);
 }
 
-void CNoteWindow::PaintLoopRow(CLoop& loop, int nRow) {
+void CNoteWindow::PaintLoopRow(CLoopView& view, int nRow) {
     CClientDC dc(this);
     if (g_pGlobalPalette)
         g_pGlobalPalette->SelectInto(&dc);
-    loop.PaintRow(&dc, nRow);
+    view.PaintRow(&dc, nRow);
 }

@@ -15,13 +15,8 @@
 #include <span>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
-
-std::unique_ptr<CLoop> MakeLoop() {
-    return std::make_unique<CLoop>();
-}
 
 // An in-memory file reached by a path, as the program reaches a file the user chose.
 class CMemoryFile {
@@ -59,10 +54,10 @@ void CheckRules(const CSong& song) {
     Require(song.m_nProgram >= 0 && song.m_nProgram <= CSongFile::kMaxProgram, "program in range");
     Require(!song.m_apLoops.empty() && song.m_apLoops.size() <= kMaxLoops, "loop count");
     for (const auto& pLoop : song.m_apLoops) {
-        Require(pLoop->m_nBars >= 1, "at least one bar");
+        Require(pLoop->Bars() >= 1, "at least one bar");
         const int nSteps = pLoop->StepCount();
         for (int nRow = 0; nRow < kNotes; ++nRow) {
-            const std::span<const CELL> row = std::as_const(pLoop->m_ppRows)[nRow];
+            const std::span<const CELL> row = pLoop->RowCells(nRow);
             Require(row.size() >= static_cast<std::size_t>(nSteps), "every row holds the loop");
             for (int nStep = 0; nStep < nSteps; ++nStep)
                 Require(nStep + CellLength(row[nStep]) <= nSteps,
@@ -74,8 +69,8 @@ void CheckRules(const CSong& song) {
 bool SameCells(const CLoop& x, const CLoop& y) {
     const auto nSteps = static_cast<std::ptrdiff_t>(x.StepCount());
     for (int nRow = 0; nRow < kNotes; ++nRow) {
-        const std::span<const CELL> a = x.m_ppRows[nRow];
-        const std::span<const CELL> b = y.m_ppRows[nRow];
+        const std::span<const CELL> a = x.RowCells(nRow);
+        const std::span<const CELL> b = y.RowCells(nRow);
         if (!std::equal(a.begin(), a.begin() + nSteps, b.begin()))
             return false;
     }
@@ -89,7 +84,7 @@ bool SameSong(const CSong& a, const CSong& b) {
     for (std::size_t i = 0; i < a.m_apLoops.size(); ++i) {
         const CLoop& x = *a.m_apLoops[i];
         const CLoop& y = *b.m_apLoops[i];
-        if (x.m_nBars != y.m_nBars || !SameCells(x, y))
+        if (x.Bars() != y.Bars() || !SameCells(x, y))
             return false;
     }
     return true;
@@ -103,7 +98,7 @@ void CheckRoundTrip(const CSong& song, CMemoryFile& copy) {
         CFile file(copy.Path(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
         CSongFile::Write(file, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, loops);
     }
-    Require(SameSong(song, CSongFile::Open(copy.Path(), MakeLoop)), "written song reads back");
+    Require(SameSong(song, CSongFile::Open(copy.Path())), "written song reads back");
 }
 
 } // namespace
@@ -113,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     static CMemoryFile copy("copy");
     input.Fill(pData, nSize);
     try {
-        const CSong song = CSongFile::Open(input.Path(), MakeLoop);
+        const CSong song = CSongFile::Open(input.Path());
         CheckRules(song);
         CheckRoundTrip(song, copy);
     } catch (const CInvalidFileError&) {

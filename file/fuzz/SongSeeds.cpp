@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         int nSeed = 0;
         for (const int nBars : seed.bars) {
             auto pLoop = std::make_unique<CLoop>();
-            while (pLoop->m_nBars < nBars)
+            while (pLoop->Bars() < nBars)
                 pLoop->AddBar();
             if (seed.bars.size() > 1)
                 Fill(*pLoop, ++nSeed);

@@ -1,6 +1,7 @@
 // Hand-overs driven by hand: each tick runs at its timer's deadline, so the deadlines the
 // playback timers are given can be checked exactly, with no wall clock in the test.
 #include "core/Loop.h"
+#include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/TimerService.h"
 #include "support/ManualTimers.h"
@@ -17,9 +18,9 @@ using std::chrono::nanoseconds;
 
 constexpr long long kNsPerMinute = 60'000'000'000LL;
 
-Clock::time_point NextDeadline(const CLoop& loop) {
+Clock::time_point NextDeadline(const CLoopPlayer& player) {
     Clock::time_point t;
-    EXPECT_TRUE(CTimerService::Instance().NextDeadline(loop.m_nTimerId, t));
+    EXPECT_TRUE(CTimerService::Instance().NextDeadline(player.TimerId(), t));
     return t;
 }
 
@@ -33,17 +34,17 @@ protected:
     CVirtualMidi m_midi{1};
     CManualTimers m_timers;
     CMidiOut m_out{0};
-
-    void TearDown() override { CLoop::StopPlaying(); }
+    CLoopPlayer m_player;
 };
 
 TEST_P(HandOverGrid, StepsFollowTheTempoExactly) {
     const int nTempo = GetParam();
     CLoop loop;
-    loop.Play(&m_out, nTempo);
-    const Clock::time_point first = NextDeadline(loop);
-    CManualTimers::Ticks(loop, 1000);
-    const nanoseconds off = NextDeadline(loop) - first - Steps(1000, nTempo);
+    m_player.Play(loop, &m_out, nTempo);
+    const Clock::time_point first = NextDeadline(m_player);
+    CManualTimers::Ticks(m_player, 1000);
+    const nanoseconds off = NextDeadline(m_player) - first - Steps(1000, nTempo);
+    m_player.Stop();
     EXPECT_LE(std::abs(off.count()), 1) << "after 1000 steps at " << nTempo;
 }
 
@@ -54,19 +55,20 @@ TEST_P(HandOverGrid, AHundredHandOversStayOnTheGridOfTheFirstStart) {
     CLoop a, b;
     a.PutCell(0, 60, MakeCell(1, 90));
     b.PutCell(0, 62, MakeCell(1, 91));
-    a.Play(&m_out, nTempo);
-    const Clock::time_point first = NextDeadline(a);
+    m_player.Play(a, &m_out, nTempo);
+    const Clock::time_point first = NextDeadline(m_player);
     CLoop* pPlaying = &a;
     for (int nHandOver = 1; nHandOver <= 100; ++nHandOver) {
         CLoop* pNext = pPlaying == &a ? &b : &a;
-        pNext->Cue(&m_out, nTempo);
-        CManualTimers::Ticks(*pPlaying, a.StepCount());
-        ASSERT_EQ(CLoop::PlayingLoop(), pNext) << "hand-over " << nHandOver;
+        m_player.Cue(*pNext, &m_out, nTempo);
+        CManualTimers::Ticks(m_player, a.StepCount());
+        ASSERT_EQ(m_player.PlayingLoop(), pNext) << "hand-over " << nHandOver;
         const nanoseconds off =
-            NextDeadline(*pNext) - first - Steps(nHandOver * a.StepCount(), nTempo);
+            NextDeadline(m_player) - first - Steps(nHandOver * a.StepCount(), nTempo);
         ASSERT_LE(std::abs(off.count()), 1) << "hand-over " << nHandOver;
         pPlaying = pNext;
     }
+    m_player.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tempos, HandOverGrid, ::testing::Values(480, 130, 120, 30),

@@ -1,46 +1,40 @@
-// The loop model: cells, length changes, hit tests and copies.
+// The loop model: cells, length changes, finding notes and copies.
 #include "core/Loop.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
-// Pixel of the note window at the centre of a cell, for a loop scrolled to the top and left.
-int X(const CLoop& loop, int nStep) {
-    return (nStep - loop.m_nLeftStep) * kStepWidth + 3;
-}
-int Y(const CLoop& loop, int nRow) {
-    return (loop.m_nTopNote - nRow) * kRowHeight + 5;
-}
-
-TEST(Loop, ANewLoopIsOneEmptyBarSeenFromNote64) {
+TEST(Loop, ANewLoopIsOneEmptyBarWithAnIdOfItsOwn) {
     CLoop loop;
-    EXPECT_EQ(loop.m_nBars, 1);
+    EXPECT_EQ(loop.Bars(), 1);
     for (int n = 0; n < kNotes; ++n) {
-        ASSERT_GE(loop.m_ppRows[n].size(), 32u);
+        ASSERT_GE(loop.RowCells(n).size(), 32u);
         for (int s = 0; s < kStepsPerBar; ++s)
             ASSERT_EQ(loop.CellAt(s, n), 0);
     }
-    EXPECT_EQ(loop.m_nTopNote, 64);
-    EXPECT_EQ(loop.m_nLeftStep, 0);
-    EXPECT_EQ(loop.m_nCursorStep, -1);
-    EXPECT_EQ(loop.m_pOut, nullptr);
+    const std::uint64_t nId = loop.Id();
+    CLoop other;
+    other.CopyFrom(loop);
+    EXPECT_NE(other.Id(), nId) << "a copy is another loop";
 }
 
 TEST(Loop, RemoveBarCutsNotesAtTheNewEndAndAddBarBringsAnEmptyBar) {
     CLoop loop;
-    loop.RemoveBar();
-    EXPECT_EQ(loop.m_nBars, 1);
+    EXPECT_FALSE(loop.RemoveBar());
+    EXPECT_EQ(loop.Bars(), 1);
 
     loop.AddBar();
     loop.PutCell(20, 5, MakeCell(30, 77));
     loop.PutCell(40, 5, MakeCell(3, 50));
     loop.PutCell(10, 6, MakeCell(0, kNoteOffVelocity));
-    loop.RemoveBar();
-    EXPECT_EQ(loop.m_nBars, 1);
+    EXPECT_TRUE(loop.RemoveBar());
+    EXPECT_EQ(loop.Bars(), 1);
     EXPECT_EQ(loop.CellAt(20, 5), MakeCell(12, 77));
     EXPECT_EQ(loop.CellAt(10, 6), MakeCell(0, kNoteOffVelocity));
-    EXPECT_EQ(loop.m_ppRows[5][40], MakeCell(3, 50)) << "beyond the end: left as it was";
+    EXPECT_EQ(loop.RowCells(5)[40], MakeCell(3, 50)) << "beyond the end: left as it was";
 
     loop.AddBar();
     for (int s = 32; s < 64; ++s)
@@ -51,7 +45,6 @@ TEST(Loop, RemoveBarCutsNotesAtTheNewEndAndAddBarBringsAnEmptyBar) {
 TEST(Loop, FindNoteAtLooksLeftPastShorterNotes) {
     CLoop loop;
     const int nRow = 60;
-    loop.m_nTopNote = 70;
     loop.PutCell(0, nRow, MakeCell(10, 72));
     loop.PutCell(4, nRow, MakeCell(2, 72));
     loop.PutCell(20, nRow, MakeCell(0, kNoteOffVelocity));
@@ -59,54 +52,42 @@ TEST(Loop, FindNoteAtLooksLeftPastShorterNotes) {
         int nPointed;
         bool bFound;
         int nStart;
-    } cases[] = {{7, true, 0}, {4, true, 4},    {5, true, 4},
-                 {9, true, 0}, {12, false, 12}, {20, false, 20}};
+        bool bOnEnd;
+    } cases[] = {{7, true, 0, false}, {4, true, 4, false},    {5, true, 4, true},
+                 {9, true, 0, true},  {12, false, 12, false}, {20, false, 20, false}};
     for (const auto& c : cases) {
-        int nStep = -1, nFoundRow = -1;
-        EXPECT_EQ(loop.FindNoteAt(X(loop, c.nPointed), Y(loop, nRow), nStep, nFoundRow), c.bFound)
-            << "pointing at step " << c.nPointed;
+        int nStep = c.nPointed;
+        EXPECT_EQ(loop.FindNoteAt(nStep, nRow), c.bFound) << "pointing at step " << c.nPointed;
         EXPECT_EQ(nStep, c.nStart) << "pointing at step " << c.nPointed;
-        EXPECT_EQ(nFoundRow, nRow);
+        EXPECT_EQ(loop.IsOnNoteEnd(c.nPointed, nRow), c.bOnEnd) << "step " << c.nPointed;
     }
-    EXPECT_TRUE(loop.IsOnNoteEnd(X(loop, 9), Y(loop, nRow)));
-    EXPECT_TRUE(loop.IsOnNoteEnd(X(loop, 5), Y(loop, nRow)));
-    EXPECT_FALSE(loop.IsOnNoteEnd(X(loop, 4), Y(loop, nRow)));
-    EXPECT_FALSE(loop.IsOnNoteEnd(X(loop, 12), Y(loop, nRow)));
 }
 
-TEST(Loop, PointToCellTruncatesTowardZeroAndClampCellKeepsInside) {
+TEST(Loop, ClampCellKeepsInside) {
     CLoop loop;
-    loop.m_nLeftStep = 8;
-    int nStep = 0, nRow = 0;
-    EXPECT_TRUE(loop.PointToCell(-5, -3, nStep, nRow));
-    EXPECT_EQ(nStep, 8);
-    EXPECT_EQ(nRow, 64);
-    EXPECT_FALSE(loop.PointToCell(8 * 30, 0, nStep, nRow)); // step 38 of a 32-step loop
-    EXPECT_EQ(nStep, 38);
-    nStep = 99;
-    nRow = -4;
+    int nStep = 99;
+    int nRow = -4;
     loop.ClampCell(nStep, nRow);
     EXPECT_EQ(nStep, 31);
     EXPECT_EQ(nRow, 0);
+    nStep = -3;
+    nRow = 200;
+    loop.ClampCell(nStep, nRow);
+    EXPECT_EQ(nStep, 0);
+    EXPECT_EQ(nRow, 127);
 }
 
-TEST(Loop, CopyFromTakesLengthAndCellsButNotViewOrBackup) {
+TEST(Loop, CopyFromTakesLengthAndCells) {
     CLoop source;
     source.AddBar();
     source.AddBar();
     source.PutCell(70, 1, MakeCell(3, 24));
     CLoop dest;
-    dest.m_nTopNote = 100;
-    dest.m_nLeftStep = 16;
-    dest.m_nCursorStep = 5;
     dest.PutCell(0, 0, MakeCell(1, 1));
     dest.CopyFrom(source);
-    EXPECT_EQ(dest.m_nBars, 3);
+    EXPECT_EQ(dest.Bars(), 3);
     EXPECT_EQ(dest.CellAt(70, 1), MakeCell(3, 24));
     EXPECT_EQ(dest.CellAt(0, 0), 0);
-    EXPECT_EQ(dest.m_nTopNote, 100);
-    EXPECT_EQ(dest.m_nLeftStep, 16);
-    EXPECT_EQ(dest.m_nCursorStep, 5);
 }
 
 TEST(Loop, RestoreBackupBringsBackTheSnapshot) {

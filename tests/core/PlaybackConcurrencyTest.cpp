@@ -1,6 +1,7 @@
 // Playback commands from the user-interface thread against ticks on the timer thread. These run
 // with real timers at the fastest tempo; CI runs them under ThreadSanitizer.
 #include "core/Loop.h"
+#include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "support/NoteBalance.h"
 #include "support/VirtualMidi.h"
@@ -32,21 +33,27 @@ class PlaybackConcurrency : public ::testing::Test {
 protected:
     CVirtualMidi m_midi{1};
     CMidiOut m_out{0};
-    void TearDown() override { CLoop::StopPlaying(); }
+    CLoopPlayer m_player;
 };
 
-TEST_F(PlaybackConcurrency, ALoopDeletedRightAfterStopIsNeverTouchedAgain) {
-    // A short loop that hands over at every pass makes ticks wait for the lock as often as
-    // possible; deleting right after Stop must be safe whatever the tick was doing.
+TEST_F(PlaybackConcurrency, ALoopOrAPlayerDeletedRightAfterStopIsNeverTouchedAgain) {
+    // Every row full makes ticks long, so that they wait for the lock as often as possible;
+    // deleting right after Stop must be safe whatever the tick was doing.
     for (int round = 0; round < 60; ++round) {
         auto pLoop = std::make_unique<CLoop>();
+        auto pPlayer = std::make_unique<CLoopPlayer>();
         FillEveryRow(*pLoop);
-        pLoop->Play(&m_out, kFastest);
+        pPlayer->Play(*pLoop, &m_out, kFastest);
         std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 40)));
-        pLoop->Stop();
-        pLoop.reset();
+        if (round % 2 == 0) {
+            pPlayer->Stop(*pLoop);
+            pLoop.reset();
+            EXPECT_EQ(pPlayer->PlayingLoop(), nullptr);
+        } else {
+            pPlayer.reset(); // stops what it plays
+            pLoop.reset();
+        }
     }
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
 }
 
 TEST_F(PlaybackConcurrency, PlayStopPlayInQuickSuccessionLeavesOneTimerStepping) {
@@ -54,15 +61,15 @@ TEST_F(PlaybackConcurrency, PlayStopPlayInQuickSuccessionLeavesOneTimerStepping)
     for (int s = 0; s < loop.StepCount(); s += 4)
         loop.PutCell(s, 60, MakeCell(1, 64));
     for (int i = 0; i < 200; ++i) {
-        loop.Play(&m_out, kFastest);
-        loop.Stop();
-        loop.Play(&m_out, kFastest);
+        m_player.Play(loop, &m_out, kFastest);
+        m_player.Stop(loop);
+        m_player.Play(loop, &m_out, kFastest);
     }
     // Only the last timer may step the loop. 600 ms is 40 steps of 15 ms, 10 notes; every
     // extra timer still stepping would add as many again.
     m_midi->ClearSent(0);
     std::this_thread::sleep_for(600ms);
-    loop.Stop();
+    m_player.Stop(loop);
     int nNoteOns = 0;
     for (const auto& m : m_midi->Sent(0))
         nNoteOns += (m.dwMsg & 0xF0) == 0x90;
@@ -78,21 +85,21 @@ TEST_F(PlaybackConcurrency, CommandsFromTheUserThreadAgainstRunningTicks) {
     }
     std::mt19937 random(7);
     const auto end = std::chrono::steady_clock::now() + 1500ms;
-    loops[0]->Play(&m_out, kFastest);
+    m_player.Play(*loops[0], &m_out, kFastest);
     while (std::chrono::steady_clock::now() < end) {
         CLoop& loop = *loops[random() % loops.size()];
         switch (random() % 6) {
         case 0:
-            loop.Play(&m_out, kFastest);
+            m_player.Play(loop, &m_out, kFastest);
             break;
         case 1:
-            loop.Cue(&m_out, kFastest);
+            m_player.Cue(loop, &m_out, kFastest);
             break;
         case 2:
-            loop.SetTempo(static_cast<int>(kMaxTempo - random() % 60));
+            m_player.SetTempo(loop, static_cast<int>(kMaxTempo - random() % 60));
             break;
         case 3:
-            loop.Stop();
+            m_player.Stop(loop);
             break;
         case 4:
             loop.AddBar();
@@ -103,7 +110,7 @@ TEST_F(PlaybackConcurrency, CommandsFromTheUserThreadAgainstRunningTicks) {
         }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     }
-    CLoop::StopPlaying();
+    m_player.Stop();
     // Every loop stopped: each note that was switched on by a counted note is switched off.
     const auto sent = m_midi->Sent(0);
     ASSERT_FALSE(sent.empty());
@@ -127,7 +134,7 @@ TEST_F(PlaybackConcurrency, CellsEditedWhileTheTimerPlaysThemLeaveNoNoteSounding
     // The edits a drag makes, as fast as they come, on the loop the real timer plays: a preview
     // placed and taken back, a note lifted and put down, a velocity changed in place.
     CLoop loop;
-    loop.Play(&m_out, kFastest);
+    m_player.Play(loop, &m_out, kFastest);
     std::mt19937 random(7);
     const auto end = std::chrono::steady_clock::now() + 600ms;
     while (std::chrono::steady_clock::now() < end) {
@@ -141,7 +148,7 @@ TEST_F(PlaybackConcurrency, CellsEditedWhileTheTimerPlaysThemLeaveNoNoteSounding
         loop.TakeCell(nStep, nRow);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    loop.Stop();
+    m_player.Stop(loop);
     EXPECT_TRUE(EveryNoteIsReleased(m_midi.Messages()));
 }
 

@@ -1,6 +1,6 @@
 // The step, driven by hand through a recording port.
 #include "core/Loop.h"
-#include "core/LoopHost.h"
+#include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
@@ -18,13 +18,11 @@ DWORD Off(int note, int channel = 1) {
     return CMidiOut::PackNoteOff(channel, note);
 }
 
-// Records the posted positions and gives a channel, as the main window does.
-class CRecordingHost : public ILoopHost {
+// Records the posted positions, as the note window receives them.
+class CRecordingSink : public ILoopPositionSink {
 public:
-    int m_nChannel = 1;
     std::vector<int> m_positions;
 
-    int OutChannel() const override { return m_nChannel; }
     void PostLoopPosition(int nPos) override { m_positions.push_back(nPos); }
 };
 
@@ -32,17 +30,17 @@ class Playback : public ::testing::Test {
 protected:
     CVirtualMidi m_midi{1};
     CManualTimers m_timers;
-    CRecordingHost m_host;
+    CRecordingSink m_sink;
     CMidiOut m_out{0};
-    CLoop m_a{&m_host};
-    CLoop m_b{&m_host};
+    CLoop m_a;
+    CLoop m_b;
+    // After the loops, so that it stops before they go.
+    CLoopPlayer m_player{&m_sink};
 
-    void TearDown() override { CLoop::StopPlaying(); }
-
-    // Messages sent during the next n ticks of the loop.
-    std::vector<DWORD> Tick(const CLoop& loop, int n = 1) {
+    // Messages sent during the next n ticks.
+    std::vector<DWORD> Tick(int n = 1) {
         m_midi->ClearSent(0);
-        CManualTimers::Ticks(loop, n);
+        CManualTimers::Ticks(m_player, n);
         return m_midi.Messages();
     }
 };
@@ -63,24 +61,24 @@ TEST(StepPeriod, TruncatesToWholeMillisecondsAndKeepsTempoInRange) {
                  {481, 15},
                  {100000, 15}};
     for (const auto& c : cases)
-        EXPECT_EQ(CLoop::StepPeriod(c.nTempo), c.uPeriod) << "tempo " << c.nTempo;
+        EXPECT_EQ(CLoopPlayer::StepPeriod(c.nTempo), c.uPeriod) << "tempo " << c.nTempo;
 }
 
 TEST_F(Playback, ANoteSoundsForItsLengthAndRepeatsAfterTheWrap) {
     m_a.PutCell(0, 60, MakeCell(4, 72));
-    m_a.Play(&m_out, 120);
+    m_player.Play(m_a, &m_out, 120);
     EXPECT_TRUE(m_midi.Messages().empty()) << "nothing sounds before the first tick";
 
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{0x483C90});
-    EXPECT_TRUE(Tick(m_a, 3).empty());
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{0x3C80}); // tick 5
-    EXPECT_TRUE(Tick(m_a, 26).empty());
-    EXPECT_TRUE(Tick(m_a).empty()); // tick 32 plays step 31 and wraps
-    EXPECT_EQ(m_host.m_positions.back(), 0);
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{On(60, 72)});
-    ASSERT_EQ(m_host.m_positions.size(), 33u);
+    EXPECT_EQ(Tick(), std::vector<DWORD>{0x483C90});
+    EXPECT_TRUE(Tick(3).empty());
+    EXPECT_EQ(Tick(), std::vector<DWORD>{0x3C80}); // tick 5
+    EXPECT_TRUE(Tick(26).empty());
+    EXPECT_TRUE(Tick().empty()); // tick 32 plays step 31 and wraps
+    EXPECT_EQ(m_sink.m_positions.back(), 0);
+    EXPECT_EQ(Tick(), std::vector<DWORD>{On(60, 72)});
+    ASSERT_EQ(m_sink.m_positions.size(), 33u);
     for (int i = 0; i < 31; ++i)
-        EXPECT_EQ(m_host.m_positions[i], i + 1);
+        EXPECT_EQ(m_sink.m_positions[i], i + 1);
 }
 
 TEST_F(Playback, NoteOffsOfATickGoOutBeforeItsNoteOns) {
@@ -88,9 +86,9 @@ TEST_F(Playback, NoteOffsOfATickGoOutBeforeItsNoteOns) {
     m_a.PutCell(2, 60, MakeCell(2, 60));
     m_a.PutCell(2, 10, MakeCell(1, 70));
     m_a.PutCell(0, 90, MakeCell(2, 80));
-    m_a.Play(&m_out, 120);
-    Tick(m_a, 2);
-    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{Off(60), Off(90), On(10, 70), On(60, 60)}));
+    m_player.Play(m_a, &m_out, 120);
+    Tick(2);
+    EXPECT_EQ(Tick(), (std::vector<DWORD>{Off(60), Off(90), On(10, 70), On(60, 60)}));
 }
 
 TEST_F(Playback, MarkerCellsAndReplacedCountdowns) {
@@ -98,41 +96,41 @@ TEST_F(Playback, MarkerCellsAndReplacedCountdowns) {
     m_a.PutCell(1, 21, MakeCell(0, kNoteOffVelocity)); // note-off
     m_a.PutCell(0, 30, MakeCell(6, 40));
     m_a.PutCell(2, 30, MakeCell(2, 41)); // replaces the countdown: no note-off of its own
-    m_a.Play(&m_out, 120);
-    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{On(20, 100), On(30, 40)}));
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(21)});
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{On(30, 41)});
-    EXPECT_TRUE(Tick(m_a).empty());
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(30)}); // two steps after the second start
-    EXPECT_TRUE(Tick(m_a, 10).empty());
+    m_player.Play(m_a, &m_out, 120);
+    EXPECT_EQ(Tick(), (std::vector<DWORD>{On(20, 100), On(30, 40)}));
+    EXPECT_EQ(Tick(), std::vector<DWORD>{Off(21)});
+    EXPECT_EQ(Tick(), std::vector<DWORD>{On(30, 41)});
+    EXPECT_TRUE(Tick().empty());
+    EXPECT_EQ(Tick(), std::vector<DWORD>{Off(30)}); // two steps after the second start
+    EXPECT_TRUE(Tick(10).empty());
     m_a.PutCell(20, 40, MakeCell(50, 90)); // a long note, sounding when stopped
-    Tick(m_a, 6);
+    Tick(6);
     m_midi->ClearSent(0);
-    m_a.Stop();
+    m_player.Stop(m_a);
     // Only counted notes are switched off; the note-on without length keeps sounding.
     EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(40)});
 }
 
 TEST_F(Playback, CountdownsRunOnAcrossTheWrap) {
     m_a.PutCell(30, 50, MakeCell(5, 64));
-    m_a.Play(&m_out, 120);
-    Tick(m_a, 31);
-    EXPECT_TRUE(Tick(m_a, 4).empty()); // steps 31, 0, 1, 2
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(50)});
+    m_player.Play(m_a, &m_out, 120);
+    Tick(31);
+    EXPECT_TRUE(Tick(4).empty()); // steps 31, 0, 1, 2
+    EXPECT_EQ(Tick(), std::vector<DWORD>{Off(50)});
 }
 
 TEST_F(Playback, ChannelIsReadAtEachNoteOnAndItsNoteOffFollowsIt) {
     m_a.PutCell(0, 36, MakeCell(1, 96));
     m_a.PutCell(1, 38, MakeCell(2, 90));
-    m_host.m_nChannel = 10;
-    m_a.Play(&m_out, 120);
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{0x602499});
-    m_host.m_nChannel = 3;
+    m_player.SetOutChannel(10);
+    m_player.Play(m_a, &m_out, 120);
+    EXPECT_EQ(Tick(), std::vector<DWORD>{0x602499});
+    m_player.SetOutChannel(3);
     // The note switched on on channel 10 is switched off there, not on the new channel.
-    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{Off(36, 10), On(38, 90, 3)}));
-    m_host.m_nChannel = 4;
-    Tick(m_a);
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(38, 3)});
+    EXPECT_EQ(Tick(), (std::vector<DWORD>{Off(36, 10), On(38, 90, 3)}));
+    m_player.SetOutChannel(4);
+    Tick();
+    EXPECT_EQ(Tick(), std::vector<DWORD>{Off(38, 3)});
 }
 
 // The output channel changes while notes sound (the settings are changed during a performance):
@@ -141,143 +139,178 @@ TEST_F(Playback, NotesSoundingWhenTheChannelChangesAreSwitchedOffOnTheirOwnChann
     m_a.PutCell(0, 40, MakeCell(20, 64)); // still sounding when stopped
     m_a.PutCell(0, 30, MakeCell(6, 40));
     m_a.PutCell(2, 30, MakeCell(2, 41)); // starts again, on the new channel, while it counts
-    m_a.Play(&m_out, 120);
-    Tick(m_a);
-    m_host.m_nChannel = 2;
-    Tick(m_a);
-    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{Off(30, 1), On(30, 41, 2)}));
-    Tick(m_a);
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{Off(30, 2)});
-    m_host.m_nChannel = 7;
+    m_player.Play(m_a, &m_out, 120);
+    Tick();
+    m_player.SetOutChannel(2);
+    Tick();
+    EXPECT_EQ(Tick(), (std::vector<DWORD>{Off(30, 1), On(30, 41, 2)}));
+    Tick();
+    EXPECT_EQ(Tick(), std::vector<DWORD>{Off(30, 2)});
+    m_player.SetOutChannel(7);
     m_midi->ClearSent(0);
-    m_a.Stop();
+    m_player.Stop(m_a);
     EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(40, 1)});
 }
 
 TEST_F(Playback, AHandOverSwitchesOffTheOldLoopsNotesOnTheirChannel) {
     m_a.PutCell(0, 61, MakeCell(40, 72)); // runs past the end of the pass
-    m_a.Play(&m_out, 120);
-    Tick(m_a);
-    m_host.m_nChannel = 9;
-    m_b.Cue(&m_out, 120);
-    EXPECT_EQ(Tick(m_a, kStepsPerBar - 1), std::vector<DWORD>{Off(61, 1)});
-    EXPECT_EQ(CLoop::PlayingLoop(), &m_b);
+    m_player.Play(m_a, &m_out, 120);
+    Tick();
+    m_player.SetOutChannel(9);
+    m_player.Cue(m_b, &m_out, 120);
+    EXPECT_EQ(Tick(kStepsPerBar - 1), std::vector<DWORD>{Off(61, 1)});
+    EXPECT_EQ(m_player.PlayingLoop(), &m_b);
 }
 
 TEST_F(Playback, VelocitiesAboveMidiRangeAreSentAsTheLoudestDataByte) {
     m_a.PutCell(0, 60, MakeCell(1, 254));
     m_a.PutCell(1, 61, MakeCell(0, 200));
-    m_a.Play(&m_out, 120);
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{On(60, 127)});
-    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{Off(60), On(61, 127)}));
+    m_player.Play(m_a, &m_out, 120);
+    EXPECT_EQ(Tick(), std::vector<DWORD>{On(60, 127)});
+    EXPECT_EQ(Tick(), (std::vector<DWORD>{Off(60), On(61, 127)}));
 }
 
 TEST_F(Playback, ACuedLoopTakesOverAtTheEndOfThePassAtTheOldTempo) {
     m_a.PutCell(31, 60, MakeCell(8, 72)); // still counting at the hand-over
     m_b.PutCell(0, 62, MakeCell(1, 80));
-    m_a.Play(&m_out, 200);
-    Tick(m_a, 10);
-    m_b.Cue(&m_out, 55); // port and tempo given are not used
-    Tick(m_a, 21);
-    EXPECT_EQ(CLoop::PlayingLoop(), &m_a);
-    const UINT uOldTimer = m_a.m_nTimerId;
+    m_player.Play(m_a, &m_out, 200);
+    Tick(10);
+    m_player.Cue(m_b, &m_out, 55); // port and tempo given are not used
+    Tick(21);
+    EXPECT_EQ(m_player.PlayingLoop(), &m_a);
+    const UINT uOldTimer = m_player.TimerId();
 
-    EXPECT_EQ(Tick(m_a), (std::vector<DWORD>{On(60, 72), Off(60)})); // plays step 31, hands over
-    EXPECT_EQ(m_host.m_positions.back(), 32);
-    EXPECT_EQ(CLoop::PlayingLoop(), &m_b);
-    EXPECT_EQ(m_a.m_pOut, nullptr);
-    EXPECT_EQ(m_a.m_pNext, nullptr);
-    EXPECT_EQ(m_a.m_nPos, 32);
+    EXPECT_EQ(Tick(), (std::vector<DWORD>{On(60, 72), Off(60)})); // plays step 31, hands over
+    // The tick that hands over tells where the old loop stopped: at its end.
+    EXPECT_EQ(m_sink.m_positions.back(), 32);
+    EXPECT_EQ(m_player.PlayingLoop(), &m_b);
+    EXPECT_EQ(m_player.CuedLoop(), nullptr);
     EXPECT_FALSE(CTimerService::Instance().IsAlive(uOldTimer));
-    EXPECT_EQ(m_b.m_nTempo, 200);
-    EXPECT_EQ(m_b.m_nPos, 0);
-    EXPECT_EQ(Tick(m_b), std::vector<DWORD>{On(62, 80)});
+    EXPECT_EQ(m_player.Tempo(), 200);
+    EXPECT_EQ(m_player.Position(), 0);
+    EXPECT_EQ(Tick(), std::vector<DWORD>{On(62, 80)});
 }
 
 TEST_F(Playback, TheLaterOfTwoCuesWins) {
-    m_a.Play(&m_out, 120);
-    CLoop c{&m_host};
-    m_b.Cue(&m_out, 120);
-    c.Cue(&m_out, 120);
-    Tick(m_a, kStepsPerBar);
-    EXPECT_EQ(CLoop::PlayingLoop(), &c);
-    EXPECT_EQ(m_b.m_pOut, nullptr);
-    c.Stop();
+    m_player.Play(m_a, &m_out, 120);
+    CLoop c;
+    m_player.Cue(m_b, &m_out, 120);
+    m_player.Cue(c, &m_out, 120);
+    Tick(kStepsPerBar);
+    EXPECT_EQ(m_player.PlayingLoop(), &c);
+    m_player.Stop(c);
 }
 
 TEST_F(Playback, CueingThePlayingLoopRestartsItAtTheEndOfThePass) {
     m_a.PutCell(30, 70, MakeCell(10, 90));
-    m_a.Play(&m_out, 120);
-    Tick(m_a, 5);
-    m_a.Cue(&m_out, 120);
-    Tick(m_a, 25);
-    EXPECT_EQ(Tick(m_a, 2), (std::vector<DWORD>{On(70, 90), Off(70)}));
-    EXPECT_EQ(CLoop::PlayingLoop(), &m_a);
-    EXPECT_EQ(m_a.m_nPos, 0);
-    EXPECT_EQ(m_host.m_positions.back(), 0);
+    m_player.Play(m_a, &m_out, 120);
+    Tick(5);
+    m_player.Cue(m_a, &m_out, 120);
+    Tick(25);
+    EXPECT_EQ(Tick(2), (std::vector<DWORD>{On(70, 90), Off(70)}));
+    EXPECT_EQ(m_player.PlayingLoop(), &m_a);
+    EXPECT_EQ(m_player.Position(), 0);
+    EXPECT_EQ(m_sink.m_positions.back(), 0);
 }
 
 TEST_F(Playback, CueWithNothingPlayingStartsAtOnceWithThePortAndTempoGiven) {
-    m_b.Cue(&m_out, 240);
-    EXPECT_EQ(CLoop::PlayingLoop(), &m_b);
-    EXPECT_EQ(m_b.m_pOut, &m_out);
-    EXPECT_EQ(m_b.m_nTempo, 240);
+    m_player.Cue(m_b, &m_out, 240);
+    EXPECT_EQ(m_player.PlayingLoop(), &m_b);
+    EXPECT_EQ(m_player.Tempo(), 240);
+    m_b.PutCell(0, 50, MakeCell(1, 60));
+    EXPECT_EQ(Tick(), std::vector<DWORD>{On(50, 60)}) << "through the port given";
 }
 
 TEST_F(Playback, SetTempoRetimesOnlyThePlayingLoop) {
-    m_b.m_nTempo = 77;
-    m_b.SetTempo(300);
-    EXPECT_EQ(m_b.m_nTempo, 77);
-    EXPECT_EQ(m_b.m_nTimerId, 0u);
+    m_player.SetTempo(m_b, 300);
+    EXPECT_EQ(m_player.PlayingLoop(), nullptr);
+    EXPECT_EQ(m_player.TimerId(), 0u);
 
-    m_a.Play(&m_out, 120);
-    Tick(m_a, 7);
-    const UINT uOld = m_a.m_nTimerId;
-    m_a.SetTempo(300);
-    EXPECT_NE(m_a.m_nTimerId, uOld);
+    m_player.Play(m_a, &m_out, 120);
+    Tick(7);
+    m_player.SetTempo(m_b, 77); // not the playing loop
+    EXPECT_EQ(m_player.Tempo(), 120);
+    const UINT uOld = m_player.TimerId();
+    m_player.SetTempo(m_a, 300);
+    EXPECT_NE(m_player.TimerId(), uOld);
     EXPECT_FALSE(CTimerService::Instance().IsAlive(uOld));
-    EXPECT_EQ(m_a.m_nTempo, 300);
-    EXPECT_EQ(m_a.m_nPos, 7);
-    m_b.Cue(&m_out, 120);
-    Tick(m_a, kStepsPerBar - 7);
-    EXPECT_EQ(m_b.m_nTempo, 300);
+    EXPECT_EQ(m_player.Tempo(), 300);
+    EXPECT_EQ(m_player.Position(), 7);
+    m_player.Cue(m_b, &m_out, 120);
+    Tick(kStepsPerBar - 7);
+    EXPECT_EQ(m_player.PlayingLoop(), &m_b);
+    EXPECT_EQ(m_player.Tempo(), 300);
 }
 
 TEST_F(Playback, PlayOnThePlayingLoopSwitchesOffItsNotesAndRestarts) {
     m_a.PutCell(0, 60, MakeCell(8, 72));
-    m_a.Play(&m_out, 120);
-    Tick(m_a, 3);
+    m_player.Play(m_a, &m_out, 120);
+    Tick(3);
     m_midi->ClearSent(0);
-    m_a.Play(&m_out, 120);
+    m_player.Play(m_a, &m_out, 120);
     EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(60)});
-    EXPECT_EQ(m_a.m_nPos, 0);
-    EXPECT_EQ(Tick(m_a), std::vector<DWORD>{On(60, 72)});
+    EXPECT_EQ(m_player.Position(), 0);
+    EXPECT_EQ(Tick(), std::vector<DWORD>{On(60, 72)});
 }
 
 TEST_F(Playback, StoppingOrStartingAnotherLoopDropsTheCue) {
-    m_a.Play(&m_out, 120);
-    m_b.Cue(&m_out, 120);
-    CLoop c{&m_host};
-    c.Play(&m_out, 120);
-    Tick(c, kStepsPerBar);
-    EXPECT_EQ(CLoop::PlayingLoop(), &c);
-    c.Stop();
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
-    c.Stop(); // nothing plays: nothing happens
+    m_player.Play(m_a, &m_out, 120);
+    m_player.Cue(m_b, &m_out, 120);
+    CLoop c;
+    m_player.Play(c, &m_out, 120);
+    Tick(kStepsPerBar);
+    EXPECT_EQ(m_player.PlayingLoop(), &c);
+    m_player.Stop(c);
+    EXPECT_EQ(m_player.PlayingLoop(), nullptr);
+    m_player.Stop(c); // nothing plays: nothing happens
     EXPECT_EQ(m_midi.Messages().size(), 0u);
 }
 
 TEST_F(Playback, AnOldTimerNeverStepsARestartedLoop) {
     m_a.PutCell(0, 60, MakeCell(1, 72));
-    m_a.Play(&m_out, 120);
-    const UINT uOld = m_a.m_nTimerId;
-    m_a.Stop();
-    m_a.Play(&m_out, 120);
+    m_player.Play(m_a, &m_out, 120);
+    const UINT uOld = m_player.TimerId();
+    m_player.Stop(m_a);
+    m_player.Play(m_a, &m_out, 120);
     // A tick of the old timer that was already under way when it was killed.
     m_midi->ClearSent(0);
-    CLoop::StepTimerProc(uOld, 0, reinterpret_cast<DWORD_PTR>(&m_a), 0, 0);
+    CLoopPlayer::StepTimerProc(uOld, 0, reinterpret_cast<DWORD_PTR>(&m_player), 0, 0);
     EXPECT_TRUE(m_midi.Messages().empty());
-    EXPECT_EQ(m_a.m_nPos, 0);
+    EXPECT_EQ(m_player.Position(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Playback, ReleaseStopsTheLoopOrClearsTheCueThatNamesIt) {
+    m_a.PutCell(0, 60, MakeCell(8, 72));
+    m_player.Play(m_a, &m_out, 120);
+    m_player.Cue(m_b, &m_out, 120);
+    m_player.Release(m_b);
+    EXPECT_EQ(m_player.CuedLoop(), nullptr);
+    EXPECT_EQ(m_player.PlayingLoop(), &m_a) << "a loop released while cued leaves the player be";
+    Tick();
+    m_midi->ClearSent(0);
+    m_player.Release(m_a);
+    EXPECT_EQ(m_player.PlayingLoop(), nullptr);
+    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(60)});
+    m_player.Release(m_a); // neither plays nor is cued: nothing
+    EXPECT_TRUE(Tick().empty());
+}
+
+// At most one loop plays in the whole process, whichever player started it.
+TEST_F(Playback, StartingALoopThroughAnotherPlayerStopsTheOneThatPlayed) {
+    m_a.PutCell(0, 60, MakeCell(8, 72));
+    m_player.Play(m_a, &m_out, 120);
+    Tick();
+    CLoopPlayer other;
+    m_midi->ClearSent(0);
+    other.Play(m_b, &m_out, 120);
+    EXPECT_EQ(m_player.PlayingLoop(), nullptr);
+    EXPECT_EQ(other.PlayingLoop(), &m_b);
+    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(60)});
+    other.Stop();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Playback with the real timer to a virtual device: the right messages in the right order, at
 // about the right period. Timing bounds are loose; the benchmarks measure it properly.
 #include "core/Loop.h"
+#include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "support/VirtualMidi.h"
 
@@ -17,18 +18,19 @@ TEST(RealTimePlayback, NotesGoOutInOrderAtTheStepPeriodAndACueTakesOver) {
     CVirtualMidi midi(1);
     CMidiOut out(0);
     CLoop a, b;
+    CLoopPlayer player;
     a.PutCell(0, 60, MakeCell(2, 90));
     a.PutCell(16, 62, MakeCell(2, 91));
     b.PutCell(0, 70, MakeCell(1, 92));
     constexpr int kTempo = 240; // 31 ms a step
-    const auto period = std::chrono::milliseconds(CLoop::StepPeriod(kTempo));
+    const auto period = std::chrono::milliseconds(CLoopPlayer::StepPeriod(kTempo));
 
     const auto tPlay = std::chrono::steady_clock::now();
-    a.Play(&out, kTempo);
+    player.Play(a, &out, kTempo);
     std::this_thread::sleep_for(period * 20);
-    b.Cue(&out, kTempo);
+    player.Cue(b, &out, kTempo);
     std::this_thread::sleep_for(period * 15);
-    b.Stop();
+    player.Stop(b);
 
     const auto sent = midi->Sent(0);
     const std::vector<DWORD> expected = {

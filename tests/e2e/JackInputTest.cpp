@@ -1,14 +1,16 @@
 // End to end through a real MIDI system: a JACK client of the test suite's own plays into the
-// program's input port, on a private JACK server with the dummy driver, and what it plays reaches
-// the main window as MM_MIM_DATA on the user-interface thread, in order, without the clock and
-// sysex traffic around it.
+// program's input port, on a private JACK server with the dummy driver. What it plays reaches the
+// receiver the port is given as MM_MIM_DATA on the user-interface thread, in order, without the
+// clock and sysex traffic around it; chosen in the main window, the device is heard by the
+// sequencer until None is chosen.
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
 #include "e2e/RequireJackServer.h"
+#include "midi/DeviceNames.h"
 #include "midi/MidiIn.h"
-#include "platform/system/AppMainWnd.h"
 #include "platform/system/MMSystem.h"
+#include "platform/system/PostQueue.h"
 #include "platform/system/RtMidiBackend.h"
 #include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/ComboBox.h"
@@ -24,6 +26,7 @@
 
 #include <chrono>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,9 +38,41 @@ using namespace std::chrono_literals;
 constexpr std::uint8_t kClock = 0xF8;
 constexpr std::uint8_t kActiveSensing = 0xFE;
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
+constexpr int kLearningChannel = 1;
 
-// The program, as far as input goes: the RtMidi backend on the private server, a main window
-// handle that receives, and the main window that owns the input port.
+// Stands where the MIDI settings dialog stands while it learns the first control note: it hears
+// every note-on the sequencer's input brings on its channel.
+class CNoteOnListener final : public IStartNoteLearner {
+public:
+    int LearningChannel() const override { return kLearningChannel; }
+    void OnStartNoteLearned(int nNote) override { m_notes.push_back(nNote); }
+    const std::vector<int>& Notes() const { return m_notes; }
+
+private:
+    std::vector<int> m_notes;
+};
+
+// Plays the user-interface thread's part, dispatching what input posts, until the listener has
+// heard n notes or the time is up (a loose bound for a shared machine). False when the time ran
+// out.
+bool PumpUntilHeard(const CNoteOnListener& listener, std::size_t n,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    constexpr int kPollMs = 10;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        DispatchPostedMessages();
+        if (listener.Notes().size() >= n)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pollfd fd{CPostQueue::Instance().WakeFd(), POLLIN, 0};
+        poll(&fd, 1, kPollMs);
+    }
+}
+
+// The program, as far as input goes: the RtMidi backend on the private server, a receiver of the
+// test's own for a port it opens itself, and the main window, whose sequencer owns the program's
+// input port.
 class JackInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +84,6 @@ protected:
         ASSERT_STREQ(pBackend->ApiName(), "JACK");
         SetMidiBackend(pBackend);
         DispatchPostedMessages();
-        AfxSetMainWndHandle(m_window.Handle());
         m_pWnd = std::make_unique<CMainWnd>();
         m_nDevice = FindInput(m_pSource->PortName());
         ASSERT_GE(m_nDevice, 0) << "the source's port is not listed as an input device";
@@ -57,7 +91,6 @@ protected:
 
     void TearDown() override {
         m_pWnd.reset(); // closes the port while the server still runs
-        AfxSetMainWndHandle(nullptr);
         SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
         m_pSource.reset();
     }
@@ -71,13 +104,16 @@ protected:
     std::unique_ptr<CJackMidiSource> m_pSource;
     CInputWindow m_window;
     CMessageBoxScript m_boxes;
+    // Outlives the window, whose sequencer may hold it.
+    CNoteOnListener m_listener;
     std::unique_ptr<CMainWnd> m_pWnd;
     int m_nDevice = -1;
 };
 
 TEST_F(JackInputTest, NotesPlayedArriveAsMimDataInOrderWithoutClockOrSysex) {
-    ASSERT_TRUE(m_pWnd->SelectMidiIn(m_nDevice));
-    ASSERT_NE(m_pWnd->m_pMidiIn->Handle(), nullptr);
+    CMidiIn port(m_nDevice, m_window.Handle());
+    ASSERT_TRUE(port.IsUsable());
+    ASSERT_NE(port.Handle(), nullptr);
     ASSERT_TRUE(m_pSource->WaitForConnection(true, kConnectTimeout));
 
     std::vector<std::vector<std::uint8_t>> events = {
@@ -101,10 +137,9 @@ TEST_F(JackInputTest, NotesPlayedArriveAsMimDataInOrderWithoutClockOrSysex) {
     EXPECT_EQ(m_window.Packed(), expected);
     for (const auto& r : m_window.ReceivedMessages()) {
         EXPECT_EQ(r.message, MM_MIM_DATA);
-        EXPECT_EQ(r.wParam, reinterpret_cast<WPARAM>(m_pWnd->m_pMidiIn->Handle()));
+        EXPECT_EQ(r.wParam, reinterpret_cast<WPARAM>(port.Handle()));
         EXPECT_EQ(r.thread, std::this_thread::get_id());
     }
-    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
 }
 
 TEST_F(JackInputTest, TheListShowsTheSourceAndChoosingNoneStopsItsInput) {
@@ -118,10 +153,11 @@ TEST_F(JackInputTest, TheListShowsTheSourceAndChoosingNoneStopsItsInput) {
     EXPECT_TRUE(QString::fromStdString(m_pSource->PortName())
                     .startsWith(list.Control()->itemText(m_nDevice)));
 
+    m_pWnd->Sequencer().SetStartNoteLearner(&m_listener);
     ASSERT_TRUE(m_pWnd->SelectMidiIn(m_nDevice));
     ASSERT_TRUE(m_pSource->WaitForConnection(true, kConnectTimeout));
     Play({{0x90, 60, 64}});
-    ASSERT_TRUE(m_window.PumpUntil(1));
+    ASSERT_TRUE(PumpUntilHeard(m_listener, 1));
 
     ASSERT_TRUE(m_pWnd->SelectMidiIn(nNone));
     ASSERT_TRUE(m_pSource->WaitForConnection(false, kConnectTimeout));
@@ -131,8 +167,8 @@ TEST_F(JackInputTest, TheListShowsTheSourceAndChoosingNoneStopsItsInput) {
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     ASSERT_EQ(m_pSource->Written(), m_pSource->Queued());
-    m_window.PumpUntil(2, 200ms);
-    EXPECT_EQ(m_window.Packed(), std::vector<DWORD>{0x403C90});
+    PumpUntilHeard(m_listener, 2, 200ms);
+    EXPECT_EQ(m_listener.Notes(), std::vector<int>{60});
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
 }
 

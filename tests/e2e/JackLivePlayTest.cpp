@@ -1,18 +1,19 @@
 // End to end, played live: an instrument (a source client of the suite) plays control notes into
-// the main window through the native JACK backend on a private server with the dummy driver,
-// while the bank plays to a recording client. The recorder sees the cued loop take over exactly
-// at the end of the pass, the stop note end playback with every note switched off, and what is
-// not a control note echoed on the output channel as it was played.
+// the program's sequencer through the native JACK backend on a private server with the dummy
+// driver, while the bank plays to a recording client. The recorder sees the cued loop take over
+// exactly at the end of the pass, the stop note end playback with every note switched off, and what
+// is not a control note echoed on the output channel as it was played.
 #include "core/Loop.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
 #include "e2e/RequireJackServer.h"
-#include "platform/system/AppMainWnd.h"
+#include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/VirtualMidiBackend.h"
+#include "platform/system/WindowRegistry.h"
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
 #include "ui/MainWnd.h"
@@ -129,30 +130,31 @@ protected:
         m_dSampleRate = jack_get_sample_rate(m_pRecorder->Client());
         m_dFramesPerStep = m_dSampleRate * kUsPerMinute / (kTempo * kStepsPerBeat) / kUsPerSecond;
 
-        // The real window: its creation makes it the application's main window handle, which
-        // the input port delivers to.
+        // The real window, whose sequencer has an inbox of its own that the input port delivers
+        // to.
         m_pWnd = std::make_unique<CMainWnd>();
         ASSERT_TRUE(m_pWnd->Create(nullptr, kMainTitle, WS_SYSMENU,
                                    RECT{0, 0, kScreenWidth, kScreenHeight}));
-        ASSERT_EQ(AfxGetMainWndHandle(), m_pWnd->GetSafeHwnd());
-        m_pWnd->m_nInChannel = kInChannel;
-        m_pWnd->m_nOutChannel = kOutChannel;
-        m_pWnd->m_nStartNote = kStartNote;
-        m_pWnd->m_bEcho = TRUE;
-        m_pWnd->m_nTempo = kTempo;
-        m_pWnd->m_apLoops[1] = m_pWnd->NewLoop();
-        m_pWnd->m_nLoops = 2;
-        CLoop& loop0 = *m_pWnd->m_apLoops[0];
+        CSequencer& sequencer = m_pWnd->Sequencer();
+        ASSERT_NE(CWindowRegistry::Instance().Find(sequencer.Inbox()), nullptr);
+        sequencer.SetInChannel(kInChannel);
+        sequencer.SetOutChannel(kOutChannel);
+        sequencer.SetStartNote(kStartNote);
+        sequencer.SetEcho(true);
+        sequencer.SetTempo(kTempo);
+        // A second loop; both are empty, so which index the new one takes does not matter.
+        ASSERT_TRUE(Bank().InsertLoop());
+        CLoop& loop0 = Bank().Loop(0);
         loop0.PutCell(0, kLongNote0, MakeCell(kStepsPerBar, 80));
         loop0.PutCell(kStepsPerBar - 1, kLastStepNote0, MakeCell(1, 90));
-        CLoop& loop1 = *m_pWnd->m_apLoops[1];
+        CLoop& loop1 = Bank().Loop(1);
         for (int nStep = 0; nStep < kStepsPerBar; ++nStep)
             loop1.PutCell(nStep, kEveryStepNote1, MakeCell(1, 100));
         loop1.PutCell(0, kLongNote1, MakeCell(200, 70));
 
         // Devices chosen by name: the lists hold whatever else the server has.
-        const int nOut = m_pWnd->FindOutputDevice(m_pRecorder->PortName(), -1);
-        const int nIn = m_pWnd->FindInputDevice(m_pSource->PortName(), -1);
+        const int nOut = FindOutputDevice(m_pRecorder->PortName(), -1);
+        const int nIn = FindInputDevice(m_pSource->PortName(), -1);
         ASSERT_GE(nOut, 0) << "the recorder is not listed as an output device";
         ASSERT_GE(nIn, 0) << "the source is not listed as an input device";
         ASSERT_TRUE(m_pWnd->SelectMidiOut(nOut));
@@ -162,9 +164,9 @@ protected:
     }
 
     void TearDown() override {
-        CLoop::StopPlaying();
+        if (m_pWnd)
+            m_pWnd->Sequencer().StopPlaying();
         m_pWnd.reset(); // closes the ports while the server still runs
-        AfxSetMainWndHandle(nullptr);
         SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
         m_pBackend.reset();
         m_pRecorder.reset();
@@ -177,7 +179,7 @@ protected:
             ASSERT_TRUE(m_pSource->Play(e));
     }
 
-    // Plays the user-interface thread's part, dispatching what input posts to the main window,
+    // Plays the user-interface thread's part, dispatching what input posts to the sequencer,
     // until the condition holds; false when it did not within kEventTimeout.
     template <class Condition> bool PumpUntil(Condition bDone) {
         constexpr int kPollMs = 1;
@@ -207,6 +209,9 @@ protected:
         return "; cycles the server skipped so far: " + std::to_string(m_pRecorder->XrunCount());
     }
 
+    CLoopBank& Bank() const { return m_pWnd->Sequencer().Bank(); }
+    const CLoop* PlayingLoop() const { return m_pWnd->Sequencer().PlayingLoop(); }
+
     std::int64_t FrameOf(const CJackMidiRecorder::Event& e) const {
         return std::llround(e.dSeconds * m_dSampleRate);
     }
@@ -232,7 +237,7 @@ TEST_F(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
     // The first control note starts loop 0 at once: nothing plays.
     Play({{kNoteOn, kStartNote, 100}});
     ASSERT_GE(PumpUntilRecorded(0, isNoteOn(kLongNote0)), 0) << "loop 0 never began" << Xruns();
-    ASSERT_EQ(CLoop::PlayingLoop(), m_pWnd->m_apLoops[0].get());
+    ASSERT_EQ(PlayingLoop(), &Bank().Loop(0));
 
     // Loop 1 cued and its key let go (a velocity-0 note-on); the stop note on another channel,
     // which must not stop anything; then a note, its release and a control change to echo.
@@ -277,14 +282,14 @@ TEST_F(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
         const Events now = m_pRecorder->Events();
         return std::count_if(now.begin(), now.end(), isNoteOn(kEveryStepNote1)) >= 4;
     }));
-    ASSERT_EQ(CLoop::PlayingLoop(), m_pWnd->m_apLoops[1].get());
+    ASSERT_EQ(PlayingLoop(), &Bank().Loop(1));
     Play({{kNoteOn, kStartNote + 2, 100}, {kNoteOn, kStartNote + 2, 0}});
     const auto isLongOff1 = [](const CJackMidiRecorder::Event& e) {
         return IsNoteOff(e) && NoteOf(e) == kLongNote1;
     };
     const int nStop = PumpUntilRecorded(static_cast<std::size_t>(nFirst1), isLongOff1);
     ASSERT_GE(nStop, 0) << "the stop note did not switch loop 1's long note off" << Xruns();
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    EXPECT_EQ(PlayingLoop(), nullptr);
     // A few steps of the stopped loop's grid go by, on the server's clock, with nothing of it.
     const auto nStopFrame = FrameOf(m_pRecorder->Events()[static_cast<std::size_t>(nStop)]);
     const auto nWatchUntil = nStopFrame + std::llround(kStepsWatchedAfterStop * m_dFramesPerStep);

@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int kTempo = 480; // 15 ms a step, 480 ms a pass
+constexpr int kPlayedLoop = 1;
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
 constexpr auto kPlayTime = std::chrono::milliseconds(700);
 constexpr auto kSettle = std::chrono::milliseconds(100);
@@ -70,9 +71,8 @@ protected:
         ASSERT_STREQ(pBackend->ApiName(), "JACK");
         SetMidiBackend(pBackend);
         m_pWnd = std::make_unique<CMainWnd>();
-        m_pWnd->CreateLoops();
-        m_pWnd->m_apLoops[1] = m_pWnd->NewLoop();
-        m_pWnd->m_nLoops = 2;
+        // A second loop; both are empty, so which index the new one takes does not matter.
+        ASSERT_TRUE(m_pWnd->Sequencer().Bank().InsertLoop());
         m_nFirst = FindOutput(m_pFirst->PortName());
         m_nSecond = FindOutput(m_pSecond->PortName());
         ASSERT_GE(m_nFirst, 0);
@@ -85,14 +85,21 @@ protected:
         SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
     }
 
-    // A loop of the bank that is not the current one, with notes long enough to be sounding
+    // Loop 1 of the bank, which is not the current one, with notes long enough to be sounding
     // whenever the settings change.
     CLoop& Loop() {
-        CLoop& loop = *m_pWnd->m_apLoops[1];
+        CLoop& loop = m_pWnd->Sequencer().Bank().Loop(kPlayedLoop);
         loop.PutCell(0, 60, MakeCell(20, 72));
         loop.PutCell(8, 64, MakeCell(16, 100));
         return loop;
     }
+    // Starts loop 1 at once, nothing playing before.
+    void PlayLoop() {
+        CSequencer& sequencer = m_pWnd->Sequencer();
+        sequencer.SetTempo(kTempo);
+        sequencer.CueLoop(kPlayedLoop);
+    }
+    const CLoop* PlayingLoop() const { return m_pWnd->Sequencer().PlayingLoop(); }
 
     CJackServer m_server;
     std::unique_ptr<CJackMidiRecorder> m_pFirst;
@@ -106,7 +113,8 @@ protected:
 
 TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnTheFirst) {
     CLoop& loop = Loop();
-    loop.Play(m_pWnd->m_pMidiOut.get(), kTempo);
+    PlayLoop();
+    ASSERT_EQ(PlayingLoop(), &loop);
     // A new output channel while notes sound: their note-offs still reach channel 1.
     m_dialogs.Then([&](CDialog& d) {
         std::this_thread::sleep_for(kPlayTime);
@@ -115,19 +123,20 @@ TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnT
         CDialogScript::Click(d, IDOK);
     });
     m_pWnd->OnMidiSettings();
-    ASSERT_EQ(CLoop::PlayingLoop(), &loop);
+    ASSERT_EQ(PlayingLoop(), &loop);
     std::this_thread::sleep_for(kPlayTime);
     m_dialogs.Then([&](CDialog& d) {
         Choose(d, CMidiSettingsDlg::IDC_OUTPUT, m_nSecond);
-        EXPECT_EQ(CLoop::PlayingLoop(), nullptr) << "the output change stops the playing loop";
+        EXPECT_EQ(PlayingLoop(), nullptr) << "the output change stops the playing loop";
         EXPECT_TRUE(m_pSecond->WaitForConnection(true, kConnectTimeout));
         CDialogScript::Click(d, IDOK);
     });
     m_pWnd->OnMidiSettings();
     const std::size_t nOnFirst = m_pFirst->Events().size();
-    loop.Play(m_pWnd->m_pMidiOut.get(), kTempo);
+    PlayLoop();
+    ASSERT_EQ(PlayingLoop(), &loop);
     std::this_thread::sleep_for(kPlayTime);
-    loop.Stop();
+    m_pWnd->Sequencer().StopPlaying();
     std::this_thread::sleep_for(kSettle);
 
     const auto first = m_pFirst->Events();
@@ -160,8 +169,8 @@ TEST_F(JackMidiSettings, APortThatQuitWhileTheDialogWasOpenIsRefusedAndNoneFollo
     m_pWnd->OnMidiSettings();
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
-    EXPECT_EQ(m_pWnd->m_nOutDevice, static_cast<int>(midiOutGetNumDevs()));
-    EXPECT_EQ(nShown, m_pWnd->m_nOutDevice);
+    EXPECT_EQ(m_pWnd->Sequencer().OutDevice(), static_cast<int>(midiOutGetNumDevs()));
+    EXPECT_EQ(nShown, m_pWnd->Sequencer().OutDevice());
 }
 
 } // namespace

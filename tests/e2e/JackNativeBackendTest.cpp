@@ -3,10 +3,12 @@
 // periods, and a server that stops in mid-play, with the program carrying on and serving again
 // once the server is back.
 #include "core/Loop.h"
+#include "core/LoopPlayer.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
+#include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
@@ -79,7 +81,6 @@ protected:
     }
 
     void TearDown() override {
-        CLoop::StopPlaying();
         SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
         m_pBackend.reset();
         m_pRecorder.reset();
@@ -111,10 +112,11 @@ TEST_P(JackNativePlayback, OneClientWithTwoNamedPortsPlaysALoopInOrder) {
         loop.PutCell(0, 60, MakeCell(4, 72));
         loop.PutCell(8, 64, MakeCell(2, 100));
         loop.PutCell(12, 67, MakeCell(30, 90)); // still sounding at the stop
-        loop.Play(&out, kTempo);
+        CLoopPlayer player;
+        player.Play(loop, &out, kTempo);
         std::this_thread::sleep_for(
-            std::chrono::microseconds(CLoop::StepPeriod(kTempo) * 1000 * 40)); // 40 steps
-        loop.Stop();
+            std::chrono::microseconds(CLoopPlayer::StepPeriod(kTempo) * 1000 * 40)); // 40 steps
+        player.Stop();
         // Closing waits until what was sent is out, the stop's note-off included.
     }
     const std::uint32_t expected[] = {
@@ -234,12 +236,13 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
         return;
     CMessageBoxScript boxes;
     CMainWnd wnd;
-    wnd.CreateLoops();
+    CSequencer& sequencer = wnd.Sequencer();
     ASSERT_TRUE(wnd.SelectMidiOut(FindOutput(m_pRecorder->PortName())));
     ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
     for (int nStep = 0; nStep < kStepsPerBar; ++nStep)
-        wnd.CurrentLoop()->PutCell(nStep, 60, MakeCell(1, 100));
-    wnd.CurrentLoop()->Play(wnd.m_pMidiOut.get(), kTempo);
+        sequencer.CurrentLoop().PutCell(nStep, 60, MakeCell(1, 100));
+    sequencer.SetTempo(kTempo);
+    sequencer.PlayCurrentLoop();
     std::this_thread::sleep_for(100ms);
 
     m_pServer->StopWith(GetParam());
@@ -250,16 +253,17 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     while (m_pBackend->IsConnected() && Clock::now() < giveUp)
         std::this_thread::sleep_for(1ms);
     m_pRecorder.reset();
-    ASSERT_TRUE(DispatchUntil([&] { return CLoop::PlayingLoop() == nullptr; }, 5s))
+    ASSERT_TRUE(DispatchUntil([&] { return sequencer.PlayingLoop() == nullptr; }, 5s))
         << "the program did not hear that the server went";
-    EXPECT_EQ(wnd.m_nOutDevice, static_cast<int>(midiOutGetNumDevs()));
-    EXPECT_EQ(wnd.m_strOutDeviceName, kNoMidiDeviceItem);
+    EXPECT_EQ(sequencer.OutDevice(), static_cast<int>(midiOutGetNumDevs()));
+    EXPECT_EQ(sequencer.OutDeviceName(), kNoMidiDeviceItem);
     ASSERT_EQ(boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(boxes.AskedBoxes()[0].text, kMidiOutFailure);
     // The engine still answers: a loop plays and stops on the None port.
-    wnd.CurrentLoop()->Play(wnd.m_pMidiOut.get(), kTempo);
+    sequencer.PlayCurrentLoop();
+    EXPECT_EQ(sequencer.PlayingLoop(), &sequencer.CurrentLoop());
     std::this_thread::sleep_for(50ms);
-    CLoop::StopPlaying();
+    sequencer.StopPlaying();
 
     ASSERT_TRUE(m_pServer->Restart()) << m_pServer->Why();
     m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
@@ -268,7 +272,7 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     ASSERT_GE(nDevice, 0) << "the recorder is not listed once the server is back";
     ASSERT_TRUE(wnd.SelectMidiOut(nDevice));
     ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
-    wnd.m_pMidiOut->NoteOn(1, 62, 80);
+    sequencer.SendOut(CMidiOut::PackNoteOn(1, 62, 80));
     ASSERT_TRUE(DispatchUntil([&] { return !m_pRecorder->Events().empty(); }, 5s));
     EXPECT_EQ(m_pRecorder->Events()[0].dwMsg, CMidiOut::PackNoteOn(1, 62, 80));
     EXPECT_EQ(PortsOf(m_pRecorder->Client(), "Vortiplex").size(), 2u);

@@ -41,13 +41,15 @@ TEST(JackPlayback, ALoopPlaysToAJackPortInOrderAtItsPeriod) {
         ASSERT_TRUE(wnd.SelectMidiOut(nDevice));
         ASSERT_TRUE(recorder.WaitForConnection(true, std::chrono::seconds(5)));
 
-        CLoop loop;
+        CSequencer& sequencer = wnd.Sequencer();
+        CLoop& loop = sequencer.CurrentLoop();
         loop.PutCell(0, 60, MakeCell(4, 72));
         loop.PutCell(8, 64, MakeCell(2, 100));
-        loop.Play(wnd.m_pMidiOut.get(), kTempo);
+        sequencer.SetTempo(kTempo);
+        sequencer.PlayCurrentLoop();
         // Two passes of 32 steps and a little more.
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        loop.Stop();
+        sequencer.StopPlaying();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());

@@ -40,12 +40,14 @@ TEST(JackSynth, TheSynthesizersAudioPortsAppearAndCarrySignalWhileALoopPlays) {
         std::this_thread::sleep_for(kConnectTime);
         EXPECT_LT(meter.Peak(), CJackAudioMeter::kAudible) << "sound before anything played";
 
-        CLoop loop;
+        CSequencer& sequencer = wnd.Sequencer();
+        CLoop& loop = sequencer.CurrentLoop();
         loop.PutCell(0, 60, MakeCell(8, 100));
         loop.PutCell(16, 67, MakeCell(8, 100));
-        loop.Play(wnd.m_pMidiOut.get(), kTempo);
+        sequencer.SetTempo(kTempo);
+        sequencer.PlayCurrentLoop();
         std::this_thread::sleep_for(kPlayTime);
-        loop.Stop();
+        sequencer.StopPlaying();
         EXPECT_GT(meter.Peak(), CJackAudioMeter::kAudible * 10);
         EXPECT_EQ(pBackend->Synth()->DroppedCount(), 0u);
     }

@@ -31,7 +31,7 @@ std::unique_ptr<CLoop> MakeLoop() {
 
 std::unique_ptr<CLoop> LoopWithBars(int nBars) {
     auto pLoop = MakeLoop();
-    while (pLoop->m_nBars < nBars)
+    while (pLoop->Bars() < nBars)
         pLoop->AddBar();
     return pLoop;
 }
@@ -44,7 +44,7 @@ std::vector<CLoop*> Pointers(const std::vector<std::unique_ptr<CLoop>>& loops) {
 }
 
 void ExpectSameCells(const CLoop& expected, const CLoop& actual) {
-    ASSERT_EQ(expected.m_nBars, actual.m_nBars);
+    ASSERT_EQ(expected.Bars(), actual.Bars());
     for (int nRow = 0; nRow < kNotes; ++nRow)
         for (int nStep = 0; nStep < expected.StepCount(); ++nStep)
             ASSERT_EQ(expected.CellAt(nStep, nRow), actual.CellAt(nStep, nRow))
@@ -54,7 +54,7 @@ void ExpectSameCells(const CLoop& expected, const CLoop& actual) {
 CSong OpenBytes(const CTempDir& dir, const Bytes& bytes) {
     const std::string path = dir.Path("song.Vortiplex");
     WriteBytes(path, bytes);
-    return CSongFile::Open(path.c_str(), MakeLoop);
+    return CSongFile::Open(path.c_str());
 }
 
 // One-bar loop 0 and two-bar loop 1, with a note in each.
@@ -97,7 +97,7 @@ TEST_F(SongFile, SaveThenOpenGivesBackSettingsLengthsAndEveryCell) {
 
     const std::string path = m_dir.Path("round.Vortiplex");
     CSongFile::Save(path.c_str(), 97, 11, 42, Pointers(loops));
-    const CSong song = CSongFile::Open(path.c_str(), MakeLoop);
+    const CSong song = CSongFile::Open(path.c_str());
 
     EXPECT_EQ(song.m_nTempo, 97);
     EXPECT_EQ(song.m_nOutChannel, 11);
@@ -199,7 +199,7 @@ TEST_F(SongFile, BarCountIsCheckedAgainstWhatTheRestOfTheFileHolds) {
     // A record that holds exactly its bars is taken; a count one bar more than the bytes left is
     // refused before its rows are made.
     Bytes bytes = SongBytes(120, 1, 0, {{5, {{0, 159, 1, 1}}}});
-    EXPECT_EQ(OpenBytes(m_dir, bytes).m_apLoops.at(0)->m_nBars, 5);
+    EXPECT_EQ(OpenBytes(m_dir, bytes).m_apLoops.at(0)->Bars(), 5);
     PutInt32(bytes, kHeaderBytes, 6);
     EXPECT_THROW(OpenBytes(m_dir, bytes), CInvalidFileError);
 }
@@ -245,12 +245,12 @@ TEST_F(SongFile, SettingsOutsideTheirRangesAreBroughtToTheNearestEnd) {
 TEST_F(SongFile, NamedPipeIsRefusedWithoutWaitingForAWriter) {
     const std::string path = m_dir.Path("pipe.Vortiplex");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    EXPECT_THROW(CSongFile::Open(path.c_str(), MakeLoop), CInvalidFileError);
+    EXPECT_THROW(CSongFile::Open(path.c_str()), CInvalidFileError);
 }
 
 TEST_F(SongFile, MissingFileArrivesAsFileException) {
     try {
-        CSongFile::Open(m_dir.Path("absent.Vortiplex").c_str(), MakeLoop);
+        CSongFile::Open(m_dir.Path("absent.Vortiplex").c_str());
         ADD_FAILURE() << "opened";
     } catch (const CFileException& e) {
         EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
@@ -278,7 +278,7 @@ TEST(LoopRecord, FailedLoadLeavesTheLoopAsItWas) {
         WriteBytes(path, c.bytes);
         CFile file(path.c_str(), CFile::modeRead);
         EXPECT_THROW(pLoop->Load(file), CInvalidFileError);
-        EXPECT_EQ(pLoop->m_nBars, 2);
+        EXPECT_EQ(pLoop->Bars(), 2);
         EXPECT_EQ(pLoop->CellAt(63, 127), MakeCell(1, 120));
         EXPECT_EQ(pLoop->CellAt(0, 0), 0);
     }
@@ -464,7 +464,7 @@ rlim_t AddressSpaceInUse() {
     const rlimit limit{AddressSpaceInUse() + (rlim_t{64} << 20), RLIM_INFINITY};
     ::setrlimit(RLIMIT_AS, &limit);
     try {
-        CSongFile::Open(path.c_str(), MakeLoop);
+        CSongFile::Open(path.c_str());
     } catch (const CMemoryException&) {
         std::_Exit(0);
     } catch (...) {

@@ -1,7 +1,6 @@
-// The input port over the virtual backend: what it opens and what reaches the main window, in
-// which order and on which thread.
+// The input port over the virtual backend: what it opens and what reaches the receiver it is
+// given, in which order and on which thread.
 #include "midi/MidiIn.h"
-#include "platform/system/AppMainWnd.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "support/MidiInFixture.h"
@@ -20,7 +19,7 @@ class MidiInTest : public MidiInFixture {};
 TEST(MidiInNone, TheDeviceCountIsNoneUsableAndOpensNothing) {
     for (int nInputs : {0, 3}) {
         CVirtualMidi midi(0, nInputs);
-        CMidiIn port(nInputs);
+        CMidiIn port(nInputs, nullptr);
         EXPECT_TRUE(port.IsUsable()) << nInputs << " inputs";
         EXPECT_EQ(port.Handle(), nullptr);
         for (int i = 0; i < nInputs; ++i)
@@ -30,14 +29,14 @@ TEST(MidiInNone, TheDeviceCountIsNoneUsableAndOpensNothing) {
 
 TEST_F(MidiInTest, AnIndexThatIsNeitherADeviceNorNoneFails) {
     for (int nDevice : {-1, 4, 100}) {
-        CMidiIn port(nDevice);
+        CMidiIn port(nDevice, m_window.Handle());
         EXPECT_FALSE(port.IsUsable()) << nDevice;
         EXPECT_EQ(OpenDevices(*m_midi), 0) << nDevice;
     }
 }
 
 TEST_F(MidiInTest, ANotePlayedArrivesAsMimDataWithTheHandleAndPackedMessage) {
-    CMidiIn port(1);
+    CMidiIn port(1, m_window.Handle());
     ASSERT_TRUE(port.IsUsable());
     ASSERT_NE(port.Handle(), nullptr);
     EXPECT_TRUE(m_midi->IsOpen(1, false));
@@ -55,7 +54,7 @@ TEST_F(MidiInTest, InputFromTheDeviceThreadArrivesInOrderOnTheUserInterfaceThrea
     // Fewer than the ring holds, so nothing is dropped however the two threads interleave.
     constexpr int kMessages = 5000;
     static_assert(kMessages < static_cast<int>(CPostQueue::kCapacity));
-    CMidiIn port(0);
+    CMidiIn port(0, m_window.Handle());
     ASSERT_TRUE(port.IsUsable());
     std::vector<DWORD> sent;
     for (int i = 0; i < kMessages; ++i)
@@ -74,7 +73,7 @@ TEST_F(MidiInTest, InputFromTheDeviceThreadArrivesInOrderOnTheUserInterfaceThrea
 }
 
 TEST_F(MidiInTest, OnlyChannelAndCommonMessagesReachTheWindow) {
-    CMidiIn port(0);
+    CMidiIn port(0, m_window.Handle());
     ASSERT_TRUE(port.IsUsable());
     struct Case {
         DWORD dwMsg;
@@ -100,7 +99,7 @@ TEST_F(MidiInTest, OnlyChannelAndCommonMessagesReachTheWindow) {
 }
 
 TEST_F(MidiInTest, AFloodOfClockNeitherFillsTheRingNorHoldsUpANote) {
-    CMidiIn port(0);
+    CMidiIn port(0, m_window.Handle());
     const std::size_t nDroppedBefore = CPostQueue::Instance().DroppedCount();
     for (std::size_t i = 0; i < 3 * CPostQueue::kCapacity; ++i)
         m_midi->Inject(0, 0xF8);
@@ -112,7 +111,7 @@ TEST_F(MidiInTest, AFloodOfClockNeitherFillsTheRingNorHoldsUpANote) {
 
 TEST_F(MidiInTest, ADeviceHeldElsewhereFailsAndDeliversNothing) {
     const int nHeld = m_midi->AddInput("Held", true);
-    CMidiIn port(nHeld);
+    CMidiIn port(nHeld, m_window.Handle());
     EXPECT_FALSE(port.IsUsable());
     EXPECT_EQ(port.Handle(), nullptr);
     EXPECT_FALSE(m_midi->Inject(nHeld, kNoteOnC4));
@@ -120,7 +119,7 @@ TEST_F(MidiInTest, ADeviceHeldElsewhereFailsAndDeliversNothing) {
 
 TEST_F(MidiInTest, ADeviceThatOpensButWillNotStartIsClosedAgainAndFails) {
     m_midi->SetRefuseStart(2, true);
-    CMidiIn port(2);
+    CMidiIn port(2, m_window.Handle());
     EXPECT_FALSE(port.IsUsable());
     EXPECT_EQ(port.Handle(), nullptr);
     EXPECT_EQ(m_midi->OpenCount(2, false), 1);
@@ -128,7 +127,7 @@ TEST_F(MidiInTest, ADeviceThatOpensButWillNotStartIsClosedAgainAndFails) {
 }
 
 TEST_F(MidiInTest, ClosingReleasesTheDeviceAndWhatWasPostedStillArrives) {
-    auto pPort = std::make_unique<CMidiIn>(0);
+    auto pPort = std::make_unique<CMidiIn>(0, m_window.Handle());
     ASSERT_TRUE(m_midi->Inject(0, kNoteOnC4));
     pPort.reset();
     EXPECT_FALSE(m_midi->IsOpen(0, false));
@@ -138,9 +137,8 @@ TEST_F(MidiInTest, ClosingReleasesTheDeviceAndWhatWasPostedStillArrives) {
     EXPECT_EQ(m_window.Packed(), std::vector<DWORD>{kNoteOnC4});
 }
 
-TEST_F(MidiInTest, WithNoMainWindowTheDeviceOpensAndItsInputGoesNowhere) {
-    AfxSetMainWndHandle(nullptr);
-    CMidiIn port(0);
+TEST_F(MidiInTest, WithNoReceiverTheDeviceOpensAndItsInputGoesNowhere) {
+    CMidiIn port(0, nullptr);
     EXPECT_TRUE(port.IsUsable());
     EXPECT_TRUE(m_midi->IsOpen(0, false));
     ASSERT_TRUE(m_midi->Inject(0, kNoteOnC4));

@@ -1,7 +1,7 @@
 // Drives playback by hand: while alive, timers never fire by themselves and Tick runs one step.
 #pragma once
 
-#include "core/Loop.h"
+#include "core/LoopPlayer.h"
 #include "platform/system/TimerService.h"
 
 class CManualTimers {
@@ -11,10 +11,12 @@ public:
     CManualTimers(const CManualTimers&) = delete;
     CManualTimers& operator=(const CManualTimers&) = delete;
 
-    // One tick of the loop's timer; false when that timer is not alive.
-    static bool Tick(const CLoop& loop) { return CTimerService::Instance().Fire(loop.m_nTimerId); }
-    static void Ticks(const CLoop& loop, int n) {
+    // One tick of the player's timer; false when nothing plays.
+    static bool Tick(const CLoopPlayer& player) {
+        return CTimerService::Instance().Fire(player.TimerId());
+    }
+    static void Ticks(const CLoopPlayer& player, int n) {
         for (int i = 0; i < n; ++i)
-            Tick(loop);
+            Tick(player);
     }
 };

@@ -1,9 +1,8 @@
 // What a test of MIDI input needs: the virtual backend with three input devices and a window that
-// receives, made the main window handle the input posts to. Posts left over from an earlier test
-// are dispatched first, so none of them reaches this one.
+// receives, for the ports to deliver to. Posts left over from an earlier test are dispatched
+// first, so none of them reaches this one.
 #pragma once
 
-#include "platform/system/AppMainWnd.h"
 #include "platform/system/PostQueue.h"
 #include "support/InputWindow.h"
 #include "support/VirtualMidi.h"
@@ -12,11 +11,7 @@
 
 class MidiInFixture : public ::testing::Test {
 protected:
-    MidiInFixture() {
-        DispatchPostedMessages();
-        AfxSetMainWndHandle(m_window.Handle());
-    }
-    ~MidiInFixture() override { AfxSetMainWndHandle(nullptr); }
+    MidiInFixture() { DispatchPostedMessages(); }
 
     // How many of the backend's input devices are open now.
     static int OpenDevices(CVirtualMidiBackend& backend) {

@@ -1,25 +1,32 @@
 // A note window of the main window's size showing one loop, driven by the mouse messages a user's
 // drags deliver (sent to the window, so through its real handlers), with the cells it leaves
-// listed for comparison. The host posts the play position to the window from the timer thread,
-// as the main window's does.
+// listed for comparison. The editor's player posts the play position to the window from the timer
+// thread, as the main window's does.
+//
+// User-interface thread, but for the host's PostLoopPosition, which the step calls on the timer
+// thread.
 #pragma once
 
 #include "core/Loop.h"
-#include "core/LoopHost.h"
+#include "core/LoopPlayer.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/Wnd.h"
+#include "ui/LoopView.h"
+#include "ui/LoopViewHost.h"
 #include "ui/NoteWindow.h"
 
 #include <ostream>
 #include <utility>
 #include <vector>
 
-class CNoteEditorHost final : public ILoopHost {
+// Stands in for the main window around a lone note window: its size, its repaints and the play
+// position posted to it.
+class CLoneNoteWindowHost final : public ILoopViewHost, public ILoopPositionSink {
 public:
     static constexpr int kWidth = 455;  // pixels
     static constexpr int kHeight = 192; // pixels
 
-    explicit CNoteEditorHost(CWnd& wnd) : m_wnd(wnd) {}
+    explicit CLoneNoteWindowHost(CWnd& wnd) : m_wnd(wnd) {}
     void PostLoopPosition(int nPos) override { m_wnd.PostMessage(WM_LOOP_POSITION, nPos, 0); }
     int ViewWidth() const override { return kWidth; }
     int ViewHeight() const override { return kHeight; }
@@ -47,15 +54,16 @@ public:
     CNoteEditor() {
         EnsureQtApplication();
         m_parent.Create(nullptr, "Editor", WS_SYSMENU, RECT{0, 0, 500, 250}, nullptr, 0);
-        m_notes.Create(RECT{0, 0, CNoteEditorHost::kWidth, CNoteEditorHost::kHeight}, &m_parent);
-        m_notes.SetShownLoop([this] { return &m_loop; });
-        m_loop.UpdateScrollBars();
+        m_notes.Create(RECT{0, 0, CLoneNoteWindowHost::kWidth, CLoneNoteWindowHost::kHeight},
+                       &m_parent);
+        m_notes.SetShownLoop([this] { return &m_view; }, [this] { return m_player.PlayingLoop(); });
+        m_view.UpdateScrollBars();
     }
 
     // The middle of a cell's box on screen, in the window's client coordinates.
     POINT At(int nStep, int nRow) const {
-        return POINT{(nStep - m_loop.m_nLeftStep) * kStepWidth + kStepWidth / 2,
-                     (m_loop.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2};
+        return POINT{(nStep - m_view.m_nLeftStep) * kStepWidth + kStepWidth / 2,
+                     (m_view.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2};
     }
     static LPARAM Pack(POINT pt) {
         return MAKELPARAM(static_cast<int>(pt.x), static_cast<int>(pt.y));
@@ -65,9 +73,13 @@ public:
     void Hover(POINT pt) { m_notes.SendMessage(WM_MOUSEMOVE, 0, Pack(pt)); }
     void Release(POINT pt) { m_notes.SendMessage(WM_LBUTTONUP, 0, Pack(pt)); }
     void RightClick(POINT pt) { m_notes.SendMessage(WM_RBUTTONUP, 0, Pack(pt)); }
+    // Bars added as the main window adds them: the view kept in the new range, and repainted.
     void Lengthen(int nBars) {
-        while (m_loop.m_nBars < nBars)
+        while (m_loop.Bars() < nBars) {
             m_loop.AddBar();
+            m_view.UpdateScrollBars();
+            m_host.InvalidateNotes();
+        }
     }
 
     // Every cell that is not empty, row by row from row 0, in step order.
@@ -82,6 +94,9 @@ public:
 
     CWnd m_parent;
     CNoteWindow m_notes;
-    CNoteEditorHost m_host{m_notes};
-    CLoop m_loop{&m_host};
+    CLoneNoteWindowHost m_host{m_notes};
+    CLoop m_loop;
+    CLoopView m_view{m_loop, &m_host};
+    // After the loop it plays, so that it stops first.
+    CLoopPlayer m_player{&m_host};
 };

@@ -1,5 +1,6 @@
 // The built-in synthesizer as the program's default output: opened at a first start, refused like
 // a held device when it cannot be had.
+#include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/SynthFirstBackend.h"
 #include "platform/system/VirtualMidiBackend.h"
@@ -58,9 +59,9 @@ TEST_F(BuiltInSynth, AFirstStartPlaysThroughTheSynthesizer) {
         Close();
         GTEST_SKIP() << "no General MIDI SoundFont installed (tools/setup-debian.sh)";
     }
-    EXPECT_EQ(pWnd->m_nOutDevice, 0);
+    EXPECT_EQ(pWnd->Sequencer().OutDevice(), 0);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
-    pWnd->m_pMidiOut->NoteOn(1, 60, 100);
+    pWnd->Sequencer().SendOut(CMidiOut::PackNoteOn(1, 60, 100));
     std::vector<float> left(1024), right(1024);
     pSynth->Render(left, right);
     EXPECT_GT(*std::max_element(left.begin(), left.end()), 1e-3f);
@@ -76,13 +77,14 @@ TEST_F(BuiltInSynth, WithNoSoundFontTheOpenFailsWithTheMessageAndNoneFollows) {
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].nType & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
-    EXPECT_EQ(pWnd->m_nOutDevice, 2); // the synthesizer and one other device: 2 is None
-    EXPECT_FALSE(pWnd->m_pMidiOut->IsUsable());
-    pWnd->m_pMidiOut->NoteOn(1, 60, 100); // dropped, as by any port without a device
+    EXPECT_EQ(pWnd->Sequencer().OutDevice(), 2); // the synthesizer and one other device: 2 is None
+    EXPECT_EQ(pWnd->Sequencer().OutDeviceName(), kNoMidiDeviceItem);
+    // Dropped, as by any port without a device.
+    pWnd->Sequencer().SendOut(CMidiOut::PackNoteOn(1, 60, 100));
     EXPECT_TRUE(m_pInner->Sent(0).empty());
     // The other devices are where they were, one number on.
     EXPECT_TRUE(pWnd->SelectMidiOut(1));
-    pWnd->m_pMidiOut->NoteOn(1, 60, 100);
+    pWnd->Sequencer().SendOut(CMidiOut::PackNoteOn(1, 60, 100));
     EXPECT_EQ(m_pInner->Sent(0).size(), 1u);
     Close();
 }

@@ -105,14 +105,15 @@ TEST_F(StartWithSong, ASongGivenAtStartIsOpenedWithoutAQuestionOrADialog) {
     ASSERT_NE(pWnd, nullptr);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     ASSERT_EQ(m_dialogs->ShownDialogs().size(), 1u); // the welcome text only
-    EXPECT_EQ(pWnd->m_nLoops, 3);
-    EXPECT_EQ(pWnd->m_nCurLoop, 0);
-    EXPECT_EQ(pWnd->m_nTempo, 150);
-    EXPECT_EQ(pWnd->m_nOutChannel.load(), 3);
-    EXPECT_EQ(pWnd->m_nProgram, 7);
-    EXPECT_EQ(pWnd->CurrentLoop()->m_nBars, 2);
-    EXPECT_EQ(pWnd->m_apLoops[2]->m_nBars, 5);
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    const CSequencer& seq = pWnd->Sequencer();
+    EXPECT_EQ(seq.Bank().Count(), 3);
+    EXPECT_EQ(seq.Bank().CurrentIndex(), 0);
+    EXPECT_EQ(seq.Tempo(), 150);
+    EXPECT_EQ(seq.OutChannel(), 3);
+    EXPECT_EQ(seq.Program(), 7);
+    EXPECT_EQ(seq.CurrentLoop().Bars(), 2);
+    EXPECT_EQ(seq.Bank().Loop(2).Bars(), 5);
+    EXPECT_EQ(seq.PlayingLoop(), nullptr);
     Close(pWnd);
 }
 
@@ -140,8 +141,8 @@ TEST_P(StartWithBadSong, IsRefusedWithTheOpenCommandsMessage) {
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, GetParam().pszMessage);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_EQ(m_boxes.AskedBoxes()[1].nType, static_cast<UINT>(MB_ICONQUESTION | MB_YESNO));
-    EXPECT_EQ(pWnd->m_nLoops, 1);
-    EXPECT_EQ(pWnd->m_nTempo, 120);
+    EXPECT_EQ(pWnd->Sequencer().Bank().Count(), 1);
+    EXPECT_EQ(pWnd->Sequencer().Tempo(), 120);
     Close(pWnd);
 }
 

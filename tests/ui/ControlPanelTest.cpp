@@ -3,6 +3,7 @@
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
 #include "platform/system/CString.h"
+#include "platform/system/PostQueue.h"
 #include "platform/windowing/ClientDC.h"
 #include "platform/windowing/DialogScript.h"
 #include "platform/windowing/FrameWnd.h"
@@ -25,6 +26,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,6 +60,8 @@ protected:
     void Move(POINT pt) { m_pWnd->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pack(pt)); }
     void Release(POINT pt) { m_pWnd->SendMessage(WM_LBUTTONUP, 0, Pack(pt)); }
     static LPARAM Pack(POINT pt) { return MAKELPARAM(pt.x, pt.y); }
+    CSequencer& Seq() const { return m_pWnd->Sequencer(); }
+    const CLoop* Playing() const { return Seq().PlayingLoop(); }
 
     // The screen pixel against a skin's own colour at that point.
     COLORREF Screen(int x, int y) {
@@ -102,7 +106,7 @@ class ControlPanelPress : public ControlPanel, public ::testing::WithParamInterf
 
 TEST_P(ControlPanelPress, TheCommandRunsOnlyForAReleaseInsideWhereThePressBegan) {
     const PressCase& c = GetParam();
-    const int nBarsBefore = m_pWnd->CurrentLoop()->m_nBars;
+    const int nBarsBefore = Seq().CurrentLoop().Bars();
     Press(At(c.nHotSpot));
     EXPECT_EQ(m_pWnd->m_nPressed, c.nHotSpot);
     EXPECT_EQ(CWnd::GetCapture(), m_pWnd);
@@ -115,7 +119,7 @@ TEST_P(ControlPanelPress, TheCommandRunsOnlyForAReleaseInsideWhereThePressBegan)
     Release(c.bReleaseInside ? At(c.nHotSpot) : Outside());
     EXPECT_EQ(m_pWnd->m_nPressed, -1);
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
-    EXPECT_EQ(m_pWnd->CurrentLoop()->m_nBars, nBarsBefore + (c.bCommand ? 1 : 0));
+    EXPECT_EQ(Seq().CurrentLoop().Bars(), nBarsBefore + (c.bCommand ? 1 : 0));
 }
 
 // The pressed flag follows the last move, not the release point: a release reported inside after
@@ -142,14 +146,14 @@ TEST_F(ControlPanel, APressLooksPressedInsideItsHotSpotOnlyAndAtRestOnceThePoint
     EXPECT_EQ(Differs(rc, pressedScreen, mainScreen), "");
     Move(Outside());
     Release(Outside());
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr) << "released outside: play does not start";
+    EXPECT_EQ(Playing(), nullptr) << "released outside: play does not start";
 }
 
 TEST_F(ControlPanel, TempoHeldUpRepeatsFasterTwiceAndAppliesOnceAtTheRelease) {
-    m_pWnd->m_nTempo = 120;
+    Seq().SetTempo(120);
     m_pWnd->OnPlayLoop();
     Press(At(kTempoUpSpot));
-    EXPECT_EQ(m_pWnd->m_nTempo, 121) << "a step at the press";
+    EXPECT_EQ(Seq().Tempo(), 121) << "a step at the press";
     // The test plays the clock: each timer period in turn, as the window timer would fire.
     int nMs = 0;
     std::vector<std::pair<int, int>> shown; // (ms, tempo) after each step
@@ -158,7 +162,7 @@ TEST_F(ControlPanel, TempoHeldUpRepeatsFasterTwiceAndAppliesOnceAtTheRelease) {
         ASSERT_GT(nPeriod, 0u);
         nMs += static_cast<int>(nPeriod);
         m_pWnd->SendMessage(WM_TIMER, kRepeatTimer, 0);
-        shown.emplace_back(nMs, m_pWnd->m_nTempo);
+        shown.emplace_back(nMs, Seq().Tempo());
     }
     auto tempoAt = [&](int nAtMs) {
         for (const auto& [ms, tempo] : shown)
@@ -169,18 +173,20 @@ TEST_F(ControlPanel, TempoHeldUpRepeatsFasterTwiceAndAppliesOnceAtTheRelease) {
     EXPECT_EQ(tempoAt(800), 125);
     EXPECT_EQ(tempoAt(2300), 140);
     EXPECT_EQ(tempoAt(2350), 141);
-    EXPECT_EQ(CLoop::PlayingLoop()->m_nTempo, 120) << "nothing re-timed while held";
+    ASSERT_EQ(Playing(), &Seq().CurrentLoop());
+    EXPECT_EQ(Seq().Player().Tempo(), 120) << "nothing re-timed while held";
     Release(At(kTempoUpSpot));
-    EXPECT_EQ(CLoop::PlayingLoop()->m_nTempo, 141);
+    ASSERT_EQ(Playing(), &Seq().CurrentLoop());
+    EXPECT_EQ(Seq().Player().Tempo(), 141);
     EXPECT_EQ(m_pWnd->GetTimerElapse(kRepeatTimer), 0u) << "the repeat stops at the release";
-    CLoop::StopPlaying();
+    Seq().StopPlaying();
 }
 
 TEST_F(ControlPanel, ProgramAndTempoWrapAndTheProgramGoesOutOnceOnlyWhenReleasedInside) {
-    m_pWnd->m_nProgram = 0;
+    Seq().SetProgram(0);
     m_midi->ClearSent(0);
     Press(At(kProgramDownSpot));
-    EXPECT_EQ(m_pWnd->m_nProgram, 127);
+    EXPECT_EQ(Seq().Program(), 127);
     Release(At(kProgramDownSpot));
     EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{CMidiOut::PackProgramChange(1, 127)});
 
@@ -188,16 +194,16 @@ TEST_F(ControlPanel, ProgramAndTempoWrapAndTheProgramGoesOutOnceOnlyWhenReleased
     Press(At(kProgramDownSpot));
     Move(Outside());
     Release(Outside());
-    EXPECT_EQ(m_pWnd->m_nProgram, 126) << "the number stays changed";
+    EXPECT_EQ(Seq().Program(), 126) << "the number stays changed";
     EXPECT_TRUE(m_midi.Messages().empty()) << "released outside: nothing sent";
 
-    m_pWnd->m_nTempo = kMaxTempo;
+    Seq().SetTempo(kMaxTempo);
     Press(At(kTempoUpSpot));
     Release(At(kTempoUpSpot));
-    EXPECT_EQ(m_pWnd->m_nTempo, kMinTempo);
+    EXPECT_EQ(Seq().Tempo(), kMinTempo);
     Press(At(kTempoDownSpot));
     Release(At(kTempoDownSpot));
-    EXPECT_EQ(m_pWnd->m_nTempo, kMaxTempo);
+    EXPECT_EQ(Seq().Tempo(), kMaxTempo);
 }
 
 TEST_F(ControlPanel, ANumberRedrawnAloneWipesTheOldOneAndMatchesAFullPaint) {
@@ -210,15 +216,15 @@ TEST_F(ControlPanel, ANumberRedrawnAloneWipesTheOldOneAndMatchesAFullPaint) {
                 out.push_back(Screen(x, y));
         return out;
     };
-    m_pWnd->m_nProgram = 7;
+    Seq().SetProgram(7);
     m_pWnd->InvalidateRect(nullptr, FALSE);
     m_pWnd->UpdateWindow();
     const std::vector<COLORREF> painted7 = pixels();
-    m_pWnd->m_nProgram = 127;
+    Seq().SetProgram(127);
     m_pWnd->DrawProgram();
     const std::vector<COLORREF> shown127 = pixels();
     EXPECT_NE(shown127, painted7) << "the number is written";
-    m_pWnd->m_nProgram = 7;
+    Seq().SetProgram(7);
     m_pWnd->DrawProgram();
     EXPECT_EQ(pixels(), painted7) << "127 wiped, 7 written as a paint writes it";
 }
@@ -250,9 +256,9 @@ TEST_F(ControlPanel, TheSelectedVelocityButtonPaintsPressedAndTheOthersAtRest) {
 }
 
 TEST_F(ControlPanel, ALostCaptureEndsThePressWithoutItsCommandOrItsRepeat) {
-    m_pWnd->m_nTempo = 120;
+    Seq().SetTempo(120);
     Press(At(kTempoUpSpot));
-    ASSERT_EQ(m_pWnd->m_nTempo, 121);
+    ASSERT_EQ(Seq().Tempo(), 121);
     // Another window takes the pointer, as a program that grabs it would.
     CFrameWnd other;
     ASSERT_TRUE(other.Create(nullptr, "other", WS_VISIBLE, RECT{0, 0, 100, 100}));
@@ -261,22 +267,22 @@ TEST_F(ControlPanel, ALostCaptureEndsThePressWithoutItsCommandOrItsRepeat) {
     EXPECT_EQ(m_pWnd->GetTimerElapse(kRepeatTimer), 0u) << "no repeat left running";
     ReleaseCapture();
     Release(At(kTempoUpSpot));
-    EXPECT_EQ(m_pWnd->m_nTempo, 121);
+    EXPECT_EQ(Seq().Tempo(), 121);
     other.DestroyWindow();
 }
 
 TEST_F(ControlPanel, PlayStartsTheCurrentLoopAndStopSwitchesItsNotesOff) {
-    m_pWnd->CurrentLoop()->PutCell(0, 60, MakeCell(8, 100));
+    Seq().CurrentLoop().PutCell(0, 60, MakeCell(8, 100));
     Press(At(kPlaySpot));
     Release(At(kPlaySpot));
-    EXPECT_EQ(CLoop::PlayingLoop(), m_pWnd->CurrentLoop());
+    EXPECT_EQ(Playing(), &Seq().CurrentLoop());
     Press(At(kStopSpot));
     Release(At(kStopSpot));
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    EXPECT_EQ(Playing(), nullptr);
     // Stop with nothing playing does nothing.
     Press(At(kStopSpot));
     Release(At(kStopSpot));
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    EXPECT_EQ(Playing(), nullptr);
 }
 
 TEST_F(ControlPanel, HelpOpensOnTheHelpButtonAndClosesWithTheWindow) {
@@ -296,10 +302,12 @@ TEST_F(ControlPanel, MidiInputFlashesTheSettingsButtonOneMessageAtATime) {
     const COLORREF rest = Screen(pt.x, pt.y);
     ASSERT_EQ(rest, SkinColour(mainScreen, pt.x, pt.y));
     // A message on another channel counts too: the mark shows that MIDI arrives at all.
-    m_pWnd->SendMessage(MM_MIM_DATA, 0, 0x403C95);
+    // Input is delivered to the sequencer's inbox, which tells the window.
+    const HWND hInbox = Seq().Inbox();
+    ::SendMessage(hInbox, MM_MIM_DATA, 0, 0x403C95);
     EXPECT_EQ(Screen(pt.x, pt.y), rest ^ 0xFFFFFF) << "inverted after one message";
     EXPECT_EQ(Screen(rc.left - 1, pt.y), SkinColour(mainScreen, rc.left - 1, pt.y));
-    m_pWnd->SendMessage(MM_MIM_DATA, 0, 0x403C95);
+    ::SendMessage(hInbox, MM_MIM_DATA, 0, 0x403C95);
     EXPECT_EQ(Differs(rc, mainScreen, mainScreen), "") << "as before after two";
 }
 
@@ -311,12 +319,12 @@ TEST_F(ControlPanel, F1OpensTheHelpFromTheNoteWindow) {
 }
 
 TEST_F(ControlPanel, NewSongAsksAndAReleaseAfterTheQuestionLeavesThePanelIdle) {
-    m_pWnd->CurrentLoop()->PutCell(0, 60, MakeCell(4, 60));
+    Seq().CurrentLoop().PutCell(0, 60, MakeCell(4, 60));
     m_boxes.Answer(IDNO);
     Press(At(kNewSongSpot));
     Release(At(kNewSongSpot));
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
-    EXPECT_EQ(m_pWnd->CurrentLoop()->CellAt(0, 60), MakeCell(4, 60));
+    EXPECT_EQ(std::as_const(Seq().CurrentLoop()).CellAt(0, 60), MakeCell(4, 60));
     EXPECT_EQ(m_pWnd->m_nPressed, -1);
 }
 

@@ -1,6 +1,7 @@
 // Devices found again by name: the settings keep each device's name beside its index, and at the
 // next start the named device is chosen wherever the list has moved it; the index serves only
 // when no device has that name (or the settings come from before names were kept).
+#include "midi/DeviceNames.h"
 #include "platform/windowing/DialogScript.h"
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/ProfileSandbox.h"
@@ -8,7 +9,6 @@
 #include "platform/windowing/WinApp.h"
 #include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
-#include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 
@@ -64,8 +64,8 @@ TEST_P(DeviceByName, StartChoosesTheNamedDeviceWhereverItIsNow) {
     }
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
-    EXPECT_EQ(pWnd->m_nOutDevice, c.nExpected);
-    EXPECT_EQ(pWnd->m_nInDevice, c.nExpected);
+    EXPECT_EQ(pWnd->Sequencer().OutDevice(), c.nExpected);
+    EXPECT_EQ(pWnd->Sequencer().InDevice(), c.nExpected);
     if (c.nExpected < static_cast<int>(c.devices.size())) {
         EXPECT_TRUE(midi->IsOpen(c.nExpected, true));
         EXPECT_TRUE(midi->IsOpen(c.nExpected, false));
@@ -99,10 +99,10 @@ TEST_F(DeviceByName, TheChosenDevicesNamesAreKeptAndFoundAgain) {
         ASSERT_TRUE(pWnd->SelectMidiOut(1));
         ASSERT_TRUE(pWnd->SelectMidiIn(2)); // None
         // What the settings dialog's Cancel uses to find its devices again.
-        EXPECT_EQ(pWnd->FindOutputDevice("Synth B", 0), 1);
-        EXPECT_EQ(pWnd->FindOutputDevice(kNoMidiDeviceItem, 0), 2);
-        EXPECT_EQ(pWnd->FindOutputDevice("Not there", 0), 0);
-        EXPECT_EQ(pWnd->FindInputDevice("", 1), 1);
+        EXPECT_EQ(FindOutputDevice("Synth B", 0), 1);
+        EXPECT_EQ(FindOutputDevice(kNoMidiDeviceItem, 0), 2);
+        EXPECT_EQ(FindOutputDevice("Not there", 0), 0);
+        EXPECT_EQ(FindInputDevice("", 1), 1);
         Close();
     }
     CWinApp reader;

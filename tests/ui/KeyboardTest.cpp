@@ -26,19 +26,27 @@ protected:
     CManualTimers m_timers;
     CTypedMainWnd m_wnd;
 
-    void SetUp() override {
-        m_wnd.CreateLoops();
-        m_wnd.SelectMidiOut(0);
-    }
-    void TearDown() override { CLoop::StopPlaying(); }
+    void SetUp() override { m_wnd.SelectMidiOut(0); }
+    void TearDown() override { m_wnd.Sequencer().StopPlaying(); }
 
+    CLoopBank& Bank() { return m_wnd.Sequencer().Bank(); }
+    const CLoopPlayer& Player() const { return m_wnd.Sequencer().Player(); }
+    // New loops are empty, so where each is inserted does not matter.
     void MakeLoops(int n) {
-        while (m_wnd.m_nLoops < n)
-            m_wnd.m_apLoops[m_wnd.m_nLoops++] = m_wnd.NewLoop();
+        while (Bank().Count() < n)
+            Bank().InsertLoop();
+    }
+    // Loop i from its first step, as the play button starts it; the current loop stays.
+    void Play(int i) {
+        const int nCurrent = Bank().CurrentIndex();
+        Bank().StepLoop(i - nCurrent);
+        m_wnd.Sequencer().PlayCurrentLoop();
+        Bank().StepLoop(nCurrent - i);
     }
     int Index(const CLoop* pLoop) const {
-        for (int i = 0; i < m_wnd.m_nLoops; ++i)
-            if (m_wnd.m_apLoops[i].get() == pLoop)
+        const CLoopBank& bank = m_wnd.Sequencer().Bank();
+        for (int i = 0; i < bank.Count(); ++i)
+            if (&bank.Loop(i) == pLoop)
                 return i;
         return -1;
     }
@@ -64,12 +72,12 @@ TEST_P(KeyboardCue, LoopKeysCueByPositionOrStop) {
     const KeyCase& c = GetParam();
     MakeLoops(c.nLoops);
     if (c.nPlaying >= 0)
-        m_wnd.m_apLoops[c.nPlaying]->Play(m_wnd.m_pMidiOut.get(), 120);
+        Play(c.nPlaying);
     Type(c.ch, c.bCtrl);
-    CLoop* pPlaying = CLoop::PlayingLoop();
+    const CLoop* pPlaying = Player().PlayingLoop();
     EXPECT_EQ(Index(pPlaying), c.nPlayingAfter);
-    EXPECT_EQ(pPlaying ? Index(pPlaying->m_pNext) : -1, c.nCueAfter);
-    EXPECT_EQ(m_wnd.m_nCurLoop, 0) << "a loop key never changes the current loop";
+    EXPECT_EQ(pPlaying ? Index(Player().CuedLoop()) : -1, c.nCueAfter);
+    EXPECT_EQ(Bank().CurrentIndex(), 0) << "a loop key never changes the current loop";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,28 +111,28 @@ TEST_F(Keyboard, DigitsChooseTheVelocityButtonAndRepaintWithOrWithoutCtrl) {
 
 TEST_F(Keyboard, HeldXRepeatsTheSameCue) {
     MakeLoops(2);
-    m_wnd.m_apLoops[0]->Play(m_wnd.m_pMidiOut.get(), 120);
+    Play(0);
     for (int i = 0; i < 5; ++i)
         Type('x');
-    EXPECT_EQ(CLoop::PlayingLoop(), m_wnd.m_apLoops[0].get());
-    EXPECT_EQ(CLoop::PlayingLoop()->m_pNext, m_wnd.m_apLoops[1].get());
+    EXPECT_EQ(Player().PlayingLoop(), &Bank().Loop(0));
+    EXPECT_EQ(Player().CuedLoop(), &Bank().Loop(1));
 }
 
 TEST_F(Keyboard, CtrlCThenCtrlVOnAnotherLoopMakesItACopy) {
     MakeLoops(2);
-    CLoop& source = *m_wnd.m_apLoops[0];
+    CLoop& source = Bank().Loop(0);
     source.AddBar();
     source.PutCell(40, 60, MakeCell(8, 96));
     Type(static_cast<char>(3), true);
-    m_wnd.m_nCurLoop = 1;
+    Bank().StepLoop(1);
     const int nRepaints = m_wnd.m_nRepaints;
     Type(static_cast<char>(22), true);
-    const CLoop& target = *m_wnd.m_apLoops[1];
-    EXPECT_EQ(target.m_nBars, 2);
+    const CLoop& target = Bank().Loop(1);
+    EXPECT_EQ(target.Bars(), 2);
     EXPECT_EQ(target.CellAt(40, 60), MakeCell(8, 96));
     EXPECT_EQ(m_wnd.m_nRepaints, nRepaints + 1);
     // Without Ctrl the same codes are not commands.
-    m_wnd.m_apLoops[1]->PutCell(40, 60, 0);
+    Bank().Loop(1).PutCell(40, 60, 0);
     Type(static_cast<char>(22));
     EXPECT_EQ(target.CellAt(40, 60), 0);
 }

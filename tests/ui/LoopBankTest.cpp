@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,26 +23,30 @@ protected:
     CManualTimers m_timers;
     CCountingMainWnd m_wnd;
 
-    void SetUp() override {
-        m_wnd.CreateLoops();
-        m_wnd.SelectMidiOut(0);
-    }
-    void TearDown() override { CLoop::StopPlaying(); }
+    void SetUp() override { m_wnd.SelectMidiOut(0); }
+    void TearDown() override { m_wnd.Sequencer().StopPlaying(); }
 
-    // A bank of n loops, each marked by its original index in the cell at step 0 of row 0.
+    CLoopBank& Bank() { return m_wnd.Sequencer().Bank(); }
+    const CLoopPlayer& Player() const { return m_wnd.Sequencer().Player(); }
+    // A bank of n loops, each marked by its original index in the cell at step 0 of row 0. New
+    // loops are empty, so where each is inserted does not matter.
     std::vector<CLoop*> MakeBank(int n) {
-        while (m_wnd.m_nLoops < n) {
-            m_wnd.m_apLoops[m_wnd.m_nLoops] = m_wnd.NewLoop();
-            ++m_wnd.m_nLoops;
-        }
+        while (Bank().Count() < n)
+            Bank().InsertLoop();
         std::vector<CLoop*> loops;
         for (int i = 0; i < n; ++i) {
-            m_wnd.m_apLoops[i]->PutCell(0, 0, MakeCell(1, i + 1));
-            loops.push_back(m_wnd.m_apLoops[i].get());
+            Bank().Loop(i).PutCell(0, 0, MakeCell(1, i + 1));
+            loops.push_back(&Bank().Loop(i));
         }
         return loops;
     }
-    CLoop* Playing() const { return CLoop::PlayingLoop(); }
+    void MakeCurrent(int i) { Bank().StepLoop(i - Bank().CurrentIndex()); }
+    // Loop i from its first step, as the play button starts it; loop i is current afterwards.
+    void Play(int i) {
+        MakeCurrent(i);
+        m_wnd.OnPlayLoop();
+    }
+    const CLoop* Playing() const { return m_wnd.Sequencer().PlayingLoop(); }
 };
 
 struct StepCase {
@@ -67,16 +72,16 @@ class LoopBankStep : public LoopBank, public ::testing::WithParamInterface<StepC
 TEST_P(LoopBankStep, MovesInsertsAndDeletesAsTheBankSays) {
     const StepCase& c = GetParam();
     std::vector<CLoop*> loops = MakeBank(c.nLoops);
-    m_wnd.m_nCurLoop = c.nCur;
+    MakeCurrent(c.nCur);
     {
         CHoldKey ctrl(c.bCtrl ? VK_CONTROL : 0);
         m_wnd.OnStepLoop(c.d);
     }
-    ASSERT_EQ(m_wnd.m_nLoops, c.nLoopsAfter);
-    EXPECT_EQ(m_wnd.m_nCurLoop, c.nCurAfter);
+    ASSERT_EQ(Bank().Count(), c.nLoopsAfter);
+    EXPECT_EQ(Bank().CurrentIndex(), c.nCurAfter);
     EXPECT_EQ(m_wnd.m_nRepaints, c.bRepaint ? 1 : 0);
     for (int i = 0; i < static_cast<int>(c.slots.size()); ++i) {
-        CLoop* pSlot = m_wnd.m_apLoops[i].get();
+        const CLoop* pSlot = &Bank().Loop(i);
         if (c.slots[i] < 0)
             EXPECT_EQ(pSlot->CellAt(0, 0), 0) << "slot " << i << " should be a new empty loop";
         else
@@ -97,52 +102,53 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(LoopBank, DeleteOfTheOnlyLoopStillStopsIt) {
-    CLoop* pLoop = m_wnd.CurrentLoop();
-    pLoop->Play(m_wnd.m_pMidiOut.get(), 120);
+    CLoop* pLoop = &m_wnd.Sequencer().CurrentLoop();
+    Play(0);
     CHoldKey ctrl(VK_CONTROL);
     m_wnd.OnStepLoop(-1);
     EXPECT_EQ(Playing(), nullptr);
-    EXPECT_EQ(m_wnd.CurrentLoop(), pLoop);
-    EXPECT_EQ(m_wnd.m_nLoops, 1);
+    EXPECT_EQ(&m_wnd.Sequencer().CurrentLoop(), pLoop);
+    EXPECT_EQ(Bank().Count(), 1);
 }
 
 TEST_F(LoopBank, DeletingTheCuedLoopClearsTheCueAndThePlayingLoopWraps) {
     std::vector<CLoop*> loops = MakeBank(3);
-    loops[0]->Play(m_wnd.m_pMidiOut.get(), 120);
-    loops[2]->Cue(m_wnd.m_pMidiOut.get(), 120);
-    m_wnd.m_nCurLoop = 2;
+    Play(0);
+    m_wnd.Sequencer().CueLoop(2);
+    ASSERT_EQ(Player().CuedLoop(), loops[2]);
+    MakeCurrent(2);
     {
         CHoldKey ctrl(VK_CONTROL);
         m_wnd.OnStepLoop(-1);
     }
-    EXPECT_EQ(loops[0]->m_pNext, nullptr);
-    CManualTimers::Ticks(*loops[0], kStepsPerBar);
+    EXPECT_EQ(Player().CuedLoop(), nullptr);
+    CManualTimers::Ticks(Player(), kStepsPerBar);
     EXPECT_EQ(Playing(), loops[0]);
-    EXPECT_EQ(loops[0]->m_nPos, 0);
+    EXPECT_EQ(Player().Position(), 0);
 }
 
 TEST_F(LoopBank, ShortenStopsThePlayingLoopEvenWhenItKeepsItsLength) {
-    CLoop* pLoop = m_wnd.CurrentLoop();
-    pLoop->Play(m_wnd.m_pMidiOut.get(), 120);
+    const CLoop* pLoop = &m_wnd.Sequencer().CurrentLoop();
+    Play(0);
     m_wnd.OnShortenLoop();
     EXPECT_EQ(Playing(), nullptr);
-    EXPECT_EQ(pLoop->m_nBars, 1);
+    EXPECT_EQ(pLoop->Bars(), 1);
 }
 
 TEST_F(LoopBank, ShortenLeavesAnotherPlayingLoopAlone) {
     std::vector<CLoop*> loops = MakeBank(2);
     loops[1]->AddBar();
-    loops[0]->Play(m_wnd.m_pMidiOut.get(), 120);
-    m_wnd.m_nCurLoop = 1;
+    Play(0);
+    MakeCurrent(1);
     m_wnd.OnShortenLoop();
     EXPECT_EQ(Playing(), loops[0]);
-    EXPECT_EQ(loops[1]->m_nBars, 1);
+    EXPECT_EQ(loops[1]->Bars(), 1);
     m_wnd.OnLengthenLoop();
-    EXPECT_EQ(loops[1]->m_nBars, 2);
+    EXPECT_EQ(loops[1]->Bars(), 2);
 }
 
 TEST_F(LoopBank, CopyNewPasteKeepsTheClipboard) {
-    CLoop* pSource = m_wnd.CurrentLoop();
+    CLoop* pSource = &m_wnd.Sequencer().CurrentLoop();
     pSource->AddBar();
     pSource->AddBar();
     pSource->PutCell(70, 60, MakeCell(5, 96));
@@ -151,17 +157,18 @@ TEST_F(LoopBank, CopyNewPasteKeepsTheClipboard) {
     CMessageBoxScript script;
     script.Answer(IDYES);
     m_wnd.OnNewSong();
-    ASSERT_EQ(m_wnd.m_nLoops, 1);
-    EXPECT_EQ(m_wnd.CurrentLoop()->m_nBars, 1);
+    ASSERT_EQ(Bank().Count(), 1);
+    EXPECT_EQ(m_wnd.Sequencer().CurrentLoop().Bars(), 1);
 
-    CLoop* pTarget = m_wnd.CurrentLoop();
-    pTarget->m_nTopNote = 90;
-    pTarget->m_nLeftStep = 8;
+    const CLoop* pTarget = &m_wnd.Sequencer().CurrentLoop();
+    CLoopView& target = m_wnd.CurrentView();
+    target.m_nTopNote = 90;
+    target.m_nLeftStep = 8;
     m_wnd.OnPasteLoop();
-    EXPECT_EQ(pTarget->m_nBars, 3);
+    EXPECT_EQ(pTarget->Bars(), 3);
     EXPECT_EQ(pTarget->CellAt(70, 60), MakeCell(5, 96));
-    EXPECT_EQ(pTarget->m_nTopNote, 90);
-    EXPECT_EQ(pTarget->m_nLeftStep, 8);
+    EXPECT_EQ(target.m_nTopNote, 90);
+    EXPECT_EQ(target.m_nLeftStep, 8);
     ASSERT_EQ(script.AskedBoxes().size(), 1u);
     EXPECT_EQ(script.AskedBoxes()[0].text,
               "This will remove any existing data from memory.\n\nAre you sure you want to "
@@ -171,57 +178,62 @@ TEST_F(LoopBank, CopyNewPasteKeepsTheClipboard) {
 
 TEST_F(LoopBank, NewSongYesStopsEveryLoopAndLeavesOneEmptyLoop) {
     std::vector<CLoop*> loops = MakeBank(4);
-    loops[3]->Play(m_wnd.m_pMidiOut.get(), 120); // plays, but is not current
-    loops[1]->Cue(m_wnd.m_pMidiOut.get(), 120);
-    m_wnd.m_nCurLoop = 2;
-    m_wnd.m_nTempo = 200;
+    Play(3); // plays, but is not current
+    m_wnd.Sequencer().CueLoop(1);
+    ASSERT_EQ(Player().CuedLoop(), loops[1]);
+    MakeCurrent(2);
+    m_wnd.Sequencer().SetTempo(200);
     CMessageBoxScript script;
     script.Answer(IDYES);
     m_wnd.OnNewSong();
     EXPECT_EQ(Playing(), nullptr);
-    EXPECT_EQ(m_wnd.m_nLoops, 1);
-    EXPECT_EQ(m_wnd.m_nCurLoop, 0);
-    EXPECT_EQ(m_wnd.CurrentLoop()->CellAt(0, 0), 0);
-    EXPECT_EQ(m_wnd.m_nTempo, 200);
+    EXPECT_EQ(Player().CuedLoop(), nullptr);
+    EXPECT_EQ(Bank().Count(), 1);
+    EXPECT_EQ(Bank().CurrentIndex(), 0);
+    EXPECT_EQ(std::as_const(m_wnd.Sequencer().CurrentLoop()).CellAt(0, 0), 0);
+    EXPECT_EQ(m_wnd.Sequencer().Tempo(), 200);
     EXPECT_EQ(m_wnd.m_nRepaints, 1);
 }
 
 TEST_F(LoopBank, NewSongAnsweredNoChangesNothingAndPlaybackGoesOn) {
     std::vector<CLoop*> loops = MakeBank(3);
-    m_wnd.m_nCurLoop = 1;
-    loops[1]->Play(m_wnd.m_pMidiOut.get(), 120);
+    Play(1);
     CMessageBoxScript script;
     script.Answer(IDNO);
     m_wnd.OnNewSong();
     EXPECT_EQ(Playing(), loops[1]);
-    EXPECT_EQ(m_wnd.m_nLoops, 3);
-    EXPECT_EQ(m_wnd.m_nCurLoop, 1);
-    EXPECT_EQ(m_wnd.m_apLoops[2].get(), loops[2]);
+    EXPECT_EQ(Bank().Count(), 3);
+    EXPECT_EQ(Bank().CurrentIndex(), 1);
+    EXPECT_EQ(&Bank().Loop(2), loops[2]);
     EXPECT_EQ(m_wnd.m_nRepaints, 0);
 }
 
 TEST_F(LoopBank, PasteBeforeAnyCopyGivesOneEmptyBar) {
-    CLoop* pLoop = m_wnd.CurrentLoop();
+    CLoop* pLoop = &m_wnd.Sequencer().CurrentLoop();
     pLoop->AddBar();
     pLoop->PutCell(3, 3, MakeCell(2, 24));
     m_wnd.OnPasteLoop();
-    EXPECT_EQ(pLoop->m_nBars, 1);
+    EXPECT_EQ(pLoop->Bars(), 1);
     EXPECT_EQ(pLoop->CellAt(3, 3), 0);
 }
 
 TEST_F(LoopBank, PasteOfAShorterLoopIntoThePlayingLoopGoesOnWithTheNewCells) {
-    CLoop* pLoop = m_wnd.CurrentLoop();
+    CLoop* pLoop = &m_wnd.Sequencer().CurrentLoop();
+    // The clipboard gets one bar with a note at step 0, through a copy.
+    pLoop->PutCell(0, 50, MakeCell(1, 100));
+    m_wnd.OnCopyLoop();
+    pLoop->PutCell(0, 50, 0);
     pLoop->AddBar();
-    pLoop->Play(m_wnd.m_pMidiOut.get(), 120);
-    CManualTimers::Ticks(*pLoop, 40); // now at step 40 of 64
-    m_wnd.m_pClipLoop->PutCell(0, 50, MakeCell(1, 100));
+    Play(0);
+    CManualTimers::Ticks(Player(), 40); // now at step 40 of 64
     m_wnd.OnPasteLoop();
-    ASSERT_EQ(pLoop->m_nBars, 1);
+    ASSERT_EQ(pLoop->Bars(), 1);
     // Past the new end: the next tick plays nothing and wraps to step 0, which holds the note.
     m_midi->ClearSent(0);
-    CManualTimers::Tick(*pLoop);
-    EXPECT_EQ(pLoop->m_nPos, 0);
-    CManualTimers::Tick(*pLoop);
+    CManualTimers::Tick(Player());
+    EXPECT_EQ(Playing(), pLoop);
+    EXPECT_EQ(Player().Position(), 0);
+    CManualTimers::Tick(Player());
     EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{CMidiOut::PackNoteOn(1, 50, 100)});
 }
 
@@ -234,26 +246,29 @@ namespace {
 TEST(LoopBankConcurrency, PastingShorterLoopsIntoThePlayingLoopWhileItPlays) {
     CVirtualMidi midi(1);
     CMainWnd wnd;
-    wnd.CreateLoops();
     wnd.SelectMidiOut(0);
-    CLoop* pLoop = wnd.CurrentLoop();
+    CLoop* pLoop = &wnd.Sequencer().CurrentLoop();
+    // The clipboard gets one bar with a note at step 0, through a copy.
+    pLoop->PutCell(0, 50, MakeCell(1, 100));
+    wnd.OnCopyLoop();
+    pLoop->PutCell(0, 50, 0);
     for (int i = 0; i < 3; ++i)
         pLoop->AddBar();
     for (int s = 0; s < pLoop->StepCount(); ++s)
         pLoop->PutCell(s, s % kNotes, MakeCell(2, 64));
-    wnd.m_pClipLoop->PutCell(0, 50, MakeCell(1, 100));
-    pLoop->Play(wnd.m_pMidiOut.get(), kMaxTempo);
+    wnd.Sequencer().SetTempo(kMaxTempo);
+    wnd.OnPlayLoop();
     for (int round = 0; round < 40; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(7));
         if (round % 2 == 0) {
             wnd.OnPasteLoop(); // one bar
         } else {
-            pLoop->AddBar(); // longer again, while it plays
-            pLoop->AddBar();
+            wnd.OnLengthenLoop(); // longer again, while it plays
+            wnd.OnLengthenLoop();
         }
     }
-    EXPECT_EQ(CLoop::PlayingLoop(), pLoop);
-    CLoop::StopPlaying();
+    EXPECT_EQ(wnd.Sequencer().PlayingLoop(), pLoop);
+    wnd.OnStopLoop();
     EXPECT_FALSE(midi->Sent(0).empty());
 }
 

@@ -110,36 +110,37 @@ TEST_F(MainWndScrolling, TheStripShowsEachNotesBandLevelWithItsRow) {
 }
 
 TEST_F(MainWndScrolling, TheVerticalBarMovesTheViewAndTheStripLiveAsTheThumbIsDragged) {
-    CLoop* pLoop = m_wnd.CurrentLoop();
+    const CLoopView& view = m_wnd.CurrentView();
     QScrollBar* pBar = m_wnd.m_wndVScroll.GetQScrollBar();
     EXPECT_EQ(m_wnd.m_wndVScroll.GetScrollPos(), 63);
 
     pBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(pLoop->m_nTopNote, 63);
+    EXPECT_EQ(view.m_nTopNote, 63);
     EXPECT_EQ(m_wnd.m_wndVScroll.GetScrollPos(), 64);
     EXPECT_EQ(m_wnd.m_nStripTopNote, 63);
 
     pBar->setSliderDown(true);
     Fill(kUntouched);
     pBar->setSliderPosition(100);
-    EXPECT_EQ(pLoop->m_nTopNote, 27) << "the view follows the thumb while it is dragged";
+    EXPECT_EQ(view.m_nTopNote, 27) << "the view follows the thumb while it is dragged";
     ExpectStrip(27);
     pBar->setSliderDown(false); // the release changes nothing
-    EXPECT_EQ(pLoop->m_nTopNote, 27);
+    EXPECT_EQ(view.m_nTopNote, 27);
     EXPECT_EQ(m_wnd.m_wndVScroll.GetScrollPos(), 100);
 }
 
 TEST_F(MainWndScrolling, TheHorizontalBarPagesTheNoteWindowByABar) {
-    CLoop* pLoop = m_wnd.CurrentLoop();
+    CLoop& loop = m_wnd.Sequencer().CurrentLoop();
+    const CLoopView& view = m_wnd.CurrentView();
     for (int i = 0; i < 3; ++i)
-        pLoop->AddBar();
-    pLoop->PutCell(32, 60, MakeCell(1, 120));
+        m_wnd.OnLengthenLoop();
+    loop.PutCell(32, 60, MakeCell(1, 120));
     m_wnd.m_wndHScroll.GetQScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(pLoop->m_nLeftStep, 32);
+    EXPECT_EQ(view.m_nLeftStep, 32);
     EXPECT_EQ(m_wnd.m_wndHScroll.GetScrollPos(), 4);
     m_wnd.m_wndNotes.UpdateWindow();
     CClientDC dc(&m_wnd.m_wndNotes);
-    const int y = (pLoop->m_nTopNote - 60) * kRowHeight;
+    const int y = (view.m_nTopNote - 60) * kRowHeight;
     EXPECT_EQ(dc.GetPixel(3, y + 5), RGB(30, 30, 255)) << "step 32 now at the left edge";
 }
 

@@ -3,6 +3,7 @@
 // the devices back, and what happens to playing loops.
 #include "ui/MidiSettingsDlg.h"
 #include "core/Loop.h"
+#include "midi/MidiOut.h"
 #include "platform/system/PostQueue.h"
 #include "platform/windowing/DialogScript.h"
 #include "platform/windowing/MessageBox.h"
@@ -73,8 +74,7 @@ protected:
         ASSERT_TRUE(m_app->InitInstance());
         m_pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());
         ASSERT_NE(m_pWnd, nullptr);
-        m_pWnd->m_apLoops[1] = m_pWnd->NewLoop();
-        m_pWnd->m_nLoops = 2;
+        Bank().InsertLoop();
         m_dialogs.emplace();
     }
     void TearDown() override {
@@ -89,10 +89,19 @@ protected:
         m_dialogs->Then(std::move(actions));
         m_pWnd->OnMidiSettings();
     }
-    // A short message from input device 0, through the main window as it arrives.
+    // A short message from input device 0, through the sequencer's inbox as it arrives.
     void Play(DWORD dwMsg) {
         ASSERT_TRUE(m_midi->Inject(0, dwMsg));
         DispatchPostedMessages();
+    }
+    CSequencer& Seq() const { return m_pWnd->Sequencer(); }
+    CLoopBank& Bank() const { return Seq().Bank(); }
+    // Loop i from its first step, as the play button starts it; the current loop stays.
+    void PlayLoop(int i) {
+        const int nCurrent = Bank().CurrentIndex();
+        Bank().StepLoop(i - nCurrent);
+        Seq().PlayCurrentLoop();
+        Bank().StepLoop(nCurrent - i);
     }
 
     CProfileSandbox m_settings;
@@ -114,8 +123,8 @@ class MidiSettingsLearn : public MidiSettings, public ::testing::WithParamInterf
 
 TEST_P(MidiSettingsLearn, ANoteOnOnTheInputChannelBecomesTheFirstControlNote) {
     const LearnCase& c = GetParam();
-    m_pWnd->m_nInChannel = 10;
-    m_pWnd->m_nStartNote = 48;
+    Seq().SetInChannel(10);
+    Seq().SetStartNote(48);
     std::string strShown;
     RunDialog([&](CDialog& d) {
         Play(c.dwMsg);
@@ -123,9 +132,11 @@ TEST_P(MidiSettingsLearn, ANoteOnOnTheInputChannelBecomesTheFirstControlNote) {
         CDialogScript::Click(d, IDOK);
     });
     EXPECT_EQ(strShown, std::to_string(c.nStartNote));
-    EXPECT_EQ(m_pWnd->m_nStartNote, c.nStartNote);
-    EXPECT_EQ(m_pWnd->m_pSettingsDlg, nullptr);
+    EXPECT_EQ(Seq().StartNote(), c.nStartNote);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+    // The closed dialog learns no more: the first control note cues loop 0 again.
+    Play(CMidiOut::PackNoteOn(10, c.nStartNote, 100));
+    EXPECT_EQ(Seq().PlayingLoop(), &Bank().Loop(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, MidiSettingsLearn,
@@ -147,8 +158,8 @@ TEST_F(MidiSettings, TheFirstControlNoteIsLearntOnTheChannelLastTakenFromItsFiel
         CDialogScript::Click(d, IDCANCEL);
     });
     EXPECT_EQ(strShown, "60");
-    EXPECT_EQ(m_pWnd->m_nStartNote, 0) << "Cancel keeps the main window's first control note";
-    EXPECT_EQ(m_pWnd->m_nInChannel, 1);
+    EXPECT_EQ(Seq().StartNote(), 0) << "Cancel keeps the main window's first control note";
+    EXPECT_EQ(Seq().InChannel(), 1);
 }
 
 TEST_F(MidiSettings, ADeviceHeldByAnotherProgramIsReportedAndTheListShowsNone) {
@@ -160,10 +171,10 @@ TEST_F(MidiSettings, ADeviceHeldByAnotherProgramIsReportedAndTheListShowsNone) {
     RunDialog([&](CDialog& d) {
         Choose(d, Dlg::IDC_OUTPUT, kHeldOut);
         nOutShown = List(d, Dlg::IDC_OUTPUT)->currentIndex();
-        nOutDevice = m_pWnd->m_nOutDevice;
+        nOutDevice = Seq().OutDevice();
         Choose(d, Dlg::IDC_INPUT, 2);
         nInShown = List(d, Dlg::IDC_INPUT)->currentIndex();
-        nInDevice = m_pWnd->m_nInDevice;
+        nInDevice = Seq().InDevice();
         CDialogScript::Click(d, IDOK);
     });
     const int nInNone = 3;
@@ -175,8 +186,8 @@ TEST_F(MidiSettings, ADeviceHeldByAnotherProgramIsReportedAndTheListShowsNone) {
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
     EXPECT_EQ(m_boxes.AskedBoxes()[1].text, kInFailure);
-    EXPECT_EQ(m_pWnd->m_nOutDevice, kOutNone) << "OK keeps the devices as last chosen";
-    EXPECT_EQ(m_pWnd->m_nInDevice, nInNone);
+    EXPECT_EQ(Seq().OutDevice(), kOutNone) << "OK keeps the devices as last chosen";
+    EXPECT_EQ(Seq().InDevice(), nInNone);
 }
 
 TEST_F(MidiSettings, ChoosingTheLastEntryReleasesTheDeviceAtOnce) {
@@ -191,8 +202,8 @@ TEST_F(MidiSettings, ChoosingTheLastEntryReleasesTheDeviceAtOnce) {
     });
     EXPECT_FALSE(bOutOpen);
     EXPECT_FALSE(bInOpen);
-    EXPECT_EQ(m_pWnd->m_nOutDevice, kOutNone);
-    EXPECT_EQ(m_pWnd->m_nInDevice, kInNone);
+    EXPECT_EQ(Seq().OutDevice(), kOutNone);
+    EXPECT_EQ(Seq().InDevice(), kInNone);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
 }
 
@@ -208,14 +219,14 @@ TEST_F(MidiSettings, CancelReopensTheDevicesOfTheOpeningAndKeepsTheOtherSettings
         CDialogScript::PressKey(d, Qt::Key_Escape);
     });
     EXPECT_TRUE(bSwitched);
-    EXPECT_EQ(m_pWnd->m_nOutDevice, 0);
-    EXPECT_EQ(m_pWnd->m_nInDevice, 0);
+    EXPECT_EQ(Seq().OutDevice(), 0);
+    EXPECT_EQ(Seq().InDevice(), 0);
     EXPECT_TRUE(m_midi->IsOpen(0, kOutput));
     EXPECT_TRUE(m_midi->IsOpen(0, kInput));
     EXPECT_FALSE(m_midi->IsOpen(1, kOutput));
     EXPECT_FALSE(m_midi->IsOpen(1, kInput));
-    EXPECT_EQ(m_pWnd->m_nOutChannel.load(), 1);
-    EXPECT_FALSE(m_pWnd->m_bEcho);
+    EXPECT_EQ(Seq().OutChannel(), 1);
+    EXPECT_FALSE(Seq().Echo());
 
     // Untouched lists: both devices are still closed and opened afresh.
     const int nOutOpens = m_midi->OpenCount(0, kOutput);
@@ -237,7 +248,7 @@ TEST_F(MidiSettings, OkWithAChannelOutOfRangeExplainsAndChangesNothingUntilItIsV
         dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->setChecked(true);
         CDialogScript::Click(d, IDOK);
         bOpenAfterOk = d.IsOpen();
-        nChannelAfterOk = m_pWnd->m_nOutChannel.load();
+        nChannelAfterOk = Seq().OutChannel();
         Edit(d, Dlg::IDC_OUT_CHANNEL)->setText("16");
         CDialogScript::Click(d, IDOK);
     });
@@ -245,16 +256,16 @@ TEST_F(MidiSettings, OkWithAChannelOutOfRangeExplainsAndChangesNothingUntilItIsV
     EXPECT_EQ(nChannelAfterOk, 1);
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kChannelRange);
-    EXPECT_EQ(m_pWnd->m_nOutChannel.load(), 16);
-    EXPECT_EQ(m_pWnd->m_nInChannel, 4);
-    EXPECT_TRUE(m_pWnd->m_bEcho);
+    EXPECT_EQ(Seq().OutChannel(), 16);
+    EXPECT_EQ(Seq().InChannel(), 4);
+    EXPECT_TRUE(Seq().Echo());
 }
 
 TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepChannelsInRange) {
-    m_pWnd->m_nOutChannel = 16;
-    m_pWnd->m_nInChannel = 1;
-    m_pWnd->m_nStartNote = 36;
-    m_pWnd->m_bEcho = TRUE;
+    Seq().SetOutChannel(16);
+    Seq().SetInChannel(1);
+    Seq().SetStartNote(36);
+    Seq().SetEcho(true);
     m_pWnd->SelectMidiOut(1);
     std::vector<std::string> seen;
     RunDialog([&](CDialog& d) {
@@ -275,34 +286,35 @@ TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepCh
 }
 
 TEST_F(MidiSettings, TheCurrentLoopStopsBeforeTheDialogOpensAnotherPlaysUntilTheOutputChanges) {
-    CLoop* pCurrent = m_pWnd->CurrentLoop();
-    CLoop* pOther = m_pWnd->m_apLoops[1].get();
-    pCurrent->Play(m_pWnd->m_pMidiOut.get(), 120);
-    std::vector<CLoop*> playing;
+    ASSERT_EQ(Bank().CurrentIndex(), 0);
+    const CLoop* pOther = &Bank().Loop(1);
+    m_pWnd->OnPlayLoop();
+    ASSERT_EQ(Seq().PlayingLoop(), &Seq().CurrentLoop());
+    std::vector<const CLoop*> playing;
     RunDialog([&](CDialog& d) {
-        playing.push_back(CLoop::PlayingLoop());
+        playing.push_back(Seq().PlayingLoop());
         CDialogScript::Click(d, IDCANCEL);
     });
-    EXPECT_EQ(playing, std::vector<CLoop*>{nullptr});
+    EXPECT_EQ(playing, std::vector<const CLoop*>{nullptr});
 
-    pOther->Play(m_pWnd->m_pMidiOut.get(), 120);
+    PlayLoop(1);
     playing.clear();
     RunDialog([&](CDialog& d) {
-        playing.push_back(CLoop::PlayingLoop());
+        playing.push_back(Seq().PlayingLoop());
         Choose(d, Dlg::IDC_INPUT, 1);
-        playing.push_back(CLoop::PlayingLoop());
+        playing.push_back(Seq().PlayingLoop());
         Choose(d, Dlg::IDC_OUTPUT, 1);
-        playing.push_back(CLoop::PlayingLoop());
+        playing.push_back(Seq().PlayingLoop());
         CDialogScript::Click(d, IDOK);
     });
-    EXPECT_EQ(playing, (std::vector<CLoop*>{pOther, pOther, nullptr}));
+    EXPECT_EQ(playing, (std::vector<const CLoop*>{pOther, pOther, nullptr}));
 
     // OK leaves a playing loop alone; Cancel reselects the output and so stops it.
-    pOther->Play(m_pWnd->m_pMidiOut.get(), 120);
+    PlayLoop(1);
     RunDialog([](CDialog& d) { CDialogScript::Click(d, IDOK); });
-    EXPECT_EQ(CLoop::PlayingLoop(), pOther);
+    EXPECT_EQ(Seq().PlayingLoop(), pOther);
     RunDialog([](CDialog& d) { CDialogScript::Click(d, IDCANCEL); });
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    EXPECT_EQ(Seq().PlayingLoop(), nullptr);
 }
 
 TEST_F(MidiSettings, ADeviceThatWentAwayWhileTheDialogWasOpenIsRefusedAndNoneFollows) {
@@ -314,15 +326,15 @@ TEST_F(MidiSettings, ADeviceThatWentAwayWhileTheDialogWasOpenIsRefusedAndNoneFol
         Choose(d, Dlg::IDC_OUTPUT, 1);
         shown.push_back(List(d, Dlg::IDC_OUTPUT)->count());
         shown.push_back(List(d, Dlg::IDC_OUTPUT)->currentIndex());
-        held.push_back(m_pWnd->m_nOutDevice);
+        held.push_back(Seq().OutDevice());
         // The list now holds what there is: Out 1 (still 0), Held Out (now 1), None (now 2).
         Choose(d, Dlg::IDC_OUTPUT, 0);
-        held.push_back(m_pWnd->m_nOutDevice);
+        held.push_back(Seq().OutDevice());
         m_midi->RemoveOutput(0);
         Choose(d, Dlg::IDC_OUTPUT, 2); // None, listed at 2 but now at 1
         shown.push_back(List(d, Dlg::IDC_OUTPUT)->count());
         shown.push_back(List(d, Dlg::IDC_OUTPUT)->currentIndex());
-        held.push_back(m_pWnd->m_nOutDevice);
+        held.push_back(Seq().OutDevice());
         CDialogScript::Click(d, IDOK);
     });
     EXPECT_EQ(shown, (std::vector<int>{3, 2, 2, 1}));
@@ -340,7 +352,7 @@ TEST_F(MidiSettings, ADeviceFoundAgainByItsNameAfterTheOthersMovedIsOpened) {
         CDialogScript::Click(d, IDOK);
     });
     EXPECT_TRUE(m_midi->IsOpen(1, kOutput));
-    EXPECT_EQ(m_pWnd->m_nOutDevice, 0);
+    EXPECT_EQ(Seq().OutDevice(), 0);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
 }
 
@@ -350,15 +362,15 @@ namespace {
 
 TEST_F(MidiSettings, CancelFindsTheOpeningDevicesAgainByNameAfterTheListMoved) {
     ASSERT_TRUE(m_pWnd->SelectMidiOut(1));
-    ASSERT_EQ(m_pWnd->m_strOutDeviceName, "Virtual Out 2");
+    ASSERT_EQ(Seq().OutDeviceName(), "Virtual Out 2");
     RunDialog([&](CDialog& d) {
         // The program behind the first output quits: the one in use moves to index 0, and index
         // 1 now names the output another program holds.
         m_midi->RemoveOutput(0);
         CDialogScript::Click(d, IDCANCEL);
     });
-    EXPECT_EQ(m_pWnd->m_nOutDevice, 0);
-    EXPECT_EQ(m_pWnd->m_strOutDeviceName, "Virtual Out 2");
+    EXPECT_EQ(Seq().OutDevice(), 0);
+    EXPECT_EQ(Seq().OutDeviceName(), "Virtual Out 2");
     EXPECT_TRUE(m_boxes.AskedBoxes().empty()) << "the held device was not tried";
 }
 

@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Drags, MouseDrag, ::testing::ValuesIn(kDrags),
                          [](const auto& param) { return std::string(param.param.pszName); });
 
 TEST_F(MouseEditing, APressOutsideTheLoopTakesTheFocusButNotTheMouse) {
-    m_editor.m_loop.m_nTopNote = 5; // rows below note 0 show at the bottom
+    m_editor.m_view.m_nTopNote = 5; // rows below note 0 show at the bottom
     const POINT points[] = {m_editor.At(40, kRow), Pixels(10, 10 * kRowHeight).pixels.value()};
     for (const POINT pt : points) {
         m_editor.Press(pt);
@@ -509,7 +509,7 @@ class HoverCursor : public MouseEditing, public ::testing::WithParamInterface<Cu
 
 TEST_P(HoverCursor, ShowsWhatAPressWouldDo) {
     const CursorCase& c = GetParam();
-    m_editor.m_loop.m_nTopNote = 10; // rows below note 0 at the bottom of the window
+    m_editor.m_view.m_nTopNote = 10; // rows below note 0 at the bottom of the window
     m_editor.m_loop.PutCell(4, 5, MakeCell(4, 96));
     m_editor.m_loop.PutCell(12, 5, MakeCell(0, 60));
     std::optional<CHoldKey> control;

@@ -3,7 +3,7 @@
 // positions the step posts move it, across the wrap, partial repaints and changes of the shown
 // loop. The window is 455 x 192, the size it has in the main window.
 #include "core/Loop.h"
-#include "core/LoopHost.h"
+#include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/ScrollCodes.h"
 #include "platform/windowing/Brush.h"
@@ -12,6 +12,8 @@
 #include "skin/GlobalPalette.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
+#include "ui/LoopView.h"
+#include "ui/LoopViewHost.h"
 #include "ui/NoteWindow.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +39,8 @@ COLORREF Shade(int k) {
     return RGB(255 - 25 * k, 255 - 25 * k, 255);
 }
 
-// Shows and plays loops through the note window under test.
-class CNotesHost final : public ILoopHost {
+// Shows loops through the note window under test.
+class CNotesHost final : public ILoopViewHost {
 public:
     explicit CNotesHost(CWnd& wnd) : m_wnd(wnd) {}
     int ViewWidth() const override { return Client().right; }
@@ -62,11 +64,12 @@ protected:
         ASSERT_TRUE(
             m_parent.Create(nullptr, "Parent", WS_SYSMENU, RECT{0, 0, 500, 250}, nullptr, 0));
         ASSERT_TRUE(m_notes.Create(RECT{0, 0, kW, kH}, &m_parent));
-        m_notes.SetShownLoop([this] { return m_pShown; });
-        m_loop.UpdateScrollBars();
-        m_other.UpdateScrollBars();
+        m_notes.SetShownLoop([this] { return m_pShown; },
+                             [this] { return m_player.PlayingLoop(); });
+        m_view.UpdateScrollBars();
+        m_otherView.UpdateScrollBars();
     }
-    void TearDown() override { CLoop::StopPlaying(); }
+    void TearDown() override { m_player.Stop(); }
 
     void Fill(COLORREF crColor) {
         CClientDC dc(&m_notes);
@@ -128,9 +131,13 @@ protected:
         }
     }
     void Position(int nStep) { m_notes.SendMessage(WM_LOOP_POSITION, nStep, 0); }
-    void Lengthen(CLoop& loop, int nBars) {
-        while (loop.m_nBars < nBars)
-            loop.AddBar();
+    // Bars added as the main window adds them: the view kept in the new range, and repainted.
+    void Lengthen(CLoopView& view, int nBars) {
+        while (view.Loop().Bars() < nBars) {
+            view.Loop().AddBar();
+            view.UpdateScrollBars();
+            m_host.InvalidateNotes();
+        }
     }
 
     CGlobalPalette m_palette;
@@ -140,9 +147,13 @@ protected:
     CWnd m_parent;
     CNoteWindow m_notes;
     CNotesHost m_host{m_notes};
-    CLoop m_loop{&m_host};
-    CLoop m_other{&m_host};
-    CLoop* m_pShown = &m_loop;
+    CLoop m_loop;
+    CLoop m_other;
+    CLoopView m_view{m_loop, &m_host};
+    CLoopView m_otherView{m_other, &m_host};
+    CLoopView* m_pShown = &m_view;
+    // After the loops it plays, so that it stops first.
+    CLoopPlayer m_player;
 };
 
 struct EmptyCase {
@@ -156,8 +167,8 @@ class EmptyRows : public NoteView, public ::testing::WithParamInterface<EmptyCas
 
 TEST_P(EmptyRows, AreWhiteToTheLoopEndGreyBeyondWithBeatLinesAndASeparator) {
     const EmptyCase& c = GetParam();
-    Lengthen(m_loop, c.nBars);
-    m_loop.OnHScroll(SB_THUMBTRACK, static_cast<UINT>(c.nScroll));
+    Lengthen(m_view, c.nBars);
+    m_view.OnHScroll(SB_THUMBTRACK, static_cast<UINT>(c.nScroll));
     Repaint();
     // Sixteen rows fill the window.
     int nWrong = 0;
@@ -191,9 +202,9 @@ INSTANTIATE_TEST_SUITE_P(LoopEnd, EmptyRows,
 class NoteViewRows : public NoteView {};
 
 TEST_F(NoteViewRows, NotesAreOutlinedBoxesShadedByVelocityAndMarkersAreCircles) {
-    Lengthen(m_loop, 3); // white across the whole window
+    Lengthen(m_view, 3); // white across the whole window
     constexpr int kRow = 60;
-    const int y = (m_loop.m_nTopNote - kRow) * kRowHeight;
+    const int y = (m_view.m_nTopNote - kRow) * kRowHeight;
     // One note of each velocity band, two steps long.
     for (int k = 0; k < 10; ++k)
         m_loop.PutCell(3 * k + 1, kRow, MakeCell(2, 12 * (k + 1) + k));
@@ -245,7 +256,7 @@ TEST_F(NoteViewRows, NotesAreOutlinedBoxesShadedByVelocityAndMarkersAreCircles) 
 
 TEST_F(NoteViewRows, ANoteCoversTheBeatLineWhichStopsAboveAndBelowIt) {
     constexpr int kRow = 62;
-    const int y = (m_loop.m_nTopNote - kRow) * kRowHeight;
+    const int y = (m_view.m_nTopNote - kRow) * kRowHeight;
     m_loop.PutCell(6, kRow, MakeCell(4, 72));
     Repaint();
     ExpectBox(48, 4, y, RGB(130, 130, 255), "note over the beat at x 64");
@@ -255,20 +266,20 @@ TEST_F(NoteViewRows, ANoteCoversTheBeatLineWhichStopsAboveAndBelowIt) {
 }
 
 TEST_F(NoteViewRows, NotesReachingIntoTheViewShowTheirPartOverlapsShowTheLaterOne) {
-    Lengthen(m_loop, 4);
-    m_loop.OnHScroll(SB_LINERIGHT, 0); // the view starts at step 8
-    ASSERT_EQ(m_loop.m_nLeftStep, 8);
-    const int y = (m_loop.m_nTopNote - 60) * kRowHeight;
+    Lengthen(m_view, 4);
+    m_view.OnHScroll(SB_LINERIGHT, 0); // the view starts at step 8
+    ASSERT_EQ(m_view.m_nLeftStep, 8);
+    const int y = (m_view.m_nTopNote - 60) * kRowHeight;
     m_loop.PutCell(4, 60, MakeCell(6, 120));  // steps 4 to 9: its last two show
     m_loop.PutCell(0, 59, MakeCell(8, 120));  // ends where the view starts
     m_loop.PutCell(20, 60, MakeCell(6, 120)); // steps 20 to 25
     m_loop.PutCell(22, 60, MakeCell(2, 12));  // over its middle
     // Far left of the view, but long enough to reach into it.
-    Lengthen(m_loop, 12);
-    m_loop.OnHScroll(SB_THUMBTRACK, 40); // step 320
+    Lengthen(m_view, 12);
+    m_view.OnHScroll(SB_THUMBTRACK, 40); // step 320
     m_loop.PutCell(70, 58, MakeCell(255, 36));
     m_loop.PutCell(64, 57, MakeCell(255, 36)); // ends at 319, just before the view
-    m_loop.OnHScroll(SB_THUMBTRACK, 1);
+    m_view.OnHScroll(SB_THUMBTRACK, 1);
     Repaint();
 
     ExpectBox(-32, 6, y, Shade(9), "note from the left");
@@ -283,16 +294,16 @@ TEST_F(NoteViewRows, NotesReachingIntoTheViewShowTheirPartOverlapsShowTheLaterOn
     EXPECT_EQ(Pixel(135, y + 5), Shade(9));
     EXPECT_EQ(Pixel(143, y + 5), kBlack) << "the earlier note's end";
 
-    m_loop.OnHScroll(SB_THUMBTRACK, 40);
+    m_view.OnHScroll(SB_THUMBTRACK, 40);
     Repaint();
-    const int y58 = (m_loop.m_nTopNote - 58) * kRowHeight;
+    const int y58 = (m_view.m_nTopNote - 58) * kRowHeight;
     EXPECT_EQ(Pixel(0, y58 + 5), Shade(2)) << "a note 250 steps left still shows";
     EXPECT_EQ(Pixel(0, y58 + kRowHeight + 5), kGrey) << "beat line where the note ended";
     EXPECT_EQ(Pixel(1, y58 + kRowHeight + 5), kWhite);
 }
 
 TEST_F(NoteViewRows, RowsBelowNote0AreGreyBandsWithoutSeparatorOrBeatLines) {
-    m_loop.m_nTopNote = 5;
+    m_view.m_nTopNote = 5;
     Repaint();
     const int y = 6 * kRowHeight; // row -1
     for (int x = 0; x < kW; ++x) {
@@ -307,7 +318,7 @@ protected:
     void SetUp() override {
         NoteView::SetUp();
         m_loop.PutCell(10, 60, MakeCell(4, 96));
-        m_loop.Play(&m_out, 120);
+        m_player.Play(m_loop, &m_out, 120);
     }
 };
 
@@ -315,7 +326,7 @@ TEST_F(NoteViewCursor, IsAnInvertedLineThatMovesAndWhoseRemovalRestoresEveryPixe
     Repaint();
     const std::vector<COLORREF> clean = Pixels();
     Position(10); // through a note, the background and a separator
-    EXPECT_EQ(m_loop.m_nCursorStep, 10);
+    EXPECT_EQ(m_view.m_nCursorStep, 10);
     ExpectLineAt(clean, 80);
     Position(10); // the same step again: the line stays
     ExpectLineAt(clean, 80);
@@ -323,9 +334,9 @@ TEST_F(NoteViewCursor, IsAnInvertedLineThatMovesAndWhoseRemovalRestoresEveryPixe
     ExpectLineAt(clean, 88);
     {
         CClientDC dc(&m_notes);
-        m_loop.HideCursor(&dc);
+        m_view.HideCursor(&dc);
     }
-    EXPECT_EQ(m_loop.m_nCursorStep, -1);
+    EXPECT_EQ(m_view.m_nCursorStep, -1);
     EXPECT_EQ(Changed(clean), std::vector<std::string>{});
 }
 
@@ -337,45 +348,45 @@ TEST_F(NoteViewCursor, JumpsToStepZeroAtTheWrapOffScreenWhenTheViewIsScrolled) {
     Position(0);
     ExpectLineAt(clean, 0);
 
-    Lengthen(m_loop, 3);
-    m_loop.OnHScroll(SB_RIGHT, 0); // step 40 at the left edge
+    Lengthen(m_view, 3);
+    m_view.OnHScroll(SB_RIGHT, 0); // step 40 at the left edge
     Repaint();
     const std::vector<COLORREF> scrolled = Pixels();
     Position(95);
     ExpectLineAt(scrolled, 440);
     Position(0);
-    EXPECT_EQ(m_loop.m_nCursorStep, 0);
+    EXPECT_EQ(m_view.m_nCursorStep, 0);
     EXPECT_EQ(Changed(scrolled), std::vector<std::string>{}) << "the line stands at x -320";
 }
 
 TEST_F(NoteViewCursor, IsDrawnOnlyWhileTheShownLoopIsThePlayingLoop) {
-    m_pShown = &m_other;
+    m_pShown = &m_otherView;
     Repaint();
     const std::vector<COLORREF> other = Pixels();
     Position(5);
     EXPECT_EQ(Changed(other), std::vector<std::string>{});
-    EXPECT_EQ(m_other.m_nCursorStep, -1);
+    EXPECT_EQ(m_otherView.m_nCursorStep, -1);
 
     // The playing loop becomes the shown loop, as the bank makes it current.
-    m_pShown = &m_loop;
-    m_loop.UpdateScrollBars();
+    m_pShown = &m_view;
+    m_view.UpdateScrollBars();
     Repaint();
     const std::vector<COLORREF> clean = Pixels();
     Position(6);
     ExpectLineAt(clean, 48);
 
     // Another loop takes over: the shown loop's line stays until the next paint removes it.
-    m_other.Play(&m_out, 120);
+    m_player.Play(m_other, &m_out, 120);
     Position(7);
     ExpectLineAt(clean, 48);
     Repaint();
     EXPECT_EQ(Changed(clean), std::vector<std::string>{});
 
     // Back to the loop that now plays: the switch forgets the old line, the next draws anew.
-    m_loop.m_nCursorStep = 3;
-    m_pShown = &m_other;
-    m_other.UpdateScrollBars();
-    EXPECT_EQ(m_other.m_nCursorStep, -1);
+    m_view.m_nCursorStep = 3;
+    m_pShown = &m_otherView;
+    m_otherView.UpdateScrollBars();
+    EXPECT_EQ(m_otherView.m_nCursorStep, -1);
     Repaint();
     EXPECT_EQ(Changed(other), std::vector<std::string>{});
     Position(9);
@@ -389,7 +400,7 @@ TEST_F(NoteViewCursor, APaintOfPartOfTheWindowLeavesNoPieceOfTheLine) {
     const RECT rcPart{0, 0, 200, 50}; // across the top of the line only
     m_notes.InvalidateRect(&rcPart, FALSE);
     m_notes.UpdateWindow();
-    EXPECT_EQ(m_loop.m_nCursorStep, -1);
+    EXPECT_EQ(m_view.m_nCursorStep, -1);
     EXPECT_EQ(Changed(clean), std::vector<std::string>{});
     Position(13);
     ExpectLineAt(clean, 104);
@@ -401,7 +412,7 @@ TEST_F(NoteViewCursor, PaintingOneRowRemovesTheWholeLine) {
     Position(10);
     {
         CClientDC dc(&m_notes);
-        m_loop.PaintRow(&dc, 60);
+        m_view.PaintRow(&dc, 60);
     }
     EXPECT_EQ(Changed(clean), std::vector<std::string>{});
 }
@@ -410,7 +421,7 @@ TEST_F(NoteViewCursor, AStopLeavesTheLastLineUntilTheNextPaint) {
     Repaint();
     const std::vector<COLORREF> clean = Pixels();
     Position(20);
-    CLoop::StopPlaying();
+    m_player.Stop();
     Position(21); // posted before the stop, handled after it
     ExpectLineAt(clean, 160);
     Repaint();

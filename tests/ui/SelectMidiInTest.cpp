@@ -1,7 +1,9 @@
-// The main window's choice of input device: what it opens and releases, and how it reports a
-// device it cannot have.
-#include "midi/MidiIn.h"
+// The main window's choice of input device: what it opens and releases, where its input goes,
+// and how it reports a device it cannot have.
+#include "midi/DeviceNames.h"
+#include "platform/system/PostQueue.h"
 #include "platform/windowing/MessageBox.h"
+#include "support/ManualTimers.h"
 #include "support/MidiInFixture.h"
 #include "ui/MainWnd.h"
 
@@ -9,7 +11,9 @@
 
 namespace {
 
-constexpr DWORD kNoteOnC4 = 0x403C90; // note-on, channel 1, note 60, velocity 64
+// Note-on, channel 1, note 0, velocity 64: with the settings of a first start, the control note
+// that cues loop 0.
+constexpr DWORD kFirstControlNote = 0x400090;
 constexpr const char* kInFailure =
     "Vortiplex could not obtain the desired MIDI input device.\n\nThis is normally because some "
     "other program is using it. You should quit the other program and try again, or change MIDI "
@@ -17,7 +21,10 @@ constexpr const char* kInFailure =
 
 class SelectMidiInTest : public MidiInFixture {
 protected:
+    const CSequencer& Seq() const { return m_wnd.Sequencer(); }
+
     CMessageBoxScript m_boxes;
+    CManualTimers m_timers;
     CMainWnd m_wnd;
 };
 
@@ -25,12 +32,13 @@ TEST_F(SelectMidiInTest, ADeviceOrNoneIsSelectedWithoutAWord) {
     struct Case {
         int nDevice;
         int nOpen;
+        const char* pszName; // kept for the settings: only a device that could be had has it
     };
-    for (const Case& c : {Case{0, 1}, Case{2, 1}, Case{3, 0}}) {
+    for (const Case& c :
+         {Case{0, 1, "Virtual In 1"}, Case{2, 1, "Virtual In 3"}, Case{3, 0, kNoMidiDeviceItem}}) {
         EXPECT_TRUE(m_wnd.SelectMidiIn(c.nDevice)) << c.nDevice;
-        EXPECT_EQ(m_wnd.m_nInDevice, c.nDevice);
-        ASSERT_NE(m_wnd.m_pMidiIn, nullptr);
-        EXPECT_TRUE(m_wnd.m_pMidiIn->IsUsable());
+        EXPECT_EQ(Seq().InDevice(), c.nDevice);
+        EXPECT_EQ(Seq().InDeviceName(), c.pszName);
         EXPECT_EQ(OpenDevices(*m_midi), c.nOpen) << "the previous device was not released";
     }
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
@@ -47,10 +55,9 @@ TEST_F(SelectMidiInTest, AFailureIsReportedAndLeavesTheNoneIndex) {
         ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u) << nDevice;
         EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kInFailure);
         EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
-        EXPECT_EQ(m_wnd.m_nInDevice, nNone);
-        // The failed port stays, without a device; the one before it is closed.
-        ASSERT_NE(m_wnd.m_pMidiIn, nullptr);
-        EXPECT_FALSE(m_wnd.m_pMidiIn->IsUsable());
+        EXPECT_EQ(Seq().InDevice(), nNone);
+        // The side is None, without a device; the one before it is closed.
+        EXPECT_EQ(Seq().InDeviceName(), kNoMidiDeviceItem);
         EXPECT_EQ(OpenDevices(*m_midi), 0);
     }
 }
@@ -60,11 +67,10 @@ TEST_F(SelectMidiInTest, SelectingTheOpenDeviceAgainClosesAndReopensIt) {
     ASSERT_TRUE(m_wnd.SelectMidiIn(1));
     EXPECT_EQ(m_midi->OpenCount(1, false), 2);
     EXPECT_TRUE(m_midi->IsOpen(1, false));
-    // The new port is started and delivers with its own handle.
-    ASSERT_TRUE(m_midi->Inject(1, kNoteOnC4));
-    ASSERT_TRUE(m_window.PumpUntil(1));
-    EXPECT_EQ(m_window.ReceivedMessages()[0].wParam,
-              reinterpret_cast<WPARAM>(m_wnd.m_pMidiIn->Handle()));
+    // The new port is started and delivers to the sequencer, whose rules cue loop 0.
+    ASSERT_TRUE(m_midi->Inject(1, kFirstControlNote));
+    DispatchPostedMessages();
+    EXPECT_EQ(Seq().PlayingLoop(), &Seq().CurrentLoop());
 }
 
 // A main window of the test's own, made and dropped inside the test.

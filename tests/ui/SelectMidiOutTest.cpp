@@ -1,6 +1,5 @@
 // The main window's choice of output device: what it opens, stores and reports.
-#include "core/Loop.h"
-#include "midi/MidiOut.h"
+#include "midi/DeviceNames.h"
 #include "platform/windowing/MessageBox.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
@@ -18,7 +17,6 @@ class SelectMidiOut : public ::testing::Test {
 protected:
     CVirtualMidi m_midi{0};
     CMessageBoxScript m_boxes;
-    void TearDown() override { CLoop::StopPlaying(); }
 };
 
 TEST_F(SelectMidiOut, ARefusedDeviceIsReportedAndNoneIsStored) {
@@ -27,22 +25,22 @@ TEST_F(SelectMidiOut, ARefusedDeviceIsReportedAndNoneIsStored) {
     CMainWnd wnd;
     m_boxes.Answer(IDOK);
     EXPECT_FALSE(wnd.SelectMidiOut(1));
-    EXPECT_EQ(wnd.m_nOutDevice, 2);
+    EXPECT_EQ(wnd.Sequencer().OutDevice(), 2);
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
-    ASSERT_NE(wnd.m_pMidiOut.get(), nullptr);
-    EXPECT_FALSE(wnd.m_pMidiOut->IsUsable());
+    // The side is None, and the name kept for it is None's.
+    EXPECT_EQ(wnd.Sequencer().OutDeviceName(), kNoMidiDeviceItem);
 }
 
 TEST_F(SelectMidiOut, SelectingTheOpenDeviceClosesAndReopensItAndStopsPlayback) {
     m_midi->AddOutput("Synth");
     CMainWnd wnd;
     ASSERT_TRUE(wnd.SelectMidiOut(0));
-    CLoop loop;
-    loop.Play(wnd.m_pMidiOut.get(), 120);
+    wnd.OnPlayLoop();
+    ASSERT_EQ(wnd.Sequencer().PlayingLoop(), &wnd.Sequencer().CurrentLoop());
     EXPECT_TRUE(wnd.SelectMidiOut(0));
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    EXPECT_EQ(wnd.Sequencer().PlayingLoop(), nullptr);
     EXPECT_EQ(m_midi->OpenCount(0, true), 2);
     EXPECT_TRUE(m_midi->IsOpen(0, true));
     EXPECT_TRUE(wnd.SelectMidiOut(1)); // None

@@ -50,36 +50,40 @@ protected:
     CFileDialogScript m_dialogs;
     CCountingMainWnd m_wnd;
 
-    void SetUp() override {
-        m_wnd.CreateLoops();
-        m_wnd.SelectMidiOut(0);
+    void SetUp() override { m_wnd.SelectMidiOut(0); }
+    void TearDown() override { Seq().StopPlaying(); }
+
+    CSequencer& Seq() { return m_wnd.Sequencer(); }
+    const CSequencer& Seq() const { return m_wnd.Sequencer(); }
+    CLoopBank& Bank() { return Seq().Bank(); }
+    const CLoop* Playing() const { return Seq().PlayingLoop(); }
+    // Loop i from its first step, as the play button starts it; the current loop stays.
+    void PlayLoop(int i) {
+        const int nCurrent = Bank().CurrentIndex();
+        Bank().StepLoop(i - nCurrent);
+        Seq().PlayCurrentLoop();
+        Bank().StepLoop(nCurrent - i);
     }
-    void TearDown() override { CLoop::StopPlaying(); }
 
     // A bank of three loops of 2, 1 and 3 bars, each marked in one cell; loop 1 current and
-    // loop 2 playing.
+    // loop 2 playing. New loops are empty, so where each is inserted does not matter.
     std::vector<CLoop*> MakeBank() {
-        while (m_wnd.m_nLoops < 3)
-            m_wnd.m_apLoops[m_wnd.m_nLoops++] = m_wnd.NewLoop();
-        m_wnd.m_apLoops[0]->AddBar();
-        m_wnd.m_apLoops[2]->AddBar();
-        m_wnd.m_apLoops[2]->AddBar();
+        while (Bank().Count() < 3)
+            Bank().InsertLoop();
+        Bank().Loop(0).AddBar();
+        Bank().Loop(2).AddBar();
+        Bank().Loop(2).AddBar();
         for (int i = 0; i < 3; ++i)
-            m_wnd.m_apLoops[i]->PutCell(i, 60 + i, MakeCell(4, 12 * (i + 1)));
-        m_wnd.m_nCurLoop = 1;
-        m_wnd.m_apLoops[2]->Play(m_wnd.m_pMidiOut.get(), 120);
-        m_wnd.m_nTempo = 140;
-        m_wnd.m_nOutChannel = 3;
-        m_wnd.m_nProgram = 7;
-        return {m_wnd.m_apLoops[0].get(), m_wnd.m_apLoops[1].get(), m_wnd.m_apLoops[2].get()};
+            Bank().Loop(i).PutCell(i, 60 + i, MakeCell(4, 12 * (i + 1)));
+        Bank().StepLoop(1 - Bank().CurrentIndex());
+        PlayLoop(2);
+        Seq().SetTempo(140);
+        Seq().SetOutChannel(3);
+        Seq().SetProgram(7);
+        return Loops();
     }
 
-    std::vector<CLoop*> Bank() const {
-        std::vector<CLoop*> loops;
-        for (int i = 0; i < m_wnd.m_nLoops; ++i)
-            loops.push_back(m_wnd.m_apLoops[i].get());
-        return loops;
-    }
+    std::vector<CLoop*> Loops() const { return Seq().Bank().Loops(); }
     Boxes Asked() const {
         Boxes boxes;
         for (const auto& box : m_boxes.AskedBoxes())
@@ -87,9 +91,9 @@ protected:
         return boxes;
     }
     void ExpectSettings(int nTempo, int nChannel, int nProgram) const {
-        EXPECT_EQ(m_wnd.m_nTempo, nTempo);
-        EXPECT_EQ(m_wnd.OutChannel(), nChannel);
-        EXPECT_EQ(m_wnd.m_nProgram, nProgram);
+        EXPECT_EQ(Seq().Tempo(), nTempo);
+        EXPECT_EQ(Seq().OutChannel(), nChannel);
+        EXPECT_EQ(Seq().Program(), nProgram);
     }
 };
 
@@ -113,43 +117,43 @@ TEST_F(SongCommands, OpenReplacesBankAndSettingsAndNothingPlays) {
     EXPECT_EQ(dialog.strFilter.str(), kFilter);
     EXPECT_EQ(dialog.pParentWnd, &m_wnd);
 
-    ASSERT_EQ(m_wnd.m_nLoops, 3);
-    EXPECT_EQ(m_wnd.m_nCurLoop, 0);
+    ASSERT_EQ(Bank().Count(), 3);
+    EXPECT_EQ(Bank().CurrentIndex(), 0);
     ExpectSettings(96, 9, 33);
-    EXPECT_EQ(m_wnd.m_apLoops[0]->m_nBars, 2);
-    EXPECT_EQ(m_wnd.m_apLoops[0]->CellAt(63, 10), MakeCell(1, 120));
-    EXPECT_EQ(m_wnd.m_apLoops[1]->m_nBars, 5);
-    EXPECT_EQ(m_wnd.m_apLoops[1]->CellAt(0, 0), MakeCell(100, 12));
-    EXPECT_EQ(m_wnd.m_apLoops[2]->m_nBars, 1);
-    EXPECT_EQ(m_wnd.CurrentLoop()->m_nTopNote, 64);
-    EXPECT_EQ(m_wnd.CurrentLoop()->m_nLeftStep, 0);
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    EXPECT_EQ(Bank().Loop(0).Bars(), 2);
+    EXPECT_EQ(Bank().Loop(0).CellAt(63, 10), MakeCell(1, 120));
+    EXPECT_EQ(Bank().Loop(1).Bars(), 5);
+    EXPECT_EQ(Bank().Loop(1).CellAt(0, 0), MakeCell(100, 12));
+    EXPECT_EQ(Bank().Loop(2).Bars(), 1);
+    EXPECT_EQ(m_wnd.CurrentView().m_nTopNote, 64);
+    EXPECT_EQ(m_wnd.CurrentView().m_nLeftStep, 0);
+    EXPECT_EQ(Playing(), nullptr);
     EXPECT_GE(m_wnd.m_nRepaints, 1);
 }
 
 TEST_F(SongCommands, OpenAnsweredNoChangesNothingAndAsksForNoFile) {
     const std::vector<CLoop*> before = MakeBank();
-    m_wnd.m_apLoops[1]->Play(m_wnd.m_pMidiOut.get(), 120);
+    PlayLoop(1);
     m_boxes.Answer(IDNO);
 
     m_wnd.OnOpenSong();
 
     EXPECT_TRUE(m_dialogs.AskedDialogs().empty());
-    EXPECT_EQ(Bank(), before);
-    EXPECT_EQ(CLoop::PlayingLoop(), before[1]);
+    EXPECT_EQ(Loops(), before);
+    EXPECT_EQ(Playing(), before[1]);
 }
 
 TEST_F(SongCommands, OpenCancelledInTheDialogHasOnlyStoppedTheCurrentLoop) {
     const std::vector<CLoop*> before = MakeBank();
-    m_wnd.m_apLoops[1]->Play(m_wnd.m_pMidiOut.get(), 120);
+    PlayLoop(1);
     m_boxes.Answer(IDYES);
     m_dialogs.Cancel();
 
     m_wnd.OnOpenSong();
 
-    EXPECT_EQ(Bank(), before);
-    EXPECT_EQ(m_wnd.m_nCurLoop, 1);
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    EXPECT_EQ(Loops(), before);
+    EXPECT_EQ(Bank().CurrentIndex(), 1);
+    EXPECT_EQ(Playing(), nullptr);
     EXPECT_EQ(Asked().size(), 1u);
 }
 
@@ -161,8 +165,8 @@ TEST_F(SongCommands, OpenLooksForTheNameTheFixUpGives) {
 
     m_wnd.OnOpenSong();
 
-    EXPECT_EQ(m_wnd.m_nLoops, 1);
-    EXPECT_EQ(m_wnd.m_nTempo, 200);
+    EXPECT_EQ(Bank().Count(), 1);
+    EXPECT_EQ(Seq().Tempo(), 200);
 }
 
 struct FailedOpenCase {
@@ -198,9 +202,7 @@ TEST_F(SongCommands, FailedOpenTellsWhyThenAsksNewWhoseNoKeepsTheBankWhole) {
                 std::filesystem::create_directory(path);
             else if (*c.file)
                 WriteBytes(path, c.bytes);
-            m_wnd.DeleteAllLoops();
-            m_wnd.m_apLoops[0] = m_wnd.NewLoop();
-            m_wnd.m_nLoops = 1;
+            Bank().ClearAll(); // one empty loop again, nothing playing
             const std::vector<CLoop*> before = MakeBank();
             m_boxes.Clear();
             m_boxes.Answer(IDYES);
@@ -216,18 +218,18 @@ TEST_F(SongCommands, FailedOpenTellsWhyThenAsksNewWhoseNoKeepsTheBankWhole) {
             // Nothing of a refused file is taken, its settings included.
             ExpectSettings(140, 3, 7);
             if (bYes) {
-                ASSERT_EQ(m_wnd.m_nLoops, 1);
-                EXPECT_EQ(m_wnd.m_nCurLoop, 0);
-                EXPECT_EQ(m_wnd.CurrentLoop()->m_nBars, 1);
-                EXPECT_EQ(m_wnd.CurrentLoop()->CellAt(0, 60), 0);
-                EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+                ASSERT_EQ(Bank().Count(), 1);
+                EXPECT_EQ(Bank().CurrentIndex(), 0);
+                EXPECT_EQ(Seq().CurrentLoop().Bars(), 1);
+                EXPECT_EQ(Seq().CurrentLoop().CellAt(0, 60), 0);
+                EXPECT_EQ(Playing(), nullptr);
             } else {
-                EXPECT_EQ(Bank(), before);
-                EXPECT_EQ(m_wnd.m_nCurLoop, 1);
+                EXPECT_EQ(Loops(), before);
+                EXPECT_EQ(Bank().CurrentIndex(), 1);
                 EXPECT_EQ(before[2]->CellAt(2, 62), MakeCell(4, 36));
-                EXPECT_EQ(before[2]->m_nBars, 3);
+                EXPECT_EQ(before[2]->Bars(), 3);
                 // The current loop was stopped before the dialog; the other one plays on.
-                EXPECT_EQ(CLoop::PlayingLoop(), before[2]);
+                EXPECT_EQ(Playing(), before[2]);
             }
         }
     }
@@ -252,19 +254,19 @@ TEST_F(SongCommands, SaveWritesTheBankAndSettingsAndLeavesPlaybackAlone) {
     EXPECT_EQ(ReadBytes(m_dir.Path("take.Vortiplex")),
               SongBytes(140, 3, 7,
                         {{2, {{60, 0, 4, 12}}}, {1, {{61, 1, 4, 24}}}, {3, {{62, 2, 4, 36}}}}));
-    EXPECT_EQ(Bank(), before);
-    EXPECT_EQ(m_wnd.m_nCurLoop, 1);
-    EXPECT_EQ(CLoop::PlayingLoop(), before[2]);
+    EXPECT_EQ(Loops(), before);
+    EXPECT_EQ(Bank().CurrentIndex(), 1);
+    EXPECT_EQ(Playing(), before[2]);
 
     // And it opens again as it was saved, loop 0 current.
     m_boxes.Answer(IDYES);
     m_dialogs.ChoosePath(m_dir.Path("take.Vortiplex").c_str());
-    m_wnd.m_nTempo = 30;
+    Seq().SetTempo(30);
     m_wnd.OnOpenSong();
-    ASSERT_EQ(m_wnd.m_nLoops, 3);
-    EXPECT_EQ(m_wnd.m_nCurLoop, 0);
+    ASSERT_EQ(Bank().Count(), 3);
+    EXPECT_EQ(Bank().CurrentIndex(), 0);
     ExpectSettings(140, 3, 7);
-    EXPECT_EQ(m_wnd.m_apLoops[2]->CellAt(2, 62), MakeCell(4, 36));
+    EXPECT_EQ(Bank().Loop(2).CellAt(2, 62), MakeCell(4, 36));
 }
 
 TEST_F(SongCommands, SaveCancelledWritesNothing) {
@@ -288,7 +290,7 @@ TEST_F(SongCommands, FailedSaveSaysSoAndLeavesTheExistingFileUntouched) {
     EXPECT_EQ(Asked(), (Boxes{{kCannotSave, MB_ICONERROR}}));
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"kept.Vortiplex"});
-    EXPECT_EQ(Bank(), before);
+    EXPECT_EQ(Loops(), before);
     ExpectSettings(140, 3, 7);
 }
 
@@ -354,12 +356,13 @@ TEST_F(SongCommandsOnScreen, AnOpenedSongShowsLoop0AndAFailedOneTheLoopThatStays
     m_boxes.Answer(IDYES);
     m_dialogs.ChoosePath(good.c_str());
     m_pWnd->OnOpenSong();
-    ASSERT_EQ(m_pWnd->m_nLoops, 3);
+    CLoopBank& bank = m_pWnd->Sequencer().Bank();
+    ASSERT_EQ(bank.Count(), 3);
     EXPECT_EQ(HRange(), std::make_pair(0, 7));
 
     // Loop 2 current; the refused file's 4-bar loop 0 was read before its end was missing.
-    m_pWnd->m_nCurLoop = 2;
-    m_pWnd->CurrentLoop()->UpdateScrollBars();
+    bank.StepLoop(2 - bank.CurrentIndex());
+    m_pWnd->CurrentView().UpdateScrollBars();
     Bytes cut = SongBytes(120, 1, 0, {{4, {}}, {1, {}}});
     cut.pop_back();
     const std::string bad = m_dir.Path("bad.Vortiplex");
@@ -369,7 +372,7 @@ TEST_F(SongCommandsOnScreen, AnOpenedSongShowsLoop0AndAFailedOneTheLoopThatStays
     m_boxes.Answer(IDNO);
     m_dialogs.ChoosePath(bad.c_str());
     m_pWnd->OnOpenSong();
-    EXPECT_EQ(m_pWnd->m_nLoops, 3);
+    EXPECT_EQ(bank.Count(), 3);
     EXPECT_EQ(HRange(), std::make_pair(0, 19));
 }
 

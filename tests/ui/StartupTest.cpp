@@ -2,6 +2,7 @@
 // across runs and the devices opened at start.
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
+#include "platform/system/TimerService.h"
 #include "platform/windowing/DialogScript.h"
 #include "platform/windowing/FrameWnd.h"
 #include "platform/windowing/KeyState.h"
@@ -51,20 +52,23 @@ protected:
 TEST_F(Startup, EmptySettingsGiveTheDefaultsAndA512By350Window) {
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
-    EXPECT_EQ(pWnd->m_nOutChannel.load(), 1);
-    EXPECT_EQ(pWnd->m_nInChannel, 1);
-    EXPECT_EQ(pWnd->m_nOutDevice, 0);
-    EXPECT_EQ(pWnd->m_nInDevice, 0);
-    EXPECT_EQ(pWnd->m_nTempo, 120);
-    EXPECT_EQ(pWnd->m_nProgram, 0);
-    EXPECT_EQ(pWnd->m_nStartNote, 0);
-    EXPECT_FALSE(pWnd->m_bEcho);
-    ASSERT_EQ(pWnd->m_nLoops, 1);
-    EXPECT_EQ(pWnd->m_nCurLoop, 0);
-    EXPECT_EQ(pWnd->CurrentLoop()->m_nBars, 1);
+    const CSequencer& seq = pWnd->Sequencer();
+    EXPECT_EQ(seq.OutChannel(), 1);
+    EXPECT_EQ(seq.InChannel(), 1);
+    EXPECT_EQ(seq.OutDevice(), 0);
+    EXPECT_EQ(seq.InDevice(), 0);
+    EXPECT_EQ(seq.Tempo(), 120);
+    EXPECT_EQ(seq.Program(), 0);
+    EXPECT_EQ(seq.StartNote(), 0);
+    EXPECT_FALSE(seq.Echo());
+    ASSERT_EQ(seq.Bank().Count(), 1);
+    EXPECT_EQ(seq.Bank().CurrentIndex(), 0);
+    EXPECT_EQ(seq.CurrentLoop().Bars(), 1);
     EXPECT_EQ(pWnd->m_nVelocityButton, 5);
     EXPECT_EQ(pWnd->m_wndNotes.m_nNewVelocity, 72);
-    EXPECT_NE(pWnd->m_pClipLoop, nullptr);
+    // The clipboard is there from the start, a loop of its own with one empty bar.
+    EXPECT_NE(&seq.Bank().ClipLoop(), &seq.CurrentLoop());
+    EXPECT_EQ(seq.Bank().ClipLoop().Bars(), 1);
     EXPECT_TRUE(m_midi->IsOpen(0, true));
     EXPECT_TRUE(m_midi->IsOpen(0, false));
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
@@ -100,17 +104,17 @@ TEST_F(Startup, ASmallerWindowIsBroughtBackTo512By350Inside) {
 TEST_F(Startup, TheScrollBarsFollowTheCurrentLoop) {
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
-    CLoop* pSource = pWnd->CurrentLoop();
-    pSource->AddBar();
-    pSource->AddBar();
+    const CLoop* pSource = &pWnd->Sequencer().CurrentLoop();
+    pWnd->OnLengthenLoop();
+    pWnd->OnLengthenLoop();
     pWnd->OnCopyLoop();
     {
         CHoldKey ctrl(VK_CONTROL);
         pWnd->OnStepLoop(+1); // a new empty loop
     }
-    CLoop* pTarget = pWnd->CurrentLoop();
-    ASSERT_NE(pTarget, pSource);
-    pTarget->m_nTopNote = 100;
+    ASSERT_NE(&pWnd->Sequencer().CurrentLoop(), pSource);
+    CLoopView& target = pWnd->CurrentView();
+    target.m_nTopNote = 100;
     int nMin = -1, nMax = -1;
     pWnd->m_wndHScroll.GetScrollRange(&nMin, &nMax);
     EXPECT_EQ(nMax, 3) << "one bar: four beats";
@@ -118,7 +122,7 @@ TEST_F(Startup, TheScrollBarsFollowTheCurrentLoop) {
     pWnd->m_wndHScroll.GetScrollRange(&nMin, &nMax);
     EXPECT_EQ(nMin, 0);
     EXPECT_EQ(nMax, 11);
-    EXPECT_EQ(pTarget->m_nTopNote, 100);
+    EXPECT_EQ(target.m_nTopNote, 100);
     EXPECT_EQ(pWnd->m_wndVScroll.GetScrollPos(), 127 - 100);
     Close();
 }
@@ -126,26 +130,28 @@ TEST_F(Startup, TheScrollBarsFollowTheCurrentLoop) {
 TEST_F(Startup, SettingsChangedWhileRunningAreFoundAtTheNextStart) {
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
-    pWnd->m_nTempo = 333;
-    pWnd->m_nProgram = 17;
-    pWnd->m_nOutChannel = 10;
-    pWnd->m_nInChannel = 3;
-    pWnd->m_nStartNote = 48;
-    pWnd->m_bEcho = TRUE;
+    CSequencer& seq = pWnd->Sequencer();
+    seq.SetTempo(333);
+    seq.SetProgram(17);
+    seq.SetOutChannel(10);
+    seq.SetInChannel(3);
+    seq.SetStartNote(48);
+    seq.SetEcho(true);
     pWnd->SelectMidiOut(1);
     pWnd->SelectMidiIn(1); // None
     Close();
 
     pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
-    EXPECT_EQ(pWnd->m_nTempo, 333);
-    EXPECT_EQ(pWnd->m_nProgram, 17);
-    EXPECT_EQ(pWnd->m_nOutChannel.load(), 10);
-    EXPECT_EQ(pWnd->m_nInChannel, 3);
-    EXPECT_EQ(pWnd->m_nStartNote, 48);
-    EXPECT_TRUE(pWnd->m_bEcho);
-    EXPECT_EQ(pWnd->m_nOutDevice, 1);
-    EXPECT_EQ(pWnd->m_nInDevice, 1);
+    const CSequencer& again = pWnd->Sequencer();
+    EXPECT_EQ(again.Tempo(), 333);
+    EXPECT_EQ(again.Program(), 17);
+    EXPECT_EQ(again.OutChannel(), 10);
+    EXPECT_EQ(again.InChannel(), 3);
+    EXPECT_EQ(again.StartNote(), 48);
+    EXPECT_TRUE(again.Echo());
+    EXPECT_EQ(again.OutDevice(), 1);
+    EXPECT_EQ(again.InDevice(), 1);
     EXPECT_TRUE(m_midi->IsOpen(1, true));
     Close();
 }
@@ -153,14 +159,15 @@ TEST_F(Startup, SettingsChangedWhileRunningAreFoundAtTheNextStart) {
 TEST_F(Startup, ClosingWhileALoopPlaysSwitchesItsNotesOffAndKeepsTheSettings) {
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
-    pWnd->CurrentLoop()->PutCell(0, 60, MakeCell(200, 90));
-    pWnd->m_nTempo = 480;
-    pWnd->CurrentLoop()->Play(pWnd->m_pMidiOut.get(), pWnd->m_nTempo);
+    pWnd->Sequencer().CurrentLoop().PutCell(0, 60, MakeCell(200, 90));
+    pWnd->Sequencer().SetTempo(480);
+    pWnd->OnPlayLoop();
+    const UINT nStepTimer = pWnd->Sequencer().Player().TimerId();
     for (int i = 0; i < 100 && m_midi.Messages(0).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(m_midi.Messages(0), std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90)});
     Close();
-    EXPECT_EQ(CLoop::PlayingLoop(), nullptr);
+    EXPECT_FALSE(CTimerService::Instance().IsAlive(nStepTimer)) << "the loop still plays";
     EXPECT_EQ(m_midi.Messages(0),
               (std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90), CMidiOut::PackNoteOff(1, 60)}));
     EXPECT_FALSE(m_midi->IsOpen(0, true));
@@ -178,8 +185,8 @@ TEST_F(Startup, ADeviceThatCannotBeOpenedIsReportedAndNoneIsKept) {
     ASSERT_NE(pWnd, nullptr);
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
-    EXPECT_EQ(pWnd->m_nOutDevice, 1);
-    EXPECT_EQ(pWnd->m_nInDevice, 0); // no input devices: index 0 is None
+    EXPECT_EQ(pWnd->Sequencer().OutDevice(), 1);
+    EXPECT_EQ(pWnd->Sequencer().InDevice(), 0); // no input devices: index 0 is None
     Close();
 
     CWinApp reader;
@@ -201,13 +208,14 @@ TEST_F(Startup, StoredValuesOutsideTheirRangesAreBroughtIntoRange) {
     }
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
-    EXPECT_EQ(pWnd->m_nTempo, 30);
-    EXPECT_EQ(pWnd->m_nOutChannel.load(), 16);
-    EXPECT_EQ(pWnd->m_nInChannel, 1);
-    EXPECT_EQ(pWnd->m_nOutDevice, 0);
-    EXPECT_EQ(pWnd->m_nProgram, 127);
-    EXPECT_EQ(pWnd->m_nStartNote, 0);
-    EXPECT_TRUE(pWnd->m_bEcho);
+    const CSequencer& seq = pWnd->Sequencer();
+    EXPECT_EQ(seq.Tempo(), 30);
+    EXPECT_EQ(seq.OutChannel(), 16);
+    EXPECT_EQ(seq.InChannel(), 1);
+    EXPECT_EQ(seq.OutDevice(), 0);
+    EXPECT_EQ(seq.Program(), 127);
+    EXPECT_EQ(seq.StartNote(), 0);
+    EXPECT_TRUE(seq.Echo());
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     Close();
 }

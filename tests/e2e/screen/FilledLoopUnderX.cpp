@@ -6,7 +6,9 @@
 #include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/FrameWnd.h"
 #include "platform/windowing/UiThread.h"
+#include "ui/LoopView.h"
 #include "ui/MainWnd.h"
+#include "ui/NoteWindow.h"
 #include "ui/SequencerApp.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@ constexpr int kRowsShown = 16;     // rows of a new loop's view: 64 down to 49
 // A falling run of notes across the rows on screen, in every velocity, with a marker and a
 // note-off marker on the top row.
 void Fill(CLoop& loop) {
+    constexpr int kVelocityStep = CNoteWindow::kVelocityStep;
     for (int s = 0, i = 0; s < loop.StepCount(); s += kNoteSpacing, ++i) {
         const int nRow = kNewLoopTopNote - i % kRowsShown;
         loop.PutCell(s, nRow, MakeCell(kNoteLength, kVelocityStep * (i % kVelocityBands + 1)));
@@ -46,9 +49,10 @@ int main(int argc, char** argv) {
     auto* pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());
     if (!pWnd)
         return 1;
-    CLoop* pLoop = pWnd->CurrentLoop();
-    Fill(*pLoop);
+    CSequencer& sequencer = pWnd->Sequencer();
+    Fill(sequencer.CurrentLoop());
     pWnd->InvalidateRect(nullptr, FALSE);
-    pLoop->Play(pWnd->m_pMidiOut.get(), kTempo);
+    sequencer.SetTempo(kTempo);
+    sequencer.PlayCurrentLoop();
     return QApplication::exec();
 }

@@ -1,7 +1,9 @@
-// The loop's view position following the scroll bars: every scroll code on both bars, and the
-// bars a loop sets after its length changes. The host stands in for a 455 x 192 note window.
+// A loop's view: its position following the scroll bars (every scroll code on both bars), the
+// bars it sets after its loop's length changes, and the cells under a point. The host stands in
+// for a 455 x 192 note window.
+#include "ui/LoopView.h"
+
 #include "core/Loop.h"
-#include "core/LoopHost.h"
 #include "platform/system/ScrollCodes.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +16,8 @@ namespace {
 constexpr int kViewWidth = 455;  // pixels: page 7 horizontally
 constexpr int kViewHeight = 192; // pixels: page 16 vertically
 
-// Records what a loop does to its view.
-class CRecordingHost final : public ILoopHost {
+// Records what a view does to its window.
+class CRecordingHost final : public ILoopViewHost {
 public:
     int ViewWidth() const override { return kViewWidth; }
     int ViewHeight() const override { return kViewHeight; }
@@ -60,24 +62,25 @@ class LoopScroll : public ::testing::TestWithParam<ScrollCase> {};
 TEST_P(LoopScroll, MovesTheViewAndTheThumbTogether) {
     const ScrollCase& c = GetParam();
     CRecordingHost host;
-    CLoop loop(&host);
-    while (loop.m_nBars < c.nBars)
+    CLoop loop;
+    CLoopView view(loop, &host);
+    while (loop.Bars() < c.nBars)
         loop.AddBar();
     const bool bHorizontal = c.axis == LoopScrollAxis::Horizontal;
     if (bHorizontal)
-        loop.m_nLeftStep = c.nStartPos * kStepsPerScrollUnit;
+        view.m_nLeftStep = c.nStartPos * kStepsPerScrollUnit;
     else
-        loop.m_nTopNote = kNotes - 1 - c.nStartPos;
+        view.m_nTopNote = kNotes - 1 - c.nStartPos;
     host.Forget();
 
     if (bHorizontal)
-        loop.OnHScroll(c.nCode, c.nThumb);
+        view.OnHScroll(c.nCode, c.nThumb);
     else
-        loop.OnVScroll(c.nCode, c.nThumb);
+        view.OnVScroll(c.nCode, c.nThumb);
 
     const int nPos = c.expected.value_or(c.nStartPos);
-    EXPECT_EQ(loop.m_nLeftStep, bHorizontal ? nPos * kStepsPerScrollUnit : 0);
-    EXPECT_EQ(loop.m_nTopNote, bHorizontal ? kNewLoopTopNote : kNotes - 1 - nPos);
+    EXPECT_EQ(view.m_nLeftStep, bHorizontal ? nPos * kStepsPerScrollUnit : 0);
+    EXPECT_EQ(view.m_nTopNote, bHorizontal ? kNewLoopTopNote : kNotes - 1 - nPos);
     if (!c.expected) {
         EXPECT_TRUE(host.m_positions.empty());
         EXPECT_EQ(host.m_nInvalidations, 0);
@@ -89,7 +92,7 @@ TEST_P(LoopScroll, MovesTheViewAndTheThumbTogether) {
     EXPECT_EQ(host.m_positions[0].nPos, *c.expected);
     EXPECT_EQ(host.m_nInvalidations, 1);
     // The keyboard strip follows the vertical view only.
-    EXPECT_EQ(host.m_strips, bHorizontal ? std::vector<int>{} : std::vector<int>{loop.m_nTopNote});
+    EXPECT_EQ(host.m_strips, bHorizontal ? std::vector<int>{} : std::vector<int>{view.m_nTopNote});
 }
 
 constexpr auto H = LoopScrollAxis::Horizontal;
@@ -130,7 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LoopScrollBars, ANewLoopShowsNotes64DownWithTheVerticalThumbAt63) {
     CRecordingHost host;
-    CLoop loop(&host);
+    CLoop loop;
+    CLoopView view(loop, &host);
+    EXPECT_EQ(view.m_nLeftStep, 0);
+    EXPECT_EQ(view.m_nCursorStep, -1);
+    view.UpdateScrollBars();
     EXPECT_EQ(host.m_v.nMin, 0);
     EXPECT_EQ(host.m_v.nMax, 127);
     EXPECT_EQ(host.m_v.nPage, 16);
@@ -143,42 +150,90 @@ TEST(LoopScrollBars, ANewLoopShowsNotes64DownWithTheVerticalThumbAt63) {
 
 TEST(LoopScrollBars, AfterALengthChangeTheThumbFollowsTheViewKeptInTheNewRange) {
     CRecordingHost host;
-    CLoop loop(&host);
+    CLoop loop;
+    CLoopView view(loop, &host);
     for (int i = 0; i < 3; ++i)
         loop.AddBar();
-    loop.OnHScroll(SB_RIGHT, 0);
-    ASSERT_EQ(loop.m_nLeftStep, 72);
-    loop.m_nCursorStep = 80;
+    view.UpdateScrollBars();
+    view.OnHScroll(SB_RIGHT, 0);
+    ASSERT_EQ(view.m_nLeftStep, 72);
+    view.m_nCursorStep = 80;
 
     // Four bars to three: the last page now starts at position 5.
     loop.RemoveBar();
+    view.UpdateScrollBars();
     EXPECT_EQ(host.m_h.nMax, 11);
     EXPECT_EQ(host.m_h.nPos, 5);
-    EXPECT_EQ(loop.m_nLeftStep, 40);
-    EXPECT_EQ(loop.m_nCursorStep, -1);
+    EXPECT_EQ(view.m_nLeftStep, 40);
+    EXPECT_EQ(view.m_nCursorStep, -1);
 
     // Lengthening keeps the view where it is.
     loop.AddBar();
+    view.UpdateScrollBars();
     EXPECT_EQ(host.m_h.nMax, 15);
     EXPECT_EQ(host.m_h.nPos, 5);
-    EXPECT_EQ(loop.m_nLeftStep, 40);
+    EXPECT_EQ(view.m_nLeftStep, 40);
 }
 
 TEST(LoopScrollBars, ALoopMadeCurrentAgainIsShownWhereItWasLeft) {
     CRecordingHost host;
-    CLoop shown(&host);
+    CLoop shown;
+    CLoopView shownView(shown, &host);
     shown.AddBar();
-    shown.OnHScroll(SB_RIGHT, 0);
-    shown.OnVScroll(SB_THUMBTRACK, 90);
-    CLoop other(&host); // its construction puts its own view on the bars
+    shownView.UpdateScrollBars();
+    shownView.OnHScroll(SB_RIGHT, 0);
+    shownView.OnVScroll(SB_THUMBTRACK, 90);
+    CLoop other;
+    CLoopView(other, &host).UpdateScrollBars();
     EXPECT_EQ(host.m_h.nPos, 0);
 
     host.Forget();
-    shown.UpdateScrollBars();
+    shownView.UpdateScrollBars();
     EXPECT_EQ(host.m_h.nPos, 1);
-    EXPECT_EQ(shown.m_nLeftStep, 8);
+    EXPECT_EQ(shownView.m_nLeftStep, 8);
     EXPECT_EQ(host.m_v.nPos, 90);
     EXPECT_EQ(host.m_strips, std::vector<int>{37});
+}
+
+// The centre of a cell's box on screen, for the view as it is scrolled.
+int X(const CLoopView& view, int nStep) {
+    return (nStep - view.m_nLeftStep) * kStepWidth + 3;
+}
+int Y(const CLoopView& view, int nRow) {
+    return (view.m_nTopNote - nRow) * kRowHeight + 5;
+}
+
+TEST(LoopViewHitTests, PointToCellTruncatesTowardZeroAndTellsWhatLiesOutside) {
+    CLoop loop;
+    CLoopView view(loop);
+    view.m_nLeftStep = 8;
+    int nStep = 0, nRow = 0;
+    EXPECT_TRUE(view.PointToCell(-5, -3, nStep, nRow));
+    EXPECT_EQ(nStep, 8);
+    EXPECT_EQ(nRow, 64);
+    EXPECT_FALSE(view.PointToCell(8 * 30, 0, nStep, nRow)); // step 38 of a 32-step loop
+    EXPECT_EQ(nStep, 38);
+    EXPECT_FALSE(view.PointToCell(0, kRowHeight * 70, nStep, nRow)); // below note 0
+    EXPECT_EQ(nRow, -6);
+}
+
+TEST(LoopViewHitTests, TheNoteUnderAPointAndItsLastStep) {
+    CLoop loop;
+    CLoopView view(loop);
+    view.m_nTopNote = 70;
+    const int nRow = 60;
+    loop.PutCell(0, nRow, MakeCell(10, 72));
+    loop.PutCell(4, nRow, MakeCell(2, 72));
+    int nStep = -1, nFoundRow = -1;
+    EXPECT_TRUE(view.FindNoteAt(X(view, 7), Y(view, nRow), nStep, nFoundRow));
+    EXPECT_EQ(nStep, 0);
+    EXPECT_EQ(nFoundRow, nRow);
+    EXPECT_TRUE(view.IsOnNoteEnd(X(view, 9), Y(view, nRow)));
+    EXPECT_TRUE(view.IsOnNoteEnd(X(view, 5), Y(view, nRow)));
+    EXPECT_FALSE(view.IsOnNoteEnd(X(view, 4), Y(view, nRow)));
+    // Outside the loop there is no note, whatever the cells beyond its end hold.
+    EXPECT_FALSE(view.FindNoteAt(X(view, 40), Y(view, nRow), nStep, nFoundRow));
+    EXPECT_FALSE(view.IsOnNoteEnd(X(view, 40), Y(view, nRow)));
 }
 
 } // namespace

@@ -1,0 +1,273 @@
+// The sequencer without a window: what a MIDI message does (control notes cue loops or stop
+// playback, other messages on the input channel are echoed on the output channel), the learner
+// that takes input while it is set, input arriving through the inbox from a real port, the loss
+// of the MIDI system, and the panel's tempo and program steps.
+#include "core/Sequencer.h"
+
+#include "midi/MidiOut.h"
+#include "platform/system/MidiBackend.h"
+#include "platform/system/PostQueue.h"
+#include "support/ManualTimers.h"
+#include "support/VirtualMidi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kInChannel = 2;
+constexpr int kOutChannel = 10;
+constexpr int kStartNote = 36;
+constexpr int kLoops = 4;
+
+DWORD Msg(int nStatus, int nData1, int nData2 = 0) {
+    return static_cast<DWORD>(nStatus | (nData1 << 8) | (nData2 << 16));
+}
+
+class CRecordingView final : public ISequencerView {
+public:
+    int m_nActivity = 0;
+    std::vector<std::pair<bool, bool>> m_losses;
+
+    void OnMidiActivity() override { ++m_nActivity; }
+    void OnMidiSystemLost(bool bHadOutput, bool bHadInput) override {
+        m_losses.emplace_back(bHadOutput, bHadInput);
+    }
+};
+
+class CRecordingLearner final : public IStartNoteLearner {
+public:
+    int m_nChannel = kInChannel;
+    std::vector<int> m_learned;
+
+    int LearningChannel() const override { return m_nChannel; }
+    void OnStartNoteLearned(int nNote) override { m_learned.push_back(nNote); }
+};
+
+class Sequencer : public ::testing::Test {
+protected:
+    CVirtualMidi m_midi{1, 1};
+    CManualTimers m_timers;
+    CRecordingView m_view;
+    CSequencer m_seq{nullptr, &m_view};
+
+    void SetUp() override {
+        DispatchPostedMessages();
+        ASSERT_TRUE(m_seq.SelectMidiOut(0));
+        while (m_seq.Bank().Count() < kLoops)
+            m_seq.Bank().InsertLoop();
+        m_seq.SetInChannel(kInChannel);
+        m_seq.SetOutChannel(kOutChannel);
+        m_seq.SetStartNote(kStartNote);
+        m_midi->ClearSent(0);
+    }
+
+    // The bank index of a loop, -1 for none.
+    int Index(const CLoop* pLoop) const {
+        for (int i = 0; i < m_seq.Bank().Count(); ++i)
+            if (&m_seq.Bank().Loop(i) == pLoop)
+                return i;
+        return -1;
+    }
+    int Playing() const { return Index(m_seq.PlayingLoop()); }
+    int Cued() const { return Index(m_seq.Player().CuedLoop()); }
+    void Play(int i) {
+        m_seq.CueLoop(i); // nothing plays: it starts at once
+        ASSERT_EQ(Playing(), i);
+    }
+};
+
+struct DispatchCase {
+    const char* name;
+    DWORD dwIn;
+    bool bEcho;
+    int nPlayingBefore; // -1: nothing plays
+    int nPlayingAfter;  // -1: nothing plays
+    int nCueAfter;      // the playing loop's cue, -1: none
+    std::vector<DWORD> echoed;
+};
+
+class SequencerDispatch : public Sequencer, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(SequencerDispatch, EachMessageHasItsEffect) {
+    const DispatchCase& c = GetParam();
+    m_seq.SetEcho(c.bEcho);
+    if (c.nPlayingBefore >= 0)
+        Play(c.nPlayingBefore);
+    m_midi->ClearSent(0);
+    m_seq.OnMidiInData(c.dwIn);
+    EXPECT_EQ(Playing(), c.nPlayingAfter);
+    EXPECT_EQ(Cued(), c.nCueAfter);
+    EXPECT_EQ(m_midi.Messages(), c.echoed);
+    EXPECT_EQ(m_view.m_nActivity, 1) << "every message shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SequencerDispatch,
+    ::testing::Values(
+        DispatchCase{"FirstControlNoteStartsLoop0", Msg(0x91, 36, 100), true, -1, 0, -1, {}},
+        DispatchCase{"ControlNoteCuesLoop3WhileLoop0Plays", Msg(0x91, 39, 100), true, 0, 0, 3, {}},
+        DispatchCase{"StopNoteStops", Msg(0x91, 40, 100), true, 1, -1, -1, {}},
+        DispatchCase{
+            "NoteBelowTheRangeIsEchoed", Msg(0x91, 35, 90), true, -1, -1, -1, {Msg(0x99, 35, 90)}},
+        DispatchCase{
+            "NoteAboveTheRangeIsEchoed", Msg(0x91, 41, 90), true, -1, -1, -1, {Msg(0x99, 41, 90)}},
+        DispatchCase{"WithoutEchoNothingGoesOut", Msg(0x91, 41, 90), false, -1, -1, -1, {}},
+        DispatchCase{
+            "OtherChannelIsDroppedEvenInTheRange", Msg(0x90, 36, 100), true, -1, -1, -1, {}},
+        DispatchCase{
+            "NoteOffOfAControlNoteIsEchoed", Msg(0x81, 36, 0), true, 0, 0, -1, {Msg(0x89, 36, 0)}},
+        DispatchCase{
+            "VelocityZeroIsAReleaseNotACue", Msg(0x91, 36, 0), true, 1, 1, -1, {Msg(0x99, 36, 0)}},
+        DispatchCase{"VelocityZeroStopNoteDoesNotStop", Msg(0x91, 40, 0), false, 1, 1, -1, {}},
+        DispatchCase{
+            "ControlChangeMovesChannel", Msg(0xB1, 7, 100), true, -1, -1, -1, {Msg(0xB9, 7, 100)}},
+        DispatchCase{"ProgramChangeKeepsItsOneDataByte",
+                     Msg(0xC1, 5, 0x33),
+                     true,
+                     -1,
+                     -1,
+                     -1,
+                     {Msg(0xC9, 5)}},
+        DispatchCase{"BitsAboveTheMessageAreNotPartOfIt",
+                     Msg(0xB1, 7, 100) | 0x5A000000,
+                     true,
+                     -1,
+                     -1,
+                     -1,
+                     {Msg(0xB9, 7, 100)}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A system message's low four bits are part of what it is, not a channel: with the input channel
+// set to match them, as a channel test alone would let it through, it is still neither echoed
+// (it would go out as another message) nor taken for anything else.
+TEST_F(Sequencer, NoSystemMessageIsEchoedWhateverTheInputChannel) {
+    m_seq.SetEcho(true);
+    Play(0);
+    for (int nStatus = 0xF0; nStatus <= 0xFF; ++nStatus) {
+        m_seq.SetInChannel((nStatus & 0x0F) + 1);
+        m_midi->ClearSent(0);
+        // Data bytes that would name a control note, for the kinds that carry data.
+        m_seq.OnMidiInData(Msg(nStatus, kStartNote, 100));
+        EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{}) << std::hex << nStatus;
+        EXPECT_EQ(Playing(), 0) << std::hex << nStatus;
+        EXPECT_EQ(Cued(), -1) << std::hex << nStatus;
+    }
+}
+
+TEST_F(Sequencer, With128LoopsFromNote0EveryNoteCuesAndNoneStops) {
+    while (m_seq.Bank().Count() < kMaxLoops)
+        m_seq.Bank().InsertLoop();
+    m_seq.SetStartNote(0);
+    Play(0);
+    for (int n = 0; n < 128; ++n) {
+        m_seq.OnMidiInData(Msg(0x91, n, 64));
+        ASSERT_EQ(Playing(), 0) << n;
+        EXPECT_EQ(Cued(), n);
+    }
+}
+
+TEST_F(Sequencer, ALoopKeyPastTheLastLoopStopsPlayback) {
+    Play(1);
+    m_seq.CueLoop(kLoops);
+    EXPECT_EQ(Playing(), -1);
+}
+
+// While a learner is set (the settings dialog is open) it takes every message, and nothing else
+// happens to any of them: no cue, no stop, no echo, no activity.
+TEST_F(Sequencer, TheLearnerTakesEveryMessageAndOnlyItsChannelsNoteOnsTeach) {
+    CRecordingLearner learner;
+    m_seq.SetEcho(true);
+    Play(2);
+    m_seq.SetStartNoteLearner(&learner);
+    for (DWORD dwMsg : {Msg(0x91, 36, 100), Msg(0x91, 40, 100), Msg(0x91, 50, 0), Msg(0x90, 60, 90),
+                        Msg(0x81, 61, 0), Msg(0xB1, 7, 100), Msg(0xF8, 0)})
+        m_seq.OnMidiInData(dwMsg);
+    EXPECT_EQ(learner.m_learned, (std::vector<int>{36, 40, 50})) << "velocity 0 teaches too";
+    EXPECT_EQ(Playing(), 2);
+    EXPECT_EQ(Cued(), -1);
+    EXPECT_TRUE(m_midi.Messages().empty());
+    EXPECT_EQ(m_view.m_nActivity, 0);
+
+    m_seq.SetStartNoteLearner(nullptr);
+    m_seq.OnMidiInData(Msg(0x91, 36, 100));
+    EXPECT_EQ(Cued(), 0) << "without the learner the rules apply again";
+    EXPECT_EQ(m_view.m_nActivity, 1);
+}
+
+// From a device's thread to the sequencer: the input port delivers to the sequencer's inbox, and
+// the messages are judged on the user-interface thread when posted messages are dispatched.
+TEST_F(Sequencer, InputFromThePortReachesTheRulesThroughTheInbox) {
+    m_seq.SetEcho(true);
+    ASSERT_TRUE(m_seq.SelectMidiIn(0));
+    ASSERT_TRUE(m_midi->Inject(0, Msg(0x91, 37, 100))); // cues loop 1: starts it
+    ASSERT_TRUE(m_midi->Inject(0, Msg(0xB1, 1, 64)));
+    EXPECT_EQ(Playing(), -1) << "nothing happens before the user-interface thread takes it";
+    DispatchPostedMessages();
+    EXPECT_EQ(Playing(), 1);
+    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Msg(0xB9, 1, 64)});
+    EXPECT_EQ(m_view.m_nActivity, 2);
+}
+
+TEST_F(Sequencer, AfterCloseNothingPlaysAndInputOnItsWayIsDropped) {
+    ASSERT_TRUE(m_seq.SelectMidiIn(0));
+    ASSERT_TRUE(m_midi->Inject(0, Msg(0x91, 36, 100)));
+    Play(3);
+    m_seq.Close();
+    EXPECT_EQ(Playing(), -1);
+    EXPECT_FALSE(m_midi->IsOpen(0, false));
+    EXPECT_FALSE(m_midi->IsOpen(0, true));
+    DispatchPostedMessages();
+    EXPECT_EQ(Playing(), -1) << "a control note posted before the close started a loop";
+    EXPECT_EQ(m_view.m_nActivity, 0);
+    // The choices stay, to be kept in the settings.
+    EXPECT_EQ(m_seq.OutDevice(), 0);
+    EXPECT_EQ(m_seq.InDevice(), 0);
+}
+
+TEST_F(Sequencer, TheLossOfTheMidiSystemLeavesBothSidesNoneAndTellsTheViewWhatWasThere) {
+    ASSERT_TRUE(m_seq.SelectMidiIn(0));
+    Play(0);
+    PostMessage(MidiSystemLostWindow(), MM_MIDI_SYSTEM_LOST, 0, 0);
+    DispatchPostedMessages();
+    EXPECT_EQ(Playing(), -1);
+    EXPECT_EQ(m_seq.OutDevice(), 1); // None: the device count
+    EXPECT_EQ(m_seq.InDevice(), 1);
+    EXPECT_EQ(m_view.m_losses, (std::vector<std::pair<bool, bool>>{{true, true}}));
+    m_seq.OnMidiSystemLost();
+    EXPECT_EQ(m_view.m_losses.back(), std::make_pair(false, false)) << "None had nothing to lose";
+}
+
+TEST_F(Sequencer, TempoAndProgramStepsWrapAndTakeEffectOnlyWhenApplied) {
+    const struct {
+        int nFrom;
+        int d;
+        int nTo;
+    } tempos[] = {{30, -1, 480}, {480, +1, 30}, {100, +1, 101}, {100, -1, 99}},
+      programs[] = {{0, -1, 127}, {127, +1, 0}, {64, +1, 65}, {64, -1, 63}};
+    for (const auto& c : tempos) {
+        m_seq.SetTempo(c.nFrom);
+        m_seq.StepTempo(c.d);
+        EXPECT_EQ(m_seq.Tempo(), c.nTo) << c.nFrom << " by " << c.d;
+    }
+    for (const auto& c : programs) {
+        m_seq.SetProgram(c.nFrom);
+        m_seq.StepProgram(c.d);
+        EXPECT_EQ(m_seq.Program(), c.nTo) << c.nFrom << " by " << c.d;
+    }
+    EXPECT_TRUE(m_midi.Messages().empty()) << "a step sends nothing";
+    m_seq.SendProgram();
+    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{CMidiOut::PackProgramChange(kOutChannel, 63)});
+
+    m_seq.SetTempo(120);
+    Play(0);
+    m_seq.SetTempo(300);
+    EXPECT_EQ(m_seq.Player().Tempo(), 120) << "the playing loop keeps its tempo until applied";
+    m_seq.ApplyTempo();
+    EXPECT_EQ(m_seq.Player().Tempo(), 300);
+}
+
+} // namespace

@@ -16,7 +16,6 @@ constexpr UINT kCoarsestPeriodMs = 1000000;
 
 std::mutex g_backendMutex;
 std::shared_ptr<IMidiBackend> g_pBackend;
-std::atomic<int> g_nResolutionRequests{0};
 std::atomic<HWND> g_hMidiSystemLostWnd{nullptr};
 
 struct MidiOutHandle {
@@ -49,6 +48,10 @@ struct MidiInHandle final : IMidiInputSink {
                status < kFirstRealTime;
     }
 };
+
+bool IsTimerPeriod(UINT uPeriod) {
+    return uPeriod >= kFinestPeriodMs && uPeriod <= kCoarsestPeriodMs;
+}
 
 std::shared_ptr<IMidiBackend> Backend() {
     std::lock_guard lock(g_backendMutex);
@@ -101,7 +104,6 @@ MMRESULT midiOutGetDevCapsA(UINT uDeviceID, MIDIOUTCAPSA* pCaps, UINT cbCaps) {
     if (!Backend()->OutputName(static_cast<int>(uDeviceID), name))
         return MMSYSERR_BADDEVICEID;
     CopyName(name, pCaps->szPname);
-    pCaps->wChannelMask = 0xFFFF;
     return MMSYSERR_NOERROR;
 }
 
@@ -190,22 +192,15 @@ MMRESULT timeGetDevCaps(TIMECAPS* ptc, UINT cbtc) {
     if (!ptc || cbtc < sizeof(TIMECAPS))
         return TIMERR_NOCANDO;
     ptc->wPeriodMin = kFinestPeriodMs;
-    ptc->wPeriodMax = kCoarsestPeriodMs;
     return TIMERR_NOERROR;
 }
 
 MMRESULT timeBeginPeriod(UINT uPeriod) {
-    if (uPeriod < kFinestPeriodMs || uPeriod > kCoarsestPeriodMs)
-        return TIMERR_NOCANDO;
-    g_nResolutionRequests.fetch_add(1);
-    return TIMERR_NOERROR;
+    return IsTimerPeriod(uPeriod) ? TIMERR_NOERROR : TIMERR_NOCANDO;
 }
 
 MMRESULT timeEndPeriod(UINT uPeriod) {
-    if (uPeriod < kFinestPeriodMs || uPeriod > kCoarsestPeriodMs)
-        return TIMERR_NOCANDO;
-    g_nResolutionRequests.fetch_sub(1);
-    return TIMERR_NOERROR;
+    return IsTimerPeriod(uPeriod) ? TIMERR_NOERROR : TIMERR_NOCANDO;
 }
 
 UINT timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser, UINT fuEvent) {
@@ -224,8 +219,4 @@ UINT timeSetEventExact(DWORD dwMicroseconds, DWORD dwDivisor, LPTIMECALLBACK lpT
 
 MMRESULT timeKillEvent(UINT uTimerID) {
     return CTimerService::Instance().Kill(uTimerID) ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
-}
-
-int TimerResolutionRequests() {
-    return g_nResolutionRequests.load();
 }

@@ -29,23 +29,12 @@ struct MidiInHandle final : IMidiInputSink {
     int nDevice = -1;
     HWND hWnd = nullptr;
 
+    // The backend passes on only channel and common messages (ReceivedShortMessage), so each
+    // becomes MM_MIM_DATA as it is; no buffers for long messages are ever queued.
     void OnShortMessage(DWORD dwMsg) override {
-        if (hWnd && IsPostedInput(static_cast<BYTE>(dwMsg & 0xFF)))
+        if (hWnd)
             PostMessage(hWnd, MM_MIM_DATA, reinterpret_cast<WPARAM>(this),
                         static_cast<LPARAM>(dwMsg));
-    }
-
-    // Only channel and common messages become MM_MIM_DATA. Sysex is not a short message (and
-    // no buffers for long messages are ever queued), a byte below 0x80 is a stray data byte, and
-    // clock, active sensing and the other real-time bytes come dozens of times a second: none of
-    // them may crowd the ring that the user-interface thread drains.
-    static bool IsPostedInput(BYTE status) {
-        constexpr BYTE kFirstStatus = 0x80;
-        constexpr BYTE kSysexStart = 0xF0;
-        constexpr BYTE kSysexEnd = 0xF7;
-        constexpr BYTE kFirstRealTime = 0xF8;
-        return status >= kFirstStatus && status != kSysexStart && status != kSysexEnd &&
-               status < kFirstRealTime;
     }
 };
 

@@ -40,9 +40,6 @@ bool IsJackRunning() {
     return true;
 }
 
-constexpr BYTE kSysexStart = 0xF0;
-constexpr BYTE kFirstRealTime = 0xF8;
-
 } // namespace
 
 std::shared_ptr<IMidiBackend> CRtMidiBackend::Make() {
@@ -134,13 +131,12 @@ int CRtMidiBackend::OpenOutput(int nIndex) {
 void CRtMidiBackend::Send(int nHandle, DWORD dwMsg) {
     if (nHandle < 0 || nHandle >= kMaxOpen || !m_outputs[nHandle])
         return;
-    const BYTE bytes[3] = {static_cast<BYTE>(dwMsg & 0xFF), static_cast<BYTE>((dwMsg >> 8) & 0xFF),
-                           static_cast<BYTE>((dwMsg >> 16) & 0xFF)};
+    const auto bytes = ShortMessageBytes(dwMsg);
     const std::size_t nLength = ShortMessageLength(bytes[0]);
     if (nLength == 0)
         return;
     try {
-        m_outputs[nHandle]->sendMessage(bytes, nLength);
+        m_outputs[nHandle]->sendMessage(bytes.data(), nLength);
     } catch (...) {
     }
 }
@@ -171,19 +167,10 @@ bool CRtMidiBackend::InputName(int nIndex, std::string& name) {
 
 void CRtMidiBackend::OnInput(double, std::vector<unsigned char>* pMessage, void* pUser) {
     auto* pInput = static_cast<Input*>(pUser);
-    if (!pInput->bStarted.load(std::memory_order_acquire) || pMessage->empty())
+    if (!pInput->bStarted.load(std::memory_order_acquire))
         return;
-    const BYTE status = (*pMessage)[0];
-    // Clock and other real-time bytes arrive dozens of times a second and sysex is not a short
-    // message; neither may crowd the user-interface thread's queue. A message cut short (JACK
-    // passes on whatever a client wrote) would read as one with zero data bytes.
-    if (status == kSysexStart || status >= kFirstRealTime ||
-        pMessage->size() < ShortMessageLength(status))
-        return;
-    DWORD dwMsg = 0;
-    for (std::size_t i = 0; i < pMessage->size() && i < 3; ++i)
-        dwMsg |= static_cast<DWORD>((*pMessage)[i]) << (8 * i);
-    pInput->pSink->OnShortMessage(dwMsg);
+    if (const std::optional<DWORD> received = ReceivedShortMessage(*pMessage))
+        pInput->pSink->OnShortMessage(*received);
 }
 
 int CRtMidiBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {

@@ -32,8 +32,9 @@ public:
     void ClearSent(int nOutIndex);
     int OpenCount(int nIndex, bool bOutput);
     bool IsOpen(int nIndex, bool bOutput);
-    // Delivers a message from input device nInIndex, on the calling thread, if it is open and
-    // started. False when it is not.
+    // Sends a message from input device nInIndex, on the calling thread, if it is open and
+    // started; the sink gets it unless the backends' input filter drops it. False when the
+    // device is not open and started.
     bool Inject(int nInIndex, DWORD dwMsg);
 
     int OutputCount() override;

@@ -8,8 +8,8 @@
 #include "e2e/RequireJackServer.h"
 #include "midi/MidiIn.h"
 #include "platform/system/AppMainWnd.h"
+#include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
-#include "platform/system/RtMidiBackend.h"
 #include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/ComboBox.h"
 #include "platform/windowing/MessageBox.h"
@@ -36,17 +36,16 @@ constexpr std::uint8_t kClock = 0xF8;
 constexpr std::uint8_t kActiveSensing = 0xFE;
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
 
-// The program, as far as input goes: the RtMidi backend on the private server, a main window
-// handle that receives, and the main window that owns the input port.
+// The program, as far as input goes: the native JACK backend on the private server, a main
+// window handle that receives, and the main window that owns the input port.
 class JackInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         VX_REQUIRE_JACK_SERVER(m_server);
         m_pSource = std::make_unique<CJackMidiSource>(m_server.Name());
         ASSERT_TRUE(m_pSource->IsOpen());
-        // Made after the source exists: a JACK server without MIDI ports counts as no system.
-        auto pBackend = std::make_shared<CRtMidiBackend>(CRtMidiBackend::Systems::JackOnly);
-        ASSERT_STREQ(pBackend->ApiName(), "JACK");
+        auto pBackend = std::make_shared<CJackMidiBackend>();
+        ASSERT_TRUE(pBackend->IsConnected());
         SetMidiBackend(pBackend);
         DispatchPostedMessages();
         AfxSetMainWndHandle(m_window.Handle());

@@ -1,5 +1,8 @@
 // The multimedia services: MIDI output and input devices by index, short messages, and the
 // periodic timer, over the MIDI backend and the timer service.
+//
+// Threads: midiOutShortMsg from any thread, the other device functions on the user-interface
+// thread; the timer functions from any thread, a timer's own callback included.
 #pragma once
 
 #include "platform/system/TimerService.h"

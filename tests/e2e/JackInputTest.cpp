@@ -5,7 +5,6 @@
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
-#include "e2e/RequireJackServer.h"
 #include "midi/MidiIn.h"
 #include "platform/system/AppMainWnd.h"
 #include "platform/system/JackMidiBackend.h"
@@ -15,6 +14,7 @@
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
 #include "support/InputWindow.h"
+#include "support/MachineRequirement.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
 

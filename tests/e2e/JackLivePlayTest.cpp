@@ -7,7 +7,6 @@
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
-#include "e2e/RequireJackServer.h"
 #include "platform/system/AppMainWnd.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
@@ -15,6 +14,7 @@
 #include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/MachineRequirement.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>

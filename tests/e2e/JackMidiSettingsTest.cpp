@@ -11,6 +11,7 @@
 #include "platform/windowing/DialogScript.h"
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/MachineRequirement.h"
 #include "ui/MainWnd.h"
 #include "ui/MidiSettingsDlg.h"
 
@@ -60,8 +61,7 @@ std::map<std::pair<int, int>, int> Sounding(const std::vector<CJackMidiRecorder:
 class JackMidiSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!m_server.IsRunning())
-            GTEST_SKIP() << "JACK is not available here: " << m_server.Why();
+        VX_REQUIRE_JACK_SERVER(m_server);
         EnsureQtApplication();
         m_pFirst = std::make_unique<CJackMidiRecorder>(m_server.Name());
         m_pSecond = std::make_unique<CJackMidiRecorder>(m_server.Name());

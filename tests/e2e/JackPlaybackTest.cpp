@@ -4,11 +4,11 @@
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
-#include "e2e/RequireJackServer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/VirtualMidiBackend.h"
+#include "support/MachineRequirement.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/MachineRequirement.h"
 #include "support/RunningProgram.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
@@ -54,10 +55,9 @@ TEST_F(BuiltInSynth, AFirstStartPlaysThroughTheSynthesizer) {
         Start([] { return CFluidSynthDevice::Open(CFluidSynthDevice::Output::Offline); });
     ASSERT_NE(pWnd, nullptr);
     CFluidSynthDevice* pSynth = m_pBackend->Synth();
-    if (!pSynth) {
+    if (!pSynth)
         Close();
-        GTEST_SKIP() << "no General MIDI SoundFont installed (tools/setup-debian.sh)";
-    }
+    VX_REQUIRE_SOUNDFONT(pSynth != nullptr);
     EXPECT_EQ(pWnd->m_nOutDevice, 0);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     pWnd->m_pMidiOut->NoteOn(1, 60, 100);

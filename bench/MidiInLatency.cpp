@@ -13,9 +13,9 @@
 #include "platform/system/MessageTarget.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/RtMidiBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/system/WindowRegistry.h"
 #include "platform/windowing/UiThread.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #ifdef VX_BENCH_JACK
 #include "e2e/JackMidiSource.h"

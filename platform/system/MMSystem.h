@@ -2,7 +2,7 @@
 // periodic timer, over the MIDI backend and the timer service.
 #pragma once
 
-#include "platform/system/TimerService.h"
+#include "platform/system/PeriodicTimers.h"
 #include "platform/system/WinTypes.h"
 
 struct HMIDIOUT__;

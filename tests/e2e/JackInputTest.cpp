@@ -10,11 +10,11 @@
 #include "platform/system/AppMainWnd.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/RtMidiBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/ComboBox.h"
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
 #include "support/InputWindow.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
 

@@ -12,9 +12,9 @@
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include "midi/MidiOut.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/RtMidiBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/DialogScript.h"
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 #include "ui/MidiSettingsDlg.h"
 

@@ -11,9 +11,9 @@
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/MessageBox.h"
 #include "support/InputWindow.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
 

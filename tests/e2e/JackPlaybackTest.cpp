@@ -8,7 +8,7 @@
 #include "midi/MidiOut.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/RtMidiBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>

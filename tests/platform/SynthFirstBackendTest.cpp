@@ -1,6 +1,6 @@
 // The synthesizer as output device 0 in front of another backend's devices.
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
-#include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/MessageBoxScript.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 

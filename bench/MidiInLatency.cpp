@@ -12,9 +12,9 @@
 #include "platform/system/AppMainWnd.h"
 #include "platform/system/MessageTarget.h"
 #include "platform/system/PostQueue.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/system/WindowRegistry.h"
 #include "platform/windowing/UiThread.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #ifdef VX_BENCH_JACK
 #include "e2e/JackMidiSource.h"

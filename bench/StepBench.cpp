@@ -2,8 +2,8 @@
 // a tick can do (128 note-offs and 128 note-ons).
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
-#include "platform/system/TimerService.h"
-#include "platform/system/VirtualMidiBackend.h"
+#include "support/system/ManualTimerService.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +20,9 @@ void BM_Step(benchmark::State& state) {
     auto pBackend = std::make_shared<CVirtualMidiBackend>();
     pBackend->AddOutput("bench");
     SetMidiBackend(pBackend);
-    CTimerService::Instance().SetManual(true);
     {
+        // Only the benchmark steps the loop: its timer never fires by itself.
+        CManualTimerService manualTimers;
         CMidiOut out(static_cast<int>(state.range(0)));
         CLoop loop;
         FillEveryCell(loop);
@@ -39,7 +40,6 @@ void BM_Step(benchmark::State& state) {
         }
         loop.Stop();
     }
-    CTimerService::Instance().SetManual(false);
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
 }
 BENCHMARK(BM_Step)->Arg(0)->Arg(1)->ArgNames({"none_port"});

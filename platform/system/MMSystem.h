@@ -5,7 +5,7 @@
 // thread; the timer functions from any thread, a timer's own callback included.
 #pragma once
 
-#include "platform/system/TimerService.h"
+#include "platform/system/PeriodicTimers.h"
 #include "platform/system/WinTypes.h"
 
 struct HMIDIOUT__;

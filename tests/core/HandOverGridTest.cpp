@@ -2,7 +2,6 @@
 // playback timers are given can be checked exactly, with no wall clock in the test.
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
-#include "platform/system/TimerService.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
 
@@ -19,7 +18,7 @@ constexpr long long kNsPerMinute = 60'000'000'000LL;
 
 Clock::time_point NextDeadline(const CLoop& loop) {
     Clock::time_point t;
-    EXPECT_TRUE(CTimerService::Instance().NextDeadline(loop.m_nTimerId, t));
+    EXPECT_TRUE(CManualTimers::NextDeadline(loop.m_nTimerId, t));
     return t;
 }
 

@@ -188,7 +188,7 @@ TEST_F(Playback, ACuedLoopTakesOverAtTheEndOfThePassAtTheOldTempo) {
     EXPECT_EQ(m_a.m_pOut, nullptr);
     EXPECT_EQ(m_a.m_pNext, nullptr);
     EXPECT_EQ(m_a.m_nPos, 32);
-    EXPECT_FALSE(CTimerService::Instance().IsAlive(uOldTimer));
+    EXPECT_FALSE(CManualTimers::IsAlive(uOldTimer));
     EXPECT_EQ(m_b.m_nTempo, 200);
     EXPECT_EQ(m_b.m_nPos, 0);
     EXPECT_EQ(Tick(m_b), std::vector<DWORD>{On(62, 80)});
@@ -235,7 +235,7 @@ TEST_F(Playback, SetTempoRetimesOnlyThePlayingLoop) {
     const UINT uOld = m_a.m_nTimerId;
     m_a.SetTempo(300);
     EXPECT_NE(m_a.m_nTimerId, uOld);
-    EXPECT_FALSE(CTimerService::Instance().IsAlive(uOld));
+    EXPECT_FALSE(CManualTimers::IsAlive(uOld));
     EXPECT_EQ(m_a.m_nTempo, 300);
     EXPECT_EQ(m_a.m_nPos, 7);
     m_b.Cue(&m_out, 120);

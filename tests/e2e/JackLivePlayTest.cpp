@@ -11,10 +11,10 @@
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
-#include "platform/system/VirtualMidiBackend.h"
-#include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
+#include "support/MessageBoxScript.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "support/MachineRequirement.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "e2e/JackAudioMeter.h"
 #include "e2e/JackServer.h"
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The synthesizer as output device 0 in front of another backend's devices.
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "support/MachineRequirement.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #include <gtest/gtest.h>
 

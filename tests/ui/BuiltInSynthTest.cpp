@@ -2,14 +2,14 @@
 // a held device when it cannot be had.
 #include "midi/MidiOut.h"
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
-#include "platform/windowing/DialogScript.h"
 #include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/MessageBox.h"
-#include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/DialogScript.h"
 #include "support/MachineRequirement.h"
+#include "support/MessageBoxScript.h"
+#include "support/ProfileSandbox.h"
 #include "support/RunningProgram.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 

@@ -1,7 +1,7 @@
 // The main window's choice of input device: what it opens and releases, and how it reports a
 // device it cannot have.
 #include "midi/MidiIn.h"
-#include "platform/windowing/MessageBox.h"
+#include "support/MessageBoxScript.h"
 #include "support/MidiInFixture.h"
 #include "ui/MainWnd.h"
 

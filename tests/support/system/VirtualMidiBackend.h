@@ -1,6 +1,6 @@
-// In-process MIDI devices for tests: outputs record what is sent with a timestamp, inputs deliver
-// what a test injects, and any device can be made to refuse an open, as a device held by another
-// program would. Thread-safe: the timer thread sends while a test reads.
+// In-process MIDI devices, installed with SetMidiBackend: outputs record what is sent with a
+// timestamp, inputs deliver what a test injects, and any device can be made to refuse an open, as
+// a device held by another program would. Any thread: the timer thread sends while a test reads.
 #pragma once
 
 #include "platform/system/MidiBackend.h"

@@ -1,4 +1,4 @@
-#include "platform/system/VirtualMidiBackend.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #include <algorithm>
 

@@ -19,8 +19,8 @@
 #include "e2e/JackServer.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/UiThread.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
 #include <QCoreApplication>

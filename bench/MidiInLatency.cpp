@@ -12,14 +12,14 @@
 #include "midi/MidiIn.h"
 #include "platform/system/MessageTarget.h"
 #include "platform/system/PostQueue.h"
-#include "platform/system/RtMidiBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/system/WindowRegistry.h"
 #include "platform/windowing/UiThread.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #ifdef VX_BENCH_JACK
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
+#include "platform/system/JackMidiBackend.h"
 #endif
 
 #include <QCoreApplication>
@@ -221,19 +221,20 @@ void RunJack(std::size_t nNotes) {
         return;
     }
     CJackMidiSource source(server.Name());
-    auto pRtMidi = std::make_shared<CRtMidiBackend>(CRtMidiBackend::Systems::JackOnly);
-    const int nDevice = source.IsOpen() ? FindInput(*pRtMidi, source.PortName()) : -1;
+    auto pJack = std::make_shared<CJackMidiBackend>();
+    const int nDevice =
+        source.IsOpen() && pJack->IsConnected() ? FindInput(*pJack, source.PortName()) : -1;
     if (nDevice < 0) {
         std::printf("JACK: not measured, the source's port is not an input device\n");
         return;
     }
     Timeline t(nNotes);
-    const bool bOk = Measure(pRtMidi, nDevice, t, [&](std::size_t i) {
+    const bool bOk = Measure(pJack, nDevice, t, [&](std::size_t i) {
         const DWORD dwMsg = NoteOn(i);
         source.Play({static_cast<std::uint8_t>(dwMsg), static_cast<std::uint8_t>(dwMsg >> 8),
                      static_cast<std::uint8_t>(dwMsg >> 16)});
     });
-    pRtMidi.reset();
+    pJack.reset();
     if (!bOk) {
         std::printf("JACK: not every note arrived\n");
         return;

@@ -2,10 +2,10 @@
 // palette, main frame with its skins, devices) and prints "painted" the moment the main window
 // has painted its first frame, then, after a second of idling, its resident memory.
 #include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/WinApp.h"
 #include "skin/GlobalPalette.h"
+#include "support/ProfileSandbox.h"
 #include "ui/MainWnd.h"
 
 #include "ProbeReport.h"

@@ -3,8 +3,8 @@
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
-#include "platform/system/TimerService.h"
-#include "platform/system/VirtualMidiBackend.h"
+#include "support/system/ManualTimerService.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +21,9 @@ void BM_Step(benchmark::State& state) {
     auto pBackend = std::make_shared<CVirtualMidiBackend>();
     pBackend->AddOutput("bench");
     SetMidiBackend(pBackend);
-    CTimerService::Instance().SetManual(true);
     {
+        // Only the benchmark steps the loop: its timer never fires by itself.
+        CManualTimerService manualTimers;
         CMidiOut out(static_cast<int>(state.range(0)));
         CLoop loop;
         FillEveryCell(loop);
@@ -43,7 +44,6 @@ void BM_Step(benchmark::State& state) {
         }
         player.Stop();
     }
-    CTimerService::Instance().SetManual(false);
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
 }
 BENCHMARK(BM_Step)->Arg(0)->Arg(1)->ArgNames({"none_port"});

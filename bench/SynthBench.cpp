@@ -16,8 +16,8 @@
 #include "platform/system/FluidSynthDevice.h"
 #include "platform/system/ShortMessageRing.h"
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/system/TimerService.h"
-#include "platform/system/VirtualMidiBackend.h"
+#include "support/system/ManualTimerService.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #include <fluidsynth.h>
 
@@ -207,6 +207,8 @@ constexpr int kSteps = 300;
 constexpr auto kStepSpacing = std::chrono::milliseconds(6);
 
 std::vector<double> StepCosts(int nDevice) {
+    // Only this function steps the loop: its timer never fires by itself.
+    CManualTimerService manualTimers;
     CMidiOut out(nDevice);
     CLoop loop;
     for (int n = 0; n < kNotes; ++n)
@@ -251,10 +253,8 @@ int main() {
 
     std::puts("3. One step of a loop with a note in every cell: 256 messages (microseconds)");
     SetMidiBackend(pBackend);
-    CTimerService::Instance().SetManual(true);
     const auto synth = Summarise(StepCosts(0));
     const auto none = Summarise(StepCosts(static_cast<int>(midiOutGetNumDevs())));
-    CTimerService::Instance().SetManual(false);
     Print("the synthesizer (JACK) as the device", synth, "us");
     Print("reference: the None port", none, "us");
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());

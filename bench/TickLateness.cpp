@@ -6,7 +6,7 @@
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/TimerService.h"
-#include "platform/system/VirtualMidiBackend.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #include <pthread.h>
 #include <sys/prctl.h>

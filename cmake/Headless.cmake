@@ -1,7 +1,12 @@
+# Two checks of the configure that keep the libraries in their rooms.
+#
 # vx_assert_headless(target): the model's libraries build and test without a display. Fails the
 # configure when the target links, directly or through another library, anything of Qt's GUI or
 # our windowing layer, or when one of its sources includes a header of the windowing layer, the
 # skins or the user interface.
+#
+# vx_assert_layers(), once every library is made: no library includes a header of a library
+# above it, by the layers set out below.
 function(_vx_collect_links target out)
     set(_seen ${${out}})
     get_target_property(_links ${target} LINK_LIBRARIES)
@@ -38,5 +43,117 @@ function(vx_assert_headless target)
         if(_bad)
             message(FATAL_ERROR "${_file} includes a window type: ${_bad}")
         endif()
+    endforeach()
+endfunction()
+
+# The layers, from the bottom up: each library's folder, then the folders of the libraries below
+# it, whose headers it may include besides its own. No library includes a header of one above
+# it, so each builds and tests with only what is under it. Only the program's libraries have
+# layers: a library of tests/, bench/ or tools/ may include anything.
+set(VX_LAYERS platform/system midi core file platform/windowing res skin ui)
+set(VX_BELOW_platform/system "")
+set(VX_BELOW_midi platform/system)
+set(VX_BELOW_core platform/system midi)
+set(VX_BELOW_file platform/system midi core)
+set(VX_BELOW_platform/windowing platform/system)
+set(VX_BELOW_res platform/system platform/windowing)
+set(VX_BELOW_skin platform/system platform/windowing res)
+set(VX_BELOW_ui platform/system midi core file platform/windowing res skin)
+set(_VX_UNLAYERED_FOLDERS "^(tests|bench|tools)(/|$)")
+
+# Every library target made in the directory or below it.
+function(_vx_libraries_under dir out)
+    set(_found "")
+    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target IN LISTS _targets)
+        get_target_property(_type ${_target} TYPE)
+        if(_type MATCHES "_LIBRARY$")
+            list(APPEND _found ${_target})
+        endif()
+    endforeach()
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_subdir IN LISTS _subdirs)
+        _vx_libraries_under(${_subdir} _below)
+        list(APPEND _found ${_below})
+    endforeach()
+    set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+# The target's own source files and the headers of its folder; not what the build generates.
+function(_vx_files_of target out)
+    get_target_property(_dir ${target} SOURCE_DIR)
+    get_target_property(_src ${target} SOURCES)
+    if(NOT _src)
+        set(_src "")
+    endif()
+    file(GLOB _headers ${_dir}/*.h)
+    set(_files "")
+    foreach(_file IN LISTS _src _headers)
+        if(_file MATCHES "\\$<")
+            continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH _file BASE_DIRECTORY ${_dir} NORMALIZE)
+        cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${_file} NORMALIZE _generated)
+        if(NOT _generated)
+            list(APPEND _files ${_file})
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES _files)
+    set(${out} ${_files} PARENT_SCOPE)
+endfunction()
+
+# The number of the file's first line that is exactly the given text.
+function(_vx_line_of file text out)
+    file(READ ${file} _content)
+    string(FIND "\n${_content}" "\n${text}" _at)
+    string(SUBSTRING "${_content}" 0 ${_at} _before)
+    string(REGEX REPLACE "[^\n]" "" _newlines "${_before}")
+    string(LENGTH "${_newlines}" _line)
+    math(EXPR _line "${_line} + 1")
+    set(${out} ${_line} PARENT_SCOPE)
+endfunction()
+
+# An error, which fails the configure once every file is read, for each include in the file of a
+# header of the given folders.
+function(_vx_report_includes_of file folders layer)
+    set(_include "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">]")
+    file(STRINGS ${file} _lines REGEX "${_include}")
+    foreach(_text IN LISTS _lines)
+        string(REGEX MATCH "${_include}" _ignored "${_text}")
+        set(_path ${CMAKE_MATCH_1})
+        foreach(_folder IN LISTS folders)
+            if(_path MATCHES "^${_folder}/")
+                _vx_line_of(${file} "${_text}" _line)
+                message(SEND_ERROR "${file}:${_line}: includes ${_path}, a header of ${_folder}/, "
+                    "which is above ${layer}/: a library includes only its own headers and those "
+                    "of the libraries below it (cmake/Headless.cmake)")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# vx_assert_layers(): fails the configure, with the file and the line, for every include of a
+# header of a library above the including one, and for a library whose folder has no layer.
+function(vx_assert_layers)
+    _vx_libraries_under(${CMAKE_SOURCE_DIR} _libraries)
+    foreach(_library IN LISTS _libraries)
+        get_target_property(_dir ${_library} SOURCE_DIR)
+        file(RELATIVE_PATH _layer ${CMAKE_SOURCE_DIR} ${_dir})
+        if(_layer MATCHES "${_VX_UNLAYERED_FOLDERS}")
+            continue()
+        endif()
+        if(NOT _layer IN_LIST VX_LAYERS)
+            message(FATAL_ERROR "${_library} in ${_layer}/ has no layer: give its folder one, with "
+                "the folders below it, in cmake/Headless.cmake")
+        endif()
+        set(_above ${VX_LAYERS})
+        list(REMOVE_ITEM _above ${_layer} ${VX_BELOW_${_layer}})
+        if(NOT _above)
+            continue()
+        endif()
+        _vx_files_of(${_library} _files)
+        foreach(_file IN LISTS _files)
+            _vx_report_includes_of(${_file} "${_above}" ${_layer})
+        endforeach()
     endforeach()
 endfunction()

@@ -1,11 +1,15 @@
 #include "midi/MidiOut.h"
 
+#include "platform/system/MidiStatus.h"
+
 #include <algorithm>
 
 namespace {
 // A song file may hold velocities up to 254, but a data byte above 127 reads as a status byte
 // to the receiver and corrupts the stream; the loudest a note can be sent is 127.
 constexpr int kMaxVelocity = 127;
+// A packed message's bytes step by this: the status lowest, then the first and second data byte.
+constexpr int kByteScale = 256;
 } // namespace
 
 CMidiOut::CMidiOut(int nDevice) : m_nDevice(nDevice) {
@@ -32,15 +36,18 @@ CMidiOut::~CMidiOut() {
 
 DWORD CMidiOut::PackNoteOn(int nChannel, int nNote, int nVelocity) {
     const int nVel = std::min(nVelocity, kMaxVelocity);
-    return static_cast<DWORD>((nVel * 256 + nNote) * 256 + 0x8F + nChannel);
+    return static_cast<DWORD>((nVel * kByteScale + nNote) * kByteScale +
+                              MidiStatus::OnChannel(MidiStatus::kNoteOn, nChannel));
 }
 
 DWORD CMidiOut::PackNoteOff(int nChannel, int nNote) {
-    return static_cast<DWORD>(nNote * 256 + 0x7F + nChannel);
+    return static_cast<DWORD>(nNote * kByteScale +
+                              MidiStatus::OnChannel(MidiStatus::kNoteOff, nChannel));
 }
 
 DWORD CMidiOut::PackProgramChange(int nChannel, int nProgram) {
-    return static_cast<DWORD>(nProgram * 256 + 0xBF + nChannel);
+    return static_cast<DWORD>(nProgram * kByteScale +
+                              MidiStatus::OnChannel(MidiStatus::kProgramChange, nChannel));
 }
 
 void CMidiOut::NoteOn(int nChannel, int nNote, int nVelocity) {

@@ -1,6 +1,6 @@
 // One MIDI output device, opened by index for the life of the object. The index equal to the
-// device count is None: usable, opens nothing, sends nothing. While a device is open the timer
-// resolution is held at its finest for playback.
+// device count is None: usable, opens nothing, sends nothing. While a device is open it asks for
+// the finest timer resolution, which the timer service always runs at.
 //
 // Threads: made and deleted on the user-interface thread; NoteOn and NoteOff are also called by
 // the playback step on the timer thread, which the port never outlives.

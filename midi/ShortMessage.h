@@ -2,19 +2,18 @@
 // lowest, then the first and the second data byte. Any thread.
 #pragma once
 
+#include "platform/system/MidiStatus.h"
 #include "platform/system/WinTypes.h"
 
 namespace ShortMessage {
 
-constexpr DWORD kNoteOn = 0x90;
-constexpr DWORD kProgramChange = 0xC0;
-constexpr DWORD kChannelPressure = 0xD0;
-// From here on a status carries no channel: its low bits are part of what it is.
-constexpr DWORD kFirstSystemStatus = 0xF0;
+using MidiStatus::kChannelMask;
+using MidiStatus::kChannelPressure;
+using MidiStatus::kKindMask;
+using MidiStatus::kNoteOn;
+using MidiStatus::kProgramChange;
 
 constexpr DWORD kStatusMask = 0xFF;
-constexpr DWORD kKindMask = 0xF0;
-constexpr DWORD kChannelMask = 0x0F;
 // A short message is at most three bytes; anything above them is not part of it.
 constexpr DWORD kMessageMask = 0xFFFFFF;
 constexpr DWORD kSecondDataByteMask = 0xFF0000;
@@ -33,7 +32,7 @@ constexpr int Channel(DWORD dwMsg) {
     return static_cast<int>(dwMsg & kChannelMask) + 1;
 }
 constexpr bool IsSystem(DWORD dwMsg) {
-    return Status(dwMsg) >= kFirstSystemStatus;
+    return Status(dwMsg) >= MidiStatus::kFirstSystem;
 }
 constexpr int DataByte1(DWORD dwMsg) {
     return static_cast<int>((dwMsg >> kDataBits) & kDataMask);

@@ -2,8 +2,8 @@
 // MIDI devices)", so that an item's index is the device index and the last item's is the None
 // index (the device count). A device whose name cannot be read still gets an item.
 //
-// Built apart from the ports (the vx_midi_lists library), so that the model, which uses the ports,
-// does not depend on Qt's widgets. User-interface thread only.
+// Built with the user interface (vx_ui), apart from the ports (vx_midi), so that the model, which
+// uses the ports, does not depend on Qt's widgets. User-interface thread only.
 #pragma once
 
 #include "midi/DeviceNames.h"

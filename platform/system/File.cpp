@@ -39,28 +39,16 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::size_t kTemporaryRandomDigits = 16; // hexadecimal
 
 int AccessFlags(UINT nOpenFlags) {
-    switch (nOpenFlags & kAccessMask) {
-    case CFile::modeWrite:
-        return O_WRONLY;
-    case CFile::modeReadWrite:
-        return O_RDWR;
-    default:
-        return O_RDONLY;
-    }
+    return (nOpenFlags & kAccessMask) == CFile::modeWrite ? O_WRONLY : O_RDONLY;
 }
 
 int CreateFlags(UINT nOpenFlags) {
-    if (!(nOpenFlags & CFile::modeCreate))
-        return 0;
-    if (nOpenFlags & CFile::modeCreateNew)
-        return O_CREAT | O_EXCL | O_NOFOLLOW;
-    return O_CREAT;
+    return (nOpenFlags & CFile::modeCreate) ? O_CREAT : 0;
 }
 
 // Emptying waits for the lock, so that an open refused by another's lock destroys nothing.
 bool Truncates(UINT nOpenFlags) {
-    return (nOpenFlags & CFile::modeCreate) && !(nOpenFlags & CFile::modeNoTruncate) &&
-           !(nOpenFlags & CFile::modeCreateNew);
+    return (nOpenFlags & CFile::modeCreate) != 0;
 }
 
 // 0 when the share mode asks for no lock.
@@ -69,7 +57,6 @@ int LockOperation(UINT nOpenFlags) {
     case CFile::shareDenyWrite:
         return LOCK_SH | LOCK_NB;
     case CFile::shareExclusive:
-    case CFile::shareDenyRead:
         return LOCK_EX | LOCK_NB;
     default:
         return 0;

@@ -31,22 +31,14 @@ class CFileException;
 
 class CFile {
 public:
+    // Without modeWrite a file is opened for reading; modeCreate makes it or empties it; with
+    // neither share mode it takes no lock.
     enum OpenFlags : UINT {
         modeRead = 0x0000,
         modeWrite = 0x0001,
-        modeReadWrite = 0x0002,
-        shareCompat = 0x0000,
         shareExclusive = 0x0010,
         shareDenyWrite = 0x0020,
-        shareDenyRead = 0x0030,
-        shareDenyNone = 0x0040,
-        modeNoInherit = 0x0080,
         modeCreate = 0x1000,
-        modeNoTruncate = 0x2000,
-        typeText = 0x4000,
-        typeBinary = 0x8000,
-        // Ours: with modeCreate, fails when anything, a link included, already has the name.
-        modeCreateNew = 0x100000,
     };
 
     CFile() = default;

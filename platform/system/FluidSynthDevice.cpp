@@ -1,5 +1,7 @@
 #include "platform/system/FluidSynthDevice.h"
 
+#include "platform/system/MidiBackend.h"
+
 #include <fluidsynth.h>
 #include <jack/jack.h>
 
@@ -15,16 +17,7 @@ constexpr const char* kJackDriver = "jack";
 constexpr const char* kAudioDrivers[] = {kJackDriver, "pipewire", "pulseaudio", "alsa"};
 constexpr const char* kJackClientName = CFluidSynthDevice::kDeviceName;
 
-constexpr BYTE kStatusMask = 0xF0;
-constexpr BYTE kChannelMask = 0x0F;
 constexpr int kMaxDataValue = 127;
-constexpr BYTE kNoteOff = 0x80;
-constexpr BYTE kNoteOn = 0x90;
-constexpr BYTE kKeyPressure = 0xA0;
-constexpr BYTE kControlChange = 0xB0;
-constexpr BYTE kProgramChange = 0xC0;
-constexpr BYTE kChannelPressure = 0xD0;
-constexpr BYTE kPitchBend = 0xE0;
 constexpr int kDataBits = 7;
 
 void Quiet(int, const char*, void*) {}
@@ -51,11 +44,6 @@ jack_nframes_t RunningJackSampleRate() {
     const jack_nframes_t nRate = jack_get_sample_rate(pClient);
     jack_client_close(pClient);
     return nRate;
-}
-
-int DataByte(DWORD dwMsg, int nByte) {
-    constexpr DWORD kByteMask = 0xFF;
-    return static_cast<int>((dwMsg >> (8 * nByte)) & kByteMask);
 }
 
 } // namespace
@@ -150,12 +138,13 @@ void CFluidSynthDevice::TakeSent() {
 }
 
 void CFluidSynthDevice::Play(DWORD dwMsg) {
-    const auto status = static_cast<BYTE>(DataByte(dwMsg, 0));
+    using namespace MidiStatus;
+    const auto [status, data1, data2] = ShortMessageBytes(dwMsg);
     const int nChannel = status & kChannelMask;
-    const int nData1 = DataByte(dwMsg, 1);
+    const int nData1 = data1;
     // A song file may hold velocities up to 254, sent unchanged; the synthesizer takes 127 at most.
-    const int nData2 = std::min(DataByte(dwMsg, 2), kMaxDataValue);
-    switch (status & kStatusMask) {
+    const int nData2 = std::min(static_cast<int>(data2), kMaxDataValue);
+    switch (status & kKindMask) {
     case kNoteOff:
         fluid_synth_noteoff(m_pSynth, nChannel, nData1);
         break;

@@ -24,9 +24,6 @@ constexpr auto kDrainPoll = 1ms;
 // A connection carries what was written in a cycle only once that cycle has run to its end.
 constexpr std::uint64_t kCyclesToDeliver = 2;
 
-constexpr BYTE kSysexStart = 0xF0;
-constexpr BYTE kFirstRealTime = 0xF8;
-
 void Quiet(const char*) {}
 
 // The deadline on JACK's clock, in microseconds: both clocks are read together, so the tick's
@@ -219,8 +216,7 @@ int CJackMidiBackend::OpenOutput(int nIndex) {
 
 void CJackMidiBackend::Send(int nHandle, DWORD dwMsg) {
     TimedMidiEvent event;
-    for (std::size_t i = 0; i < event.bytes.size(); ++i)
-        event.bytes[i] = static_cast<std::uint8_t>((dwMsg >> (8 * i)) & 0xFF);
+    event.bytes = ShortMessageBytes(dwMsg);
     event.nBytes = ShortMessageLength(event.bytes[0]);
     if (nHandle < 0 || event.nBytes == 0)
         return;
@@ -401,23 +397,16 @@ void CJackMidiBackend::ReadInput(jack_nframes_t nFrames) {
     const jack_nframes_t nCycleFrame = jack_last_frame_time(m_pClient);
     for (jack_nframes_t i = 0; i < nCount; ++i) {
         jack_midi_event_t event;
-        if (jack_midi_event_get(&event, pBuffer, i) != 0 || event.size == 0)
+        if (jack_midi_event_get(&event, pBuffer, i) != 0)
             continue;
-        const BYTE status = event.buffer[0];
-        // Clock and other real-time bytes come dozens of times a second and sysex is no short
-        // message: neither may crowd the user-interface thread's queue. A message cut short
-        // would read as one with zero data bytes.
-        if (status == kSysexStart || status >= kFirstRealTime ||
-            event.size < ShortMessageLength(status))
+        const std::optional<DWORD> received = ReceivedShortMessage({event.buffer, event.size});
+        if (!received)
             continue;
-        DWORD dwMsg = 0;
-        for (std::size_t b = 0; b < event.size && b < 3; ++b)
-            dwMsg |= static_cast<DWORD>(event.buffer[b]) << (8 * b);
         const std::uint64_t nFrame = static_cast<std::uint64_t>(nCycleFrame) + event.time;
         for (Input& input : m_inputSlots) {
             IMidiInputSink* pSink = input.pSink.load();
             if (pSink && input.bStarted.load())
-                pSink->OnTimedShortMessage(dwMsg, nFrame);
+                pSink->OnTimedShortMessage(*received, nFrame);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/system/MidiBackend.h"
 #include "platform/system/PostQueue.h"
+#include "platform/system/TimerService.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +17,9 @@ constexpr UINT kCoarsestPeriodMs = 1000000;
 
 std::mutex g_backendMutex;
 std::shared_ptr<IMidiBackend> g_pBackend;
-std::atomic<int> g_nResolutionRequests{0};
 std::atomic<HWND> g_hMidiSystemLostWnd{nullptr};
+// Read by a tick that sets or kills a timer, so an atomic: no lock on the timer thread.
+std::atomic<IPeriodicTimers*> g_pPeriodicTimers{nullptr};
 
 struct MidiOutHandle {
     std::shared_ptr<IMidiBackend> pBackend;
@@ -30,25 +32,18 @@ struct MidiInHandle final : IMidiInputSink {
     int nDevice = -1;
     HWND hWnd = nullptr;
 
+    // The backend passes on only channel and common messages (ReceivedShortMessage), so each
+    // becomes MM_MIM_DATA as it is; no buffers for long messages are ever queued.
     void OnShortMessage(DWORD dwMsg) override {
-        if (hWnd && IsPostedInput(static_cast<BYTE>(dwMsg & 0xFF)))
+        if (hWnd)
             PostMessage(hWnd, MM_MIM_DATA, reinterpret_cast<WPARAM>(this),
                         static_cast<LPARAM>(dwMsg));
     }
-
-    // Only channel and common messages become MM_MIM_DATA. Sysex is not a short message (and
-    // no buffers for long messages are ever queued), a byte below 0x80 is a stray data byte, and
-    // clock, active sensing and the other real-time bytes come dozens of times a second: none of
-    // them may crowd the ring that the user-interface thread drains.
-    static bool IsPostedInput(BYTE status) {
-        constexpr BYTE kFirstStatus = 0x80;
-        constexpr BYTE kSysexStart = 0xF0;
-        constexpr BYTE kSysexEnd = 0xF7;
-        constexpr BYTE kFirstRealTime = 0xF8;
-        return status >= kFirstStatus && status != kSysexStart && status != kSysexEnd &&
-               status < kFirstRealTime;
-    }
 };
+
+bool IsTimerPeriod(UINT uPeriod) {
+    return uPeriod >= kFinestPeriodMs && uPeriod <= kCoarsestPeriodMs;
+}
 
 std::shared_ptr<IMidiBackend> Backend() {
     std::lock_guard lock(g_backendMutex);
@@ -70,7 +65,16 @@ void CopyName(const std::string& name, char (&dest)[kMaxPnameLen]) {
     std::memcpy(dest, name.data(), nLength);
 }
 
+IPeriodicTimers& PeriodicTimers() {
+    IPeriodicTimers* pTimers = g_pPeriodicTimers.load(std::memory_order_acquire);
+    return pTimers ? *pTimers : CTimerService::Instance();
+}
+
 } // namespace
+
+IPeriodicTimers* SetPeriodicTimers(IPeriodicTimers* pTimers) {
+    return g_pPeriodicTimers.exchange(pTimers, std::memory_order_acq_rel);
+}
 
 IMidiBackend& MidiBackend() {
     return *Backend();
@@ -101,7 +105,6 @@ MMRESULT midiOutGetDevCapsA(UINT uDeviceID, MIDIOUTCAPSA* pCaps, UINT cbCaps) {
     if (!Backend()->OutputName(static_cast<int>(uDeviceID), name))
         return MMSYSERR_BADDEVICEID;
     CopyName(name, pCaps->szPname);
-    pCaps->wChannelMask = 0xFFFF;
     return MMSYSERR_NOERROR;
 }
 
@@ -190,42 +193,33 @@ MMRESULT timeGetDevCaps(TIMECAPS* ptc, UINT cbtc) {
     if (!ptc || cbtc < sizeof(TIMECAPS))
         return TIMERR_NOCANDO;
     ptc->wPeriodMin = kFinestPeriodMs;
-    ptc->wPeriodMax = kCoarsestPeriodMs;
     return TIMERR_NOERROR;
 }
 
 MMRESULT timeBeginPeriod(UINT uPeriod) {
-    if (uPeriod < kFinestPeriodMs || uPeriod > kCoarsestPeriodMs)
-        return TIMERR_NOCANDO;
-    g_nResolutionRequests.fetch_add(1);
-    return TIMERR_NOERROR;
+    return IsTimerPeriod(uPeriod) ? TIMERR_NOERROR : TIMERR_NOCANDO;
 }
 
 MMRESULT timeEndPeriod(UINT uPeriod) {
-    if (uPeriod < kFinestPeriodMs || uPeriod > kCoarsestPeriodMs)
-        return TIMERR_NOCANDO;
-    g_nResolutionRequests.fetch_sub(1);
-    return TIMERR_NOERROR;
+    return IsTimerPeriod(uPeriod) ? TIMERR_NOERROR : TIMERR_NOCANDO;
 }
 
 UINT timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser, UINT fuEvent) {
+    constexpr std::int64_t kUsPerMs = 1000;
     if (!(fuEvent & TIME_PERIODIC))
         return 0; // one-shot timers are not needed by anything here
-    return CTimerService::Instance().Set(uDelay, lpTimeProc, dwUser);
+    return PeriodicTimers().SetExact({static_cast<std::int64_t>(uDelay) * kUsPerMs, 1}, lpTimeProc,
+                                     dwUser, false);
 }
 
 UINT timeSetEventExact(DWORD dwMicroseconds, DWORD dwDivisor, LPTIMECALLBACK lpTimeProc,
                        DWORD_PTR dwUser, UINT fuEvent) {
     if (!(fuEvent & TIME_PERIODIC))
         return 0;
-    return CTimerService::Instance().SetExact({dwMicroseconds, dwDivisor}, lpTimeProc, dwUser,
-                                              (fuEvent & TIME_ON_CALLER_GRID) != 0);
+    return PeriodicTimers().SetExact({dwMicroseconds, dwDivisor}, lpTimeProc, dwUser,
+                                     (fuEvent & TIME_ON_CALLER_GRID) != 0);
 }
 
 MMRESULT timeKillEvent(UINT uTimerID) {
-    return CTimerService::Instance().Kill(uTimerID) ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
-}
-
-int TimerResolutionRequests() {
-    return g_nResolutionRequests.load();
+    return PeriodicTimers().Kill(uTimerID) ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
 }

@@ -1,8 +1,11 @@
 // The multimedia services: MIDI output and input devices by index, short messages, and the
 // periodic timer, over the MIDI backend and the timer service.
+//
+// Threads: midiOutShortMsg from any thread, the other device functions on the user-interface
+// thread; the timer functions from any thread, a timer's own callback included.
 #pragma once
 
-#include "platform/system/TimerService.h"
+#include "platform/system/PeriodicTimers.h"
 #include "platform/system/WinTypes.h"
 
 struct HMIDIOUT__;
@@ -28,33 +31,19 @@ constexpr UINT TIME_ON_CALLER_GRID = 0x1000;
 
 constexpr int kMaxPnameLen = 32;
 
+// A device's name, UTF-8 and cut to fit, is all the program reads of a device.
 struct MIDIOUTCAPSA {
-    WORD wMid;
-    WORD wPid;
-    UINT vDriverVersion;
     char szPname[kMaxPnameLen];
-    WORD wTechnology;
-    WORD wVoices;
-    WORD wNotes;
-    WORD wChannelMask;
-    DWORD dwSupport;
 };
-static_assert(sizeof(MIDIOUTCAPSA) == 52);
 
 struct MIDIINCAPSA {
-    WORD wMid;
-    WORD wPid;
-    UINT vDriverVersion;
     char szPname[kMaxPnameLen];
-    DWORD dwSupport;
 };
-static_assert(sizeof(MIDIINCAPSA) == 44);
 
+// Milliseconds.
 struct TIMECAPS {
     UINT wPeriodMin;
-    UINT wPeriodMax;
 };
-static_assert(sizeof(TIMECAPS) == 8);
 
 UINT midiOutGetNumDevs();
 MMRESULT midiOutGetDevCapsA(UINT uDeviceID, MIDIOUTCAPSA* pCaps, UINT cbCaps);
@@ -74,6 +63,8 @@ MMRESULT midiInOpen(HMIDIIN* phmi, UINT uDeviceID, DWORD_PTR dwCallback, DWORD_P
 MMRESULT midiInStart(HMIDIIN hmi);
 MMRESULT midiInClose(HMIDIIN hmi);
 
+// The timer service always runs at its finest resolution, a millisecond: timeGetDevCaps gives it,
+// and timeBeginPeriod and timeEndPeriod accept a period from it to 1000 s and change nothing.
 MMRESULT timeGetDevCaps(TIMECAPS* ptc, UINT cbtc);
 MMRESULT timeBeginPeriod(UINT uPeriod);
 MMRESULT timeEndPeriod(UINT uPeriod);
@@ -85,7 +76,3 @@ UINT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc, DWOR
 UINT timeSetEventExact(DWORD dwMicroseconds, DWORD dwDivisor, LPTIMECALLBACK lpTimeProc,
                        DWORD_PTR dwUser, UINT fuEvent);
 MMRESULT timeKillEvent(UINT uTimerID);
-
-// How many timeBeginPeriod calls are not yet matched by timeEndPeriod. The timer service always
-// runs at millisecond resolution; the count lets tests see that ports ask for it as they should.
-int TimerResolutionRequests();

@@ -1,14 +1,21 @@
 // What the multimedia functions need from a MIDI system: numbered output and input devices.
-// The RtMidi backend serves the running program; the virtual backend serves tests.
+// The running program has the native JACK backend when a JACK server runs, else RtMidi's for the
+// ALSA sequencer, with the built-in synthesizer put in front of either as output 0; the virtual
+// backend serves tests.
 //
 // Threads: Send may be called from the timer thread and must not allocate or block for long.
 // Input arrives on a backend thread and goes to the sink given at open, which only posts.
 #pragma once
 
+#include "platform/system/MidiStatus.h"
 #include "platform/system/WinTypes.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 // Posted (wParam and lParam 0) to the window set with SetMidiSystemLostWindow when the MIDI system
@@ -16,21 +23,60 @@
 // lists have changed.
 constexpr UINT MM_MIDI_SYSTEM_LOST = 0x2410;
 
+// A short message is at most this many bytes: a status and two data bytes.
+constexpr std::size_t kShortMessageBytes = 3;
+constexpr int kBitsPerByte = 8;
+
 // Bytes in a short message with this status byte; 0 for a data byte. Every backend sends a
 // message at its own length, so that no receiver's stream gets a byte too many or too few.
 constexpr std::uint8_t ShortMessageLength(BYTE status) {
-    if (status < 0x80)
+    using namespace MidiStatus;
+    if (status < kFirstStatus)
         return 0;
-    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0) || status == 0xF2)
+    if (status < kProgramChange || (status >= kPitchBend && status < kFirstSystem) ||
+        status == kSongPosition)
         return 3;
-    if (status < 0xE0 || status == 0xF1 || status == 0xF3)
+    if (status < kPitchBend || status == kTimeCodeQuarterFrame || status == kSongSelect)
         return 2;
     return 1;
 }
 
+// The bytes of a packed short message (status in bits 0-7, data in 8-15 and 16-23), status first.
+constexpr std::array<BYTE, kShortMessageBytes> ShortMessageBytes(DWORD dwMsg) {
+    constexpr DWORD kByteMask = 0xFF;
+    std::array<BYTE, kShortMessageBytes> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<BYTE>((dwMsg >> (kBitsPerByte * i)) & kByteMask);
+    return bytes;
+}
+
+// Only channel and common messages come in from a device. Sysex is no short message, a byte
+// below a status is a stray data byte, and clock, active sensing and the other real-time bytes
+// come dozens of times a second: none of them may crowd the ring that the user-interface thread
+// drains.
+constexpr bool IsReceivedStatus(BYTE status) {
+    using namespace MidiStatus;
+    return status >= kFirstStatus && status != kSysexStart && status != kSysexEnd &&
+           status < kFirstRealTime;
+}
+
+// What a backend received, as the packed short message its input sink is given: the bytes as
+// they came, up to three. Nothing for an empty message, what IsReceivedStatus refuses, or a
+// message cut short (a client may write anything into a JACK port), which would otherwise read
+// as one with zero data bytes. Any thread; allocates nothing.
+constexpr std::optional<DWORD> ReceivedShortMessage(std::span<const BYTE> bytes) {
+    if (bytes.empty() || !IsReceivedStatus(bytes[0]) || bytes.size() < ShortMessageLength(bytes[0]))
+        return std::nullopt;
+    DWORD dwMsg = 0;
+    for (std::size_t i = 0; i < bytes.size() && i < kShortMessageBytes; ++i)
+        dwMsg |= static_cast<DWORD>(bytes[i]) << (kBitsPerByte * i);
+    return dwMsg;
+}
+
 class IMidiInputSink {
 public:
-    // A short message (status in bits 0-7, data in 8-15 and 16-23), on any thread.
+    // A short message (status in bits 0-7, data in 8-15 and 16-23), on any thread. Backends
+    // deliver only what ReceivedShortMessage gives.
     virtual void OnShortMessage(DWORD dwMsg) = 0;
     // The same, from a backend that knows the frame of its clock the message arrived at.
     virtual void OnTimedShortMessage(DWORD dwMsg, std::uint64_t /*nFrame*/) {

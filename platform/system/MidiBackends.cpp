@@ -14,8 +14,7 @@ constexpr MakeMidiBackendFn kMidiBackends[] = {
     // A running JACK server, natively: one client, and every message at its frame.
     &CJackMidiBackend::Make,
     // RtMidi: the ALSA sequencer (a JACK server that starts later still reaches it). Last: it
-    // always answers, with no devices
-    // when neither system is there.
+    // always answers, with no devices when neither system is there.
     &CRtMidiBackend::Make,
 };
 

@@ -10,11 +10,7 @@ CPostQueue& CPostQueue::Instance() {
     return queue;
 }
 
-CPostQueue::CPostQueue() {
-    for (std::size_t i = 0; i < kCapacity; ++i)
-        m_slots[i].nSequence.store(i, std::memory_order_relaxed);
-    m_nWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-}
+CPostQueue::CPostQueue() : m_nWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 CPostQueue::~CPostQueue() {
     if (m_nWakeFd >= 0)
@@ -22,23 +18,9 @@ CPostQueue::~CPostQueue() {
 }
 
 bool CPostQueue::Post(const PostedMessage& msg) {
-    std::size_t pos = m_nEnqueue.load(std::memory_order_relaxed);
-    for (;;) {
-        Slot& slot = m_slots[pos & (kCapacity - 1)];
-        std::size_t seq = slot.nSequence.load(std::memory_order_acquire);
-        auto diff = static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos);
-        if (diff == 0) {
-            if (m_nEnqueue.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                slot.msg = msg;
-                slot.nSequence.store(pos + 1, std::memory_order_release);
-                break;
-            }
-        } else if (diff < 0) {
-            m_nDropped.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        } else {
-            pos = m_nEnqueue.load(std::memory_order_relaxed);
-        }
+    if (!m_ring.Push(msg)) {
+        m_nDropped.fetch_add(1, std::memory_order_relaxed);
+        return false;
     }
     if (m_nWakeFd >= 0) {
         const std::uint64_t one = 1;
@@ -49,15 +31,7 @@ bool CPostQueue::Post(const PostedMessage& msg) {
 }
 
 bool CPostQueue::Take(PostedMessage& msg) {
-    std::size_t pos = m_nDequeue.load(std::memory_order_relaxed);
-    Slot& slot = m_slots[pos & (kCapacity - 1)];
-    std::size_t seq = slot.nSequence.load(std::memory_order_acquire);
-    if (static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos + 1) < 0)
-        return false;
-    msg = slot.msg;
-    slot.nSequence.store(pos + kCapacity, std::memory_order_release);
-    m_nDequeue.store(pos + 1, std::memory_order_relaxed);
-    return true;
+    return m_ring.Pop(msg);
 }
 
 void CPostQueue::AcknowledgeWake() {

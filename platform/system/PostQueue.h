@@ -1,14 +1,14 @@
 // The posted-message queue: any thread posts, the user-interface thread drains.
 //
 // Posting must be safe on the timer thread and on a MIDI backend's input thread, where nothing may
-// allocate or wait for the user-interface thread. So the queue is a fixed ring of slots with
-// per-slot sequence numbers (a bounded multi-producer queue), and the wake-up is a write to an
-// eventfd that the user-interface thread watches. A full ring drops the message and counts it.
+// allocate or wait for the user-interface thread. So the queue is a bounded multi-producer ring,
+// and the wake-up is a write to an eventfd that the user-interface thread watches. A full ring
+// drops the message and counts it.
 #pragma once
 
+#include "platform/system/BoundedRing.h"
 #include "platform/system/WinTypes.h"
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 
@@ -42,14 +42,7 @@ public:
     std::size_t DroppedCount() const { return m_nDropped.load(std::memory_order_relaxed); }
 
 private:
-    struct Slot {
-        std::atomic<std::size_t> nSequence;
-        PostedMessage msg;
-    };
-
-    std::array<Slot, kCapacity> m_slots;
-    alignas(64) std::atomic<std::size_t> m_nEnqueue{0};
-    alignas(64) std::atomic<std::size_t> m_nDequeue{0};
+    CBoundedRing<PostedMessage, kCapacity> m_ring;
     std::atomic<std::size_t> m_nDropped{0};
     int m_nWakeFd = -1;
 };

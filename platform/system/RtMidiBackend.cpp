@@ -2,7 +2,6 @@
 
 #include <RtMidi.h>
 
-#include <jack/jack.h>
 #include <unistd.h>
 
 namespace {
@@ -13,9 +12,9 @@ constexpr const char* kClientName = "Vortiplex";
 // return values, so the callback swallows them.
 void IgnoreError(RtMidiError::Type, const std::string&, void*) {}
 
-template <class Port> std::unique_ptr<Port> MakePort(RtMidi::Api api) {
+template <class Port> std::unique_ptr<Port> MakePort() {
     try {
-        auto pPort = std::make_unique<Port>(api, kClientName);
+        auto pPort = std::make_unique<Port>(RtMidi::LINUX_ALSA, kClientName);
         pPort->setErrorCallback(IgnoreError, nullptr);
         return pPort;
     } catch (...) {
@@ -25,70 +24,22 @@ template <class Port> std::unique_ptr<Port> MakePort(RtMidi::Api api) {
 
 constexpr const char* kAlsaSequencerDevice = "/dev/snd/seq";
 
-void Quiet(const char*) {}
-
-// Whether a JACK server answers, asked without starting one. Asked here first because RtMidi
-// and libjack would otherwise report every failed connection on the terminal.
-bool IsJackRunning() {
-    jack_set_error_function(Quiet);
-    jack_set_info_function(Quiet);
-    jack_status_t status;
-    jack_client_t* pClient = jack_client_open("Vortiplex probe", JackNoStartServer, &status);
-    if (!pClient)
-        return false;
-    jack_client_close(pClient);
-    return true;
-}
-
-constexpr BYTE kSysexStart = 0xF0;
-constexpr BYTE kFirstRealTime = 0xF8;
-
 } // namespace
 
 std::shared_ptr<IMidiBackend> CRtMidiBackend::Make() {
     return std::make_shared<CRtMidiBackend>();
 }
 
-CRtMidiBackend::CRtMidiBackend(Systems systems) {
-    for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
-        if (systems == Systems::JackOnly && api != RtMidi::UNIX_JACK)
-            continue;
-        // Without the sequencer device ALSA cannot answer, and trying only fills the terminal.
-        if (api == RtMidi::LINUX_ALSA && access(kAlsaSequencerDevice, R_OK | W_OK) != 0)
-            continue;
-        if (api == RtMidi::UNIX_JACK && !IsJackRunning())
-            continue;
-        auto pOut = MakePort<RtMidiOut>(api);
-        if (!pOut)
-            continue;
-        auto pIn = MakePort<RtMidiIn>(api);
-        try {
-            // A JACK port object exists even without a server; it then finds no ports.
-            if (api == RtMidi::UNIX_JACK && pOut->getPortCount() == 0 &&
-                (!pIn || pIn->getPortCount() == 0))
-                continue;
-        } catch (...) {
-            continue;
-        }
-        m_nApi = api;
-        m_pOutProbe = std::move(pOut);
-        m_pInProbe = std::move(pIn);
+CRtMidiBackend::CRtMidiBackend() {
+    // Without the sequencer device ALSA cannot answer, and trying only fills the terminal.
+    if (access(kAlsaSequencerDevice, R_OK | W_OK) != 0)
         return;
-    }
+    m_pOutProbe = MakePort<RtMidiOut>();
+    if (m_pOutProbe)
+        m_pInProbe = MakePort<RtMidiIn>();
 }
 
 CRtMidiBackend::~CRtMidiBackend() = default;
-
-const char* CRtMidiBackend::ApiName() const {
-    switch (m_nApi) {
-    case RtMidi::LINUX_ALSA:
-        return "ALSA";
-    case RtMidi::UNIX_JACK:
-        return "JACK";
-    default:
-        return "none";
-    }
-}
 
 int CRtMidiBackend::OutputCount() {
     try {
@@ -110,12 +61,12 @@ bool CRtMidiBackend::OutputName(int nIndex, std::string& name) {
 }
 
 int CRtMidiBackend::OpenOutput(int nIndex) {
-    if (!m_nApi || nIndex < 0 || nIndex >= OutputCount())
+    if (nIndex < 0 || nIndex >= OutputCount())
         return -1;
     for (int h = 0; h < kMaxOpen; ++h) {
         if (m_outputs[h])
             continue;
-        auto pPort = MakePort<RtMidiOut>(static_cast<RtMidi::Api>(m_nApi));
+        auto pPort = MakePort<RtMidiOut>();
         if (!pPort)
             return -1;
         try {
@@ -134,13 +85,12 @@ int CRtMidiBackend::OpenOutput(int nIndex) {
 void CRtMidiBackend::Send(int nHandle, DWORD dwMsg) {
     if (nHandle < 0 || nHandle >= kMaxOpen || !m_outputs[nHandle])
         return;
-    const BYTE bytes[3] = {static_cast<BYTE>(dwMsg & 0xFF), static_cast<BYTE>((dwMsg >> 8) & 0xFF),
-                           static_cast<BYTE>((dwMsg >> 16) & 0xFF)};
+    const auto bytes = ShortMessageBytes(dwMsg);
     const std::size_t nLength = ShortMessageLength(bytes[0]);
     if (nLength == 0)
         return;
     try {
-        m_outputs[nHandle]->sendMessage(bytes, nLength);
+        m_outputs[nHandle]->sendMessage(bytes.data(), nLength);
     } catch (...) {
     }
 }
@@ -171,29 +121,20 @@ bool CRtMidiBackend::InputName(int nIndex, std::string& name) {
 
 void CRtMidiBackend::OnInput(double, std::vector<unsigned char>* pMessage, void* pUser) {
     auto* pInput = static_cast<Input*>(pUser);
-    if (!pInput->bStarted.load(std::memory_order_acquire) || pMessage->empty())
+    if (!pInput->bStarted.load(std::memory_order_acquire))
         return;
-    const BYTE status = (*pMessage)[0];
-    // Clock and other real-time bytes arrive dozens of times a second and sysex is not a short
-    // message; neither may crowd the user-interface thread's queue. A message cut short (JACK
-    // passes on whatever a client wrote) would read as one with zero data bytes.
-    if (status == kSysexStart || status >= kFirstRealTime ||
-        pMessage->size() < ShortMessageLength(status))
-        return;
-    DWORD dwMsg = 0;
-    for (std::size_t i = 0; i < pMessage->size() && i < 3; ++i)
-        dwMsg |= static_cast<DWORD>((*pMessage)[i]) << (8 * i);
-    pInput->pSink->OnShortMessage(dwMsg);
+    if (const std::optional<DWORD> received = ReceivedShortMessage(*pMessage))
+        pInput->pSink->OnShortMessage(*received);
 }
 
 int CRtMidiBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {
-    if (!m_nApi || nIndex < 0 || nIndex >= InputCount())
+    if (nIndex < 0 || nIndex >= InputCount())
         return -1;
     for (int h = 0; h < kMaxOpen; ++h) {
         Input& input = m_inputs[h];
         if (input.pPort)
             continue;
-        auto pPort = MakePort<RtMidiIn>(static_cast<RtMidi::Api>(m_nApi));
+        auto pPort = MakePort<RtMidiIn>();
         if (!pPort)
             return -1;
         input.pSink = pSink;

@@ -1,5 +1,9 @@
-// MIDI devices of the machine through RtMidi: the ALSA sequencer where it can be reached, else a
-// running JACK server. With neither there are no devices; nothing here throws or hangs.
+// MIDI devices of the machine's ALSA sequencer, through RtMidi. Where the sequencer cannot be
+// reached there are no devices; nothing here throws or hangs. A running JACK server is served by
+// the native JACK backend, which places each message at its frame.
+//
+// Threads: as for every backend (MidiBackend.h), Send also from the timer thread and the rest on
+// the user-interface thread; input arrives on RtMidi's own thread, which hands it to the sink.
 #pragma once
 
 #include "platform/system/MidiBackend.h"
@@ -16,17 +20,10 @@ class CRtMidiBackend final : public IMidiBackend {
 public:
     static constexpr int kMaxOpen = 16; // devices open at once in each direction
 
-    // Which MIDI systems may serve: the program takes the first one there, a test of the JACK
-    // path insists on JACK even on a machine with the ALSA sequencer.
-    enum class Systems { AlsaThenJack, JackOnly };
-
-    explicit CRtMidiBackend(Systems systems = Systems::AlsaThenJack);
+    CRtMidiBackend();
     ~CRtMidiBackend() override;
-    // Always a backend: with no system to reach, one with no devices.
+    // Always a backend: without the sequencer, one with no devices.
     static std::shared_ptr<IMidiBackend> Make();
-
-    // "ALSA", "JACK" or "none".
-    const char* ApiName() const;
 
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
@@ -49,7 +46,7 @@ private:
 
     static void OnInput(double dDelta, std::vector<unsigned char>* pMessage, void* pUser);
 
-    int m_nApi = 0; // RtMidi::Api of the system found, 0 when none
+    // The sequencer's lists; null where it did not answer.
     std::unique_ptr<RtMidiOut> m_pOutProbe;
     std::unique_ptr<RtMidiIn> m_pInProbe;
     std::array<std::unique_ptr<RtMidiOut>, kMaxOpen> m_outputs;

@@ -42,20 +42,18 @@ CTimerService::~CTimerService() {
     m_thread.join();
 }
 
-UINT CTimerService::Set(UINT uPeriodMs, LPTIMECALLBACK pfn, DWORD_PTR dwUser) {
-    constexpr std::int64_t kUsPerMs = 1000;
-    return SetExact({static_cast<std::int64_t>(uPeriodMs) * kUsPerMs, 1}, pfn, dwUser, false);
+CTimerService::GridPoint CTimerService::FirstTick(TimerPeriod period, bool bOnCallerGrid) {
+    if (!bOnCallerGrid || !t_pTick)
+        return GridPoint{Clock::now(), period, 1};
+    const GridPoint callerNext{t_pTick->origin, t_pTick->period, t_pTick->nTick + 1};
+    return callerNext.period == period ? callerNext : GridPoint{callerNext.At(), period, 0};
 }
 
 UINT CTimerService::SetExact(TimerPeriod period, LPTIMECALLBACK pfn, DWORD_PTR dwUser,
                              bool bOnCallerGrid) {
     if (period.nMicroseconds <= 0 || period.nDivisor <= 0 || pfn == nullptr)
         return 0;
-    GridPoint first{Clock::now(), period, 1};
-    if (bOnCallerGrid && t_pTick) {
-        const GridPoint callerNext{t_pTick->origin, t_pTick->period, t_pTick->nTick + 1};
-        first = callerNext.period == period ? callerNext : GridPoint{callerNext.At(), period, 0};
-    }
+    const GridPoint first = FirstTick(period, bOnCallerGrid);
     std::lock_guard lock(m_mutex);
     for (Timer& t : m_timers) {
         if (t.uId != 0)
@@ -75,21 +73,10 @@ std::optional<CTimerService::Clock::time_point> CTimerService::CurrentDeadline()
     return t_pTick->At();
 }
 
-bool CTimerService::NextDeadline(UINT uTimerId, Clock::time_point& deadline) {
-    std::lock_guard lock(m_mutex);
-    for (const Timer& t : m_timers) {
-        if (t.uId == uTimerId && t.uId != 0 && !t.bKilled) {
-            deadline = t.next.At();
-            return true;
-        }
-    }
-    return false;
-}
-
-void CTimerService::RunTick(const Timer& timer) {
+void CTimerService::RunTick(UINT uId, const GridPoint& at, LPTIMECALLBACK pfn, DWORD_PTR dwUser) {
     const GridPoint* pOuter = t_pTick;
-    t_pTick = &timer.next;
-    timer.pfn(timer.uId, 0, timer.dwUser, 0, 0);
+    t_pTick = &at;
+    pfn(uId, 0, dwUser, 0, 0);
     t_pTick = pOuter;
 }
 
@@ -121,43 +108,6 @@ bool CTimerService::Kill(UINT uTimerId) {
     return false;
 }
 
-void CTimerService::SetManual(bool bManual) {
-    std::lock_guard lock(m_mutex);
-    m_bManual = bManual;
-    m_wake.notify_all();
-}
-
-bool CTimerService::Fire(UINT uTimerId) {
-    Timer tick;
-    {
-        std::lock_guard lock(m_mutex);
-        for (Timer& t : m_timers) {
-            if (t.uId == uTimerId && uTimerId != 0 && !t.bKilled) {
-                tick = t;
-                ++t.next.nTick; // by hand the clock is the deadlines themselves
-            }
-        }
-    }
-    if (!tick.pfn)
-        return false;
-    RunTick(tick);
-    return true;
-}
-
-bool CTimerService::IsAlive(UINT uTimerId) {
-    std::lock_guard lock(m_mutex);
-    for (const Timer& t : m_timers) {
-        if (t.uId == uTimerId && t.uId != 0 && !t.bKilled)
-            return true;
-    }
-    return false;
-}
-
-bool CTimerService::IsRunning(UINT uTimerId) {
-    std::lock_guard lock(m_mutex);
-    return uTimerId != 0 && uTimerId == m_uRunningId;
-}
-
 CTimerService::Timer* CTimerService::Earliest() {
     Timer* pBest = nullptr;
     for (Timer& t : m_timers) {
@@ -185,7 +135,7 @@ void CTimerService::Run() {
     std::unique_lock lock(m_mutex);
     while (!m_bQuit) {
         Timer* pTimer = Earliest();
-        if (!pTimer || m_bManual) {
+        if (!pTimer) {
             m_wake.wait(lock);
             continue;
         }
@@ -198,7 +148,7 @@ void CTimerService::Run() {
         const Timer tick = *pTimer;
         m_uRunningId = tick.uId;
         lock.unlock();
-        RunTick(tick);
+        RunTick(tick.uId, tick.next, tick.pfn, tick.dwUser);
         lock.lock();
         m_uRunningId = 0;
         if (pTimer->uId != tick.uId || pTimer->bKilled)

@@ -1,4 +1,6 @@
-// The periodic timer service behind timeSetEvent and timeKillEvent.
+// The periodic timer service behind timeSetEvent and timeKillEvent: the program's periodic
+// timers (PeriodicTimers.h), unless another service is installed. Any thread may set and kill
+// timers.
 //
 // One thread runs every callback at absolute deadlines, origin + k x period on the monotonic
 // clock, so a late tick never delays the ones after it. A period is a fraction of microseconds
@@ -15,6 +17,7 @@
 // never waits for it, since that callback may be waiting for a lock the caller holds.
 #pragma once
 
+#include "platform/system/PeriodicTimers.h"
 #include "platform/system/WinTypes.h"
 
 #include <array>
@@ -25,20 +28,7 @@
 #include <optional>
 #include <thread>
 
-using LPTIMECALLBACK = void (*)(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1,
-                                DWORD_PTR dw2);
-
-// nMicroseconds / nDivisor microseconds; both above 0.
-struct TimerPeriod {
-    std::int64_t nMicroseconds = 0;
-    std::int64_t nDivisor = 1;
-
-    bool operator==(const TimerPeriod& other) const {
-        return nMicroseconds * other.nDivisor == other.nMicroseconds * nDivisor;
-    }
-};
-
-class CTimerService {
+class CTimerService final : public IPeriodicTimers {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kMaxTimers = 32;
@@ -50,29 +40,13 @@ public:
     CTimerService(const CTimerService&) = delete;
     CTimerService& operator=(const CTimerService&) = delete;
 
-    // 0 when the period is 0 or the table is full.
-    UINT Set(UINT uPeriodMs, LPTIMECALLBACK pfn, DWORD_PTR dwUser);
-    // With bOnCallerGrid and called from inside a callback, the first deadline is the calling
-    // tick's next one (with the same period the new timer keeps the caller's grid exactly);
-    // otherwise it is one period from now. 0 when the period is not above 0 or the table is full.
-    UINT SetExact(TimerPeriod period, LPTIMECALLBACK pfn, DWORD_PTR dwUser, bool bOnCallerGrid);
-    bool Kill(UINT uTimerId);
+    UINT SetExact(TimerPeriod period, LPTIMECALLBACK pfn, DWORD_PTR dwUser,
+                  bool bOnCallerGrid) override;
+    bool Kill(UINT uTimerId) override;
 
-    // Inside a callback: the deadline of the tick that runs on the calling thread; outside one,
+    // Inside a tick: the deadline of the tick that runs on the calling thread; outside one,
     // nothing. Any thread; reads only the calling thread's own state.
     static std::optional<Clock::time_point> CurrentDeadline();
-    // The deadline of a live timer's next tick; false when the timer is not alive.
-    bool NextDeadline(UINT uTimerId, Clock::time_point& deadline);
-
-    // Hand-driven mode for tests: while on, timers are set and killed as usual but never fire by
-    // themselves; Fire runs one tick of a live timer on the calling thread, as if at its next
-    // deadline, which then moves on by one period.
-    void SetManual(bool bManual);
-    bool Fire(UINT uTimerId);
-    bool IsAlive(UINT uTimerId);
-    // True while the timer thread runs a callback of this id. Once it reads false, everything
-    // that callback wrote is visible to the caller, so a caller may free what dwUser points to.
-    bool IsRunning(UINT uTimerId);
 
     // The point origin + nTick x period, exactly to the nanosecond.
     struct GridPoint {
@@ -82,6 +56,14 @@ public:
 
         Clock::time_point At() const;
     };
+
+    // The first deadline of a timer being set, as SetExact describes it. Every service of
+    // periodic timers starts its timers here and runs its ticks through RunTick, so that
+    // hand-overs stay on one grid and a tick's messages carry its deadline whoever runs it.
+    static GridPoint FirstTick(TimerPeriod period, bool bOnCallerGrid);
+    // Runs the tick of timer uId due at `at` on the calling thread, with `at` known to
+    // CurrentDeadline and FirstTick until pfn returns.
+    static void RunTick(UINT uId, const GridPoint& at, LPTIMECALLBACK pfn, DWORD_PTR dwUser);
 
 private:
     struct Timer {
@@ -94,8 +76,6 @@ private:
 
     void Run();
     Timer* Earliest();
-    // Runs one tick with its deadline known to CurrentDeadline on this thread.
-    static void RunTick(const Timer& timer);
     static void SkipMissedTicks(Timer& timer, Clock::time_point now);
 
     std::mutex m_mutex;
@@ -104,6 +84,5 @@ private:
     UINT m_uLastId = 0;
     UINT m_uRunningId = 0; // the timer whose callback runs on the timer thread, 0 when none
     bool m_bQuit = false;
-    bool m_bManual = false;
     std::thread m_thread;
 };

@@ -2,10 +2,10 @@
 
 #include "platform/system/CString.h"
 #include "platform/windowing/Brush.h"
+#include "platform/windowing/DisplayPalette.h"
 #include "platform/windowing/Palette.h"
 #include "platform/windowing/Pen.h"
 #include "platform/windowing/Rgn.h"
-#include "platform/windowing/SimulatedPaletteDisplay.h"
 #include "platform/windowing/StockObjects.h"
 #include "platform/windowing/Wnd.h"
 
@@ -24,6 +24,8 @@ constexpr int kTrueColourBits = 32;
 constexpr int kPaletteBits = 8;
 constexpr int kDibBitCount = 8;
 constexpr int kDisplayCaps = RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV;
+// A display is true colour unless it is said to have a palette.
+bool g_bDisplayHasPalette = false;
 // A DC's default text and background colours, the only ones the program draws text in.
 constexpr COLORREF kText = RGB(0, 0, 0);
 constexpr COLORREF kBackground = RGB(255, 255, 255);
@@ -89,6 +91,14 @@ int QtTextFlags(UINT nFormat) {
 }
 } // namespace
 
+bool DisplayHasPalette() {
+    return g_bDisplayHasPalette;
+}
+
+bool SetDisplayHasPalette(bool bPalette) {
+    return std::exchange(g_bDisplayHasPalette, bPalette);
+}
+
 CDC::CDC()
     : m_pBrush(static_cast<CBrush*>(GetStockObject(WHITE_BRUSH))),
       m_pPen(static_cast<CPen*>(GetStockObject(BLACK_PEN))) {}
@@ -130,7 +140,7 @@ QImage* CDC::Surface() const {
 }
 
 int CDC::GetDeviceCaps(int nIndex) const {
-    const bool bPalette = CSimulatedPaletteDisplay::Active();
+    const bool bPalette = DisplayHasPalette();
     switch (nIndex) {
     case RASTERCAPS:
         return kDisplayCaps | (bPalette ? RC_PALETTE : 0);
@@ -174,7 +184,7 @@ CPalette* CDC::SelectPalette(CPalette* pPalette, BOOL) {
 }
 
 UINT CDC::RealizePalette() {
-    if (!m_pPalette || !CSimulatedPaletteDisplay::Active())
+    if (!m_pPalette || !DisplayHasPalette())
         return 0;
     return static_cast<UINT>(m_pPalette->GetEntryCount());
 }
@@ -221,7 +231,7 @@ void CDC::UpdateAllowed() {
 }
 
 unsigned CDC::DeviceColor(COLORREF crColor) const {
-    if (m_pPalette && CSimulatedPaletteDisplay::Active())
+    if (m_pPalette && DisplayHasPalette())
         crColor = m_pPalette->EntryColor(m_pPalette->GetNearestPaletteIndex(crColor));
     return ToQRgb(crColor);
 }

@@ -2,14 +2,18 @@
 
 #include "platform/system/WindowRegistry.h"
 #include "platform/windowing/DataExchange.h"
-#include "platform/windowing/DialogScript.h"
 #include "platform/windowing/DialogTemplate.h"
 #include "platform/windowing/DialogWindow.h"
+#include "platform/windowing/ModalDialogObserver.h"
 #include "platform/windowing/Wnd.h"
 
 #include <QApplication>
 
+#include <utility>
+
 namespace {
+
+IModalDialogObserver* g_pModalDialogObserver = nullptr;
 
 // The window a dialog belongs to: its parent's, or without one the window the user is working
 // in.
@@ -20,6 +24,10 @@ QWidget* OwnerWidget(const CWnd* pParentWnd) {
 }
 
 } // namespace
+
+IModalDialogObserver* SetModalDialogObserver(IModalDialogObserver* pObserver) {
+    return std::exchange(g_pModalDialogObserver, pObserver);
+}
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_pParentWnd(pParentWnd), m_nIDTemplate(nIDTemplate) {}
@@ -53,8 +61,8 @@ int CDialog::DoModal() {
     if (OnInitDialog())
         GiveFirstControlFocus();
     if (!m_bEnded) {
-        if (CDialogScript* pScript = CDialogScript::Active())
-            pScript->Attend(*this);
+        if (g_pModalDialogObserver)
+            g_pModalDialogObserver->OnModalLoopStart(*this);
         m_pWindow->exec();
     }
     // A window closed by anything but EndDialog (its owner going, say) counts as cancelled.

@@ -1,6 +1,7 @@
 #include "platform/windowing/FileDialog.h"
 
 #include "platform/windowing/AppTitle.h"
+#include "platform/windowing/FileDialogPresenter.h"
 
 #include <QApplication>
 #include <QFile>
@@ -8,9 +9,12 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
-CFileDialogScript* g_pScript = nullptr;
+IFileDialogPresenter* g_pPresenter = nullptr;
 
 // "Songs (*.song)|*.song;*.sng||" becomes the name filter "Songs (*.song *.sng)". A pattern
 // list already shown in the description is replaced by the real one, so it appears once.
@@ -32,14 +36,18 @@ QStringList ToNameFilters(const CString& strFilter) {
 
 } // namespace
 
+IFileDialogPresenter* SetFileDialogPresenter(IFileDialogPresenter* pPresenter) {
+    return std::exchange(g_pPresenter, pPresenter);
+}
+
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* pszDefExt, const char* pszFileName,
                          DWORD dwFlags, const char* pszFilter, CWnd* pParentWnd)
     : m_bOpenFileDialog(bOpenFileDialog), m_strDefExt(pszDefExt), m_strFileName(pszFileName),
       m_dwFlags(dwFlags), m_strFilter(pszFilter), m_pParentWnd(pParentWnd) {}
 
 int CFileDialog::DoModal() {
-    if (CFileDialogScript* pScript = CFileDialogScript::Active()) {
-        const std::optional<CString> path = pScript->Take(*this);
+    if (g_pPresenter) {
+        const std::optional<CString> path = g_pPresenter->Choose(*this);
         if (!path)
             return IDCANCEL;
         m_strPathName = *path;
@@ -65,27 +73,4 @@ int CFileDialog::RunQtDialog() {
         return IDCANCEL;
     m_strPathName = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
     return IDOK;
-}
-
-CFileDialogScript::CFileDialogScript() : m_pPrevious(g_pScript) {
-    g_pScript = this;
-}
-
-CFileDialogScript::~CFileDialogScript() {
-    g_pScript = m_pPrevious;
-}
-
-CFileDialogScript* CFileDialogScript::Active() {
-    return g_pScript;
-}
-
-std::optional<CString> CFileDialogScript::Take(const CFileDialog& dialog) {
-    const bool bAnswered = !m_answers.empty();
-    m_asked.push_back({dialog.m_bOpenFileDialog != FALSE, dialog.m_strDefExt, dialog.m_strFileName,
-                       dialog.m_dwFlags, dialog.m_strFilter, dialog.m_pParentWnd, bAnswered});
-    if (!bAnswered)
-        return std::nullopt;
-    std::optional<CString> answer = m_answers.front();
-    m_answers.pop_front();
-    return answer;
 }

@@ -1,42 +1,27 @@
 #include "platform/windowing/MessageBox.h"
 
 #include "platform/windowing/AppTitle.h"
+#include "platform/windowing/MessageBoxPresenter.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
+#include <utility>
+
 namespace {
-CMessageBoxScript* g_pScript = nullptr;
+IMessageBoxPresenter* g_pPresenter = nullptr;
 
 constexpr UINT kButtonMask = 0x000F;
 constexpr UINT kIconMask = 0x00F0;
 } // namespace
 
-CMessageBoxScript::CMessageBoxScript() : m_pPrevious(g_pScript) {
-    g_pScript = this;
-}
-
-CMessageBoxScript::~CMessageBoxScript() {
-    g_pScript = m_pPrevious;
-}
-
-CMessageBoxScript* CMessageBoxScript::Active() {
-    return g_pScript;
-}
-
-int CMessageBoxScript::Take(const std::string& text, UINT nType) {
-    const bool bAnswered = !m_answers.empty();
-    m_asked.push_back({text, nType, bAnswered});
-    if (!bAnswered)
-        return IDCANCEL;
-    const int nAnswer = m_answers.front();
-    m_answers.pop_front();
-    return nAnswer;
+IMessageBoxPresenter* SetMessageBoxPresenter(IMessageBoxPresenter* pPresenter) {
+    return std::exchange(g_pPresenter, pPresenter);
 }
 
 int AfxMessageBox(const std::string& text, UINT nType) {
-    if (CMessageBoxScript* pScript = CMessageBoxScript::Active())
-        return pScript->Take(text, nType);
+    if (g_pPresenter)
+        return g_pPresenter->Show(text, nType);
 
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (nType & kIconMask) {

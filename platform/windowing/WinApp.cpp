@@ -2,7 +2,7 @@
 
 #include "platform/windowing/AppTitle.h"
 #include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/ProfileSandbox.h"
+#include "platform/windowing/ProfileLocation.h"
 #include "platform/windowing/WinHelp.h"
 
 #include <QSettings>
@@ -10,10 +10,12 @@
 #include <QVariant>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 CWinApp* g_pApp = nullptr;
+const IProfileLocation* g_pProfileLocation = nullptr;
 
 // The section and value name as one settings key: the section is the group.
 QString Key(const char* pszSection, const char* pszEntry) {
@@ -22,14 +24,19 @@ QString Key(const char* pszSection, const char* pszEntry) {
 }
 
 std::unique_ptr<QSettings> OpenProfile(const std::string& strKey, const std::string& strApp) {
-    if (const CProfileSandbox* pSandbox = CProfileSandbox::Active())
+    if (g_pProfileLocation)
         return std::make_unique<QSettings>(
-            QString::fromStdString(pSandbox->FileFor(strKey, strApp)), QSettings::IniFormat);
+            QString::fromStdString(g_pProfileLocation->FileFor(strKey, strApp)),
+            QSettings::IniFormat);
     return std::make_unique<QSettings>(QString::fromStdString(strKey),
                                        QString::fromStdString(strApp));
 }
 
 } // namespace
+
+const IProfileLocation* SetProfileLocation(const IProfileLocation* pLocation) {
+    return std::exchange(g_pProfileLocation, pLocation);
+}
 
 CWinApp::CWinApp(const char* pszAppName)
     : m_strAppName(pszAppName ? pszAppName : AfxGetAppTitle()) {

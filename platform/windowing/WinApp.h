@@ -3,8 +3,8 @@
 // The profile is QSettings under organisation = the registry key and application = the title
 // (on Linux ~/.config/Tolvenmarck/Vortiplex.conf), holding integers and texts by section and value
 // name. Before SetRegistryKey there is no organisation, and the profile is named by the title
-// alone. While a CProfileSandbox lives, the profile is a file in the sandbox instead, so tests
-// never touch a user's settings.
+// alone. Where a profile location is installed (ProfileLocation.h), the profile is the file it
+// names instead.
 //
 // User-interface thread only.
 #pragma once

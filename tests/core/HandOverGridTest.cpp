@@ -3,7 +3,6 @@
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
-#include "platform/system/TimerService.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
 
@@ -20,7 +19,7 @@ constexpr long long kNsPerMinute = 60'000'000'000LL;
 
 Clock::time_point NextDeadline(const CLoopPlayer& player) {
     Clock::time_point t;
-    EXPECT_TRUE(CTimerService::Instance().NextDeadline(player.TimerId(), t));
+    EXPECT_TRUE(CManualTimers::NextDeadline(player.TimerId(), t));
     return t;
 }
 

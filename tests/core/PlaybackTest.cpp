@@ -185,7 +185,7 @@ TEST_F(Playback, ACuedLoopTakesOverAtTheEndOfThePassAtTheOldTempo) {
     EXPECT_EQ(m_sink.m_positions.back(), 32);
     EXPECT_EQ(m_player.PlayingLoop(), &m_b);
     EXPECT_EQ(m_player.CuedLoop(), nullptr);
-    EXPECT_FALSE(CTimerService::Instance().IsAlive(uOldTimer));
+    EXPECT_FALSE(CManualTimers::IsAlive(uOldTimer));
     EXPECT_EQ(m_player.Tempo(), 200);
     EXPECT_EQ(m_player.Position(), 0);
     EXPECT_EQ(Tick(), std::vector<DWORD>{On(62, 80)});
@@ -233,7 +233,7 @@ TEST_F(Playback, SetTempoRetimesOnlyThePlayingLoop) {
     const UINT uOld = m_player.TimerId();
     m_player.SetTempo(m_a, 300);
     EXPECT_NE(m_player.TimerId(), uOld);
-    EXPECT_FALSE(CTimerService::Instance().IsAlive(uOld));
+    EXPECT_FALSE(CManualTimers::IsAlive(uOld));
     EXPECT_EQ(m_player.Tempo(), 300);
     EXPECT_EQ(m_player.Position(), 7);
     m_player.Cue(m_b, &m_out, 120);

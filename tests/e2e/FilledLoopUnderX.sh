@@ -3,15 +3,17 @@
 # program runs the real application with loop 0 filled and playing at 30 beats per minute; two
 # screenshots a second (four steps) apart must show the notes drawn and the play cursor moved:
 # the note window's pixels differ in exactly two 2-pixel columns, the old line and the new one.
-# Skips (exit 77) where Xvfb, openbox, xdotool or ImageMagick are missing.
+# Skips (exit 77) where Xvfb, openbox, xdotool or ImageMagick are missing, and fails on CI
+# (lib/machine.sh).
 #
 #     FilledLoopUnderX.sh PROGRAM SCREENSHOT_DIR
 set -u
 program=$1
 shots=$2
 here=$(dirname "$0")
+. "$here/lib/machine.sh"
 . "$here/lib/x-session.sh"
-x_require Xvfb openbox xdotool import compare convert
+machine_require Xvfb openbox xdotool import compare convert
 
 x_start
 x_run "$program"

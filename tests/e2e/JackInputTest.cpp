@@ -6,17 +6,17 @@
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
-#include "e2e/RequireJackServer.h"
 #include "midi/DeviceNames.h"
 #include "midi/MidiIn.h"
+#include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
-#include "platform/system/RtMidiBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/ComboBox.h"
-#include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
 #include "support/InputWindow.h"
+#include "support/MachineRequirement.h"
+#include "support/MessageBoxScript.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
 
@@ -70,18 +70,17 @@ bool PumpUntilHeard(const CNoteOnListener& listener, std::size_t n,
     }
 }
 
-// The program, as far as input goes: the RtMidi backend on the private server, a receiver of the
-// test's own for a port it opens itself, and the main window, whose sequencer owns the program's
-// input port.
+// The program, as far as input goes: the native JACK backend on the private server, a receiver of
+// the test's own for a port it opens itself, and the main window, whose sequencer owns the
+// program's input port.
 class JackInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         VX_REQUIRE_JACK_SERVER(m_server);
         m_pSource = std::make_unique<CJackMidiSource>(m_server.Name());
         ASSERT_TRUE(m_pSource->IsOpen());
-        // Made after the source exists: a JACK server without MIDI ports counts as no system.
-        auto pBackend = std::make_shared<CRtMidiBackend>(CRtMidiBackend::Systems::JackOnly);
-        ASSERT_STREQ(pBackend->ApiName(), "JACK");
+        auto pBackend = std::make_shared<CJackMidiBackend>();
+        ASSERT_TRUE(pBackend->IsConnected());
         SetMidiBackend(pBackend);
         DispatchPostedMessages();
         m_pWnd = std::make_unique<CMainWnd>();

@@ -7,15 +7,15 @@
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
-#include "e2e/RequireJackServer.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/system/WindowRegistry.h"
-#include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/MachineRequirement.h"
+#include "support/MessageBoxScript.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,18 @@
-// The MIDI settings dialog over a real MIDI system: a loop plays through the RtMidi backend to
+// The MIDI settings dialog over a real MIDI system: a loop plays through the native JACK backend to
 // recording clients on a private JACK server while the user changes the output in the dialog.
 #include "core/Loop.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
 #include "midi/MidiOut.h"
+#include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
-#include "platform/system/RtMidiBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
-#include "platform/windowing/DialogScript.h"
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/DialogScript.h"
+#include "support/MachineRequirement.h"
+#include "support/MessageBoxScript.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 #include "ui/MidiSettingsDlg.h"
 
@@ -61,14 +63,13 @@ std::map<std::pair<int, int>, int> Sounding(const std::vector<CJackMidiRecorder:
 class JackMidiSettings : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!m_server.IsRunning())
-            GTEST_SKIP() << "JACK is not available here: " << m_server.Why();
+        VX_REQUIRE_JACK_SERVER(m_server);
         EnsureQtApplication();
         m_pFirst = std::make_unique<CJackMidiRecorder>(m_server.Name());
         m_pSecond = std::make_unique<CJackMidiRecorder>(m_server.Name());
         ASSERT_TRUE(m_pFirst->IsOpen() && m_pSecond->IsOpen());
-        auto pBackend = std::make_shared<CRtMidiBackend>();
-        ASSERT_STREQ(pBackend->ApiName(), "JACK");
+        auto pBackend = std::make_shared<CJackMidiBackend>();
+        ASSERT_TRUE(pBackend->IsConnected());
         SetMidiBackend(pBackend);
         m_pWnd = std::make_unique<CMainWnd>();
         // A second loop; both are empty, so which index the new one takes does not matter.

@@ -13,9 +13,10 @@
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
-#include "platform/system/VirtualMidiBackend.h"
-#include "platform/windowing/MessageBox.h"
 #include "support/InputWindow.h"
+#include "support/MachineRequirement.h"
+#include "support/MessageBoxScript.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
 
@@ -68,11 +69,7 @@ class JackNativeBackend : public ::testing::Test {
 protected:
     void StartServer(int nPeriodFrames) {
         m_pServer = std::make_unique<CJackServer>(nPeriodFrames);
-        if (!m_pServer->IsRunning()) {
-            if (std::getenv("CI"))
-                FAIL() << "the JACK server did not start: " << m_pServer->Why();
-            GTEST_SKIP() << "JACK is not available here: " << m_pServer->Why();
-        }
+        VX_REQUIRE_JACK_SERVER(*m_pServer);
         m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
         ASSERT_TRUE(m_pRecorder->IsOpen());
         m_pBackend = std::make_shared<CJackMidiBackend>();

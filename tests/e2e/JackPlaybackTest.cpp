@@ -1,14 +1,14 @@
-// End to end through a real MIDI system: a loop plays through the RtMidi backend to the JACK
-// input port of a recording client, on a private JACK server with the dummy driver.
+// End to end through a real MIDI system: a loop plays through the native JACK backend to the
+// JACK input port of a recording client, on a private JACK server with the dummy driver.
 #include "core/Loop.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
-#include "e2e/RequireJackServer.h"
 #include "midi/MidiOut.h"
+#include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
-#include "platform/system/RtMidiBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
+#include "support/MachineRequirement.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +31,8 @@ TEST(JackPlayback, ALoopPlaysToAJackPortInOrderAtItsPeriod) {
     CJackMidiRecorder recorder(server.Name());
     ASSERT_TRUE(recorder.IsOpen());
 
-    auto pBackend = std::make_shared<CRtMidiBackend>();
-    ASSERT_STREQ(pBackend->ApiName(), "JACK");
+    auto pBackend = std::make_shared<CJackMidiBackend>();
+    ASSERT_TRUE(pBackend->IsConnected());
     SetMidiBackend(pBackend);
     {
         CMainWnd wnd;

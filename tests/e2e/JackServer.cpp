@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -156,17 +155,4 @@ void CJackServer::Kill() {
     kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
     m_pid = -1;
-}
-
-bool CJackServer::IsRequired() {
-    const char* pszCi = std::getenv("CI");
-    if (!pszCi || !*pszCi)
-        return false;
-    const char* pszPath = std::getenv("PATH");
-    std::istringstream path(pszPath ? pszPath : "");
-    for (std::string dir; std::getline(path, dir, ':');) {
-        if (!dir.empty() && access((dir + "/jackd").c_str(), X_OK) == 0)
-            return true;
-    }
-    return false;
 }

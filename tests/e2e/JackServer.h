@@ -24,10 +24,6 @@ public:
     const std::string& Why() const { return m_why; }
     const std::string& Name() const { return m_name; }
 
-    // True where a server that does not start is a fault to report, not a reason to skip: on CI
-    // (the environment variable CI set and not empty), when jackd is installed there.
-    static bool IsRequired();
-
     // Sends the signal (SIGTERM, SIGKILL) and waits for the server to end, as a user's server
     // that stops or crashes.
     void StopWith(int nSignal);

@@ -3,16 +3,18 @@
 # JACK server (dummy driver), and the server is stopped with the given signal in mid-play. The
 # program must show the output failure message, still answer, and end with status 0 when its
 # window is closed, with None kept in its settings. Also: one JACK client, two named ports.
-# Skips (exit 77) where Xvfb, openbox, xdotool, jackd or the JACK tools are missing.
+# Skips (exit 77) where Xvfb, openbox, xdotool, jackd or the JACK tools are missing, and fails on
+# CI (lib/machine.sh).
 #
 #     JackServerStopsUnderX.sh PROGRAM SIGNAL
 set -u
 program=$1
 signal=$2
 here=$(dirname "$0")
+. "$here/lib/machine.sh"
 . "$here/lib/x-session.sh"
 . "$here/lib/jack-slot.sh"
-x_require Xvfb openbox xdotool jackd jack_lsp jack_midi_dump jack_wait
+machine_require Xvfb openbox xdotool jackd jack_lsp jack_midi_dump jack_wait
 fail() { echo "FAIL: $*"; cat "$work/out.log" 2>/dev/null; exit 1; }
 stop_jack_clients() { [ -n "${dump:-}" ] && kill "$dump" 2>/dev/null; jack_stop; }
 x_extra_cleanup=stop_jack_clients

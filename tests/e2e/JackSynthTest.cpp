@@ -4,8 +4,9 @@
 #include "e2e/JackAudioMeter.h"
 #include "e2e/JackServer.h"
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/UiThread.h"
+#include "support/MachineRequirement.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@ constexpr auto kPlayTime = std::chrono::milliseconds(600);
 
 TEST(JackSynth, TheSynthesizersAudioPortsAppearAndCarrySignalWhileALoopPlays) {
     EnsureQtApplication();
+    VX_REQUIRE_SOUNDFONT(CFluidSynthDevice::Open(CFluidSynthDevice::Output::Offline) != nullptr);
     CJackServer server;
-    if (!server.IsRunning())
-        GTEST_SKIP() << "JACK is not available here: " << server.Why();
+    VX_REQUIRE_JACK_SERVER(server);
     CJackAudioMeter meter(server.Name());
     ASSERT_TRUE(meter.IsOpen());
     auto pBackend = std::make_shared<CSynthFirstBackend>(std::make_shared<CVirtualMidiBackend>());

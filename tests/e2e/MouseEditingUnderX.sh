@@ -3,15 +3,16 @@
 # window manager (openbox). The pointer draws a note in the note window (press, drag four steps,
 # release), then lengthens it by dragging its last step; a screenshot must show one note seven
 # steps long in the new notes' shade, velocity 72's RGB(130, 130, 255). Skips (exit 77) where
-# Xvfb, openbox, xdotool or ImageMagick are missing.
+# Xvfb, openbox, xdotool or ImageMagick are missing, and fails on CI (lib/machine.sh).
 #
 #     MouseEditingUnderX.sh PROGRAM SCREENSHOT_DIR
 set -u
 program=$1
 shots=$2
 here=$(dirname "$0")
+. "$here/lib/machine.sh"
 . "$here/lib/x-session.sh"
-x_require Xvfb openbox xdotool xwininfo import convert
+machine_require Xvfb openbox xdotool xwininfo import convert
 
 x_start
 x_run "$program"

@@ -4,16 +4,19 @@
 # (dummy driver) carries its MIDI to a recorder (jack_midi_dump). A click on play must bring the
 # loop's notes to the recorder, a click on stop must switch every sounding note off, and holding
 # tempo up must move the number on screen (two screenshots while held). Skips (exit 77) where
-# Xvfb, openbox, xdotool, ImageMagick, jackd or the JACK tools are missing.
+# Xvfb, openbox, xdotool, ImageMagick, jackd or the JACK tools are missing, and fails on CI
+# (lib/machine.sh).
 #
 #     PanelUnderX.sh PROGRAM SCREENSHOT_DIR
 set -u
 program=$1
 shots=$2
 here=$(dirname "$0")
+. "$here/lib/machine.sh"
 . "$here/lib/x-session.sh"
 . "$here/lib/jack-slot.sh"
-x_require Xvfb openbox xdotool import compare convert jackd jack_lsp jack_midi_dump jack_wait python3
+machine_require Xvfb openbox xdotool import compare convert python3
+machine_require jackd jack_lsp jack_midi_dump jack_wait
 fail() { echo "FAIL: $*"; cat "$work/out.log" 2>/dev/null; exit 1; }
 stop_jack_clients() { [ -n "${dump:-}" ] && kill "$dump" 2>/dev/null; jack_stop; }
 x_extra_cleanup=stop_jack_clients

@@ -2,15 +2,17 @@
 # End to end: the real program under a real X server (Xvfb) with a window manager (openbox).
 # The welcome dialog is answered, the main window must be 512 x 350 inside and titled
 # "Vortiplex 1.0", a screenshot is kept, and closing the window must end the program cleanly
-# with its settings written. Skips (exit 77) where Xvfb, openbox or xdotool are missing.
+# with its settings written. Skips (exit 77) where Xvfb, openbox or xdotool are missing, and fails
+# on CI (lib/machine.sh).
 #
 #     StartUnderX.sh PROGRAM SCREENSHOT_DIR
 set -u
 program=$1
 shots=$2
 here=$(dirname "$0")
+. "$here/lib/machine.sh"
 . "$here/lib/x-session.sh"
-x_require Xvfb openbox xdotool xwininfo import
+machine_require Xvfb openbox xdotool xwininfo import
 
 x_start
 x_run "$program"

@@ -129,23 +129,6 @@ TEST(File, ASmallFileReadAFieldAtATimeCostsOneReadCall) {
     EXPECT_EQ((nAfter - nBefore) - (nBefore - nStart), 1);
 }
 
-TEST(File, AWriteAfterAReadLandsWhereTheCallerStopped) {
-    CTempDir dir;
-    const std::string path = dir.Path("both");
-    WriteBytes(path, {1, 2, 3, 4, 5, 6});
-    {
-        CFile file(path.c_str(), CFile::modeReadWrite);
-        Bytes two(2);
-        ASSERT_EQ(file.Read(two.data(), 2), 2u);
-        const Bytes nines{9, 9};
-        file.Write(nines.data(), 2);
-        EXPECT_EQ(file.GetPosition(), 4u);
-        ASSERT_EQ(file.Read(two.data(), 2), 2u);
-        EXPECT_EQ(two, (Bytes{5, 6}));
-    }
-    EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 9, 9, 5, 6}));
-}
-
 struct ReplacementCase {
     const char* name;
     bool bNamed;

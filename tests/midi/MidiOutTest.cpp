@@ -13,13 +13,11 @@ TEST(MidiOut, PacksMessagesAsShortMessages) {
     EXPECT_EQ(CMidiOut::PackNoteOn(1, 60, 254), 0x7F3C90u) << "a data byte never exceeds 127";
 }
 
-TEST(MidiOut, AnOpenPortSendsEverythingAndHoldsTheTimerResolution) {
+TEST(MidiOut, AnOpenPortSendsEverything) {
     CVirtualMidi midi(2);
-    const int nBefore = TimerResolutionRequests();
     {
         CMidiOut out(1);
         EXPECT_TRUE(out.IsUsable());
-        EXPECT_EQ(TimerResolutionRequests(), nBefore + 1);
         out.NoteOn(10, 36, 96);
         out.NoteOff(1, 60);
         out.ProgramChange(16, 5);
@@ -28,15 +26,12 @@ TEST(MidiOut, AnOpenPortSendsEverythingAndHoldsTheTimerResolution) {
         EXPECT_TRUE(midi->IsOpen(1, true));
     }
     EXPECT_FALSE(midi->IsOpen(1, true));
-    EXPECT_EQ(TimerResolutionRequests(), nBefore);
 }
 
 TEST(MidiOut, TheNonePortOpensAndSendsNothingButIsUsable) {
     CVirtualMidi midi(2);
-    const int nBefore = TimerResolutionRequests();
     CMidiOut none(2);
     EXPECT_TRUE(none.IsUsable());
-    EXPECT_EQ(TimerResolutionRequests(), nBefore);
     none.NoteOn(1, 60, 64);
     none.Send(0x90);
     EXPECT_EQ(midi->OpenCount(0, true) + midi->OpenCount(1, true), 0);

@@ -7,11 +7,11 @@
 #include "platform/windowing/Palette.h"
 #include "platform/windowing/Pen.h"
 #include "platform/windowing/Rgn.h"
-#include "platform/windowing/SimulatedPaletteDisplay.h"
 #include "platform/windowing/StockObjects.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/Wnd.h"
 #include "support/CanvasWnd.h"
+#include "support/SimulatedPaletteDisplay.h"
 
 #include <gtest/gtest.h>
 

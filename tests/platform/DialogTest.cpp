@@ -5,12 +5,12 @@
 #include "platform/system/WindowRegistry.h"
 #include "platform/windowing/ComboBox.h"
 #include "platform/windowing/DataExchange.h"
-#include "platform/windowing/DialogScript.h"
-#include "platform/windowing/MessageBox.h"
 #include "platform/windowing/SpinButtonCtrl.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/UpDownControl.h"
 #include "platform/windowing/Wnd.h"
+#include "support/DialogScript.h"
+#include "support/MessageBoxScript.h"
 
 #include <QApplication>
 #include <QCheckBox>

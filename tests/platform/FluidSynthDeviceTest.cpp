@@ -1,5 +1,6 @@
 // The built-in synthesizer rendered offline: what it sounds like after each kind of message.
 #include "platform/system/FluidSynthDevice.h"
+#include "support/MachineRequirement.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,7 @@ class Synth : public ::testing::Test {
 protected:
     void SetUp() override {
         m_pSynth = CFluidSynthDevice::Open(CFluidSynthDevice::Output::Offline);
-        if (!m_pSynth)
-            GTEST_SKIP() << "no General MIDI SoundFont installed (tools/setup-debian.sh)";
+        VX_REQUIRE_SOUNDFONT(m_pSynth != nullptr);
     }
 
     // Renders the next stretch, left channel only, block by block.

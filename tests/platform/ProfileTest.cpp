@@ -1,7 +1,7 @@
 // The application's per-user profile: integers by section and value name, kept in a sandbox so
 // no test touches a user's settings.
-#include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/WinApp.h"
+#include "support/ProfileSandbox.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,6 +1,7 @@
 // The synthesizer as output device 0 in front of another backend's devices.
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
+#include "support/MachineRequirement.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,7 @@ TEST_F(SynthFirst, AnOtherOutputOpensSendsAndClosesAsItsOwnBackendsDevice) {
 TEST_F(SynthFirst, TheSynthesizerOpensOnceAtATimeAndTakesWhatIsSent) {
     CSynthFirstBackend backend(m_pInner, &SynthFirst::OfflineSynth);
     const int nHandle = backend.OpenOutput(0);
-    if (nHandle < 0)
-        GTEST_SKIP() << "no General MIDI SoundFont installed (tools/setup-debian.sh)";
+    VX_REQUIRE_SOUNDFONT(nHandle >= 0);
     ASSERT_NE(backend.Synth(), nullptr);
     EXPECT_EQ(backend.OpenOutput(0), -1);
     backend.Send(nHandle, 0x643C90); // note-on, heard in the next buffer

@@ -1,5 +1,6 @@
 #include "platform/system/TimerService.h"
 #include "platform/system/MMSystem.h"
+#include "support/system/ManualTimerService.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,29 @@ struct Ticks {
     std::vector<Clock::time_point> times = std::vector<Clock::time_point>(1000);
 };
 
+void SetFlagOnce(UINT uId, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
+    timeKillEvent(uId);
+    // The last thing this tick does: the waiter may free the flag as soon as it reads it.
+    reinterpret_cast<std::atomic<bool>*>(dwUser)->store(true);
+}
+
+// The timer thread runs one callback at a time, so once a timer set now has ticked, every
+// callback that was running before has returned, and what it wrote is visible here. A period of
+// 1 us: the tick is due at once.
+void WaitForRunningCallbacks() {
+    std::atomic<bool> bTicked{false};
+    ASSERT_NE(
+        timeSetEventExact(1, 1, SetFlagOnce, reinterpret_cast<DWORD_PTR>(&bTicked), TIME_PERIODIC),
+        0u);
+    while (!bTicked.load())
+        std::this_thread::sleep_for(100us);
+}
+
 // Kill never waits for a callback already running, so a test waits for it before reading or
 // freeing what the callback writes.
 void KillAndWaitForCallback(UINT uId) {
     timeKillEvent(uId);
-    while (CTimerService::Instance().IsRunning(uId))
-        std::this_thread::sleep_for(100us);
+    WaitForRunningCallbacks();
 }
 
 void CountTick(UINT uId, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
@@ -62,9 +80,8 @@ TEST(TimerService, ACallbackMayKillItsOwnTimer) {
     const UINT uId =
         timeSetEvent(2, 0, CountTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
     std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(CTimerService::Instance().IsAlive(uId));
-    while (CTimerService::Instance().IsRunning(uId))
-        std::this_thread::sleep_for(100us);
+    WaitForRunningCallbacks();
+    EXPECT_EQ(timeKillEvent(uId), MMSYSERR_INVALPARAM) << "the timer is still alive";
     EXPECT_EQ(ticks.nCount.load(), 3);
 }
 
@@ -155,9 +172,10 @@ struct GridCase {
 class TimerGrid : public ::testing::TestWithParam<GridCase> {};
 
 // By hand, each Fire is one tick at the timer's next deadline: a periodic timer at a fractional
-// period and a chain of 100 timers, each set by the last one's tick, stay on one exact grid.
+// period and a chain of 100 timers, each set by the last one's tick, stay on one exact grid. The
+// ticks run through the same grid rules as on the timer thread, so the grid is the service's.
 TEST_P(TimerGrid, DeadlinesStayOnTheExactGridOfTheFirstStart) {
-    CTimerService::Instance().SetManual(true);
+    CManualTimerService timers;
     GridTicks ticks;
     ticks.period = GetParam().period;
     ticks.bHandOver = GetParam().bHandOver;
@@ -167,9 +185,8 @@ TEST_P(TimerGrid, DeadlinesStayOnTheExactGridOfTheFirstStart) {
                                        reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
     ASSERT_NE(ticks.uCurrent.load(), 0u);
     for (int k = 0; k < ticks.nLimit; ++k)
-        ASSERT_TRUE(CTimerService::Instance().Fire(ticks.uCurrent)) << "tick " << k;
+        ASSERT_TRUE(timers.Fire(ticks.uCurrent)) << "tick " << k;
     timeKillEvent(ticks.uCurrent);
-    CTimerService::Instance().SetManual(false);
     ASSERT_EQ(ticks.nCount.load(), ticks.nLimit);
     for (int k = 1; k < ticks.nLimit; ++k)
         ASSERT_LT(std::abs(OffGrid(ticks, k, k)), 1.0) << "tick " << k;

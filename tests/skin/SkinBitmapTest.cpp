@@ -6,13 +6,13 @@
 #include "platform/windowing/Brush.h"
 #include "platform/windowing/ClientDC.h"
 #include "platform/windowing/Rgn.h"
-#include "platform/windowing/SimulatedPaletteDisplay.h"
 #include "platform/windowing/UiThread.h"
 #include "skin/GlobalPalette.h"
 #include "skin/PalettePaintDC.h"
 #include "skin/SkinFormat.h"
 #include "skin/SkinLayout.h"
 #include "support/CanvasWnd.h"
+#include "support/SimulatedPaletteDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "platform/windowing/Dialog.h"
-#include "platform/windowing/DialogScript.h"
 #include "platform/windowing/FrameWnd.h"
 #include "platform/windowing/UiThread.h"
+#include "support/DialogScript.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 

@@ -2,7 +2,7 @@
 // ever reaches the machine's real MIDI system by accident.
 #pragma once
 
-#include "platform/system/VirtualMidiBackend.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #include <memory>
 #include <string>

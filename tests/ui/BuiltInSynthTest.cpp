@@ -3,13 +3,14 @@
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/system/VirtualMidiBackend.h"
-#include "platform/windowing/DialogScript.h"
 #include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/MessageBox.h"
-#include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/DialogScript.h"
+#include "support/MachineRequirement.h"
+#include "support/MessageBoxScript.h"
+#include "support/ProfileSandbox.h"
 #include "support/RunningProgram.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 
@@ -55,10 +56,9 @@ TEST_F(BuiltInSynth, AFirstStartPlaysThroughTheSynthesizer) {
         Start([] { return CFluidSynthDevice::Open(CFluidSynthDevice::Output::Offline); });
     ASSERT_NE(pWnd, nullptr);
     CFluidSynthDevice* pSynth = m_pBackend->Synth();
-    if (!pSynth) {
+    if (!pSynth)
         Close();
-        GTEST_SKIP() << "no General MIDI SoundFont installed (tools/setup-debian.sh)";
-    }
+    VX_REQUIRE_SOUNDFONT(pSynth != nullptr);
     EXPECT_EQ(pWnd->Sequencer().OutDevice(), 0);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     pWnd->Sequencer().SendOut(CMidiOut::PackNoteOn(1, 60, 100));

@@ -1,11 +1,11 @@
 // The command line: a song file opened at start through the Open command's own reading, and the
 // answer to an option the program does not know.
 #include "ui/CommandLine.h"
-#include "platform/windowing/DialogScript.h"
 #include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/MessageBox.h"
-#include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/DialogScript.h"
+#include "support/MessageBoxScript.h"
+#include "support/ProfileSandbox.h"
 #include "support/SongBytes.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"

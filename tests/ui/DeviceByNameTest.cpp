@@ -2,11 +2,11 @@
 // next start the named device is chosen wherever the list has moved it; the index serves only
 // when no device has that name (or the settings come from before names were kept).
 #include "midi/DeviceNames.h"
-#include "platform/windowing/DialogScript.h"
-#include "platform/windowing/MessageBox.h"
-#include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/WinApp.h"
+#include "support/DialogScript.h"
+#include "support/MessageBoxScript.h"
+#include "support/ProfileSandbox.h"
 #include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"

@@ -1,9 +1,9 @@
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
 #include "platform/windowing/KeyState.h"
-#include "platform/windowing/MessageBox.h"
 #include "support/CountingMainWnd.h"
 #include "support/ManualTimers.h"
+#include "support/MessageBoxScript.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 

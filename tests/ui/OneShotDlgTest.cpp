@@ -1,10 +1,10 @@
 // The one-shot information dialog: shown with the welcome text until the user ticks the box and
 // presses OK, then never again; headless, with the settings in a sandbox.
 #include "ui/OneShotDlg.h"
-#include "platform/windowing/DialogScript.h"
-#include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/WinApp.h"
+#include "support/DialogScript.h"
+#include "support/ProfileSandbox.h"
 
 #include <QCheckBox>
 #include <QDialog>

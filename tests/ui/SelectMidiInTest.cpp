@@ -4,6 +4,7 @@
 #include "platform/system/PostQueue.h"
 #include "platform/windowing/MessageBox.h"
 #include "support/ManualTimers.h"
+#include "support/MessageBoxScript.h"
 #include "support/MidiInFixture.h"
 #include "ui/MainWnd.h"
 

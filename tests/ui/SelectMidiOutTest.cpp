@@ -1,6 +1,9 @@
 // The main window's choice of output device: what it opens, stores and reports.
+#include "core/Loop.h"
 #include "midi/DeviceNames.h"
+#include "midi/MidiOut.h"
 #include "platform/windowing/MessageBox.h"
+#include "support/MessageBoxScript.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 

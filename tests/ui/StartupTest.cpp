@@ -2,13 +2,13 @@
 // across runs and the devices opened at start.
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
-#include "platform/system/TimerService.h"
-#include "platform/windowing/DialogScript.h"
+#include "platform/system/MMSystem.h"
 #include "platform/windowing/FrameWnd.h"
 #include "platform/windowing/KeyState.h"
-#include "platform/windowing/MessageBox.h"
-#include "platform/windowing/ProfileSandbox.h"
 #include "platform/windowing/WinApp.h"
+#include "support/DialogScript.h"
+#include "support/MessageBoxScript.h"
+#include "support/ProfileSandbox.h"
 #include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
@@ -167,7 +167,8 @@ TEST_F(Startup, ClosingWhileALoopPlaysSwitchesItsNotesOffAndKeepsTheSettings) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(m_midi.Messages(0), std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90)});
     Close();
-    EXPECT_FALSE(CTimerService::Instance().IsAlive(nStepTimer)) << "the loop still plays";
+    // A timer that is gone cannot be killed.
+    EXPECT_NE(timeKillEvent(nStepTimer), TIMERR_NOERROR) << "the loop still plays";
     EXPECT_EQ(m_midi.Messages(0),
               (std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90), CMidiOut::PackNoteOff(1, 60)}));
     EXPECT_FALSE(m_midi->IsOpen(0, true));

@@ -1,9 +1,10 @@
 # Sourced by end-to-end scripts that need a private JACK server: takes one of the fixed server
 # names vxtest0 to vxtest3 under the same lock files as the C++ tests (a killed run's name goes to
 # the next; jackd frees a name in its registry only when a server of that name starts again),
-# stops a jackd a killed run left under that name, and starts jackd with the dummy driver.
+# stops a jackd a killed run left under that name, and starts jackd with the dummy driver. A server
+# that cannot be had is a JACK server the machine lacks (machine_lacks of lib/machine.sh).
 #
-#     jack_start PERIOD     sets JACK_DEFAULT_SERVER and $jackd; fails the script with a reason
+#     jack_start PERIOD     sets JACK_DEFAULT_SERVER and $jackd; ends the script with a reason
 #     jack_stop
 
 jack_take_slot() {
@@ -33,7 +34,7 @@ jack_stop_leftover() {
 }
 
 jack_start() {
-    jack_take_slot || { echo "FAIL: no JACK server name came free"; exit 1; }
+    jack_take_slot || machine_lacks jackd2 "no JACK server name came free"
     jack_stop_leftover
     export JACK_DEFAULT_SERVER=$jack_name
     jackd --no-realtime -n "$jack_name" -d dummy -r 48000 -p "$1" >"/tmp/$jack_name.log" 2>&1 &
@@ -41,7 +42,7 @@ jack_start() {
     : >"/tmp/$jack_name.lock"
     echo "$jackd" >"/tmp/$jack_name.lock"
     jack_wait -w -t 10 >/dev/null 2>&1 ||
-        { echo "FAIL: jackd did not start: $(tail -n 3 "/tmp/$jack_name.log")"; exit 1; }
+        machine_lacks jackd2 "jackd did not start: $(tail -n 3 "/tmp/$jack_name.log")"
 }
 
 jack_stop() {

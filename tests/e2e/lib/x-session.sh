@@ -1,8 +1,8 @@
 # Sourced by the end-to-end scripts that run the real program under a real X server (Xvfb) with a
 # window manager (openbox): the X session, finding windows, answering the welcome dialog, a clean
-# close. Each function fails the script with a reason; `x_cleanup` runs on exit.
+# close. Each function fails the script with a reason; `x_cleanup` runs on exit. An X server that
+# does not start is a display the machine lacks (machine_lacks of lib/machine.sh).
 #
-#     x_require TOOL...      exit 77 (skip) when a tool is missing
 #     x_start                Xvfb on a display it picks, openbox on it; sets DISPLAY and $work
 #     x_run PROGRAM ARGS...  the program on that display with settings of its own; sets $app
 #     x_find_window NAME     prints the id of the first visible window whose name matches
@@ -11,12 +11,6 @@
 #                            comes first on a machine with no audio output (a screenshot of it in
 #                            SHOTS when given)
 #     x_close_main ID        alt+F4 as the window manager delivers it; the program must end with 0
-
-x_require() {
-    for tool in "$@"; do
-        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-    done
-}
 
 x_cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null
@@ -33,7 +27,7 @@ x_start() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     xvfb=$!
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+    [ -s "$work/display" ] || machine_lacks xvfb "Xvfb did not start"
     export DISPLAY=":$(head -n 1 "$work/display")"
     openbox >/dev/null 2>&1 &
     wm=$!

@@ -3,9 +3,9 @@
 // event loop starts, and plays to a virtual device: this is about what the window shows, on any
 // machine, sound card or not.
 #include "core/Loop.h"
-#include "platform/system/VirtualMidiBackend.h"
 #include "platform/windowing/FrameWnd.h"
 #include "platform/windowing/UiThread.h"
+#include "support/system/VirtualMidiBackend.h"
 #include "ui/LoopView.h"
 #include "ui/MainWnd.h"
 #include "ui/NoteWindow.h"

@@ -1,14 +1,15 @@
-// The seam by which a test drives modal dialogs without anyone at the screen. While a script is
-// active, each dialog that DoModal puts on screen is handed, once its modal loop runs, to the
-// script's actions in the order they were given: an action can tick a box, type, press a button or
-// a key, or take a picture. When the actions run out with the dialog still open, the dialog is
-// ended with IDCANCEL and recorded as unanswered, so a test never hangs on a dialog it did not
-// expect. The running program never has a script.
+// Drives modal dialogs without anyone at the screen. While a script lives, each dialog that
+// DoModal puts on screen is handed, once its modal loop runs, to the script's actions in the
+// order they were given: an action can tick a box, type, press a button or a key, or take a
+// picture. When the actions run out with the dialog still open, the dialog is ended with IDCANCEL
+// and recorded as unanswered, so a test never hangs on a dialog it did not expect. Scripts nest;
+// the innermost one acts.
 //
 // User-interface thread only.
 #pragma once
 
 #include "platform/system/WinTypes.h"
+#include "platform/windowing/ModalDialogObserver.h"
 
 #include <QImage>
 
@@ -19,7 +20,7 @@
 
 class CDialog;
 
-class CDialogScript {
+class CDialogScript final : public IModalDialogObserver {
 public:
     using Action = std::function<void(CDialog&)>;
 
@@ -40,9 +41,7 @@ public:
     // Every dialog that reached the screen while this script was active, in order.
     const std::vector<Shown>& ShownDialogs() const { return m_shown; }
 
-    static CDialogScript* Active();
-    // Called by DoModal just before the modal loop starts.
-    void Attend(CDialog& dlg);
+    void OnModalLoopStart(CDialog& dlg) override;
 
     // Presses and releases the left mouse button over control nID (on a check box, over its box).
     static void Click(CDialog& dlg, int nID);
@@ -56,5 +55,5 @@ private:
 
     std::deque<Action> m_actions;
     std::vector<Shown> m_shown;
-    CDialogScript* m_pPrevious;
+    IModalDialogObserver* m_pPrevious;
 };

@@ -1,6 +1,6 @@
-// In-process MIDI devices for tests: outputs record what is sent with a timestamp, inputs deliver
-// what a test injects, and any device can be made to refuse an open, as a device held by another
-// program would. Thread-safe: the timer thread sends while a test reads.
+// In-process MIDI devices, installed with SetMidiBackend: outputs record what is sent with a
+// timestamp, inputs deliver what a test injects, and any device can be made to refuse an open, as
+// a device held by another program would. Any thread: the timer thread sends while a test reads.
 #pragma once
 
 #include "platform/system/MidiBackend.h"
@@ -32,8 +32,9 @@ public:
     void ClearSent(int nOutIndex);
     int OpenCount(int nIndex, bool bOutput);
     bool IsOpen(int nIndex, bool bOutput);
-    // Delivers a message from input device nInIndex, on the calling thread, if it is open and
-    // started. False when it is not.
+    // Sends a message from input device nInIndex, on the calling thread, if it is open and
+    // started; the sink gets it unless the backends' input filter drops it. False when the
+    // device is not open and started.
     bool Inject(int nInIndex, DWORD dwMsg);
 
     int OutputCount() override;

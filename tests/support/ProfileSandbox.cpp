@@ -1,27 +1,19 @@
-#include "platform/windowing/ProfileSandbox.h"
+#include "support/ProfileSandbox.h"
 
 #include <QDir>
 #include <QString>
 
 #include <stdexcept>
 
-namespace {
-CProfileSandbox* g_pSandbox = nullptr;
-} // namespace
-
-CProfileSandbox::CProfileSandbox() : m_pPrevious(g_pSandbox) {
+CProfileSandbox::CProfileSandbox() : m_pPrevious(nullptr) {
     // A sandbox that cannot be made must not quietly fall back on the real settings.
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary directory for the test's settings");
-    g_pSandbox = this;
+    m_pPrevious = SetProfileLocation(this);
 }
 
 CProfileSandbox::~CProfileSandbox() {
-    g_pSandbox = m_pPrevious;
-}
-
-CProfileSandbox* CProfileSandbox::Active() {
-    return g_pSandbox;
+    SetProfileLocation(m_pPrevious);
 }
 
 std::string CProfileSandbox::Directory() const {

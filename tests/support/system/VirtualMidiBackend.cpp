@@ -1,4 +1,4 @@
-#include "platform/system/VirtualMidiBackend.h"
+#include "support/system/VirtualMidiBackend.h"
 
 #include <algorithm>
 
@@ -74,7 +74,10 @@ bool CVirtualMidiBackend::Inject(int nInIndex, DWORD dwMsg) {
     Device& d = m_inputs.at(nInIndex);
     if (!d.bOpen || !d.bStarted || !d.pSink)
         return false;
-    d.pSink->OnShortMessage(dwMsg);
+    // Filtered as a real backend filters what its device sends: a clock byte or sysex is sent,
+    // and never reaches the sink.
+    if (const std::optional<DWORD> received = ReceivedShortMessage(ShortMessageBytes(dwMsg)))
+        d.pSink->OnShortMessage(*received);
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/windowing/DialogScript.h"
+#include "support/DialogScript.h"
 
 #include "platform/windowing/Dialog.h"
 
@@ -12,8 +12,6 @@
 #include <QTimer>
 
 namespace {
-
-CDialogScript* g_pScript = nullptr;
 
 // Where a click lands on a control: the middle, or on a check box the middle of its box.
 QPoint ClickPoint(const QWidget* pWidget) {
@@ -34,23 +32,17 @@ void SendMouse(QWidget* pWidget, QEvent::Type type, QPoint point) {
 
 } // namespace
 
-CDialogScript::CDialogScript() : m_pPrevious(g_pScript) {
-    g_pScript = this;
-}
+CDialogScript::CDialogScript() : m_pPrevious(SetModalDialogObserver(this)) {}
 
 CDialogScript::~CDialogScript() {
-    g_pScript = m_pPrevious;
-}
-
-CDialogScript* CDialogScript::Active() {
-    return g_pScript;
+    SetModalDialogObserver(m_pPrevious);
 }
 
 void CDialogScript::Then(Action action) {
     m_actions.push_back(std::move(action));
 }
 
-void CDialogScript::Attend(CDialog& dlg) {
+void CDialogScript::OnModalLoopStart(CDialog& dlg) {
     m_shown.push_back({dlg.TemplateId(), dlg.Window()->windowTitle().toStdString(), true});
     const std::size_t nShown = m_shown.size() - 1;
     // Queued, so the actions run inside the modal loop with the window on screen; tied to the

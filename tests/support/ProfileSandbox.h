@@ -6,24 +6,25 @@
 // User-interface thread only.
 #pragma once
 
+#include "platform/windowing/ProfileLocation.h"
+
 #include <QTemporaryDir>
 
 #include <string>
 
-class CProfileSandbox {
+class CProfileSandbox final : public IProfileLocation {
 public:
     CProfileSandbox();
     ~CProfileSandbox();
     CProfileSandbox(const CProfileSandbox&) = delete;
     CProfileSandbox& operator=(const CProfileSandbox&) = delete;
 
-    static CProfileSandbox* Active();
-
     std::string Directory() const;
     // The file that holds the profile of that registry key and title.
-    std::string FileFor(const std::string& strRegistryKey, const std::string& strAppName) const;
+    std::string FileFor(const std::string& strRegistryKey,
+                        const std::string& strAppName) const override;
 
 private:
     QTemporaryDir m_dir;
-    CProfileSandbox* m_pPrevious;
+    const IProfileLocation* m_pPrevious;
 };

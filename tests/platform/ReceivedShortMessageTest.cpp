@@ -1,0 +1,74 @@
+// What every backend hands its input sink, from the bytes it received: channel and common
+// messages packed as they came, and nothing for sysex, real-time bytes, stray data or a message
+// cut short. Beside it, the lengths and bytes that the backends send by.
+#include "platform/system/MidiBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct ReceivedCase {
+    const char* name;
+    std::vector<BYTE> bytes;
+    std::optional<DWORD> expected;
+};
+
+TEST(ReceivedShortMessage, ChannelAndCommonMessagesArePackedAndTheRestDropped) {
+    const ReceivedCase cases[] = {
+        {"note-on", {0x90, 60, 64}, 0x403C90},
+        {"note-off", {0x80, 60, 0}, 0x003C80},
+        {"note-on on channel 2", {0x91, 61, 127}, 0x7F3D91},
+        {"volume", {0xB0, 7, 100}, 0x6407B0},
+        {"pitch bend", {0xE0, 0, 64}, 0x4000E0},
+        {"program change", {0xC5, 3}, 0x03C5},
+        {"channel pressure", {0xD0, 0x40}, 0x40D0},
+        {"program change with a byte to spare, packed as it came", {0xC0, 3, 0x55}, 0x5503C0},
+        {"a fourth byte, not packed", {0x90, 60, 64, 0x12}, 0x403C90},
+        {"song position", {0xF2, 1, 2}, 0x0201F2},
+        {"song select", {0xF3, 3}, 0x03F3},
+        {"time code quarter frame", {0xF1, 0x21}, 0x21F1},
+        {"tune request", {0xF6}, 0xF6},
+        {"nothing", {}, std::nullopt},
+        {"clock", {0xF8}, std::nullopt},
+        {"start", {0xFA}, std::nullopt},
+        {"stop", {0xFC}, std::nullopt},
+        {"active sensing", {0xFE}, std::nullopt},
+        {"reset", {0xFF}, std::nullopt},
+        {"identity request", {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}, std::nullopt},
+        {"sysex start alone", {0xF0}, std::nullopt},
+        {"sysex end alone", {0xF7}, std::nullopt},
+        {"stray data byte", {0x3C}, std::nullopt},
+        {"stray data bytes", {0x3C, 0x40, 0x00}, std::nullopt},
+        {"note-on cut short", {0x90, 60}, std::nullopt},
+        {"program change cut short", {0xC0}, std::nullopt},
+        {"song position cut short", {0xF2, 1}, std::nullopt},
+    };
+    for (const ReceivedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReceivedShortMessage(c.bytes), c.expected);
+    }
+}
+
+TEST(ShortMessageLength, EachStatusHasItsLengthAndADataByteNone) {
+    const std::pair<BYTE, int> cases[] = {
+        {0x00, 0}, {0x7F, 0}, {0x80, 3}, {0x9F, 3}, {0xA0, 3}, {0xBF, 3}, {0xC0, 2},
+        {0xCF, 2}, {0xD0, 2}, {0xDF, 2}, {0xE0, 3}, {0xEF, 3}, {0xF0, 1}, {0xF1, 2},
+        {0xF2, 3}, {0xF3, 2}, {0xF6, 1}, {0xF7, 1}, {0xF8, 1}, {0xFE, 1}, {0xFF, 1},
+    };
+    for (const auto& [status, nLength] : cases)
+        EXPECT_EQ(ShortMessageLength(status), nLength) << std::hex << int{status};
+}
+
+TEST(ShortMessageBytes, StatusFirstAndNothingAboveTheThirdByte) {
+    using Bytes = std::array<BYTE, kShortMessageBytes>;
+    EXPECT_EQ(ShortMessageBytes(0x403C90), (Bytes{0x90, 0x3C, 0x40}));
+    EXPECT_EQ(ShortMessageBytes(0x05CF), (Bytes{0xCF, 0x05, 0x00}));
+    EXPECT_EQ(ShortMessageBytes(0x12403C90), (Bytes{0x90, 0x3C, 0x40}));
+}
+
+} // namespace

@@ -146,7 +146,6 @@ private:
     void SetHotSpots();
     void ReadSettings();
     void WriteSettings();
-    bool IsControlHeld() const;
     void ReplaceSong(CSong& song);
     void OnOpenFailed(const char* pszMessage);
     // The hot-spot under a point, -1 for none.

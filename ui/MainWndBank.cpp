@@ -9,13 +9,7 @@
 namespace {
 constexpr const char* kNewSongQuestion =
     "This will remove any existing data from memory.\n\nAre you sure you want to continue?";
-// GetKeyState read as an unsigned 16-bit value: above this the key is down.
-constexpr unsigned kKeyDownThreshold = 4095;
 } // namespace
-
-bool CMainWnd::IsControlHeld() const {
-    return static_cast<unsigned short>(GetKeyState(VK_CONTROL)) > kKeyDownThreshold;
-}
 
 void CMainWnd::OnStepLoop(int d) {
     CLoopBank& bank = m_sequencer.Bank();

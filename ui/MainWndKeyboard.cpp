@@ -3,6 +3,8 @@
 // and Ctrl+V copy and paste the current loop.
 #include "ui/MainWnd.h"
 
+#include "platform/windowing/KeyState.h"
+
 #include <array>
 
 namespace {

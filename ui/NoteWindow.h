@@ -116,7 +116,6 @@ private:
     // Whether the cells the drag holds on to are still those of the loop: a paste of another
     // length under a drag leaves nothing to put the edit back into.
     bool DragStillFits(const CLoop& loop) const;
-    static bool IsControlHeld();
 
     std::function<CLoopView*()> m_shownView;
     std::function<const CLoop*()> m_playingLoop;

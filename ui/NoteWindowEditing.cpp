@@ -19,18 +19,12 @@
 
 namespace {
 
-// GetKeyState read as an unsigned 16-bit value: above this the key is down.
-constexpr unsigned kKeyDownThreshold = 4095;
 // A velocity drag moves in whole shades (CNoteWindow::kVelocityStep), one a row.
 constexpr int kMinVelocityLevel = 1;
 constexpr int kMaxVelocityLevel = 10;
 constexpr int kVelocityByteMask = 0xFF;
 
 } // namespace
-
-bool CNoteWindow::IsControlHeld() {
-    return static_cast<unsigned short>(GetKeyState(VK_CONTROL)) > kKeyDownThreshold;
-}
 
 void CNoteWindow::OnLButtonDown(UINT nFlags, POINT point) {
     SetFocus();

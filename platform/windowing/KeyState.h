@@ -5,15 +5,9 @@
 
 // Negative (high bit set, above 4095 read as unsigned 16 bits) while the key is held.
 short GetKeyState(int nVirtKey);
-
-// A test holds Ctrl for as long as this object lives, whatever the real keyboard does.
-class CHoldKey {
-public:
-    explicit CHoldKey(int nVirtKey);
-    ~CHoldKey();
-    CHoldKey(const CHoldKey&) = delete;
-    CHoldKey& operator=(const CHoldKey&) = delete;
-
-private:
-    int m_nVirtKey;
-};
+// Whether Ctrl is held as the commands read it: GetKeyState read as an unsigned 16-bit value is
+// above 4095.
+bool IsControlHeld();
+// Ctrl counts as held whatever the keyboard does while this is set; the program never sets it.
+// Returns the setting until now, so that it can be put back.
+bool SetControlHeld(bool bHeld);

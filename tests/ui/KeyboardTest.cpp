@@ -1,6 +1,6 @@
 // Typed characters on the main window: loop cues, velocity digits, copy and paste.
 #include "core/Loop.h"
-#include "platform/windowing/KeyState.h"
+#include "support/HoldKey.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"

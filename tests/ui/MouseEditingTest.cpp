@@ -3,8 +3,8 @@
 // changing the grid, deletion with the right button and the cursor over the grid.
 #include "platform/windowing/ClientDC.h"
 #include "platform/windowing/Cursor.h"
-#include "platform/windowing/KeyState.h"
 #include "skin/GlobalPalette.h"
+#include "support/HoldKey.h"
 #include "support/NoteEditor.h"
 
 #include <QCursor>

@@ -4,7 +4,6 @@
 #include "midi/MidiOut.h"
 #include "platform/system/MMSystem.h"
 #include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/KeyState.h"
 #include "platform/windowing/WinApp.h"
 #include "support/DialogScript.h"
 #include "support/MessageBoxScript.h"
@@ -15,6 +14,7 @@
 #include "ui/SequencerApp.h"
 
 #include "platform/windowing/UiThread.h"
+#include "support/HoldKey.h"
 
 #include <QApplication>
 #include <QWidget>

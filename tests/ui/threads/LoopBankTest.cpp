@@ -1,7 +1,7 @@
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
-#include "platform/windowing/KeyState.h"
 #include "support/CountingMainWnd.h"
+#include "support/HoldKey.h"
 #include "support/ManualTimers.h"
 #include "support/MessageBoxScript.h"
 #include "support/VirtualMidi.h"

@@ -4,8 +4,8 @@
 // ThreadSanitizer too. Whatever the step played meanwhile, every note it switched on is switched
 // off by the end.
 #include "midi/MidiOut.h"
-#include "platform/windowing/KeyState.h"
 #include "skin/GlobalPalette.h"
+#include "support/HoldKey.h"
 #include "support/NoteBalance.h"
 #include "support/NoteEditor.h"
 #include "support/VirtualMidi.h"

@@ -56,7 +56,6 @@ public:
 
     // The loop that plays, null when none; read under the playback lock.
     const CLoop* PlayingLoop() const;
-    bool IsPlaying(const CLoop& loop) const { return PlayingLoop() == &loop; }
     // The loop cued to take over, null when none.
     const CLoop* CuedLoop() const;
     // The playing loop's tempo (the last one played when nothing plays), the next step it plays

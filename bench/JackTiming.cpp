@@ -169,11 +169,15 @@ bool Run(int nPeriod, int nTempo, std::chrono::milliseconds duration) {
         CLoop loop;
         for (int nStep = 0; nStep < loop.StepCount(); ++nStep)
             loop.PutCell(nStep, kNote, MakeCell(1, kVelocity));
-        CLoopPlayer player;
+        // On the port's clock: the steps run in JACK's cycles, each at its frame.
+        CLoopPlayer player(out.Clock());
+        player.SetOutput(&out);
+        player.Sync();
         referenceClient.Start();
-        player.Play(loop, &out, nTempo);
+        player.Play(loop, nTempo);
         std::this_thread::sleep_for(duration);
         player.Stop();
+        player.Sync();
         referenceClient.Stop();
         nLate = pBackend->LateCount();
         nDropped = pBackend->DroppedCount();

@@ -1,9 +1,9 @@
 // Cost of one playback step of a one-bar loop with a note in every row at every step: the most
-// a tick can do (128 note-offs and 128 note-ons).
+// a step can do (128 note-offs and 128 note-ons).
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
-#include "support/system/ManualTimerService.h"
+#include "support/system/ManualClock.h"
 #include "support/system/VirtualMidiBackend.h"
 
 #include <benchmark/benchmark.h>
@@ -22,19 +22,18 @@ void BM_Step(benchmark::State& state) {
     pBackend->AddOutput("bench");
     SetMidiBackend(pBackend);
     {
-        // Only the benchmark steps the loop: its timer never fires by itself.
-        CManualTimerService manualTimers;
+        // Only the benchmark steps the loop: its clock runs it only when told. A tick is the
+        // engine's whole slice: its look at the command queue, the step and what it publishes.
+        CManualClock clock;
         CMidiOut out(static_cast<int>(state.range(0)));
         CLoop loop;
         FillEveryCell(loop);
-        CLoopPlayer player;
-        player.Play(loop, &out, kMaxTempo);
-        // Read once: the timer stays the same while nothing else is played or cued.
-        const UINT nTimerId = player.TimerId();
-        const auto dwUser = reinterpret_cast<DWORD_PTR>(&player);
+        CLoopPlayer player(&clock);
+        player.SetOutput(&out);
+        player.Play(loop, kMaxTempo);
         int nTicks = 0;
         for (auto _ : state) {
-            CLoopPlayer::StepTimerProc(nTimerId, 0, dwUser, 0, 0);
+            clock.Tick();
             // The virtual device keeps a bounded record; empty it now and then, untimed.
             if (++nTicks % 200 == 0) {
                 state.PauseTiming();

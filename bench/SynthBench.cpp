@@ -16,7 +16,7 @@
 #include "platform/system/FluidSynthDevice.h"
 #include "platform/system/ShortMessageRing.h"
 #include "platform/system/SynthFirstBackend.h"
-#include "support/system/ManualTimerService.h"
+#include "support/system/ManualClock.h"
 #include "support/system/VirtualMidiBackend.h"
 
 #include <fluidsynth.h>
@@ -207,22 +207,20 @@ constexpr int kSteps = 300;
 constexpr auto kStepSpacing = std::chrono::milliseconds(6);
 
 std::vector<double> StepCosts(int nDevice) {
-    // Only this function steps the loop: its timer never fires by itself.
-    CManualTimerService manualTimers;
+    // Only this function steps the loop: its clock runs it only when told.
+    CManualClock clock;
     CMidiOut out(nDevice);
     CLoop loop;
     for (int n = 0; n < kNotes; ++n)
         for (int s = 0; s < loop.StepCount(); ++s)
             loop.PutCell(s, n, MakeCell(1, 64));
-    CLoopPlayer player;
-    player.Play(loop, &out, kMaxTempo);
-    // Read once: the timer stays the same while nothing else is played or cued.
-    const UINT nTimerId = player.TimerId();
-    const auto dwUser = reinterpret_cast<DWORD_PTR>(&player);
+    CLoopPlayer player(&clock);
+    player.SetOutput(&out);
+    player.Play(loop, kMaxTempo);
     std::vector<double> costs;
     for (int i = 0; i < kSteps; ++i) {
         const auto t0 = Clock::now();
-        CLoopPlayer::StepTimerProc(nTimerId, 0, dwUser, 0, 0);
+        clock.Tick();
         costs.push_back(MicrosSince(t0));
         std::this_thread::sleep_for(kStepSpacing);
     }

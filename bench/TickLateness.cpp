@@ -5,7 +5,7 @@
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
-#include "platform/system/TimerService.h"
+#include "platform/system/DeadlineClock.h"
 #include "support/system/VirtualMidiBackend.h"
 
 #include <pthread.h>
@@ -84,14 +84,15 @@ Figures PlayLoop(std::size_t nTicks, std::chrono::microseconds period) {
     CMidiOut out(0);
     CTimingSink sink(nTicks);
     CLoop loop;
-    CLoopPlayer player(&sink);
+    // Made before the start, so that its thread's start-up is not counted as a late first step.
+    CDeadlineClock clock;
+    CLoopPlayer player(&clock, &sink);
+    player.SetOutput(&out);
+    player.Sync();
     for (int s = 0; s < loop.StepCount(); s += 4)
         loop.PutCell(s, 60, MakeCell(2, 64));
-    // The timer thread is made on first use; made now, so its start-up is not counted as a late
-    // first tick.
-    CTimerService::Instance();
     const auto start = Clock::now();
-    player.Play(loop, &out, kTempo);
+    player.Play(loop, kTempo);
     while (sink.m_nTicks.load() < nTicks)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     player.Stop();

@@ -1,7 +1,6 @@
 #include "core/Loop.h"
 
 #include "core/InvalidFileError.h"
-#include "core/PlaybackLock.h"
 #include "core/RecordFields.h"
 #include "platform/system/Exception.h"
 #include "platform/system/File.h"
@@ -15,6 +14,7 @@
 #include <limits>
 #include <new>
 #include <span>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -105,6 +105,26 @@ void CopyCells(const CLoop::Rows& from, CLoop::Rows& to, int nSteps) {
         std::copy_n(from[n].begin(), nSteps, to[n].begin());
 }
 
+// Cuts the notes that run past step nSteps at it. No note is longer than a length byte holds, so
+// only the last steps can reach past the end: a note from step j ends at the end when its length
+// is over nSteps - j; an empty length stays empty. Without a branch the loop is a few vector
+// instructions a row; rows the engine may be reading are written cell by cell, each a store the
+// engine may meet.
+template <bool bShared> void TruncateNotes(CLoop::Rows& rows, int nSteps) {
+    const int nFirst = std::max(0, nSteps - kMaxNoteLength);
+    for (int n = 0; n < kNotes; ++n) {
+        const CLoop::Row row = rows[n];
+        for (int j = nFirst; j < nSteps; ++j) {
+            const CELL cell = row[j];
+            const CELL cut = MakeCell(std::min(CellLength(cell), nSteps - j), CellVelocity(cell));
+            if constexpr (bShared)
+                CLoop::StoreCell(row[j], cut);
+            else
+                row[j] = cut;
+        }
+    }
+}
+
 } // namespace
 
 CLoop::CMadeForLoad::CMadeForLoad() : m_bWasOn(std::exchange(t_bMakingForLoad, true)) {}
@@ -115,51 +135,56 @@ CLoop::CMadeForLoad::~CMadeForLoad() {
 
 CLoop::CLoop()
     : m_nId(g_nNextLoopId.fetch_add(1, std::memory_order_relaxed)),
-      m_ppRows(MakeRows(kStepsPerBar)) {}
+      m_pRows(std::make_unique<Rows>(MakeRows(kStepsPerBar))), m_pRowsShared(m_pRows.get()) {}
 
-// Rows are built outside the lock, where allocation may fail without harm, and only swapped in
-// under it, so the step never sees a half-made loop.
+CLoop::CEngineRead::CEngineRead(const CLoop& loop) : m_loop(loop) {
+    // Counted in before the rows are read, so that the user-interface thread, which puts new rows
+    // in place before it looks at the count, either sees this read or has its new rows read.
+    m_loop.m_nEngineReads.fetch_add(1, std::memory_order_seq_cst);
+    m_pRows = m_loop.m_pRowsShared.load(std::memory_order_seq_cst);
+    m_nStepCount = m_loop.StepCount();
+}
+
+CLoop::CEngineRead::~CEngineRead() {
+    m_loop.m_nEngineReads.fetch_sub(1, std::memory_order_release);
+}
+
+// Rows are built whole first, where allocation may fail without harm, and only then put in place,
+// so the engine never sees a half-made loop. A longer loop gets its rows before its length and a
+// shorter one its length before its rows, so that the engine never takes a step the rows do not
+// hold (and it reads what lies beyond its rows as empty anyway). The rows that go are freed once no
+// engine read of them is under way.
 void CLoop::SwapRows(int nBars, Rows& rows) {
-    std::lock_guard lock(g_playbackLock);
-    m_ppRows.swap(rows);
-    m_nBars = nBars;
+    auto pRows = std::make_unique<Rows>(std::move(rows));
+    if (nBars < Bars())
+        m_nBars.store(nBars, std::memory_order_seq_cst);
+    m_pRowsShared.store(pRows.get(), std::memory_order_seq_cst);
+    m_nBars.store(nBars, std::memory_order_seq_cst);
+    while (m_nEngineReads.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+    m_pRows = std::move(pRows);
 }
 
 CLoop& CLoop::CopyFrom(const CLoop& other) {
     Rows rows = Rows::ForOverwrite(other.StepCount());
-    CopyCells(other.m_ppRows, rows, other.StepCount());
-    SwapRows(other.m_nBars, rows);
+    CopyCells(*other.m_pRows, rows, other.StepCount());
+    SwapRows(other.Bars(), rows);
     return *this;
 }
 
 void CLoop::AddBar() {
-    const int nBars = m_nBars + 1;
+    const int nBars = Bars() + 1;
     // The new bar starts empty, whatever a former RemoveBar left beyond the end of the old rows.
     Rows rows(nBars * kStepsPerBar);
-    CopyCells(m_ppRows, rows, StepCount());
+    CopyCells(*m_pRows, rows, StepCount());
     SwapRows(nBars, rows);
 }
 
-void CLoop::TruncateNotes(Rows& rows, int nSteps) {
-    // No note is longer than a length byte holds, so only the last steps can reach past the end.
-    // A note from step j ends at the end when its length is over nSteps - j; an empty length
-    // stays empty. Without a branch the loop is a few vector instructions a row.
-    const int nFirst = std::max(0, nSteps - kMaxNoteLength);
-    for (int n = 0; n < kNotes; ++n) {
-        const Row row = rows[n];
-        for (int j = nFirst; j < nSteps; ++j) {
-            const CELL cell = row[j];
-            row[j] = MakeCell(std::min(CellLength(cell), nSteps - j), CellVelocity(cell));
-        }
-    }
-}
-
 bool CLoop::RemoveBar() {
-    if (m_nBars <= 1)
+    if (Bars() <= 1)
         return false;
-    std::lock_guard lock(g_playbackLock);
-    --m_nBars;
-    TruncateNotes(m_ppRows, StepCount());
+    m_nBars.store(Bars() - 1, std::memory_order_seq_cst);
+    TruncateNotes<true>(*m_pRows, StepCount());
     return true;
 }
 
@@ -170,7 +195,7 @@ void CLoop::SaveBackup() {
 
 void CLoop::PutCell(int nStep, int nRow, CELL cell) {
     Journal(nStep, nRow);
-    StoreCell(m_ppRows[nRow][nStep], cell);
+    StoreCell((*m_pRows)[nRow][nStep], cell);
 }
 
 // Notes a cell about to be written while a snapshot is held: its first old value goes in the
@@ -182,14 +207,14 @@ void CLoop::Journal(int nStep, int nRow) {
         CopyRowsIntoBackup();
         return;
     }
-    m_journal[m_nJournal++] = {nStep, nRow, m_ppRows[nRow][nStep]};
+    m_journal[m_nJournal++] = {nStep, nRow, (*m_pRows)[nRow][nStep]};
 }
 
 void CLoop::CopyRowsIntoBackup() {
     Rows backup = std::move(m_spareBackup);
     if (backup.Steps() < StepCount())
         backup = Rows::ForOverwrite(StepCount());
-    CopyCells(m_ppRows, backup, StepCount());
+    CopyCells(*m_pRows, backup, StepCount());
     // Latest first, so that a cell written twice ends as it was at the snapshot.
     for (std::size_t i = m_nJournal; i-- > 0;)
         backup[m_journal[i].nRow][m_journal[i].nStep] = m_journal[i].cell;
@@ -204,14 +229,14 @@ void CLoop::RestoreBackup() {
     if (m_ppBackup.IsEmpty()) {
         for (std::size_t i = m_nJournal; i-- > 0;) {
             const JournalEntry& entry = m_journal[i];
-            StoreCell(m_ppRows[entry.nRow][entry.nStep], entry.cell);
+            StoreCell((*m_pRows)[entry.nRow][entry.nStep], entry.cell);
         }
         return;
     }
     const int nSteps = StepCount();
     for (int n = 0; n < kNotes; ++n) {
         const std::span<const CELL> backup = std::as_const(m_ppBackup)[n].first(nSteps);
-        const Row row = m_ppRows[n];
+        const Row row = (*m_pRows)[n];
         if (std::equal(backup.begin(), backup.end(), row.begin()))
             continue;
         for (int i = 0; i < nSteps; ++i) {
@@ -237,18 +262,18 @@ void CLoop::Load(CFile& file) {
     }
     // A record's rows follow one another in the file as they do in memory.
     ReadCells(file, rows.AllCells());
-    TruncateNotes(rows, nSteps);
+    TruncateNotes<false>(rows, nSteps);
     SwapRows(nBars, rows);
 }
 
 void CLoop::Save(CFile& file) const {
-    WriteInt32(file, m_nBars);
-    if (m_ppRows.Steps() == StepCount()) {
-        WriteCells(file, m_ppRows.AllCells());
+    WriteInt32(file, Bars());
+    if (m_pRows->Steps() == StepCount()) {
+        WriteCells(file, m_pRows->AllCells());
         return;
     }
     for (int n = 0; n < kNotes; ++n)
-        WriteCells(file, m_ppRows[n].first(static_cast<std::size_t>(StepCount())));
+        WriteCells(file, (*m_pRows)[n].first(static_cast<std::size_t>(StepCount())));
 }
 
 void CLoop::ClampCell(int& nStep, int& nRow) const {
@@ -257,7 +282,7 @@ void CLoop::ClampCell(int& nStep, int& nRow) const {
 }
 
 bool CLoop::FindNoteAt(int& nStep, int nRow) const {
-    const std::span<const CELL> row = m_ppRows[nRow];
+    const std::span<const CELL> row = (*m_pRows)[nRow];
     for (int n = nStep; n >= 0; --n) {
         const CELL cell = row[n];
         if (cell != 0 && n + CellLength(cell) > nStep) {
@@ -270,11 +295,11 @@ bool CLoop::FindNoteAt(int& nStep, int nRow) const {
 
 bool CLoop::IsOnNoteEnd(int nStep, int nRow) const {
     int nStart = nStep;
-    return FindNoteAt(nStart, nRow) && nStart + CellLength(m_ppRows[nRow][nStart]) - 1 == nStep;
+    return FindNoteAt(nStart, nRow) && nStart + CellLength((*m_pRows)[nRow][nStart]) - 1 == nStep;
 }
 
 CELL CLoop::TakeCell(int nStep, int nRow) {
-    const CELL cell = m_ppRows[nRow][nStep];
+    const CELL cell = (*m_pRows)[nRow][nStep];
     PutCell(nStep, nRow, 0);
     return cell;
 }

@@ -2,12 +2,13 @@
 // the pattern lives here: the loop player (core/LoopPlayer.h) plays it, and the note editor keeps
 // where the loop is viewed and draws it (ui/LoopView.h).
 //
-// Threads: everything runs on the user-interface thread, except that the loop player's step reads
-// the playing loop's cells on the timer thread. The playback lock (core/PlaybackLock.h) guards the
-// rows and m_nBars of the playing loop: every operation that frees, replaces or resizes rows takes
-// it. Single cells need no lock: the user-interface thread writes a cell with a relaxed atomic
-// 16-bit store and the step reads it with a relaxed atomic load, so the step sees either the old
-// or the new cell. Only the user-interface thread writes cells, so its own reads need nothing.
+// Threads: everything runs on the user-interface thread, except that the engine reads the cells
+// of the loop it plays on its real-time thread, through a CEngineRead. It takes no lock there:
+// single cells are relaxed atomic 16-bit stores and loads, so the engine sees either the old or
+// the new cell; rows replaced whole (a bar more, a paste, a load) are put in place with an atomic
+// store, and the rows they replace are freed only once no engine reads them (a read in progress
+// takes a few microseconds, and the user-interface thread waits that out). Only the
+// user-interface thread writes cells, so its own reads need nothing.
 #pragma once
 
 #include "core/Cell.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -79,8 +81,8 @@ public:
     // from the file. Notes that run past the end are cut at the end.
     void Load(CFile& file);
     void Save(CFile& file) const;
-    int Bars() const { return m_nBars; }
-    int StepCount() const { return m_nBars * kStepsPerBar; }
+    int Bars() const { return m_nBars.load(std::memory_order_relaxed); }
+    int StepCount() const { return Bars() * kStepsPerBar; }
 
     // A cell brought inside the loop: the nearest row and step there are.
     void ClampCell(int& nStep, int& nRow) const;
@@ -108,10 +110,10 @@ public:
 
     CELL TakeCell(int nStep, int nRow);
     CCellRef CellAt(int nStep, int nRow) { return CCellRef(*this, nStep, nRow); }
-    CELL CellAt(int nStep, int nRow) const { return m_ppRows[nRow][nStep]; }
+    CELL CellAt(int nStep, int nRow) const { return (*m_pRows)[nRow][nStep]; }
     // The cells of a row, the loop's steps and possibly more beyond them (a removed bar's, until
     // the rows are next replaced).
-    std::span<const CELL> RowCells(int nRow) const { return m_ppRows[nRow]; }
+    std::span<const CELL> RowCells(int nRow) const { return (*m_pRows)[nRow]; }
     void PutCell(int nStep, int nRow, CELL cell);
     // The user-interface thread's store and the step's load of a cell of a loop that may play.
     static void StoreCell(CELL& cell, CELL value) {
@@ -120,6 +122,27 @@ public:
     static CELL LoadCell(const CELL& cell) {
         return std::atomic_ref<const CELL>(cell).load(std::memory_order_relaxed);
     }
+
+    // The engine's look at a loop that the user-interface thread may edit meanwhile: while one
+    // lives, the rows it reads are not freed. A cell beyond them (the loop got longer, or shorter,
+    // between its length and its rows being read) reads empty. The engine's thread.
+    class CEngineRead {
+    public:
+        explicit CEngineRead(const CLoop& loop);
+        ~CEngineRead();
+        CEngineRead(const CEngineRead&) = delete;
+        CEngineRead& operator=(const CEngineRead&) = delete;
+
+        int StepCount() const { return m_nStepCount; }
+        CELL Cell(int nStep, int nRow) const {
+            return nStep < m_pRows->Steps() ? LoadCell((*m_pRows)[nRow][nStep]) : CELL{0};
+        }
+
+    private:
+        const CLoop& m_loop;
+        const Rows* m_pRows;
+        int m_nStepCount;
+    };
 
 private:
     // A cell as it was when the snapshot was taken, written since.
@@ -133,11 +156,14 @@ private:
     void Journal(int nStep, int nRow);
     void CopyRowsIntoBackup();
     void SwapRows(int nBars, Rows& rows);
-    static void TruncateNotes(Rows& rows, int nSteps);
 
     std::uint64_t m_nId;
-    int m_nBars = 1;
-    Rows m_ppRows;
+    std::atomic<int> m_nBars{1};
+    // Never null. The engine reads it through m_pRowsShared, the same rows, and counts itself in
+    // m_nEngineReads while it does.
+    std::unique_ptr<Rows> m_pRows;
+    std::atomic<const Rows*> m_pRowsShared{nullptr};
+    mutable std::atomic<int> m_nEngineReads{0};
     // The full copy of a snapshot whose journal ran out; no rows while the journal holds it.
     Rows m_ppBackup;
     bool m_bBackup = false;

@@ -8,10 +8,28 @@ CLoopBank::CLoopBank(CLoopPlayer& player)
     : m_player(player), m_pClipLoop(std::make_unique<CLoop>()) {
     m_apLoops[0] = std::make_unique<CLoop>();
     m_nLoops = 1;
+    ShowPlayer();
 }
 
 CLoopBank::~CLoopBank() {
-    DeleteAllLoops();
+    std::vector<std::unique_ptr<CLoop>> gone = TakeAllLoops();
+    ShowPlayer();
+    for (auto& pLoop : gone)
+        RetireLoop(std::move(pLoop));
+    RetireLoop(std::move(m_pClipLoop));
+}
+
+void CLoopBank::ShowPlayer() {
+    auto pTable = std::make_unique<LoopTable>();
+    pTable->nLoops = m_nLoops;
+    for (int i = 0; i < m_nLoops; ++i)
+        pTable->apLoops[i] = m_apLoops[i].get();
+    m_player.SetLoops(std::move(pTable));
+}
+
+void CLoopBank::RetireLoop(std::unique_ptr<CLoop> pLoop) {
+    m_player.Release(*pLoop);
+    m_player.Retire(std::move(pLoop));
 }
 
 std::vector<CLoop*> CLoopBank::Loops() const {
@@ -44,19 +62,26 @@ bool CLoopBank::InsertLoop() {
         m_apLoops[i] = std::move(m_apLoops[i - 1]);
     m_apLoops[m_nCurLoop] = std::move(pLoop);
     ++m_nLoops;
+    ShowPlayer();
+    m_player.Sync();
     return true;
 }
 
 bool CLoopBank::DeleteCurrentLoop() {
     m_player.Stop(CurrentLoop());
-    if (m_nLoops == 1)
+    if (m_nLoops == 1) {
+        m_player.Sync();
         return false;
-    m_player.Release(CurrentLoop());
-    m_apLoops[m_nCurLoop].reset();
+    }
+    std::unique_ptr<CLoop> pGone = std::move(m_apLoops[m_nCurLoop]);
     for (int i = m_nCurLoop; i < m_nLoops - 1; ++i)
         m_apLoops[i] = std::move(m_apLoops[i + 1]);
     --m_nLoops;
     WrapCurrentIndex();
+    // The table without it first, so that no control note can reach it once it is released.
+    ShowPlayer();
+    RetireLoop(std::move(pGone));
+    m_player.Sync();
     return true;
 }
 
@@ -66,25 +91,30 @@ void CLoopBank::LengthenLoop() {
 
 bool CLoopBank::ShortenLoop() {
     m_player.Stop(CurrentLoop());
+    m_player.Sync();
     return CurrentLoop().RemoveBar();
 }
 
-void CLoopBank::DeleteAllLoops() {
-    for (int i = 0; i < m_nLoops; ++i) {
-        m_player.Release(*m_apLoops[i]);
-        m_apLoops[i].reset();
-    }
+std::vector<std::unique_ptr<CLoop>> CLoopBank::TakeAllLoops() {
+    std::vector<std::unique_ptr<CLoop>> loops;
+    for (int i = 0; i < m_nLoops; ++i)
+        loops.push_back(std::move(m_apLoops[i]));
     m_nLoops = 0;
+    return loops;
 }
 
 void CLoopBank::ClearAll() {
     m_player.Stop(CurrentLoop());
     // Made first, so that running out of memory leaves the old bank whole.
     auto pLoop = std::make_unique<CLoop>();
-    DeleteAllLoops();
+    std::vector<std::unique_ptr<CLoop>> gone = TakeAllLoops();
     m_nCurLoop = 0;
     m_nLoops = 1;
     m_apLoops[0] = std::move(pLoop);
+    ShowPlayer();
+    for (auto& pGone : gone)
+        RetireLoop(std::move(pGone));
+    m_player.Sync();
 }
 
 void CLoopBank::CopyLoop() {
@@ -97,8 +127,12 @@ void CLoopBank::PasteLoop() {
 }
 
 void CLoopBank::ReplaceLoops(std::vector<std::unique_ptr<CLoop>> loops) {
-    DeleteAllLoops();
+    std::vector<std::unique_ptr<CLoop>> gone = TakeAllLoops();
     for (auto& pLoop : loops)
         m_apLoops[m_nLoops++] = std::move(pLoop);
     m_nCurLoop = 0;
+    ShowPlayer();
+    for (auto& pGone : gone)
+        RetireLoop(std::move(pGone));
+    m_player.Sync();
 }

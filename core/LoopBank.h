@@ -4,9 +4,10 @@
 // addressed by their index: the loop keys and the control notes cue by index, and a song file
 // keeps the bank in index order.
 //
-// A loop is referred to from outside the bank only by the player, as the playing loop and its
-// cue; every loop the bank deletes is released from the player first (stopped if it plays, a cue
-// naming it cleared), so a deleted loop is never played.
+// A loop is referred to from outside the bank only by the player: as the playing loop, its cue and
+// in the table of loops a control note cues by index, which the bank hands it anew after every
+// change. Every loop the bank lets go of is released from the player first (stopped if it plays,
+// a cue naming it cleared) and retired to it, which frees it once the engine has let go of it too.
 //
 // User-interface thread only.
 #pragma once
@@ -64,7 +65,13 @@ public:
     void ReplaceLoops(std::vector<std::unique_ptr<CLoop>> loops);
 
 private:
-    void DeleteAllLoops();
+    // Takes every loop out of the bank, which is left empty.
+    std::vector<std::unique_ptr<CLoop>> TakeAllLoops();
+    // Releases a loop from the player and retires it there. Called once the player has been
+    // shown a table without it, so that no control note can reach it any more.
+    void RetireLoop(std::unique_ptr<CLoop> pLoop);
+    // Hands the player the table of the loops as they are now.
+    void ShowPlayer();
     void WrapCurrentIndex();
 
     CLoopPlayer& m_player;

@@ -1,37 +1,32 @@
 #include "core/LoopPlayer.h"
 
-#include "core/PlaybackLock.h"
 #include "midi/MidiOut.h"
-#include "platform/system/MMSystem.h"
+#include "platform/system/PostQueue.h"
 
 #include <algorithm>
-
-std::mutex g_playbackLock;
+#include <thread>
 
 namespace {
 
 constexpr int kMsPerMinute = 60000;
-constexpr DWORD kUsPerMinute = 60000000;
-
-// The player whose timer runs, null when nothing plays. Guarded by g_playbackLock.
-CLoopPlayer* g_pPlayingPlayer = nullptr;
-
-// The step's timer at the tempo exactly, 60,000,000 / (tempo x 8) microseconds a step, not the
-// whole milliseconds of StepPeriod, which would play 480 as 500. Set by a tick (a hand-over), the
-// timer carries on the old loop's grid: the cued loop's first step falls on the deadline the old
-// loop's next step would have had, so hand-overs never lose the tick's lateness.
-UINT StartStepTimer(CLoopPlayer* pPlayer, int nTempo) {
-    return timeSetEventExact(kUsPerMinute, static_cast<DWORD>(nTempo * kStepsPerBeat),
-                             CLoopPlayer::StepTimerProc, reinterpret_cast<DWORD_PTR>(pPlayer),
-                             TIME_PERIODIC | TIME_ON_CALLER_GRID);
-}
+constexpr std::int64_t kSecondsPerMinute = 60;
 
 } // namespace
 
-CLoopPlayer::CLoopPlayer(ILoopPositionSink* pSink) : m_pSink(pSink) {}
+ClockTime CLoopPlayer::Grid::At(std::int64_t k) const {
+    // k x units a minute / steps a minute, split so that it cannot overflow for any run of a
+    // program's life, in nanoseconds or frames.
+    const std::int64_t nWhole = k / nStepsPerMinute;
+    const std::int64_t nRest = k % nStepsPerMinute;
+    return nOrigin + nWhole * nUnitsPerMinute + nRest * nUnitsPerMinute / nStepsPerMinute;
+}
+
+CLoopPlayer::CLoopPlayer(IEngineClock* pClock, ILoopPositionSink* pSink) : m_pSink(pSink) {
+    SetClock(pClock);
+}
 
 CLoopPlayer::~CLoopPlayer() {
-    Stop();
+    Close();
 }
 
 int CLoopPlayer::ClampTempo(int nTempo) {
@@ -42,126 +37,358 @@ UINT CLoopPlayer::StepPeriod(int nTempo) {
     return static_cast<UINT>(kMsPerMinute / (ClampTempo(nTempo) * kStepsPerBeat));
 }
 
-const CLoop* CLoopPlayer::PlayingLoop() const {
-    std::lock_guard lock(g_playbackLock);
-    return m_pLoop;
+// User-interface thread.
+
+void CLoopPlayer::SetClock(IEngineClock* pClock) {
+    if (m_bClosed || pClock == m_pClock)
+        return;
+    if (m_pClock)
+        m_pClock->Detach(this);
+    // Between the two nothing runs the engine; what is asked meanwhile waits in the queue.
+    m_pClock = pClock;
+    if (m_pClock)
+        m_pClock->Attach(this);
 }
 
-const CLoop* CLoopPlayer::CuedLoop() const {
-    std::lock_guard lock(g_playbackLock);
-    return m_pNext;
+void CLoopPlayer::SetOutput(CMidiOut* pOut) {
+    Command command;
+    command.op = Op::SetOutput;
+    command.pOut = pOut;
+    Send(command);
 }
 
-int CLoopPlayer::Tempo() const {
-    std::lock_guard lock(g_playbackLock);
-    return m_nTempo;
+void CLoopPlayer::Play(CLoop& loop, int nTempo) {
+    Command command;
+    command.op = Op::Play;
+    command.pLoop = &loop;
+    command.nTempo = nTempo;
+    Send(command);
 }
 
-int CLoopPlayer::Position() const {
-    std::lock_guard lock(g_playbackLock);
-    return m_nPos;
-}
-
-UINT CLoopPlayer::TimerId() const {
-    std::lock_guard lock(g_playbackLock);
-    return m_pLoop ? m_nTimerId : 0;
-}
-
-void CLoopPlayer::Play(CLoop& loop, CMidiOut* pOut, int nTempo) {
-    std::lock_guard lock(g_playbackLock);
-    PlayLocked(loop, pOut, nTempo);
-}
-
-void CLoopPlayer::Cue(CLoop& loop, CMidiOut* pOut, int nTempo) {
-    std::lock_guard lock(g_playbackLock);
-    if (m_pLoop)
-        m_pNext = &loop;
-    else
-        PlayLocked(loop, pOut, nTempo);
+void CLoopPlayer::Cue(CLoop& loop, int nTempo) {
+    Command command;
+    command.op = Op::Cue;
+    command.pLoop = &loop;
+    command.nTempo = nTempo;
+    Send(command);
 }
 
 void CLoopPlayer::SetTempo(const CLoop& loop, int nTempo) {
-    std::lock_guard lock(g_playbackLock);
-    if (m_pLoop != &loop)
-        return;
-    timeKillEvent(m_nTimerId);
-    m_nTempo = ClampTempo(nTempo);
-    m_nTimerId = StartStepTimer(this, m_nTempo);
+    Command command;
+    command.op = Op::SetTempo;
+    command.pLoop = &loop;
+    command.nTempo = nTempo;
+    Send(command);
 }
 
 void CLoopPlayer::Stop() {
-    std::lock_guard lock(g_playbackLock);
-    StopLocked();
+    Command command;
+    command.op = Op::Stop;
+    Send(command);
 }
 
 void CLoopPlayer::Stop(const CLoop& loop) {
-    std::lock_guard lock(g_playbackLock);
-    if (m_pLoop == &loop)
-        StopLocked();
+    Command command;
+    command.op = Op::StopLoop;
+    command.pLoop = &loop;
+    Send(command);
 }
 
 void CLoopPlayer::Release(const CLoop& loop) {
-    std::lock_guard lock(g_playbackLock);
-    if (m_pLoop == &loop)
-        StopLocked();
-    if (m_pNext == &loop)
-        m_pNext = nullptr;
+    Command command;
+    command.op = Op::Release;
+    command.pLoop = &loop;
+    Send(command);
 }
 
-void CLoopPlayer::PlayLocked(CLoop& loop, CMidiOut* pOut, int nTempo) {
-    if (g_pPlayingPlayer)
-        g_pPlayingPlayer->StopLocked();
-    g_pPlayingPlayer = this;
+void CLoopPlayer::Input(DWORD dwMsg) {
+    Command command;
+    command.op = Op::Input;
+    command.dwMsg = dwMsg;
+    Send(command);
+}
+
+void CLoopPlayer::SetInputRules(const InputRules& rules) {
+    Command command;
+    command.op = Op::SetRules;
+    command.rules = rules;
+    Send(command);
+}
+
+void CLoopPlayer::SetLoops(std::unique_ptr<LoopTable> pTable) {
+    Command command;
+    command.op = Op::SetLoops;
+    command.pTable = pTable.get();
+    Send(command);
+    // The table before stays until the engine has taken the new one.
+    if (m_pTableGiven)
+        Retire(std::move(m_pTableGiven));
+    m_pTableGiven = std::move(pTable);
+}
+
+void CLoopPlayer::Send(const Command& command) {
+    if (m_bClosed)
+        return;
+    Command sent = command;
+    sent.nSeq = ++m_nSentSeq;
+    // In order: behind whatever the queue could not take before.
+    if (!m_pending.empty() || !m_queue.Push(sent))
+        m_pending.push_back(sent);
+    FlushPending();
+    if (m_pClock)
+        m_pClock->Wake();
+    FreeRetired();
+}
+
+bool CLoopPlayer::FlushPending() {
+    bool bMoved = false;
+    while (!m_pending.empty() && m_queue.Push(m_pending.front())) {
+        m_pending.pop_front();
+        bMoved = true;
+    }
+    return bMoved;
+}
+
+void CLoopPlayer::FreeRetired() {
+    FlushPending();
+    for (;;) {
+        const std::uint64_t nTaken = m_nTakenSeq.load(std::memory_order_acquire);
+        std::erase_if(m_retired, [nTaken](const Retired& r) { return r.nSeq <= nTaken; });
+        if (m_retired.empty()) {
+            m_bWantCaughtUp.store(false, std::memory_order_seq_cst);
+            return;
+        }
+        // Asked before looking again, so that the engine's next taking is told whatever the order.
+        m_bWantCaughtUp.store(true, std::memory_order_seq_cst);
+        if (m_nTakenSeq.load(std::memory_order_seq_cst) == nTaken)
+            return;
+    }
+}
+
+void CLoopPlayer::SetCaughtUpPost(HWND hWnd, UINT nMessage) {
+    m_nCaughtUpMessage = nMessage;
+    m_hCaughtUp.store(hWnd, std::memory_order_release);
+}
+
+bool CLoopPlayer::IsCaughtUp() const {
+    return m_pending.empty() && m_nTakenSeq.load(std::memory_order_acquire) >= m_nSentSeq;
+}
+
+void CLoopPlayer::Sync() {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPoll = std::chrono::microseconds(50);
+    const Clock::time_point giveUp = Clock::now() + kSyncLimit;
+    while (!m_bClosed && m_pClock && !IsCaughtUp() && Clock::now() < giveUp) {
+        std::this_thread::sleep_for(kPoll);
+        if (FlushPending())
+            m_pClock->Wake();
+    }
+    FreeRetired();
+}
+
+void CLoopPlayer::Close() {
+    if (m_bClosed)
+        return;
+    if (m_pClock)
+        m_pClock->Detach(this);
+    m_pClock = nullptr;
+    // No clock runs the engine any more: this thread takes what waits, as a slice of no clock
+    // (which starts nothing), and stops whatever still plays.
+    CClockSlice none(nullptr, CClockSlice::Kind::Moment, 0, 0, 0, {});
+    do {
+        FlushPending();
+        TakeCommands(none);
+    } while (!m_pending.empty());
+    StopNow();
+    Publish();
+    m_bClosed = true;
+    m_retired.clear();
+    m_pTableGiven.reset();
+}
+
+// The engine's thread.
+
+ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
+    const std::uint64_t nTakenBefore = m_nTakenLocal;
+    TakeCommands(slice);
+    PlayDue(slice);
+    Publish();
+    if (m_nTakenLocal != nTakenBefore && m_bWantCaughtUp.load(std::memory_order_seq_cst) &&
+        m_bWantCaughtUp.exchange(false, std::memory_order_seq_cst)) {
+        if (HWND hWnd = m_hCaughtUp.load(std::memory_order_acquire))
+            PostMessage(hWnd, m_nCaughtUpMessage, 0, 0);
+    }
+    return m_pLoop ? m_grid.At(m_grid.nStep) : kNever;
+}
+
+void CLoopPlayer::TakeCommands(const CClockSlice& slice) {
+    Command command;
+    while (m_queue.Pop(command)) {
+        Apply(command, slice);
+        m_nTakenLocal = command.nSeq;
+    }
+}
+
+void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
+    switch (command.op) {
+    case Op::Play:
+        PlayNow(*command.pLoop, command.nTempo, slice);
+        break;
+    case Op::Cue:
+        if (m_pLoop)
+            m_pNext = command.pLoop;
+        else
+            PlayNow(*command.pLoop, command.nTempo, slice);
+        break;
+    case Op::SetTempo:
+        if (m_pLoop && m_pLoop == command.pLoop) {
+            m_nTempo = ClampTempo(command.nTempo);
+            LayGrid(slice, slice.Time());
+        }
+        break;
+    case Op::Stop:
+        StopNow();
+        break;
+    case Op::StopLoop:
+        if (m_pLoop == command.pLoop)
+            StopNow();
+        break;
+    case Op::Release:
+        if (m_pLoop == command.pLoop)
+            StopNow();
+        if (m_pNext == command.pLoop)
+            m_pNext = nullptr;
+        break;
+    case Op::Input:
+        Judge(command.dwMsg, slice);
+        break;
+    case Op::SetOutput:
+        // A port that changes under a playing loop takes its sounding notes with it.
+        SwitchOffSoundingNotes();
+        m_anCountdown.fill(0);
+        m_pOut = command.pOut;
+        break;
+    case Op::SetRules:
+        m_rules = command.rules;
+        break;
+    case Op::SetLoops:
+        m_pTable = command.pTable;
+        break;
+    }
+}
+
+void CLoopPlayer::Judge(DWORD dwMsg, const CClockSlice& slice) {
+    const int nLoops = m_pTable ? m_pTable->nLoops : 0;
+    const InputVerdict verdict = JudgeInput(m_rules, dwMsg, nLoops, OutChannel());
+    switch (verdict.kind) {
+    case InputVerdict::Kind::Cue:
+        if (m_pLoop)
+            m_pNext = m_pTable->apLoops[verdict.nLoop];
+        else
+            PlayNow(*m_pTable->apLoops[verdict.nLoop], m_rules.nTempo, slice);
+        break;
+    case InputVerdict::Kind::Stop:
+        StopNow();
+        break;
+    case InputVerdict::Kind::Echo:
+        if (m_pOut)
+            m_pOut->Send(verdict.dwOut);
+        break;
+    case InputVerdict::Kind::Nothing:
+        break;
+    }
+}
+
+void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slice) {
+    // A slice of no clock (the engine closing) starts nothing.
+    if (slice.UnitsPerSecond() == 0)
+        return;
+    StopNow();
     m_pLoop = &loop;
     m_anCountdown.fill(0);
-    m_pOut = pOut;
     m_nTempo = ClampTempo(nTempo);
     m_nPos = 0;
     m_pNext = nullptr;
-    m_nTimerId = StartStepTimer(this, m_nTempo);
+    // Nothing sounds at once: step 0 plays one period from now.
+    LayGrid(slice, slice.Time());
 }
 
-void CLoopPlayer::StopLocked() {
+void CLoopPlayer::LayGrid(const CClockSlice& slice, ClockTime nOrigin) {
+    m_grid.nOrigin = nOrigin;
+    m_grid.nUnitsPerMinute = slice.UnitsPerSecond() * kSecondsPerMinute;
+    m_grid.nStepsPerMinute = static_cast<std::int64_t>(m_nTempo) * kStepsPerBeat;
+    m_grid.nStep = 1;
+    m_pGridClock = slice.Clock();
+}
+
+void CLoopPlayer::StopNow() {
     if (!m_pLoop)
         return;
-    g_pPlayingPlayer = nullptr;
-    timeKillEvent(m_nTimerId);
     SwitchOffSoundingNotes();
     m_pLoop = nullptr;
-    m_pOut = nullptr;
     m_pNext = nullptr;
 }
 
 void CLoopPlayer::SwitchOffSoundingNotes() {
+    if (!m_pOut)
+        return;
     for (int n = 0; n < kNotes; ++n) {
         if (m_anCountdown[n] != 0)
             m_pOut->NoteOff(m_anChannel[n], n);
     }
 }
 
-void CLoopPlayer::StepTimerProc(UINT uTimerID, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR) {
-    std::lock_guard lock(g_playbackLock);
-    // The player is only known to be alive while it is the one playing: a tick that waited for
-    // the lock while Stop held it may find it stopped, or already deleted. And a tick of an old
-    // timer must not step a loop that has been restarted since on a new one.
-    auto* pPlayer = reinterpret_cast<CLoopPlayer*>(dwUser);
-    if (g_pPlayingPlayer != pPlayer || pPlayer->m_nTimerId != uTimerID)
-        return;
-    pPlayer->Step();
+// A clock that falls more than a period behind (a stall, a suspended machine) skips the steps it
+// missed rather than playing them in a burst.
+void CLoopPlayer::SkipMissedSteps(ClockTime nNow) {
+    const std::int64_t nPeriod = std::max<std::int64_t>(
+        1, m_grid.nUnitsPerMinute / std::max<std::int64_t>(1, m_grid.nStepsPerMinute));
+    const ClockTime nBehind = nNow - m_grid.At(m_grid.nStep);
+    if (nBehind > nPeriod)
+        m_grid.nStep += nBehind / nPeriod;
+}
+
+void CLoopPlayer::PlayDue(CClockSlice& slice) {
+    // A run laid on another clock goes on at the same step, its grid taken up anew on this one.
+    if (m_pLoop && m_pGridClock != slice.Clock())
+        LayGrid(slice, slice.Start());
+    const bool bCycle = slice.IsCycle();
+    const std::span<const TimedInput> input = slice.Input();
+    std::size_t nInput = 0;
+    for (;;) {
+        const ClockTime nStepAt = m_pLoop ? m_grid.At(m_grid.nStep) : kNever;
+        const bool bStepDue = bCycle ? nStepAt < slice.End() : nStepAt <= slice.Start();
+        const ClockTime nInputAt = nInput < input.size() ? input[nInput].nTime : kNever;
+        // A step and a message at the same time: the step first, so that a cue has to come
+        // before the frame of the pass end to be taken there.
+        if (bStepDue && nStepAt <= nInputAt) {
+            slice.SetTime(std::max(nStepAt, slice.Start()));
+            Step();
+            ++m_grid.nStep;
+            SkipMissedSteps(slice.Start());
+        } else if (nInputAt != kNever) {
+            slice.SetTime(nInputAt);
+            Judge(input[nInput].dwMsg, slice);
+            ++nInput;
+        } else {
+            break;
+        }
+    }
 }
 
 void CLoopPlayer::Step() {
     for (int n = 0; n < kNotes; ++n) {
-        if (m_anCountdown[n] != 0 && --m_anCountdown[n] == 0)
+        if (m_anCountdown[n] != 0 && --m_anCountdown[n] == 0 && m_pOut)
             m_pOut->NoteOff(m_anChannel[n], n);
     }
 
     const int nChannel = OutChannel();
-    const CLoop& loop = *m_pLoop;
+    const CLoop* pLoop = m_pLoop;
+    const CLoop::CEngineRead loop(*pLoop);
 
-    if (m_nPos < loop.StepCount()) {
+    if (m_nPos < loop.StepCount() && m_pOut) {
         for (int n = 0; n < kNotes; ++n) {
-            const CELL cell = CLoop::LoadCell(loop.RowCells(n)[m_nPos]);
+            const CELL cell = loop.Cell(m_nPos, n);
             const int nLength = CellLength(cell);
             const int nVelocity = CellVelocity(cell);
             if (nLength != 0) {
@@ -183,9 +410,14 @@ void CLoopPlayer::Step() {
     const int nReached = ++m_nPos;
     if (nReached >= loop.StepCount()) {
         if (m_pNext) {
-            // Stops the loop that played, from inside its own tick, and starts the cued one on a
-            // new timer on this one's grid, with the same port and tempo.
-            PlayLocked(*m_pNext, m_pOut, m_nTempo);
+            // The cued loop takes over on this grid, at this tempo, through this port: the notes
+            // of the loop that played are switched off, and its next step is the cued loop's
+            // first.
+            SwitchOffSoundingNotes();
+            m_pLoop = m_pNext;
+            m_pNext = nullptr;
+            m_anCountdown.fill(0);
+            m_nPos = 0;
         } else {
             m_nPos = 0;
         }
@@ -193,5 +425,15 @@ void CLoopPlayer::Step() {
 
     // The next step of the loop this tick played: where it stopped when another loop took over.
     if (m_pSink)
-        m_pSink->PostLoopPosition(m_pLoop == &loop ? m_nPos : nReached);
+        m_pSink->PostLoopPosition(m_pLoop == pLoop ? m_nPos : nReached);
+    m_nPosSeen.store(m_nPos, std::memory_order_release);
+}
+
+void CLoopPlayer::Publish() {
+    m_pPlayingSeen.store(m_pLoop, std::memory_order_release);
+    m_pCuedSeen.store(m_pNext, std::memory_order_release);
+    m_nTempoSeen.store(m_nTempo, std::memory_order_release);
+    m_nPosSeen.store(m_nPos, std::memory_order_release);
+    // Last: once it is seen, nothing of what the commands up to it let go of is touched again.
+    m_nTakenSeq.store(m_nTakenLocal, std::memory_order_release);
 }

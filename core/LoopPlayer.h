@@ -1,25 +1,41 @@
-// Plays one loop at a time to an output port: every step switches off the notes whose length has
-// run out, plays the cells of the step, advances and reports the next step through the position
-// sink. A loop cued while another plays takes over when the playing one ends its pass, on the
-// same timer grid and at the same tempo. At most one loop plays in the whole process: starting
-// one through any player stops whatever played.
+// The playback engine: plays one loop at a time to an output port. Every step switches off the
+// notes whose length has run out, plays the cells of the step, advances and reports the next step
+// through the position sink. A loop cued while another plays takes over when the playing one ends
+// its pass, on the same grid and at the same tempo. It also judges MIDI input handed to it: a
+// control note cues a loop or stops playback, any other message on the input channel is echoed.
 //
-// Threads: the commands run on the user-interface thread; the step runs on the timer thread and
-// starts a cued loop from there. The playback lock (core/PlaybackLock.h) guards every field the
-// step reads, and the rows of the playing loop; when Stop returns no step of the loop that played
-// runs any more, so the loop may be deleted at once.
+// The engine runs on a clock (platform/system/EngineClock.h): on a JACK output, in JACK's process
+// cycle, each step at its exact frame and the input judged in the cycle it arrives; on any other
+// output, on a deadline clock's thread. Step k of a run falls at origin + k x period, computed
+// from the origin every time (the period is a whole number of clock units per minute over tempo x
+// 8), so no rounding adds up over hand-overs.
+//
+// Threads: the commands and queries on the user-interface thread; the engine itself on its clock's
+// real-time thread, where it allocates nothing, takes no lock and makes no system call. Commands
+// reach it through a lock-free queue and take effect at its next slice (a deadline clock is woken
+// at once); what it does is published back in atomics. Nothing it may still touch is freed under
+// it: loops and ports it no longer needs are handed to Retire and freed on the user-interface
+// thread once it has said it let go of them.
 #pragma once
 
+#include "core/InputRules.h"
 #include "core/Loop.h"
+#include "platform/system/BoundedRing.h"
+#include "platform/system/EngineClock.h"
 #include "platform/system/WinTypes.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
 
 class CMidiOut;
 
-// Where the step reports the next step it plays. Called on the timer thread, inside the step:
-// must not allocate, block or draw.
+// Where the engine reports the next step it plays. Called on the engine's thread: must not
+// allocate, block or draw.
 class ILoopPositionSink {
 public:
     virtual void PostLoopPosition(int nPos) = 0;
@@ -28,74 +44,195 @@ protected:
     ~ILoopPositionSink() = default;
 };
 
-class CLoopPlayer {
+// The loops of the bank by index, as the engine cues them from control notes. Made on the
+// user-interface thread, never changed once handed to the engine.
+struct LoopTable {
+    int nLoops = 0;
+    std::array<CLoop*, kMaxLoops> apLoops{};
+};
+
+class CLoopPlayer final : private IClockClient {
 public:
     static constexpr int kDefaultChannel = 1;
+    static constexpr int kDefaultTempo = 120;
 
-    // Positions go to pSink, which must outlive the player; null: nowhere.
-    explicit CLoopPlayer(ILoopPositionSink* pSink = nullptr);
-    // Stops what this player plays.
+    // Plays on pClock (which must outlive the player or be replaced before it goes); positions go
+    // to pSink, which must outlive the player; either sink may be null.
+    CLoopPlayer(IEngineClock* pClock, ILoopPositionSink* pSink = nullptr);
+    // Stops, lets go of the clock and frees what was retired.
     ~CLoopPlayer();
     CLoopPlayer(const CLoopPlayer&) = delete;
     CLoopPlayer& operator=(const CLoopPlayer&) = delete;
 
-    // Starts the loop from its first step at once, stopping whatever plays.
-    void Play(CLoop& loop, CMidiOut* pOut, int nTempo);
+    // The clock from now on. What plays goes on at the same step, its grid taken up anew at the
+    // next step on the new clock.
+    void SetClock(IEngineClock* pClock);
+    // The port the engine plays and echoes through; null: nothing is sent.
+    void SetOutput(CMidiOut* pOut);
+
+    // Starts the loop from its first step, one period from now, stopping whatever plays.
+    void Play(CLoop& loop, int nTempo);
     // The loop takes over at the end of the playing loop's pass (the later of two cues wins), or
-    // starts at once with the port and tempo given when nothing plays.
-    void Cue(CLoop& loop, CMidiOut* pOut, int nTempo);
-    // Re-times the loop if it is the one playing; otherwise nothing.
+    // starts as Play does when nothing plays.
+    void Cue(CLoop& loop, int nTempo);
+    // Re-times the loop if it is the one playing when the engine takes the command; otherwise
+    // nothing. The next step comes one new period from then.
     void SetTempo(const CLoop& loop, int nTempo);
     // Stops whatever plays, switching off its sounding notes.
     void Stop();
-    // Stops the loop if it is the one playing; otherwise nothing.
+    // Stops the loop if it is the one playing when the engine takes the command.
     void Stop(const CLoop& loop);
-    // For a loop about to be deleted: stopped if it plays, and a cue that names it cleared, so
+    // For a loop about to be retired: stopped if it plays, and a cue that names it cleared, so
     // that it is never started.
     void Release(const CLoop& loop);
+    // Judges one message of the input as the rules say (on a clock that brings its own input the
+    // engine does so in the cycle it arrives, and this is not called).
+    void Input(DWORD dwMsg);
+    // The rules input is judged by, and the loops a control note cues by index.
+    void SetInputRules(const InputRules& rules);
+    void SetLoops(std::unique_ptr<LoopTable> pTable);
 
-    // The loop that plays, null when none; read under the playback lock.
-    const CLoop* PlayingLoop() const;
-    // The loop cued to take over, null when none.
-    const CLoop* CuedLoop() const;
-    // The playing loop's tempo (the last one played when nothing plays), the next step it plays
-    // and its timer, 0 when nothing plays.
-    int Tempo() const;
-    int Position() const;
-    UINT TimerId() const;
+    // Hands over a loop, a port or anything else the engine may still reach: stopped or uncued
+    // first by the caller's commands, it is freed here, on this thread, once the engine has taken
+    // every command given before it.
+    template <class T> void Retire(std::unique_ptr<T> p) {
+        m_retired.push_back({m_nSentSeq, std::shared_ptr<void>(std::move(p))});
+        FreeRetired();
+    }
+    // Frees what the engine has let go of. Called after every command; the engine also posts
+    // nMessage to hWnd (when set) once it has taken commands while something retired waits, so
+    // that the receiver calls this again.
+    void FreeRetired();
+    void SetCaughtUpPost(HWND hWnd, UINT nMessage);
+    // Whether the engine has taken every command given so far.
+    bool IsCaughtUp() const;
+    // Waits until the engine has taken every command given so far, so that what it did is seen
+    // in the queries, then frees what it let go of. It takes them at its next slice: microseconds
+    // after the deadline clock is woken, the next cycle on JACK. A clock that does not run (a
+    // server that stopped answering) is waited for kSyncLimit at most, and the commands are
+    // taken whenever it runs again.
+    void Sync();
+    static constexpr std::chrono::milliseconds kSyncLimit{25};
+    // Lets go of the clock and, the engine no longer running anywhere, carries out on this thread
+    // what was asked of it but playing (a stop's note-offs go out through the port it still has),
+    // then frees everything retired. Nothing plays afterwards, and commands do nothing.
+    void Close();
 
-    // Any thread, the timer thread included: the channel the step sends on, 1 to 16, read at the
-    // moment each note goes out.
+    // What the engine last said: the loop that plays and the one cued (null when none), the
+    // tempo of the run (the last one when nothing plays) and the next step of the playing loop.
+    // They are pointers to compare only: the loop may be gone by the time they are read.
+    const CLoop* PlayingLoop() const { return m_pPlayingSeen.load(std::memory_order_acquire); }
+    const CLoop* CuedLoop() const { return m_pCuedSeen.load(std::memory_order_acquire); }
+    int Tempo() const { return m_nTempoSeen.load(std::memory_order_acquire); }
+    int Position() const { return m_nPosSeen.load(std::memory_order_acquire); }
+
+    // Any thread, the engine's included: the channel notes go out on, 1 to 16, read at the moment
+    // each note goes out.
     int OutChannel() const { return m_nOutChannel.load(std::memory_order_relaxed); }
     void SetOutChannel(int nChannel) { m_nOutChannel.store(nChannel, std::memory_order_relaxed); }
 
     // Whole milliseconds per step: 60000 / (tempo x 8), truncated; tempos outside 30 to 480 are
-    // taken as the nearest end of that range. The step's timer itself runs at the exact period,
-    // 60,000,000 / (tempo x 8) microseconds, so the tempo played is the tempo shown.
+    // taken as the nearest end of that range. The engine itself keeps the exact period, so the
+    // tempo played is the tempo shown.
     static UINT StepPeriod(int nTempo);
     static int ClampTempo(int nTempo);
 
-    // The multimedia timer callback; dwUser is the player.
-    static void StepTimerProc(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1,
-                              DWORD_PTR dw2);
-
 private:
-    void PlayLocked(CLoop& loop, CMidiOut* pOut, int nTempo);
-    void StopLocked();
+    enum class Op : std::uint8_t {
+        Play,
+        Cue,
+        SetTempo,
+        Stop,
+        StopLoop,
+        Release,
+        Input,
+        SetOutput,
+        SetRules,
+        SetLoops,
+    };
+    struct Command {
+        Op op = Op::Stop;
+        const CLoop* pLoop = nullptr;
+        CMidiOut* pOut = nullptr;
+        const LoopTable* pTable = nullptr;
+        int nTempo = 0;
+        DWORD dwMsg = 0;
+        InputRules rules;
+        std::uint64_t nSeq = 0;
+    };
+    struct Retired {
+        std::uint64_t nSeq;
+        std::shared_ptr<void> pObject;
+    };
+    // The steps of a run: step k at origin + k x units a minute / (tempo x 8).
+    struct Grid {
+        ClockTime nOrigin = 0;
+        std::int64_t nUnitsPerMinute = 0;
+        std::int64_t nStepsPerMinute = 1;
+        std::int64_t nStep = 0; // the next one
+        ClockTime At(std::int64_t k) const;
+    };
+    static constexpr std::size_t kQueueCapacity = 1024; // commands; a power of two
+
+    // User-interface thread.
+    void Send(const Command& command);
+    // Moves what waits into the queue as far as it takes it; whether anything moved.
+    bool FlushPending();
+
+    // The engine's thread.
+    ClockTime OnSlice(CClockSlice& slice) override;
+    void TakeCommands(const CClockSlice& slice);
+    void Apply(const Command& command, const CClockSlice& slice);
+    void Judge(DWORD dwMsg, const CClockSlice& slice);
+    void PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slice);
+    void StopNow();
+    // The steps due in the slice (at or before its moment on a deadline clock, within it in a
+    // cycle), with the cycle's input between them in time order.
+    void PlayDue(CClockSlice& slice);
+    void LayGrid(const CClockSlice& slice, ClockTime nOrigin);
+    void SkipMissedSteps(ClockTime nNow);
     void Step();
     void SwitchOffSoundingNotes();
+    void Publish();
 
     ILoopPositionSink* m_pSink;
+    IEngineClock* m_pClock = nullptr;
     std::atomic<int> m_nOutChannel{kDefaultChannel};
-    // The rest under the playback lock.
-    CLoop* m_pLoop = nullptr;
+
+    // Between the threads.
+    CBoundedRing<Command, kQueueCapacity> m_queue;
+    std::atomic<std::uint64_t> m_nTakenSeq{0};
+    std::atomic<const CLoop*> m_pPlayingSeen{nullptr};
+    std::atomic<const CLoop*> m_pCuedSeen{nullptr};
+    std::atomic<int> m_nTempoSeen{kDefaultTempo};
+    std::atomic<int> m_nPosSeen{0};
+    std::atomic<bool> m_bWantCaughtUp{false};
+    std::atomic<HWND> m_hCaughtUp{nullptr};
+    UINT m_nCaughtUpMessage = 0;
+
+    // The user-interface thread's own.
+    std::uint64_t m_nSentSeq = 0;
+    std::deque<Command> m_pending;   // commands the full queue could not take yet
+    std::uint64_t m_nTakenLocal = 0; // the engine's: the last command it took
+    std::vector<Retired> m_retired;
+    bool m_bClosed = false;
+
+    // The loop table handed over last, which the engine may still read.
+    std::unique_ptr<LoopTable> m_pTableGiven;
+
+    // The engine's own.
+    const CLoop* m_pLoop = nullptr;
+    const CLoop* m_pNext = nullptr;
     CMidiOut* m_pOut = nullptr;
-    int m_nTempo = 120;
+    const LoopTable* m_pTable = nullptr;
+    InputRules m_rules;
+    int m_nTempo = kDefaultTempo;
     int m_nPos = 0;
+    Grid m_grid;
+    // The clock the grid was laid on, so that a new clock lays it anew.
+    const void* m_pGridClock = nullptr;
     std::array<int, kNotes> m_anCountdown{};
     // The channel each counting note went out on, so that its note-off reaches the same channel
     // when the output channel changes while it sounds.
     std::array<int, kNotes> m_anChannel{};
-    UINT m_nTimerId = 0;
-    CLoop* m_pNext = nullptr;
 };

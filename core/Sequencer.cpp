@@ -10,11 +10,11 @@
 
 #include <algorithm>
 
-using namespace ShortMessage;
-
 namespace {
 
 constexpr int kMaxProgram = 127;
+// Posted by the engine to the inbox once it has taken commands while something retired waits.
+constexpr UINT WM_ENGINE_CAUGHT_UP = 0x2420;
 
 // Wraps a value stepped one past either end of min..max to the other end.
 int Wrapped(int nValue, int nMin, int nMax) {
@@ -25,12 +25,6 @@ int Wrapped(int nValue, int nMin, int nMax) {
     return nValue;
 }
 
-// Program change and channel pressure carry one data byte: whatever lies in the second byte's
-// place is not theirs and must not go out with them.
-bool HasOneDataByte(DWORD dwMsg) {
-    return Kind(dwMsg) == kProgramChange || Kind(dwMsg) == kChannelPressure;
-}
-
 bool IsDevice(const std::string& name) {
     return !name.empty() && name != kNoMidiDeviceItem;
 }
@@ -38,9 +32,12 @@ bool IsDevice(const std::string& name) {
 } // namespace
 
 CSequencer::CSequencer(ILoopPositionSink* pPositions, ISequencerView* pView)
-    : m_pView(pView), m_hInbox(CWindowRegistry::Instance().Register(this)), m_player(pPositions),
-      m_pMidiOut(std::make_unique<CMidiOut>()) {
+    : m_pView(pView), m_hInbox(CWindowRegistry::Instance().Register(this)),
+      m_player(&TimerClock(), pPositions), m_pMidiOut(std::make_unique<CMidiOut>()) {
     SetMidiSystemLostWindow(m_hInbox);
+    m_player.SetCaughtUpPost(m_hInbox, WM_ENGINE_CAUGHT_UP);
+    m_player.SetOutput(m_pMidiOut.get());
+    ShowRulesToEngine();
 }
 
 CSequencer::~CSequencer() {
@@ -52,30 +49,37 @@ LRESULT CSequencer::OnWindowMessage(UINT message, WPARAM, LPARAM lParam) {
         OnMidiInData(static_cast<DWORD>(lParam));
     else if (message == MM_MIDI_SYSTEM_LOST)
         OnMidiSystemLost();
+    else if (message == WM_ENGINE_CAUGHT_UP)
+        m_player.FreeRetired();
     return 0;
 }
 
 void CSequencer::PlayCurrentLoop() {
-    m_player.Play(CurrentLoop(), m_pMidiOut.get(), m_nTempo);
+    m_player.Play(CurrentLoop(), m_nTempo);
+    m_player.Sync();
 }
 
 void CSequencer::StopPlaying() {
     m_player.Stop();
+    m_player.Sync();
 }
 
 void CSequencer::StopCurrentLoop() {
     m_player.Stop(CurrentLoop());
+    m_player.Sync();
 }
 
 void CSequencer::CueLoop(int i) {
     if (i < m_bank.Count())
-        m_player.Cue(m_bank.Loop(i), m_pMidiOut.get(), m_nTempo);
+        m_player.Cue(m_bank.Loop(i), m_nTempo);
     else
         m_player.Stop();
+    m_player.Sync();
 }
 
 void CSequencer::ApplyTempo() {
     m_player.SetTempo(CurrentLoop(), m_nTempo);
+    m_player.Sync();
 }
 
 void CSequencer::SendProgram() {
@@ -83,7 +87,7 @@ void CSequencer::SendProgram() {
 }
 
 void CSequencer::StepTempo(int d) {
-    m_nTempo = Wrapped(m_nTempo + d, kMinTempo, kMaxTempo);
+    SetTempo(Wrapped(m_nTempo + d, kMinTempo, kMaxTempo));
 }
 
 void CSequencer::StepProgram(int d) {
@@ -92,23 +96,69 @@ void CSequencer::StepProgram(int d) {
 
 void CSequencer::SetTempo(int nTempo) {
     m_nTempo = CLoopPlayer::ClampTempo(nTempo);
+    ShowRulesToEngine();
+}
+
+void CSequencer::SetInChannel(int nChannel) {
+    m_rules.nInChannel = nChannel;
+    ShowRulesToEngine();
+}
+
+void CSequencer::SetStartNote(int nNote) {
+    m_rules.nStartNote = nNote;
+    ShowRulesToEngine();
+}
+
+void CSequencer::SetEcho(bool bEcho) {
+    m_rules.bEcho = bEcho;
+    ShowRulesToEngine();
+}
+
+void CSequencer::SetStartNoteLearner(IStartNoteLearner* pLearner) {
+    m_pLearner = pLearner;
+    ShowRulesToEngine();
+    m_player.Sync();
+}
+
+void CSequencer::ShowRulesToEngine() {
+    m_rules.bLearning = m_pLearner != nullptr;
+    m_rules.nTempo = m_nTempo;
+    m_player.SetInputRules(m_rules);
 }
 
 void CSequencer::ReplaceSong(int nTempo, int nOutChannel, int nProgram,
                              std::vector<std::unique_ptr<CLoop>> loops) {
-    m_nTempo = nTempo;
+    SetTempo(nTempo);
     SetOutChannel(nOutChannel);
     m_nProgram = nProgram;
-    // Stops the loop that still plays and clears any cue, under the playback lock.
+    // Stops the loop that still plays and clears any cue.
     m_bank.ReplaceLoops(std::move(loops));
+}
+
+IEngineClock& CSequencer::TimerClock() {
+    IEngineClock* pInstalled = InstalledTimerClock();
+    return pInstalled ? *pInstalled : m_deadlineClock;
+}
+
+IEngineClock& CSequencer::ClockOfOutput() {
+    IEngineClock* pClock = m_pMidiOut->Clock();
+    return pClock ? *pClock : TimerClock();
 }
 
 bool CSequencer::SelectMidiOut(int nDevice) {
     m_nOutDevice = nDevice;
-    // The playing loop sends through the port that is about to close.
+    // The playing loop sends through the port that is about to close, and a device is had by one
+    // port at a time: the engine lets go of the old port before the new one opens. An engine
+    // that does not answer (its clock stopped) lets go whenever it runs again, and the old port is
+    // closed then.
     m_player.Stop();
-    m_pMidiOut.reset();
+    m_player.SetOutput(nullptr);
+    m_player.Retire(std::move(m_pMidiOut));
+    m_player.Sync();
     m_pMidiOut = std::make_unique<CMidiOut>(nDevice);
+    m_player.SetOutput(m_pMidiOut.get());
+    m_player.SetClock(&ClockOfOutput());
+    m_player.Sync();
     if (m_pMidiOut->IsUsable()) {
         m_strOutDeviceName = OutputDeviceName(nDevice);
         return true;
@@ -132,11 +182,13 @@ bool CSequencer::SelectMidiIn(int nDevice) {
 }
 
 void CSequencer::Close() {
-    m_player.Stop();
-    m_pMidiOut = std::make_unique<CMidiOut>();
-    m_pMidiIn.reset();
     if (!m_hInbox)
         return;
+    m_player.Stop();
+    // The stop's note-offs go out through the port the engine still has, on this thread.
+    m_player.Close();
+    m_pMidiIn.reset();
+    m_pMidiOut = std::make_unique<CMidiOut>();
     if (MidiSystemLostWindow() == m_hInbox)
         SetMidiSystemLostWindow(nullptr);
     CWindowRegistry::Instance().Unregister(m_hInbox);
@@ -158,44 +210,18 @@ void CSequencer::OnMidiSystemLost() {
 }
 
 void CSequencer::OnMidiInData(DWORD dwMsg) {
-    // The learner takes every message; nothing else happens to it then: no cue, no echo, no
-    // activity shown. A velocity of 0 counts as a note-on here.
+    // The learner takes every message: no cue, no echo, no activity shown (and the engine, told
+    // of the learner, judges nothing in its cycle). A velocity of 0 counts as a note-on here.
     if (m_pLearner) {
-        if (IsNoteOnOn(dwMsg, m_pLearner->LearningChannel()))
-            m_pLearner->OnStartNoteLearned(DataByte1(dwMsg));
+        if (ShortMessage::IsNoteOnOn(dwMsg, m_pLearner->LearningChannel()))
+            m_pLearner->OnStartNoteLearned(ShortMessage::DataByte1(dwMsg));
         return;
     }
     if (m_pView)
         m_pView->OnMidiActivity();
-    dwMsg &= kMessageMask;
-    // System messages carry no channel: their low bits are part of what they are, so none of them
-    // is taken for a message on the input channel (a clock echoed with its low bits replaced
-    // would be another message).
-    if (IsSystem(dwMsg) || Channel(dwMsg) != m_nInChannel)
-        return;
-    if (IsControlNote(dwMsg)) {
-        CueLoop(DataByte1(dwMsg) - m_nStartNote);
-        return;
+    // On an audio clock the engine has judged it in the cycle it came in.
+    if (!ClockOfOutput().IsAudioClock()) {
+        m_player.Input(dwMsg);
+        m_player.Sync();
     }
-    if (m_bEcho)
-        Echo(dwMsg);
-}
-
-// A note-on in the control range: the first control note and the loops' count above it cue the
-// loops, the one after them stops playback. A note-on of velocity 0 is how most instruments
-// release a key; it is passed over like the note-off it stands for, so that letting go of a
-// control key neither cues its loop again nor stops twice.
-bool CSequencer::IsControlNote(DWORD dwMsg) const {
-    if (Kind(dwMsg) != kNoteOn || DataByte2(dwMsg) == 0)
-        return false;
-    const int nNote = DataByte1(dwMsg);
-    return nNote >= m_nStartNote && nNote <= m_nStartNote + m_bank.Count();
-}
-
-// The message moved to the output channel, all else as it came and of the same length.
-void CSequencer::Echo(DWORD dwMsg) {
-    DWORD dwOut = (dwMsg & ~kChannelMask) | static_cast<DWORD>(OutChannel() - 1);
-    if (HasOneDataByte(dwMsg))
-        dwOut &= ~kSecondDataByteMask;
-    m_pMidiOut->Send(dwOut);
 }

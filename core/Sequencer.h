@@ -4,16 +4,24 @@
 // knows no window: whoever shows it is told through the view it is given, the play position
 // through the position sink, and input arrives as messages posted to its own inbox.
 //
-// A MIDI message from the input port goes: the input device (CMidiIn) posts MM_MIM_DATA to the
-// sequencer's inbox; OnMidiInData judges it (a control note cues a loop or stops playback, any
-// other message on the input channel is echoed); an echo goes out through the output port
-// (CMidiOut).
+// The engine plays on the clock of the output it plays to: an output with an audio clock (a JACK
+// port, the built-in synthesizer rendering through JACK) runs it in JACK's process cycle; any
+// other output on the sequencer's own deadline clock.
 //
-// Threads: user-interface thread only, but for what the player does on the timer thread.
+// A MIDI message from the input port goes: on JACK, the input port's cycle hands it to the engine
+// (CLoopPlayer), which judges it there (a control note cues a loop or stops playback, any other
+// message on the input channel is echoed through the output port, CMidiOut, in the same cycle);
+// elsewhere the input device (CMidiIn) posts MM_MIM_DATA to the sequencer's inbox and
+// OnMidiInData hands it to the engine. Either way the inbox hears of every message, for the view
+// and the learner.
+//
+// Threads: user-interface thread only, but for what the engine does on its clock's thread.
 #pragma once
 
+#include "core/InputRules.h"
 #include "core/LoopBank.h"
 #include "core/LoopPlayer.h"
+#include "platform/system/DeadlineClock.h"
 #include "platform/system/MessageTarget.h"
 #include "platform/system/WinTypes.h"
 
@@ -106,14 +114,15 @@ public:
     void SendOut(DWORD dwMsg);
 
     // MIDI input. One message from the input device, in arrival order: while a learner is set it
-    // takes every message; otherwise the view hears of it, and a note-on on the input channel in
-    // the control range cues a loop or stops playback, while every other message on that channel
-    // is echoed on the output channel when echo is on.
+    // takes every message; otherwise the view hears of it, and unless the engine judged it in
+    // its cycle already it is handed to the engine, where a note-on on the input channel in the
+    // control range cues a loop or stops playback, and every other message on that channel is
+    // echoed on the output channel when echo is on.
     void OnMidiInData(DWORD dwMsg);
     // The MIDI system went away: both sides go to None, the loop that played stops, and the view
     // is told.
     void OnMidiSystemLost();
-    void SetStartNoteLearner(IStartNoteLearner* pLearner) { m_pLearner = pLearner; }
+    void SetStartNoteLearner(IStartNoteLearner* pLearner);
     // The inbox that the input port delivers to and the MIDI system reports its loss to.
     HWND Inbox() const { return m_hInbox; }
 
@@ -124,35 +133,38 @@ public:
     void SetProgram(int nProgram) { m_nProgram = nProgram; }
     int OutChannel() const { return m_player.OutChannel(); }
     void SetOutChannel(int nChannel) { m_player.SetOutChannel(nChannel); }
-    int InChannel() const { return m_nInChannel; }
-    void SetInChannel(int nChannel) { m_nInChannel = nChannel; }
+    int InChannel() const { return m_rules.nInChannel; }
+    void SetInChannel(int nChannel);
     // The note that cues loop 0; the loops after it cue on the notes above, and the note after
     // the last loop's stops playback.
-    int StartNote() const { return m_nStartNote; }
-    void SetStartNote(int nNote) { m_nStartNote = nNote; }
-    bool Echo() const { return m_bEcho; }
-    void SetEcho(bool bEcho) { m_bEcho = bEcho; }
+    int StartNote() const { return m_rules.nStartNote; }
+    void SetStartNote(int nNote);
+    bool Echo() const { return m_rules.bEcho; }
+    void SetEcho(bool bEcho);
 
 private:
     LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    bool IsControlNote(DWORD dwMsg) const;
-    void Echo(DWORD dwMsg);
+    // The engine's clock for the output port as it is now: the port's audio clock, or the one it
+    // keeps deadlines on.
+    IEngineClock& ClockOfOutput();
+    IEngineClock& TimerClock();
+    void ShowRulesToEngine();
 
     ISequencerView* m_pView;
     IStartNoteLearner* m_pLearner = nullptr;
     HWND m_hInbox;
+    // Before the player, which plays on it, so that it goes after.
+    CDeadlineClock m_deadlineClock;
     CLoopPlayer m_player;
     CLoopBank m_bank{m_player};
+    InputRules m_rules;
     int m_nTempo = kDefaultTempo;
     int m_nProgram = 0;
-    int m_nInChannel = 1;
-    int m_nStartNote = 0;
-    bool m_bEcho = false;
     int m_nOutDevice = 0;
     int m_nInDevice = 0;
     std::string m_strOutDeviceName;
     std::string m_strInDeviceName;
-    // Never null while the sequencer lives.
+    // Never null while the sequencer lives. A port that is replaced is retired to the player.
     std::unique_ptr<CMidiOut> m_pMidiOut;
     std::unique_ptr<CMidiIn> m_pMidiIn;
 };

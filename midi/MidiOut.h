@@ -25,6 +25,8 @@ public:
     void Send(DWORD dwMsg);
 
     bool IsUsable() const;
+    // The audio clock the device plays to, null when it has none (None included).
+    IEngineClock* Clock() const { return midiOutGetClock(m_hMidiOut); }
 
     // The packed values that go out.
     static DWORD PackNoteOn(int nChannel, int nNote, int nVelocity);

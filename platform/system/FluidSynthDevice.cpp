@@ -13,7 +13,7 @@ namespace {
 // FluidSynth's audio drivers to try, in order. A running JACK server is the user's own choice of
 // audio system, so it comes first (and only when it already runs: libjack would otherwise try
 // to start one); then the desktop's sound server, then ALSA's default device.
-constexpr const char* kJackDriver = "jack";
+constexpr const char* kJackDriver = kJackAudioDriver;
 constexpr const char* kAudioDrivers[] = {kJackDriver, "pipewire", "pulseaudio", "alsa"};
 constexpr const char* kJackClientName = CFluidSynthDevice::kDeviceName;
 

@@ -22,6 +22,9 @@ typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
 typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 
+// The audio driver that plays through a running JACK server.
+inline constexpr const char* kJackAudioDriver = "jack";
+
 class CFluidSynthDevice {
 public:
     static constexpr const char* kDeviceName = "Vortiplex synthesizer";
@@ -54,7 +57,7 @@ public:
     std::uint64_t DroppedCount() const { return m_nDropped.load(std::memory_order_relaxed); }
     // Frames a second.
     double SampleRate() const;
-    // The FluidSynth audio driver that plays ("jack", "pulseaudio", ...); empty offline.
+    // The FluidSynth audio driver that plays (kJackAudioDriver, "pulseaudio", ...); empty offline.
     const std::string& AudioDriver() const { return m_audioDriver; }
 
 private:

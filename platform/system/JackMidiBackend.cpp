@@ -1,7 +1,6 @@
 #include "platform/system/JackMidiBackend.h"
 
 #include "platform/system/PostQueue.h"
-#include "platform/system/TimerService.h"
 
 #include <jack/midiport.h>
 
@@ -25,14 +24,6 @@ constexpr auto kDrainPoll = 1ms;
 constexpr std::uint64_t kCyclesToDeliver = 2;
 
 void Quiet(const char*) {}
-
-// The deadline on JACK's clock, in microseconds: both clocks are read together, so the tick's
-// own lateness does not move the stamp.
-std::int64_t JackTimeOf(Clock::time_point deadline) {
-    const auto sinceDeadline =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - deadline);
-    return static_cast<std::int64_t>(jack_get_time()) - sinceDeadline.count();
-}
 
 // Waits (user-interface thread, never a JACK or timer thread) until bDone, the timeout or the
 // server going.
@@ -102,8 +93,7 @@ std::string CJackMidiBackend::ClientName() const {
 }
 
 std::size_t CJackMidiBackend::DroppedCount() const {
-    return m_stepRing.DroppedCount() + m_otherRing.DroppedCount() +
-           m_nUnsent.load(std::memory_order_relaxed);
+    return m_otherRing.DroppedCount() + m_nUnsent.load(std::memory_order_relaxed);
 }
 
 bool CJackMidiBackend::OpenClient() {
@@ -117,8 +107,10 @@ bool CJackMidiBackend::OpenClient() {
         jack_port_register(m_pClient, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(m_pClient, OnProcess, this);
     jack_on_info_shutdown(m_pClient, OnShutdown, this);
-    // Nothing consumes the rings until activation; what waited there was for the old client.
-    m_stepRing.Reset();
+    // Nothing consumes the ring until activation; what waited there was for the old client.
+    m_nSampleRate = jack_get_sample_rate(m_pClient);
+    m_nFrameHigh = 0;
+    m_nLastFrame = 0;
     {
         std::lock_guard sendLock(m_sendMutex);
         m_otherRing.Reset();
@@ -224,21 +216,51 @@ void CJackMidiBackend::Send(int nHandle, DWORD dwMsg) {
         m_nUnsent.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    // A tick's messages are due at its deadline; any other thread's are due now.
-    if (const auto deadline = CTimerService::CurrentDeadline()) {
-        event.nTimeUs = JackTimeOf(*deadline);
-        m_stepRing.Push(event);
+    // The engine, in this backend's cycle: at the frame it gave, in this very cycle.
+    if (const CClockSlice* pSlice = CClockSlice::Current(); pSlice && pSlice->Clock() == this) {
+        SendInCycle(*pSlice, event);
         return;
     }
+    // Any other thread's messages are due now.
     std::lock_guard sendLock(m_sendMutex);
     event.nTimeUs = static_cast<std::int64_t>(jack_get_time());
     m_otherRing.Push(event);
 }
 
+void CJackMidiBackend::SendInCycle(const CClockSlice& slice, const TimedMidiEvent& event) {
+    if (m_nCycleOutput == m_cycleOutput.size()) {
+        m_nUnsent.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    // The engine sends in time order; a time outside the cycle goes out at its nearer end.
+    const ClockTime nOffset = std::clamp<ClockTime>(slice.Time() - slice.Start(), 0,
+                                                    static_cast<ClockTime>(m_nCycleFrames) - 1);
+    m_cycleOutput[m_nCycleOutput++] = {static_cast<jack_nframes_t>(nOffset), event.bytes,
+                                       event.nBytes};
+}
+
+IEngineClock* CJackMidiBackend::OutputClock(int nHandle) {
+    std::lock_guard lock(m_mutex);
+    return SlotOf(nHandle) >= 0 ? this : nullptr;
+}
+
+void CJackMidiBackend::Attach(IClockClient* pClient) {
+    m_pEngine.store(pClient, std::memory_order_seq_cst);
+}
+
+void CJackMidiBackend::Detach(IClockClient* pClient) {
+    IClockClient* pExpected = pClient;
+    if (!m_pEngine.compare_exchange_strong(pExpected, nullptr, std::memory_order_seq_cst))
+        return;
+    // A cycle that took the engine before it went may still run it; a cycle is short and never
+    // waits, and a server that stopped runs none.
+    while (m_bInProcess.load(std::memory_order_seq_cst))
+        std::this_thread::yield();
+}
+
 void CJackMidiBackend::WaitForOutputToDrain() {
     const auto giveUp = Clock::now() + kDrainTimeout;
-    WaitUntil([this] { return m_stepRing.IsEmpty() && m_otherRing.IsEmpty(); }, m_bServerGone,
-              giveUp);
+    WaitUntil([this] { return m_otherRing.IsEmpty(); }, m_bServerGone, giveUp);
     const std::uint64_t nCycles = m_nCycles.load();
     WaitUntil([&] { return m_nCycles.load() >= nCycles + kCyclesToDeliver; }, m_bServerGone,
               giveUp);
@@ -329,12 +351,37 @@ void CJackMidiBackend::CloseInput(int nHandle) {
 
 int CJackMidiBackend::OnProcess(jack_nframes_t nFrames, void* pArg) {
     auto* self = static_cast<CJackMidiBackend*>(pArg);
-    self->m_bInProcess.store(true);
+    self->m_bInProcess.store(true, std::memory_order_seq_cst);
+    const ClockTime nCycleStart = self->CycleStartFrame();
+    // The input first, so that the engine judges this cycle's messages in this cycle; what the
+    // engine sends goes out with the other threads' messages, all in frame order.
+    self->ReadInput(nFrames, nCycleStart);
+    self->RunEngine(nFrames, nCycleStart);
     self->WriteOutput(nFrames);
-    self->ReadInput(nFrames);
     self->m_nCycles.fetch_add(1);
-    self->m_bInProcess.store(false);
+    self->m_bInProcess.store(false, std::memory_order_seq_cst);
     return 0;
+}
+
+ClockTime CJackMidiBackend::CycleStartFrame() {
+    constexpr int kFrameBits = 32;
+    const jack_nframes_t nFrame = jack_last_frame_time(m_pClient);
+    if (nFrame < m_nLastFrame)
+        ++m_nFrameHigh;
+    m_nLastFrame = nFrame;
+    return static_cast<ClockTime>((m_nFrameHigh << kFrameBits) | nFrame);
+}
+
+void CJackMidiBackend::RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart) {
+    m_nCycleFrames = nFrames;
+    m_nCycleOutput = 0;
+    IClockClient* pEngine = m_pEngine.load(std::memory_order_seq_cst);
+    if (!pEngine)
+        return;
+    CClockSlice slice(this, CClockSlice::Kind::Cycle, nCycleStart, nCycleStart + nFrames,
+                      m_nSampleRate, {m_cycleInput.data(), m_nCycleInput});
+    const CClockSlice::CRunning running(slice);
+    pEngine->OnSlice(slice);
 }
 
 void CJackMidiBackend::OnShutdown(jack_status_t, const char*, void* pArg) {
@@ -355,46 +402,68 @@ void CJackMidiBackend::WriteOutput(jack_nframes_t nFrames) {
     jack_nframes_t nCycleFrame = 0;
     jack_time_t uCycleStart = 0, uNextCycle = 0;
     float fPeriodUs = 0;
-    if (jack_get_cycle_times(m_pClient, &nCycleFrame, &uCycleStart, &uNextCycle, &fPeriodUs) != 0 ||
-        uNextCycle <= uCycleStart)
-        return;
-    // Every message goes out one period (and the tick's allowance) after it is due, so the
-    // cycle that holds its time has not begun when the message is put in the ring.
+    const bool bTimes =
+        jack_get_cycle_times(m_pClient, &nCycleFrame, &uCycleStart, &uNextCycle, &fPeriodUs) == 0 &&
+        uNextCycle > uCycleStart;
+    // A message from another thread goes out one period (and its allowance) after it was sent,
+    // so the cycle that holds its time has not begun when it is put in the ring.
     const std::int64_t nLatencyUs = std::llround(fPeriodUs) + kLatenessAllowanceUs;
     const double dFramesPerUs =
-        static_cast<double>(nFrames) / static_cast<double>(uNextCycle - uCycleStart);
+        bTimes ? static_cast<double>(nFrames) / static_cast<double>(uNextCycle - uCycleStart) : 0;
     const auto nCycleStart = static_cast<std::int64_t>(uCycleStart);
     const auto nNextCycle = static_cast<std::int64_t>(uNextCycle);
-    std::int64_t nLastOffset = 0;
-    for (;;) {
-        // Each ring is in time order; of their two oldest, the earlier goes first.
-        const TimedMidiEvent* pStep = m_stepRing.Peek();
-        const TimedMidiEvent* pOther = m_otherRing.Peek();
-        const bool bStepFirst = pStep && (!pOther || pStep->nTimeUs <= pOther->nTimeUs);
-        const TimedMidiEvent* pEvent = bStepFirst ? pStep : pOther;
+    // The other threads' oldest message due in this cycle, and its offset; false when none is.
+    auto nextOther = [&](std::int64_t& nOffset) {
+        const TimedMidiEvent* pEvent = bTimes ? m_otherRing.Peek() : nullptr;
         if (!pEvent)
-            break;
+            return false;
         const std::int64_t nDueUs = pEvent->nTimeUs + nLatencyUs;
         if (nDueUs >= nNextCycle)
-            break;
-        std::int64_t nOffset =
-            std::llround(static_cast<double>(nDueUs - nCycleStart) * dFramesPerUs);
+            return false;
+        nOffset = std::llround(static_cast<double>(nDueUs - nCycleStart) * dFramesPerUs);
         if (nOffset < 0)
             m_nLate.fetch_add(1, std::memory_order_relaxed);
-        // Events of a cycle must be written in frame order.
+        return true;
+    };
+    std::size_t nEngine = 0;
+    std::int64_t nLastOffset = 0;
+    for (;;) {
+        std::int64_t nOtherOffset = 0;
+        const bool bOther = nextOther(nOtherOffset);
+        const bool bEngine = nEngine < m_nCycleOutput;
+        if (!bOther && !bEngine)
+            break;
+        // Of the two oldest, the earlier goes first: events of a cycle go in frame order.
+        const bool bEngineFirst =
+            bEngine && (!bOther || m_cycleOutput[nEngine].nOffset <= nOtherOffset);
+        const std::uint8_t* pBytes = nullptr;
+        std::size_t nBytes = 0;
+        std::int64_t nOffset = 0;
+        if (bEngineFirst) {
+            const CycleEvent& event = m_cycleOutput[nEngine++];
+            pBytes = event.bytes.data();
+            nBytes = event.nBytes;
+            nOffset = event.nOffset;
+        } else {
+            const TimedMidiEvent* pEvent = m_otherRing.Peek();
+            pBytes = pEvent->bytes.data();
+            nBytes = pEvent->nBytes;
+            nOffset = nOtherOffset;
+        }
         nOffset = std::clamp<std::int64_t>(nOffset, nLastOffset, nFrames - 1);
-        if (jack_midi_event_write(pBuffer, static_cast<jack_nframes_t>(nOffset),
-                                  pEvent->bytes.data(), pEvent->nBytes) != 0)
+        if (jack_midi_event_write(pBuffer, static_cast<jack_nframes_t>(nOffset), pBytes, nBytes) !=
+            0)
             m_nUnsent.fetch_add(1, std::memory_order_relaxed);
         nLastOffset = nOffset;
-        (bStepFirst ? m_stepRing : m_otherRing).Pop();
+        if (!bEngineFirst)
+            m_otherRing.Pop();
     }
 }
 
-void CJackMidiBackend::ReadInput(jack_nframes_t nFrames) {
+void CJackMidiBackend::ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart) {
+    m_nCycleInput = 0;
     void* pBuffer = jack_port_get_buffer(m_pInPort, nFrames);
     const jack_nframes_t nCount = jack_midi_get_event_count(pBuffer);
-    const jack_nframes_t nCycleFrame = jack_last_frame_time(m_pClient);
     for (jack_nframes_t i = 0; i < nCount; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, pBuffer, i) != 0)
@@ -402,11 +471,17 @@ void CJackMidiBackend::ReadInput(jack_nframes_t nFrames) {
         const std::optional<DWORD> received = ReceivedShortMessage({event.buffer, event.size});
         if (!received)
             continue;
-        const std::uint64_t nFrame = static_cast<std::uint64_t>(nCycleFrame) + event.time;
+        const ClockTime nFrame = nCycleStart + event.time;
+        bool bHeard = false;
         for (Input& input : m_inputSlots) {
             IMidiInputSink* pSink = input.pSink.load();
-            if (pSink && input.bStarted.load())
-                pSink->OnTimedShortMessage(*received, nFrame);
+            if (pSink && input.bStarted.load()) {
+                pSink->OnTimedShortMessage(*received, static_cast<std::uint64_t>(nFrame));
+                bHeard = true;
+            }
         }
+        // The engine judges what an open input device brings, in this cycle.
+        if (bHeard && m_nCycleInput < m_cycleInput.size())
+            m_cycleInput[m_nCycleInput++] = {nFrame, *received};
     }
 }

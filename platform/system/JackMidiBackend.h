@@ -3,21 +3,25 @@
 // the server; opening it connects our output port to it. Input device i is the i-th MIDI output
 // port of the others, connected to our input port when opened.
 //
-// Output keeps time to the frame: each message is stamped with the deadline of the tick that
-// sends it (the moment of sending, off the timer thread), goes through a lock-free ring, and the
-// process callback writes it at the frame of that time plus a constant latency. So two messages'
-// interval at the receiver is their deadlines' interval, whatever the period.
+// The backend is also an audio clock (platform/system/EngineClock.h): its process callback runs
+// the attached engine once a cycle, with the cycle's frames and the input that arrived in it, and
+// writes what the engine sends during the cycle at the frames the engine gave it. Messages sent
+// from any other thread are stamped with the moment of sending, go through a lock-free ring, and
+// the process callback writes them at the frame of that time plus a constant latency, so that two
+// messages' interval at the receiver is the interval they were sent at.
 //
 // A server that stops (SIGTERM or SIGKILL alike) is noticed through JACK's shutdown callback:
 // from then on every message is dropped, the window set with SetMidiSystemLostWindow gets
 // MM_MIDI_SYSTEM_LOST, and the next look at the device lists tries a new client, so a server
 // that comes back serves again.
 //
-// Threads: Send from any thread (the timer thread's messages and the others' go through separate
-// rings); everything else on the user-interface thread. The process and shutdown callbacks run on
-// JACK's threads and only read rings, write the port buffers and post.
+// Threads: Send from any thread (the engine's, inside a cycle, straight into the cycle's events;
+// any other's through the ring); Wake from any thread; everything else on the user-interface
+// thread. The process and shutdown callbacks run on JACK's threads; the process callback runs the
+// engine, reads the ring, writes the port buffers and posts, and never waits.
 #pragma once
 
+#include "platform/system/EngineClock.h"
 #include "platform/system/MidiBackend.h"
 #include "platform/system/MidiEventRing.h"
 
@@ -33,15 +37,19 @@
 #include <thread>
 #include <vector>
 
-class CJackMidiBackend final : public IMidiBackend {
+class CJackMidiBackend final : public IMidiBackend, public IEngineClock {
 public:
     static constexpr int kMaxOpen = 16; // devices open at once in each direction
     static constexpr const char* kClientName = "Vortiplex";
     static constexpr const char* kOutputPortName = "MIDI out";
     static constexpr const char* kInputPortName = "MIDI in";
-    // Beyond one period, the time a tick may take from its deadline to its message being in the
-    // ring; a message later than that goes out at the start of the cycle, and counts as late.
+    // Beyond one period, the time a message sent from another thread may take to reach the ring;
+    // a message later than that goes out at the start of the cycle, and counts as late.
     static constexpr std::int64_t kLatenessAllowanceUs = 2000;
+    // Input messages the engine is handed in one cycle, and messages it sends in one; beyond
+    // these a cycle's messages are dropped and counted.
+    static constexpr std::size_t kMaxCycleInput = 512;
+    static constexpr std::size_t kMaxCycleOutput = 2048;
     // A server whose cycles stopped this long is taken for gone even when it never said so.
     static constexpr std::chrono::milliseconds kSilentServerLimit{3000};
 
@@ -71,8 +79,23 @@ public:
     int OpenInput(int nIndex, IMidiInputSink* pSink) override;
     bool StartInput(int nHandle) override;
     void CloseInput(int nHandle) override;
+    IEngineClock* OutputClock(int nHandle) override;
+    IEngineClock* AudioClock() override { return this; }
+
+    // The clock: the engine runs in the process cycle, and input reaches it there.
+    void Attach(IClockClient* pClient) override;
+    void Detach(IClockClient* pClient) override;
+    void Wake() override {}
+    bool IsAudioClock() const override { return true; }
 
 private:
+    // A message the engine sent during a cycle, at its offset in the cycle.
+    struct CycleEvent {
+        jack_nframes_t nOffset = 0;
+        std::array<std::uint8_t, 3> bytes{};
+        std::uint8_t nBytes = 0;
+    };
+
     struct Input {
         std::atomic<IMidiInputSink*> pSink{nullptr};
         std::atomic<bool> bStarted{false};
@@ -94,8 +117,13 @@ private:
 
     static int OnProcess(jack_nframes_t nFrames, void* pArg);
     static void OnShutdown(jack_status_t code, const char* pszReason, void* pArg);
+    // The frame the cycle starts at, counted on past the 32 bits JACK gives it.
+    ClockTime CycleStartFrame();
+    void ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart);
+    void RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart);
     void WriteOutput(jack_nframes_t nFrames);
-    void ReadInput(jack_nframes_t nFrames);
+    // A message the engine sends inside its cycle.
+    void SendInCycle(const CClockSlice& slice, const TimedMidiEvent& event);
 
     // User-interface thread state.
     mutable std::mutex m_mutex;
@@ -121,7 +149,19 @@ private:
     std::condition_variable m_watchWake;
     bool m_bWatchEnd = false;
     std::thread m_watchdog;
-    CMidiEventRing m_stepRing;  // from the timer thread
-    CMidiEventRing m_otherRing; // from every other thread, one at a time under m_sendMutex
+    CMidiEventRing
+        m_otherRing; // from every thread but the engine's, one at a time under m_sendMutex
     std::mutex m_sendMutex;
+
+    // The engine the cycles run, null when none.
+    std::atomic<IClockClient*> m_pEngine{nullptr};
+    std::int64_t m_nSampleRate = 0; // set with the client
+    // The process callback's own.
+    std::array<TimedInput, kMaxCycleInput> m_cycleInput{};
+    std::size_t m_nCycleInput = 0;
+    std::array<CycleEvent, kMaxCycleOutput> m_cycleOutput{};
+    std::size_t m_nCycleOutput = 0;
+    jack_nframes_t m_nCycleFrames = 0;
+    std::uint64_t m_nFrameHigh = 0; // the wraps of JACK's 32-bit frame count
+    jack_nframes_t m_nLastFrame = 0;
 };

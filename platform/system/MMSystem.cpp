@@ -122,6 +122,13 @@ MMRESULT midiOutOpen(HMIDIOUT* phmo, UINT uDeviceID, DWORD_PTR, DWORD_PTR, DWORD
     return MMSYSERR_NOERROR;
 }
 
+IEngineClock* midiOutGetClock(HMIDIOUT hmo) {
+    if (!hmo)
+        return nullptr;
+    auto* pHandle = reinterpret_cast<MidiOutHandle*>(hmo);
+    return pHandle->pBackend->OutputClock(pHandle->nDevice);
+}
+
 MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD dwMsg) {
     if (!hmo)
         return MMSYSERR_INVALHANDLE;

@@ -51,6 +51,9 @@ MMRESULT midiOutOpen(HMIDIOUT* phmo, UINT uDeviceID, DWORD_PTR dwCallback, DWORD
                      DWORD fdwOpen);
 // Any thread; sends at once.
 MMRESULT midiOutShortMsg(HMIDIOUT hmo, DWORD dwMsg);
+// Ours: the audio clock the open output plays to (the engine then runs on it), null when none.
+class IEngineClock;
+IEngineClock* midiOutGetClock(HMIDIOUT hmo);
 MMRESULT midiOutClose(HMIDIOUT hmo);
 
 UINT midiInGetNumDevs();

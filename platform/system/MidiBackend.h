@@ -10,6 +10,8 @@
 #include "platform/system/MidiStatus.h"
 #include "platform/system/WinTypes.h"
 
+class IEngineClock;
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -104,6 +106,12 @@ public:
     virtual int OpenInput(int nIndex, IMidiInputSink* pSink) = 0;
     virtual bool StartInput(int nHandle) = 0;
     virtual void CloseInput(int nHandle) = 0;
+
+    // The audio clock an open output plays to, which the engine then runs on, so that what it
+    // sends goes out at the frame; null for an output with none (the engine keeps deadlines).
+    virtual IEngineClock* OutputClock(int /*nHandle*/) { return nullptr; }
+    // The backend's own audio clock, whatever output is open; null when it has none.
+    virtual IEngineClock* AudioClock() { return nullptr; }
 };
 
 // The backend in use; made on first use by MakeMidiBackend unless a test set one.

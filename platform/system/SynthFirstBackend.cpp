@@ -69,3 +69,11 @@ void CSynthFirstBackend::CloseInput(int nHandle) {
     if (m_pInner)
         m_pInner->CloseInput(nHandle);
 }
+
+IEngineClock* CSynthFirstBackend::OutputClock(int nHandle) {
+    if (nHandle == kSynthHandle) {
+        const bool bOnJack = m_pSynth && m_pSynth->AudioDriver() == kJackAudioDriver;
+        return bOnJack && m_pInner ? m_pInner->AudioClock() : nullptr;
+    }
+    return m_pInner ? m_pInner->OutputClock(nHandle - kInnerOffset) : nullptr;
+}

@@ -36,6 +36,9 @@ public:
     int OpenInput(int nIndex, IMidiInputSink* pSink) override;
     bool StartInput(int nHandle) override;
     void CloseInput(int nHandle) override;
+    // The synthesizer plays on the inner backend's audio clock when it renders through JACK (that
+    // backend's server); the inner outputs on their own.
+    IEngineClock* OutputClock(int nHandle) override;
 
 private:
     // Output 0 and handle 0 are the synthesizer's; the inner backend's are one further on.

@@ -109,11 +109,15 @@ TEST_P(JackNativePlayback, OneClientWithTwoNamedPortsPlaysALoopInOrder) {
         loop.PutCell(0, 60, MakeCell(4, 72));
         loop.PutCell(8, 64, MakeCell(2, 100));
         loop.PutCell(12, 67, MakeCell(30, 90)); // still sounding at the stop
-        CLoopPlayer player;
-        player.Play(loop, &out, kTempo);
+        // On the port's own clock: the engine runs in JACK's cycles.
+        ASSERT_NE(out.Clock(), nullptr);
+        CLoopPlayer player(out.Clock());
+        player.SetOutput(&out);
+        player.Play(loop, kTempo);
         std::this_thread::sleep_for(
             std::chrono::microseconds(CLoopPlayer::StepPeriod(kTempo) * 1000 * 40)); // 40 steps
         player.Stop();
+        player.Sync();
         // Closing waits until what was sent is out, the stop's note-off included.
     }
     const std::uint32_t expected[] = {

@@ -1,9 +1,10 @@
-// Drives playback by hand: while alive, the timers are a CManualTimerService, which never fires by
-// itself, and Tick runs one step.
+// Drives playback by hand: while alive, the engine's timer clock is a CManualClock, which runs
+// nothing by itself; every command takes effect before the call that gave it returns, and Tick
+// runs the player to its next step.
 #pragma once
 
 #include "core/LoopPlayer.h"
-#include "support/system/ManualTimerService.h"
+#include "support/system/ManualClock.h"
 
 class CManualTimers {
 public:
@@ -11,27 +12,18 @@ public:
     CManualTimers(const CManualTimers&) = delete;
     CManualTimers& operator=(const CManualTimers&) = delete;
 
-    // One tick of the player's timer; false when nothing plays.
-    static bool Tick(const CLoopPlayer& player) { return Fire(player.TimerId()); }
+    // The player's next step, on the clock it plays on; false when it asked for none (nothing
+    // plays).
+    static bool Tick(const CLoopPlayer& /*player*/) {
+        CManualClock* pClock = CManualClock::Active();
+        return pClock && pClock->Tick();
+    }
     static void Ticks(const CLoopPlayer& player, int n) {
         for (int i = 0; i < n; ++i)
             Tick(player);
     }
-    static bool IsAlive(UINT uTimerId) {
-        CManualTimerService* pTimers = CManualTimerService::Active();
-        return pTimers && pTimers->IsAlive(uTimerId);
-    }
-    // The deadline of a live timer's next tick; false when the timer is not alive.
-    static bool NextDeadline(UINT uTimerId, CManualTimerService::Clock::time_point& deadline) {
-        CManualTimerService* pTimers = CManualTimerService::Active();
-        return pTimers && pTimers->NextDeadline(uTimerId, deadline);
-    }
+    CManualClock& Clock() { return m_clock; }
 
 private:
-    static bool Fire(UINT uTimerId) {
-        CManualTimerService* pTimers = CManualTimerService::Active();
-        return pTimers && pTimers->Fire(uTimerId);
-    }
-
-    CManualTimerService m_timers;
+    CManualClock m_clock;
 };

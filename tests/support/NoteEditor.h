@@ -1,14 +1,16 @@
 // A note window of the main window's size showing one loop, driven by the mouse messages a user's
 // drags deliver (sent to the window, so through its real handlers), with the cells it leaves
-// listed for comparison. The editor's player posts the play position to the window from the timer
-// thread, as the main window's does.
+// listed for comparison. The editor's player plays on its own deadline clock (or the manual one a
+// test installed) and posts the play position to the window from the engine's thread, as the main
+// window's does.
 //
-// User-interface thread, but for the host's PostLoopPosition, which the step calls on the timer
+// User-interface thread, but for the host's PostLoopPosition, which the engine calls on its
 // thread.
 #pragma once
 
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
+#include "platform/system/DeadlineClock.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/Wnd.h"
 #include "ui/LoopView.h"
@@ -97,6 +99,7 @@ public:
     CLoneNoteWindowHost m_host{m_notes};
     CLoop m_loop;
     CLoopView m_view{m_loop, &m_host};
-    // After the loop it plays, so that it stops first.
-    CLoopPlayer m_player{&m_host};
+    CDeadlineClock m_clock;
+    // After the loop it plays and the clock it plays on, so that it stops first.
+    CLoopPlayer m_player{InstalledTimerClock() ? InstalledTimerClock() : &m_clock, &m_host};
 };

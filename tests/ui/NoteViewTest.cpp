@@ -66,6 +66,7 @@ protected:
         ASSERT_TRUE(m_notes.Create(RECT{0, 0, kW, kH}, &m_parent));
         m_notes.SetShownLoop([this] { return m_pShown; },
                              [this] { return m_player.PlayingLoop(); });
+        m_player.SetOutput(&m_out);
         m_view.UpdateScrollBars();
         m_otherView.UpdateScrollBars();
     }
@@ -152,8 +153,9 @@ protected:
     CLoopView m_view{m_loop, &m_host};
     CLoopView m_otherView{m_other, &m_host};
     CLoopView* m_pShown = &m_view;
-    // After the loops it plays, so that it stops first.
-    CLoopPlayer m_player;
+    // After the loops it plays, so that it stops first; on the manual clock, so a command has
+    // taken effect when it returns.
+    CLoopPlayer m_player{&m_timers.Clock()};
 };
 
 struct EmptyCase {
@@ -318,7 +320,7 @@ protected:
     void SetUp() override {
         NoteView::SetUp();
         m_loop.PutCell(10, 60, MakeCell(4, 96));
-        m_player.Play(m_loop, &m_out, 120);
+        m_player.Play(m_loop, 120);
     }
 };
 
@@ -376,7 +378,7 @@ TEST_F(NoteViewCursor, IsDrawnOnlyWhileTheShownLoopIsThePlayingLoop) {
     ExpectLineAt(clean, 48);
 
     // Another loop takes over: the shown loop's line stays until the next paint removes it.
-    m_player.Play(m_other, &m_out, 120);
+    m_player.Play(m_other, 120);
     Position(7);
     ExpectLineAt(clean, 48);
     Repaint();

@@ -2,7 +2,6 @@
 // across runs and the devices opened at start.
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
-#include "platform/system/MMSystem.h"
 #include "platform/windowing/FrameWnd.h"
 #include "platform/windowing/WinApp.h"
 #include "support/DialogScript.h"
@@ -162,15 +161,16 @@ TEST_F(Startup, ClosingWhileALoopPlaysSwitchesItsNotesOffAndKeepsTheSettings) {
     pWnd->Sequencer().CurrentLoop().PutCell(0, 60, MakeCell(200, 90));
     pWnd->Sequencer().SetTempo(480);
     pWnd->OnPlayLoop();
-    const UINT nStepTimer = pWnd->Sequencer().Player().TimerId();
     for (int i = 0; i < 100 && m_midi.Messages(0).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(m_midi.Messages(0), std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90)});
     Close();
-    // A timer that is gone cannot be killed.
-    EXPECT_NE(timeKillEvent(nStepTimer), TIMERR_NOERROR) << "the loop still plays";
-    EXPECT_EQ(m_midi.Messages(0),
-              (std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90), CMidiOut::PackNoteOff(1, 60)}));
+    const std::vector<DWORD> expected = {CMidiOut::PackNoteOn(1, 60, 90),
+                                         CMidiOut::PackNoteOff(1, 60)};
+    EXPECT_EQ(m_midi.Messages(0), expected);
+    // Steps of 15 ms: a loop that still played would have sent its note again by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_midi.Messages(0), expected) << "the loop still plays";
     EXPECT_FALSE(m_midi->IsOpen(0, true));
 
     CWinApp reader;

@@ -3,6 +3,7 @@
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
+#include "platform/system/DeadlineClock.h"
 #include "support/NoteBalance.h"
 #include "support/VirtualMidi.h"
 
@@ -31,26 +32,32 @@ void FillEveryRow(CLoop& loop) {
 
 class PlaybackConcurrency : public ::testing::Test {
 protected:
+    PlaybackConcurrency() { m_player.SetOutput(&m_out); }
+
     CVirtualMidi m_midi{1};
     CMidiOut m_out{0};
-    CLoopPlayer m_player;
+    CDeadlineClock m_clock;
+    CLoopPlayer m_player{&m_clock};
 };
 
-TEST_F(PlaybackConcurrency, ALoopOrAPlayerDeletedRightAfterStopIsNeverTouchedAgain) {
-    // Every row full makes ticks long, so that they wait for the lock as often as possible;
-    // deleting right after Stop must be safe whatever the tick was doing.
+TEST_F(PlaybackConcurrency, ALoopRetiredOrAPlayerDeletedRightAfterStopIsNeverTouchedAgain) {
+    // Every row full makes steps long, so that the engine is inside one as often as possible;
+    // retiring the loop right after Stop, or deleting the player, must be safe whatever the
+    // engine was doing (AddressSanitizer and ThreadSanitizer would see a freed loop touched).
     for (int round = 0; round < 60; ++round) {
         auto pLoop = std::make_unique<CLoop>();
-        auto pPlayer = std::make_unique<CLoopPlayer>();
+        auto pPlayer = std::make_unique<CLoopPlayer>(&m_clock);
+        pPlayer->SetOutput(&m_out);
         FillEveryRow(*pLoop);
-        pPlayer->Play(*pLoop, &m_out, kFastest);
+        pPlayer->Play(*pLoop, kFastest);
         std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 40)));
         if (round % 2 == 0) {
             pPlayer->Stop(*pLoop);
-            pLoop.reset();
+            pPlayer->Retire(std::move(pLoop));
+            pPlayer->Sync();
             EXPECT_EQ(pPlayer->PlayingLoop(), nullptr);
         } else {
-            pPlayer.reset(); // stops what it plays
+            pPlayer.reset(); // stops what it plays, and lets go of the clock
             pLoop.reset();
         }
     }
@@ -61,15 +68,17 @@ TEST_F(PlaybackConcurrency, PlayStopPlayInQuickSuccessionLeavesOneTimerStepping)
     for (int s = 0; s < loop.StepCount(); s += 4)
         loop.PutCell(s, 60, MakeCell(1, 64));
     for (int i = 0; i < 200; ++i) {
-        m_player.Play(loop, &m_out, kFastest);
+        m_player.Play(loop, kFastest);
         m_player.Stop(loop);
-        m_player.Play(loop, &m_out, kFastest);
+        m_player.Play(loop, kFastest);
     }
-    // Only the last timer may step the loop. 600 ms is 40 steps of 15 ms, 10 notes; every
-    // extra timer still stepping would add as many again.
+    // One grid steps the loop, however quickly it was restarted. 600 ms is 40 steps of 15 ms, 10
+    // notes; a second grid left stepping would add as many again.
+    m_player.Sync();
     m_midi->ClearSent(0);
     std::this_thread::sleep_for(600ms);
     m_player.Stop(loop);
+    m_player.Sync();
     int nNoteOns = 0;
     for (const auto& m : m_midi->Sent(0))
         nNoteOns += (m.dwMsg & 0xF0) == 0x90;
@@ -85,15 +94,15 @@ TEST_F(PlaybackConcurrency, CommandsFromTheUserThreadAgainstRunningTicks) {
     }
     std::mt19937 random(7);
     const auto end = std::chrono::steady_clock::now() + 1500ms;
-    m_player.Play(*loops[0], &m_out, kFastest);
+    m_player.Play(*loops[0], kFastest);
     while (std::chrono::steady_clock::now() < end) {
         CLoop& loop = *loops[random() % loops.size()];
         switch (random() % 6) {
         case 0:
-            m_player.Play(loop, &m_out, kFastest);
+            m_player.Play(loop, kFastest);
             break;
         case 1:
-            m_player.Cue(loop, &m_out, kFastest);
+            m_player.Cue(loop, kFastest);
             break;
         case 2:
             m_player.SetTempo(loop, static_cast<int>(kMaxTempo - random() % 60));
@@ -108,9 +117,12 @@ TEST_F(PlaybackConcurrency, CommandsFromTheUserThreadAgainstRunningTicks) {
             loop.CopyFrom(*loops[random() % loops.size()]);
             break;
         }
+        if (random() % 4 == 0)
+            m_player.Sync();
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     }
     m_player.Stop();
+    m_player.Sync();
     // Every loop stopped: each note that was switched on by a counted note is switched off.
     const auto sent = m_midi->Sent(0);
     ASSERT_FALSE(sent.empty());
@@ -134,7 +146,7 @@ TEST_F(PlaybackConcurrency, CellsEditedWhileTheTimerPlaysThemLeaveNoNoteSounding
     // The edits a drag makes, as fast as they come, on the loop the real timer plays: a preview
     // placed and taken back, a note lifted and put down, a velocity changed in place.
     CLoop loop;
-    m_player.Play(loop, &m_out, kFastest);
+    m_player.Play(loop, kFastest);
     std::mt19937 random(7);
     const auto end = std::chrono::steady_clock::now() + 600ms;
     while (std::chrono::steady_clock::now() < end) {
@@ -149,6 +161,7 @@ TEST_F(PlaybackConcurrency, CellsEditedWhileTheTimerPlaysThemLeaveNoNoteSounding
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     m_player.Stop(loop);
+    m_player.Sync();
     EXPECT_TRUE(EveryNoteIsReleased(m_midi.Messages()));
 }
 

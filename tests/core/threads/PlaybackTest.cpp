@@ -1,9 +1,10 @@
-// The step, driven by hand through a recording port.
+// The engine on a deadline clock driven by hand, through a recording port: every step, hand-over
+// and command to the unit of time.
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
-#include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
+#include "support/system/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -28,20 +29,26 @@ public:
 
 class Playback : public ::testing::Test {
 protected:
+    Playback() { m_player.SetOutput(&m_out); }
+
     CVirtualMidi m_midi{1};
-    CManualTimers m_timers;
+    CManualClock m_clock;
     CRecordingSink m_sink;
     CMidiOut m_out{0};
     CLoop m_a;
     CLoop m_b;
     // After the loops, so that it stops before they go.
-    CLoopPlayer m_player{&m_sink};
+    CLoopPlayer m_player{&m_clock, &m_sink};
 
-    // Messages sent during the next n ticks.
+    // Messages sent during the next n steps.
     std::vector<DWORD> Tick(int n = 1) {
         m_midi->ClearSent(0);
-        CManualTimers::Ticks(m_player, n);
+        m_clock.Ticks(n);
         return m_midi.Messages();
+    }
+    // The clock's nanoseconds of n steps at a tempo, as the engine counts them.
+    static ClockTime Steps(std::int64_t n, int nTempo) {
+        return n * 60 * CManualClock::kNsPerSecond / (nTempo * kStepsPerBeat);
     }
 };
 
@@ -66,7 +73,7 @@ TEST(StepPeriod, TruncatesToWholeMillisecondsAndKeepsTempoInRange) {
 
 TEST_F(Playback, ANoteSoundsForItsLengthAndRepeatsAfterTheWrap) {
     m_a.PutCell(0, 60, MakeCell(4, 72));
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     EXPECT_TRUE(m_midi.Messages().empty()) << "nothing sounds before the first tick";
 
     EXPECT_EQ(Tick(), std::vector<DWORD>{0x483C90});
@@ -86,7 +93,7 @@ TEST_F(Playback, NoteOffsOfATickGoOutBeforeItsNoteOns) {
     m_a.PutCell(2, 60, MakeCell(2, 60));
     m_a.PutCell(2, 10, MakeCell(1, 70));
     m_a.PutCell(0, 90, MakeCell(2, 80));
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     Tick(2);
     EXPECT_EQ(Tick(), (std::vector<DWORD>{Off(60), Off(90), On(10, 70), On(60, 60)}));
 }
@@ -96,7 +103,7 @@ TEST_F(Playback, MarkerCellsAndReplacedCountdowns) {
     m_a.PutCell(1, 21, MakeCell(0, kNoteOffVelocity)); // note-off
     m_a.PutCell(0, 30, MakeCell(6, 40));
     m_a.PutCell(2, 30, MakeCell(2, 41)); // replaces the countdown: no note-off of its own
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     EXPECT_EQ(Tick(), (std::vector<DWORD>{On(20, 100), On(30, 40)}));
     EXPECT_EQ(Tick(), std::vector<DWORD>{Off(21)});
     EXPECT_EQ(Tick(), std::vector<DWORD>{On(30, 41)});
@@ -113,7 +120,7 @@ TEST_F(Playback, MarkerCellsAndReplacedCountdowns) {
 
 TEST_F(Playback, CountdownsRunOnAcrossTheWrap) {
     m_a.PutCell(30, 50, MakeCell(5, 64));
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     Tick(31);
     EXPECT_TRUE(Tick(4).empty()); // steps 31, 0, 1, 2
     EXPECT_EQ(Tick(), std::vector<DWORD>{Off(50)});
@@ -123,7 +130,7 @@ TEST_F(Playback, ChannelIsReadAtEachNoteOnAndItsNoteOffFollowsIt) {
     m_a.PutCell(0, 36, MakeCell(1, 96));
     m_a.PutCell(1, 38, MakeCell(2, 90));
     m_player.SetOutChannel(10);
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     EXPECT_EQ(Tick(), std::vector<DWORD>{0x602499});
     m_player.SetOutChannel(3);
     // The note switched on on channel 10 is switched off there, not on the new channel.
@@ -139,7 +146,7 @@ TEST_F(Playback, NotesSoundingWhenTheChannelChangesAreSwitchedOffOnTheirOwnChann
     m_a.PutCell(0, 40, MakeCell(20, 64)); // still sounding when stopped
     m_a.PutCell(0, 30, MakeCell(6, 40));
     m_a.PutCell(2, 30, MakeCell(2, 41)); // starts again, on the new channel, while it counts
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     Tick();
     m_player.SetOutChannel(2);
     Tick();
@@ -154,10 +161,10 @@ TEST_F(Playback, NotesSoundingWhenTheChannelChangesAreSwitchedOffOnTheirOwnChann
 
 TEST_F(Playback, AHandOverSwitchesOffTheOldLoopsNotesOnTheirChannel) {
     m_a.PutCell(0, 61, MakeCell(40, 72)); // runs past the end of the pass
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     Tick();
     m_player.SetOutChannel(9);
-    m_player.Cue(m_b, &m_out, 120);
+    m_player.Cue(m_b, 120);
     EXPECT_EQ(Tick(kStepsPerBar - 1), std::vector<DWORD>{Off(61, 1)});
     EXPECT_EQ(m_player.PlayingLoop(), &m_b);
 }
@@ -165,7 +172,7 @@ TEST_F(Playback, AHandOverSwitchesOffTheOldLoopsNotesOnTheirChannel) {
 TEST_F(Playback, VelocitiesAboveMidiRangeAreSentAsTheLoudestDataByte) {
     m_a.PutCell(0, 60, MakeCell(1, 254));
     m_a.PutCell(1, 61, MakeCell(0, 200));
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     EXPECT_EQ(Tick(), std::vector<DWORD>{On(60, 127)});
     EXPECT_EQ(Tick(), (std::vector<DWORD>{Off(60), On(61, 127)}));
 }
@@ -173,29 +180,30 @@ TEST_F(Playback, VelocitiesAboveMidiRangeAreSentAsTheLoudestDataByte) {
 TEST_F(Playback, ACuedLoopTakesOverAtTheEndOfThePassAtTheOldTempo) {
     m_a.PutCell(31, 60, MakeCell(8, 72)); // still counting at the hand-over
     m_b.PutCell(0, 62, MakeCell(1, 80));
-    m_player.Play(m_a, &m_out, 200);
+    const ClockTime nStart = m_clock.Now();
+    m_player.Play(m_a, 200);
     Tick(10);
-    m_player.Cue(m_b, &m_out, 55); // port and tempo given are not used
+    m_player.Cue(m_b, 55); // the tempo given is not used
     Tick(21);
     EXPECT_EQ(m_player.PlayingLoop(), &m_a);
-    const UINT uOldTimer = m_player.TimerId();
 
     EXPECT_EQ(Tick(), (std::vector<DWORD>{On(60, 72), Off(60)})); // plays step 31, hands over
     // The tick that hands over tells where the old loop stopped: at its end.
     EXPECT_EQ(m_sink.m_positions.back(), 32);
     EXPECT_EQ(m_player.PlayingLoop(), &m_b);
     EXPECT_EQ(m_player.CuedLoop(), nullptr);
-    EXPECT_FALSE(CManualTimers::IsAlive(uOldTimer));
     EXPECT_EQ(m_player.Tempo(), 200);
     EXPECT_EQ(m_player.Position(), 0);
+    // b's first step is the old grid's next: one period after a's last, at a's tempo.
+    EXPECT_EQ(m_clock.NextDeadline(), nStart + Steps(33, 200));
     EXPECT_EQ(Tick(), std::vector<DWORD>{On(62, 80)});
 }
 
 TEST_F(Playback, TheLaterOfTwoCuesWins) {
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     CLoop c;
-    m_player.Cue(m_b, &m_out, 120);
-    m_player.Cue(c, &m_out, 120);
+    m_player.Cue(m_b, 120);
+    m_player.Cue(c, 120);
     Tick(kStepsPerBar);
     EXPECT_EQ(m_player.PlayingLoop(), &c);
     m_player.Stop(c);
@@ -203,9 +211,9 @@ TEST_F(Playback, TheLaterOfTwoCuesWins) {
 
 TEST_F(Playback, CueingThePlayingLoopRestartsItAtTheEndOfThePass) {
     m_a.PutCell(30, 70, MakeCell(10, 90));
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     Tick(5);
-    m_player.Cue(m_a, &m_out, 120);
+    m_player.Cue(m_a, 120);
     Tick(25);
     EXPECT_EQ(Tick(2), (std::vector<DWORD>{On(70, 90), Off(70)}));
     EXPECT_EQ(m_player.PlayingLoop(), &m_a);
@@ -213,30 +221,32 @@ TEST_F(Playback, CueingThePlayingLoopRestartsItAtTheEndOfThePass) {
     EXPECT_EQ(m_sink.m_positions.back(), 0);
 }
 
-TEST_F(Playback, CueWithNothingPlayingStartsAtOnceWithThePortAndTempoGiven) {
-    m_player.Cue(m_b, &m_out, 240);
+TEST_F(Playback, CueWithNothingPlayingStartsAtOnceAtTheTempoGiven) {
+    const ClockTime nStart = m_clock.Now();
+    m_player.Cue(m_b, 240);
     EXPECT_EQ(m_player.PlayingLoop(), &m_b);
     EXPECT_EQ(m_player.Tempo(), 240);
+    EXPECT_EQ(m_clock.NextDeadline(), nStart + Steps(1, 240)) << "step 0 one period later";
     m_b.PutCell(0, 50, MakeCell(1, 60));
-    EXPECT_EQ(Tick(), std::vector<DWORD>{On(50, 60)}) << "through the port given";
+    EXPECT_EQ(Tick(), std::vector<DWORD>{On(50, 60)});
 }
 
 TEST_F(Playback, SetTempoRetimesOnlyThePlayingLoop) {
     m_player.SetTempo(m_b, 300);
     EXPECT_EQ(m_player.PlayingLoop(), nullptr);
-    EXPECT_EQ(m_player.TimerId(), 0u);
+    EXPECT_EQ(m_clock.NextDeadline(), kNever) << "nothing plays: no step asked for";
 
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     Tick(7);
     m_player.SetTempo(m_b, 77); // not the playing loop
     EXPECT_EQ(m_player.Tempo(), 120);
-    const UINT uOld = m_player.TimerId();
+    EXPECT_EQ(m_clock.NextDeadline(), m_clock.Now() + Steps(1, 120));
+    m_clock.Advance(Steps(1, 120) / 3);
     m_player.SetTempo(m_a, 300);
-    EXPECT_NE(m_player.TimerId(), uOld);
-    EXPECT_FALSE(CManualTimers::IsAlive(uOld));
+    EXPECT_EQ(m_clock.NextDeadline(), m_clock.Now() + Steps(1, 300)) << "one new period from now";
     EXPECT_EQ(m_player.Tempo(), 300);
     EXPECT_EQ(m_player.Position(), 7);
-    m_player.Cue(m_b, &m_out, 120);
+    m_player.Cue(m_b, 120);
     Tick(kStepsPerBar - 7);
     EXPECT_EQ(m_player.PlayingLoop(), &m_b);
     EXPECT_EQ(m_player.Tempo(), 300);
@@ -244,20 +254,20 @@ TEST_F(Playback, SetTempoRetimesOnlyThePlayingLoop) {
 
 TEST_F(Playback, PlayOnThePlayingLoopSwitchesOffItsNotesAndRestarts) {
     m_a.PutCell(0, 60, MakeCell(8, 72));
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     Tick(3);
     m_midi->ClearSent(0);
-    m_player.Play(m_a, &m_out, 120);
+    m_player.Play(m_a, 120);
     EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(60)});
     EXPECT_EQ(m_player.Position(), 0);
     EXPECT_EQ(Tick(), std::vector<DWORD>{On(60, 72)});
 }
 
 TEST_F(Playback, StoppingOrStartingAnotherLoopDropsTheCue) {
-    m_player.Play(m_a, &m_out, 120);
-    m_player.Cue(m_b, &m_out, 120);
+    m_player.Play(m_a, 120);
+    m_player.Cue(m_b, 120);
     CLoop c;
-    m_player.Play(c, &m_out, 120);
+    m_player.Play(c, 120);
     Tick(kStepsPerBar);
     EXPECT_EQ(m_player.PlayingLoop(), &c);
     m_player.Stop(c);
@@ -266,17 +276,22 @@ TEST_F(Playback, StoppingOrStartingAnotherLoopDropsTheCue) {
     EXPECT_EQ(m_midi.Messages().size(), 0u);
 }
 
-TEST_F(Playback, AnOldTimerNeverStepsARestartedLoop) {
+// However late the clock wakes, a restarted loop's first step comes one period after the restart,
+// and a clock that fell more than a period behind skips what it missed rather than bursting.
+TEST_F(Playback, ARestartTakesUpANewGridAndALateClockSkipsWhatItMissed) {
     m_a.PutCell(0, 60, MakeCell(1, 72));
-    m_player.Play(m_a, &m_out, 120);
-    const UINT uOld = m_player.TimerId();
+    m_player.Play(m_a, 120);
+    Tick(3);
     m_player.Stop(m_a);
-    m_player.Play(m_a, &m_out, 120);
-    // A tick of the old timer that was already under way when it was killed.
-    m_midi->ClearSent(0);
-    CLoopPlayer::StepTimerProc(uOld, 0, reinterpret_cast<DWORD_PTR>(&m_player), 0, 0);
-    EXPECT_TRUE(m_midi.Messages().empty());
-    EXPECT_EQ(m_player.Position(), 0);
+    m_clock.Advance(Steps(1, 120) / 2);
+    m_player.Play(m_a, 120);
+    EXPECT_EQ(m_clock.NextDeadline(), m_clock.Now() + Steps(1, 120));
+    EXPECT_EQ(Tick(), std::vector<DWORD>{On(60, 72)});
+    m_clock.Advance(Steps(10, 120));
+    Tick();
+    // The late step, the eight missed after it skipped, and the one due now.
+    EXPECT_EQ(m_player.Position(), 3);
+    EXPECT_GT(m_clock.NextDeadline(), m_clock.Now());
 }
 
 } // namespace
@@ -285,8 +300,8 @@ namespace {
 
 TEST_F(Playback, ReleaseStopsTheLoopOrClearsTheCueThatNamesIt) {
     m_a.PutCell(0, 60, MakeCell(8, 72));
-    m_player.Play(m_a, &m_out, 120);
-    m_player.Cue(m_b, &m_out, 120);
+    m_player.Play(m_a, 120);
+    m_player.Cue(m_b, 120);
     m_player.Release(m_b);
     EXPECT_EQ(m_player.CuedLoop(), nullptr);
     EXPECT_EQ(m_player.PlayingLoop(), &m_a) << "a loop released while cued leaves the player be";
@@ -297,20 +312,6 @@ TEST_F(Playback, ReleaseStopsTheLoopOrClearsTheCueThatNamesIt) {
     EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(60)});
     m_player.Release(m_a); // neither plays nor is cued: nothing
     EXPECT_TRUE(Tick().empty());
-}
-
-// At most one loop plays in the whole process, whichever player started it.
-TEST_F(Playback, StartingALoopThroughAnotherPlayerStopsTheOneThatPlayed) {
-    m_a.PutCell(0, 60, MakeCell(8, 72));
-    m_player.Play(m_a, &m_out, 120);
-    Tick();
-    CLoopPlayer other;
-    m_midi->ClearSent(0);
-    other.Play(m_b, &m_out, 120);
-    EXPECT_EQ(m_player.PlayingLoop(), nullptr);
-    EXPECT_EQ(other.PlayingLoop(), &m_b);
-    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(60)});
-    other.Stop();
 }
 
 } // namespace

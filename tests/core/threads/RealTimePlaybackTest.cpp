@@ -3,6 +3,7 @@
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
+#include "platform/system/DeadlineClock.h"
 #include "support/VirtualMidi.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@ TEST(RealTimePlayback, NotesGoOutInOrderAtTheStepPeriodAndACueTakesOver) {
     CVirtualMidi midi(1);
     CMidiOut out(0);
     CLoop a, b;
-    CLoopPlayer player;
+    CDeadlineClock clock;
+    CLoopPlayer player(&clock);
+    player.SetOutput(&out);
     a.PutCell(0, 60, MakeCell(2, 90));
     a.PutCell(16, 62, MakeCell(2, 91));
     b.PutCell(0, 70, MakeCell(1, 92));
@@ -26,11 +29,12 @@ TEST(RealTimePlayback, NotesGoOutInOrderAtTheStepPeriodAndACueTakesOver) {
     const auto period = std::chrono::milliseconds(CLoopPlayer::StepPeriod(kTempo));
 
     const auto tPlay = std::chrono::steady_clock::now();
-    player.Play(a, &out, kTempo);
+    player.Play(a, kTempo);
     std::this_thread::sleep_for(period * 20);
-    player.Cue(b, &out, kTempo);
+    player.Cue(b, kTempo);
     std::this_thread::sleep_for(period * 15);
     player.Stop(b);
+    player.Sync();
 
     const auto sent = midi->Sent(0);
     const std::vector<DWORD> expected = {

@@ -3,6 +3,7 @@
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
+#include "platform/system/DeadlineClock.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/WindowRegistry.h"
 #include "support/VirtualMidi.h"
@@ -51,21 +52,24 @@ TEST(StepAllocation, TicksHandOversAndPostsAllocateNothing) {
     CCountingSink sink;
     {
         CLoop a, b;
-        CLoopPlayer player(&sink);
+        CDeadlineClock clock;
+        CLoopPlayer player(&clock, &sink);
+        player.SetOutput(&out);
         for (int n = 0; n < kNotes; ++n) {
             a.PutCell(0, n, MakeCell(3, 64));
             b.PutCell(1, n, MakeCell(40, 64));
         }
-        player.Play(a, &out, kMaxTempo);
+        player.Play(a, kMaxTempo);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         // Cue back and forth so that several hand-overs happen on the timer thread.
         for (int i = 0; i < 3; ++i) {
-            player.Cue(b, &out, kMaxTempo);
+            player.Cue(b, kMaxTempo);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            player.Cue(a, &out, kMaxTempo);
+            player.Cue(a, kMaxTempo);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         player.Stop();
+        player.Sync();
     }
     EXPECT_GT(sink.m_nPosts.load(), 100);
     EXPECT_EQ(g_nAllocations.load(), 0);

@@ -111,12 +111,14 @@ int CVirtualMidiBackend::OpenOutput(int nIndex) {
 
 void CVirtualMidiBackend::Send(int nHandle, DWORD dwMsg) {
     const auto now = std::chrono::steady_clock::now();
+    const CClockSlice* pSlice = CClockSlice::Current();
+    const ClockTime nClockTime = pSlice ? pSlice->Time() : kNever;
     std::lock_guard lock(m_mutex);
     if (nHandle < 0 || nHandle >= static_cast<int>(m_outputs.size()))
         return;
     Device& d = m_outputs[nHandle];
     if (d.bOpen && d.sent.size() < d.sent.capacity())
-        d.sent.push_back({now, dwMsg});
+        d.sent.push_back({now, dwMsg, nClockTime});
 }
 
 void CVirtualMidiBackend::CloseOutput(int nHandle) {

@@ -3,6 +3,7 @@
 // a device held by another program would. Any thread: the timer thread sends while a test reads.
 #pragma once
 
+#include "platform/system/EngineClock.h"
 #include "platform/system/MidiBackend.h"
 
 #include <chrono>
@@ -12,6 +13,9 @@
 struct RecordedMessage {
     std::chrono::steady_clock::time_point time;
     DWORD dwMsg;
+    // Sent by an engine inside a slice of its clock: the slice's time it belongs at (the frame on
+    // an audio clock); kNever for a message sent outside one.
+    ClockTime nClockTime = kNever;
 };
 
 class CVirtualMidiBackend final : public IMidiBackend {

@@ -84,11 +84,12 @@ protected:
 TEST_F(MouseEditingUnderPlayback, DragsOnThePlayingLoopLeaveNoNoteSounding) {
     CLoop& loop = m_editor.m_loop;
     CLoopPlayer& player = m_editor.m_player;
+    player.SetOutput(&m_out);
     CLoop other;
     other.PutCell(0, 40, MakeCell(3, 90));
     for (int s = 0; s < kStepsPerBar; s += 4)
         loop.PutCell(s, kLowRow + s % kRows, MakeCell(3, 60));
-    player.Play(loop, &m_out, kMaxTempo);
+    player.Play(loop, kMaxTempo);
     std::mt19937 random(15);
     const auto end = std::chrono::steady_clock::now() + 900ms;
     int nDrags = 0;
@@ -99,9 +100,10 @@ TEST_F(MouseEditingUnderPlayback, DragsOnThePlayingLoopLeaveNoNoteSounding) {
         // Now and then the other loop takes over at the end of a pass, and later this one again:
         // the drags go on across the hand-overs, on a loop that plays and one that does not.
         if (++nDrags % 10 == 0)
-            player.Cue(nDrags % 20 == 0 ? loop : other, &m_out, kMaxTempo);
+            player.Cue(nDrags % 20 == 0 ? loop : other, kMaxTempo);
     }
     player.Stop();
+    player.Sync();
     PumpPositions();
     const std::vector<DWORD> messages = m_midi.Messages();
     EXPECT_GT(NoteOns(messages), 20);

@@ -1,0 +1,30 @@
+// What a message from the input device does: a note-on on the input channel in the control range
+// cues a loop (the first control note loop 0, and so on up) or, on the note after the last loop's,
+// stops playback; every other message on the input channel is echoed on the output channel when
+// echo is on; nothing happens while the first control note is being learned (the MIDI settings
+// dialog is open). The rules are one function, so the engine applies them the same way whether it
+// judges the message in a JACK cycle or is handed it from the user-interface thread.
+//
+// Any thread: plain values.
+#pragma once
+
+#include "platform/system/WinTypes.h"
+
+struct InputRules {
+    int nInChannel = 1; // 1 to 16
+    int nStartNote = 0;
+    bool bEcho = false;
+    bool bLearning = false;
+    // The tempo a loop cued from the input starts at when nothing plays: the one shown.
+    int nTempo = 120;
+};
+
+struct InputVerdict {
+    enum class Kind { Nothing, Cue, Stop, Echo };
+    Kind kind = Kind::Nothing;
+    int nLoop = 0;   // for Cue
+    DWORD dwOut = 0; // for Echo: the message as it goes out
+};
+
+// The verdict on one short message, with nLoops loops in the bank and the output on nOutChannel.
+InputVerdict JudgeInput(const InputRules& rules, DWORD dwMsg, int nLoops, int nOutChannel);

@@ -1,0 +1,115 @@
+// The clock a real-time engine runs on. Two kinds serve the playback engine: a deadline clock
+// (CDeadlineClock), a thread that runs its client at the monotonic times the client asks for, and
+// an audio clock (the native JACK backend), which runs its client once a process cycle with that
+// cycle's frames and MIDI input. A client is run in slices: a slice covers a span of the clock's
+// time and says what the clock knows of it; what the client sends to a MIDI output during a slice
+// of an audio clock goes out at the slice's time it set last, to the frame.
+//
+// Threads: a clock runs its client's slices on its own real-time thread, one at a time; Attach,
+// Detach and SetClient run on the user-interface thread; Wake on any thread.
+#pragma once
+
+#include "platform/system/WinTypes.h"
+
+#include <cstdint>
+#include <limits>
+#include <span>
+
+// A time on a clock, in the clock's unit: nanoseconds of the monotonic clock for a deadline clock,
+// frames since the server started for an audio clock.
+using ClockTime = std::int64_t;
+inline constexpr ClockTime kNever = std::numeric_limits<ClockTime>::max();
+
+// A short message of the input that arrived during a slice, at its time on the slice's clock.
+struct TimedInput {
+    ClockTime nTime = 0;
+    DWORD dwMsg = 0;
+};
+
+// One run of a client. A deadline clock's slice is a moment: Start() is End() is the time it runs
+// at, and everything due at or before it is due now. An audio clock's slice is a process cycle,
+// [Start(), End()) in frames, with the input that arrived in it.
+class CClockSlice {
+public:
+    enum class Kind { Moment, Cycle };
+
+    CClockSlice(const void* pClock, Kind kind, ClockTime nStart, ClockTime nEnd,
+                std::int64_t nUnitsPerSecond, std::span<const TimedInput> input)
+        : m_pClock(pClock), m_kind(kind), m_nStart(nStart), m_nEnd(nEnd),
+          m_nUnitsPerSecond(nUnitsPerSecond), m_input(input), m_nTime(nStart) {}
+
+    // A cycle of an audio clock (what is due within [Start(), End()) is due), or a deadline
+    // clock's moment (what is due at or before Start() is due). A cycle of no frames takes the
+    // commands that wait and plays nothing.
+    bool IsCycle() const { return m_kind == Kind::Cycle; }
+    ClockTime Start() const { return m_nStart; }
+    ClockTime End() const { return m_nEnd; }
+    std::int64_t UnitsPerSecond() const { return m_nUnitsPerSecond; }
+    // The input of the slice in the order it arrived, its times within the slice.
+    std::span<const TimedInput> Input() const { return m_input; }
+    // Output sent from now on belongs at this time (an audio clock writes it at the frame; a time
+    // outside the slice goes out at its nearer end).
+    void SetTime(ClockTime nTime) { m_nTime = nTime; }
+    ClockTime Time() const { return m_nTime; }
+    // Which clock runs the slice, so that a MIDI backend knows its own cycle.
+    const void* Clock() const { return m_pClock; }
+
+    // The slice being run on the calling thread, null outside one. Set by the clock around the
+    // client's run.
+    static CClockSlice* Current();
+    class CRunning {
+    public:
+        explicit CRunning(CClockSlice& slice);
+        ~CRunning();
+        CRunning(const CRunning&) = delete;
+        CRunning& operator=(const CRunning&) = delete;
+
+    private:
+        CClockSlice* m_pOuter;
+    };
+
+private:
+    const void* m_pClock;
+    Kind m_kind;
+    ClockTime m_nStart;
+    ClockTime m_nEnd;
+    std::int64_t m_nUnitsPerSecond;
+    std::span<const TimedInput> m_input;
+    ClockTime m_nTime;
+};
+
+class IClockClient {
+public:
+    // The clock's thread: one slice. Returns when the client wants its next slice on a deadline
+    // clock (kNever: only when woken); an audio clock runs it every cycle whatever it returns.
+    // Must not allocate, lock or make a system call.
+    virtual ClockTime OnSlice(CClockSlice& slice) = 0;
+
+protected:
+    ~IClockClient() = default;
+};
+
+class IEngineClock {
+public:
+    // Runs pClient (one at a time) from now on. The client must stay alive until Detach.
+    virtual void Attach(IClockClient* pClient) = 0;
+    // Once it returns, no slice of the client runs: a slice under way is waited for (slices are
+    // short and never wait themselves, so the wait is bounded by one slice's work).
+    virtual void Detach(IClockClient* pClient) = 0;
+    // Runs the client soon, off its schedule: a deadline clock at once, an audio clock at its
+    // next cycle anyway.
+    virtual void Wake() = 0;
+    // Whether slices are process cycles: output sent in one goes out at its time to the frame, and
+    // the MIDI input the clock's backend receives comes through the slices.
+    virtual bool IsAudioClock() const = 0;
+
+protected:
+    ~IEngineClock() = default;
+};
+
+// The clock the engine keeps its deadlines on where its output has no audio clock. Null (the
+// program's case): each sequencer's own deadline clock. A test installs one it drives by hand;
+// sequencers made (or given a new output) while it is installed play on it. Returns the one
+// installed until now, so that it can be put back. User-interface thread.
+IEngineClock* SetTimerClock(IEngineClock* pClock);
+IEngineClock* InstalledTimerClock();

@@ -1,0 +1,76 @@
+#include "support/system/ManualClock.h"
+
+namespace {
+CManualClock* g_pActive = nullptr;
+// A start far from zero, so that nothing passes by counting from zero by accident.
+constexpr ClockTime kFirstNow = 1'000'000'000'000;
+} // namespace
+
+CManualClock::CManualClock(Kind kind)
+    : m_kind(kind), m_nNow(kFirstNow),
+      m_pPreviousTimerClock(kind == Kind::Deadline ? SetTimerClock(this) : InstalledTimerClock()),
+      m_pPreviousActive(g_pActive) {
+    g_pActive = this;
+}
+
+CManualClock::~CManualClock() {
+    if (m_kind == Kind::Deadline)
+        SetTimerClock(m_pPreviousTimerClock);
+    g_pActive = m_pPreviousActive;
+}
+
+CManualClock* CManualClock::Active() {
+    return g_pActive;
+}
+
+void CManualClock::Attach(IClockClient* pClient) {
+    m_pClient = pClient;
+    Wake();
+}
+
+void CManualClock::Detach(IClockClient* pClient) {
+    if (m_pClient == pClient)
+        m_pClient = nullptr;
+}
+
+void CManualClock::Wake() {
+    // A command given from inside a run is taken by that run's client when it looks next.
+    if (m_bRunning || !m_pClient)
+        return;
+    if (m_kind == Kind::Deadline)
+        Run(m_nNow, m_nNow, {});
+    else
+        RunCycle(0);
+}
+
+bool CManualClock::Tick() {
+    if (!m_pClient || m_nNext == kNever || m_kind != Kind::Deadline)
+        return false;
+    m_nNow = std::max(m_nNow, m_nNext);
+    Run(m_nNow, m_nNow, {});
+    return true;
+}
+
+void CManualClock::Ticks(int n) {
+    for (int i = 0; i < n; ++i)
+        Tick();
+}
+
+void CManualClock::RunCycle(std::int64_t nFrames, std::span<const TimedInput> input) {
+    if (!m_pClient)
+        return;
+    const ClockTime nStart = m_nNow;
+    Run(nStart, nStart + nFrames, input);
+    m_nNow = nStart + nFrames;
+}
+
+void CManualClock::Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedInput> input) {
+    const std::int64_t nUnits = m_kind == Kind::Deadline ? kNsPerSecond : kSampleRate;
+    CClockSlice slice(
+        this, m_kind == Kind::Deadline ? CClockSlice::Kind::Moment : CClockSlice::Kind::Cycle,
+        nStart, nEnd, nUnits, input);
+    const CClockSlice::CRunning running(slice);
+    m_bRunning = true;
+    m_nNext = m_pClient->OnSlice(slice);
+    m_bRunning = false;
+}

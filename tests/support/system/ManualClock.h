@@ -1,0 +1,65 @@
+// A clock driven by hand, for tests of the engine: it runs its client only when told, on the
+// calling thread, so that every step and every command is seen to the unit. As a deadline clock
+// (the default) its time is nanoseconds that stand still between runs: Tick runs the client at
+// the deadline it asked for, as if that moment had come, and Wake runs it at once at the time as
+// it stands, so a command takes effect before the call that gave it returns. As an audio clock
+// its time is frames: RunCycle runs one cycle of so many frames with the input given, and what
+// the client sends during it is recorded at its frame by a backend that asks the slice
+// (tests/support/system/VirtualMidiBackend.h does).
+//
+// While one lives it is the installed timer clock (SetTimerClock), so sequencers made meanwhile
+// play on it when their output has no audio clock of its own.
+//
+// Threads: the test's, the one that runs the client.
+#pragma once
+
+#include "platform/system/EngineClock.h"
+
+#include <cstdint>
+#include <span>
+
+class CManualClock final : public IEngineClock {
+public:
+    enum class Kind { Deadline, Audio };
+    static constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+    static constexpr std::int64_t kSampleRate = 48000; // an audio clock's frames a second
+
+    explicit CManualClock(Kind kind = Kind::Deadline);
+    ~CManualClock();
+    CManualClock(const CManualClock&) = delete;
+    CManualClock& operator=(const CManualClock&) = delete;
+
+    // The one that lives now, null when none does.
+    static CManualClock* Active();
+
+    // Deadline: runs the client at the deadline it asked for; false, running nothing, when it
+    // asked for none.
+    bool Tick();
+    void Ticks(int n);
+    // The deadline the client asked for last; kNever when none.
+    ClockTime NextDeadline() const { return m_nNext; }
+    // The time as it stands: the last run's.
+    ClockTime Now() const { return m_nNow; }
+    // Lets time pass without running the client (a stall, a late wake-up).
+    void Advance(ClockTime nUnits) { m_nNow += nUnits; }
+
+    // Audio: one cycle from now of nFrames frames, with the input given (times within it), then
+    // now moves on by the cycle.
+    void RunCycle(std::int64_t nFrames, std::span<const TimedInput> input = {});
+
+    void Attach(IClockClient* pClient) override;
+    void Detach(IClockClient* pClient) override;
+    void Wake() override;
+    bool IsAudioClock() const override { return m_kind == Kind::Audio; }
+
+private:
+    void Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedInput> input);
+
+    Kind m_kind;
+    IClockClient* m_pClient = nullptr;
+    ClockTime m_nNow = 0;
+    ClockTime m_nNext = kNever;
+    bool m_bRunning = false;
+    IEngineClock* m_pPreviousTimerClock;
+    CManualClock* m_pPreviousActive;
+};

@@ -2,7 +2,6 @@
 
 #include "platform/system/MidiBackend.h"
 #include "platform/system/PostQueue.h"
-#include "platform/system/TimerService.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,8 +17,6 @@ constexpr UINT kCoarsestPeriodMs = 1000000;
 std::mutex g_backendMutex;
 std::shared_ptr<IMidiBackend> g_pBackend;
 std::atomic<HWND> g_hMidiSystemLostWnd{nullptr};
-// Read by a tick that sets or kills a timer, so an atomic: no lock on the timer thread.
-std::atomic<IPeriodicTimers*> g_pPeriodicTimers{nullptr};
 
 struct MidiOutHandle {
     std::shared_ptr<IMidiBackend> pBackend;
@@ -65,16 +62,7 @@ void CopyName(const std::string& name, char (&dest)[kMaxPnameLen]) {
     std::memcpy(dest, name.data(), nLength);
 }
 
-IPeriodicTimers& PeriodicTimers() {
-    IPeriodicTimers* pTimers = g_pPeriodicTimers.load(std::memory_order_acquire);
-    return pTimers ? *pTimers : CTimerService::Instance();
-}
-
 } // namespace
-
-IPeriodicTimers* SetPeriodicTimers(IPeriodicTimers* pTimers) {
-    return g_pPeriodicTimers.exchange(pTimers, std::memory_order_acq_rel);
-}
 
 IMidiBackend& MidiBackend() {
     return *Backend();
@@ -209,24 +197,4 @@ MMRESULT timeBeginPeriod(UINT uPeriod) {
 
 MMRESULT timeEndPeriod(UINT uPeriod) {
     return IsTimerPeriod(uPeriod) ? TIMERR_NOERROR : TIMERR_NOCANDO;
-}
-
-UINT timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser, UINT fuEvent) {
-    constexpr std::int64_t kUsPerMs = 1000;
-    if (!(fuEvent & TIME_PERIODIC))
-        return 0; // one-shot timers are not needed by anything here
-    return PeriodicTimers().SetExact({static_cast<std::int64_t>(uDelay) * kUsPerMs, 1}, lpTimeProc,
-                                     dwUser, false);
-}
-
-UINT timeSetEventExact(DWORD dwMicroseconds, DWORD dwDivisor, LPTIMECALLBACK lpTimeProc,
-                       DWORD_PTR dwUser, UINT fuEvent) {
-    if (!(fuEvent & TIME_PERIODIC))
-        return 0;
-    return PeriodicTimers().SetExact({dwMicroseconds, dwDivisor}, lpTimeProc, dwUser,
-                                     (fuEvent & TIME_ON_CALLER_GRID) != 0);
-}
-
-MMRESULT timeKillEvent(UINT uTimerID) {
-    return PeriodicTimers().Kill(uTimerID) ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
 }

@@ -1,11 +1,10 @@
-// The multimedia services: MIDI output and input devices by index, short messages, and the
-// periodic timer, over the MIDI backend and the timer service.
+// The multimedia services: MIDI output and input devices by index, short messages, and the timer
+// resolution, over the MIDI backend. (The engine keeps time on its own clock, EngineClock.h.)
 //
-// Threads: midiOutShortMsg from any thread, the other device functions on the user-interface
-// thread; the timer functions from any thread, a timer's own callback included.
+// Threads: midiOutShortMsg from any thread, the engine's included; the other device functions and
+// the timer resolution on the user-interface thread.
 #pragma once
 
-#include "platform/system/PeriodicTimers.h"
 #include "platform/system/WinTypes.h"
 
 struct HMIDIOUT__;
@@ -24,10 +23,6 @@ constexpr MMRESULT TIMERR_NOCANDO = 97;
 
 constexpr DWORD CALLBACK_NULL = 0x00000000;
 constexpr DWORD CALLBACK_WINDOW = 0x00010000;
-constexpr UINT TIME_PERIODIC = 0x0001;
-// Ours, for timeSetEventExact: called inside a timer callback, the new timer's first tick falls on
-// the calling timer's next deadline rather than one period from now.
-constexpr UINT TIME_ON_CALLER_GRID = 0x1000;
 
 constexpr int kMaxPnameLen = 32;
 
@@ -66,16 +61,8 @@ MMRESULT midiInOpen(HMIDIIN* phmi, UINT uDeviceID, DWORD_PTR dwCallback, DWORD_P
 MMRESULT midiInStart(HMIDIIN hmi);
 MMRESULT midiInClose(HMIDIIN hmi);
 
-// The timer service always runs at its finest resolution, a millisecond: timeGetDevCaps gives it,
+// The engine's clocks always run at their finest resolution: timeGetDevCaps gives a millisecond,
 // and timeBeginPeriod and timeEndPeriod accept a period from it to 1000 s and change nothing.
 MMRESULT timeGetDevCaps(TIMECAPS* ptc, UINT cbtc);
 MMRESULT timeBeginPeriod(UINT uPeriod);
 MMRESULT timeEndPeriod(UINT uPeriod);
-UINT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser,
-                  UINT fuEvent);
-// timeSetEvent with a period of dwMicroseconds / dwDivisor microseconds, for periods that are no
-// whole number of milliseconds (a step at most tempos). With TIME_ON_CALLER_GRID (and
-// TIME_PERIODIC) a timer set by a tick carries on that tick's grid. 0 when it cannot be set.
-UINT timeSetEventExact(DWORD dwMicroseconds, DWORD dwDivisor, LPTIMECALLBACK lpTimeProc,
-                       DWORD_PTR dwUser, UINT fuEvent);
-MMRESULT timeKillEvent(UINT uTimerID);

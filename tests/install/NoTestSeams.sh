@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program as built holds none of what tests put in place of the real thing: no virtual MIDI
-# devices, no hand-driven timers, no scripted dialogs, message boxes or file dialogs, no profile
+# devices, no hand-driven clocks, no scripted dialogs, message boxes or file dialogs, no profile
 # sandbox, no simulated palette display, no key held by a test. Fails, naming each symbol found, when one is linked in.
 #
 #     NoTestSeams.sh PROGRAM
@@ -10,13 +10,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 command -v nm >/dev/null || fail "nm is not installed (binutils)"
 symbols=$(nm -C "$program") || fail "nm cannot read $program"
-# A symbol of the real timer service, which every build of the program holds: without it the
+# A symbol of the real deadline clock, which every build of the program holds: without it the
 # program has no symbol table to search, and finding nothing would prove nothing.
-grep -q 'CTimerService::SetExact' <<<"$symbols" || fail "$program has no symbols to check"
+grep -q 'CDeadlineClock::Wake' <<<"$symbols" || fail "$program has no symbols to check"
 
-seams='\b(CVirtualMidi|CManualTimer|CDialogScript|CMessageBoxScript|CFileDialogScript'
+seams='\b(CVirtualMidi|CManualTimer|CManualClock|CDialogScript|CMessageBoxScript|CFileDialogScript'
 seams+='|CProfileSandbox|CSimulatedPaletteDisplay|CHoldKey)'
-seams+='|CTimerService::(SetManual|Fire|IsAlive|IsRunning|NextDeadline)\('
 found=$(grep -E "$seams" <<<"$symbols")
 if [ -n "$found" ]; then
     echo "FAIL: test seams in $program:"

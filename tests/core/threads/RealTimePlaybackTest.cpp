@@ -51,9 +51,9 @@ TEST(RealTimePlayback, NotesGoOutInOrderAtTheStepPeriodAndACueTakesOver) {
     EXPECT_GE(sincePlay(0), period * 1);
     EXPECT_GE(sincePlay(2), period * 17);
     EXPECT_GE(sincePlay(4), period * 33);
-    // How late a step may come is no test's to bound on a shared machine: that ticks keep to
-    // their absolute deadlines is checked on the deadlines themselves (TimerService's grid tests),
-    // and the lateness is measured by tick_lateness.
+    // How late a step may come is no test's to bound on a shared machine: that steps keep to
+    // their absolute deadlines is checked on the deadlines themselves (HandOverGrid's tests of the
+    // engine's grid on a clock driven by hand), and the lateness is measured by tick_lateness.
 }
 
 } // namespace

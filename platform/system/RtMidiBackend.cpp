@@ -64,7 +64,8 @@ int CRtMidiBackend::OpenOutput(int nIndex) {
     if (nIndex < 0 || nIndex >= OutputCount())
         return -1;
     for (int h = 0; h < kMaxOpen; ++h) {
-        if (m_outputs[h])
+        Output& output = m_outputs[h];
+        if (output.nTag.load(std::memory_order_relaxed) != kClosed)
             continue;
         auto pPort = MakePort<RtMidiOut>();
         if (!pPort)
@@ -76,28 +77,56 @@ int CRtMidiBackend::OpenOutput(int nIndex) {
         } catch (...) {
             return -1;
         }
-        m_outputs[h] = std::move(pPort);
+        if (!m_pSender)
+            m_pSender = std::make_unique<CMidiSenderThread>(
+                [this](int nTag, DWORD dwMsg) { SendNow(nTag, dwMsg); });
+        std::lock_guard lock(m_portMutex);
+        output.pPort = std::move(pPort);
+        m_nOpenings = (m_nOpenings + 1) % kTagLaps;
+        output.nTag.store(m_nOpenings * kMaxOpen + h, std::memory_order_release);
         return h;
     }
     return -1;
 }
 
+std::size_t CRtMidiBackend::DroppedCount() const {
+    return m_pSender ? m_pSender->DroppedCount() : 0;
+}
+
 void CRtMidiBackend::Send(int nHandle, DWORD dwMsg) {
-    if (nHandle < 0 || nHandle >= kMaxOpen || !m_outputs[nHandle])
+    if (nHandle < 0 || nHandle >= kMaxOpen)
+        return;
+    const int nTag = m_outputs[nHandle].nTag.load(std::memory_order_acquire);
+    if (nTag == kClosed || ShortMessageLength(ShortMessageBytes(dwMsg)[0]) == 0)
+        return;
+    m_pSender->Push(nTag, dwMsg);
+}
+
+void CRtMidiBackend::SendNow(int nTag, DWORD dwMsg) {
+    std::lock_guard lock(m_portMutex);
+    Output& output = m_outputs[nTag % kMaxOpen];
+    // A message of a device closed since it was sent, whose slot may now hold another.
+    if (output.nTag.load(std::memory_order_relaxed) != nTag || !output.pPort)
         return;
     const auto bytes = ShortMessageBytes(dwMsg);
-    const std::size_t nLength = ShortMessageLength(bytes[0]);
-    if (nLength == 0)
-        return;
     try {
-        m_outputs[nHandle]->sendMessage(bytes.data(), nLength);
+        output.pPort->sendMessage(bytes.data(), ShortMessageLength(bytes[0]));
     } catch (...) {
     }
 }
 
 void CRtMidiBackend::CloseOutput(int nHandle) {
-    if (nHandle >= 0 && nHandle < kMaxOpen)
-        m_outputs[nHandle].reset();
+    if (nHandle < 0 || nHandle >= kMaxOpen)
+        return;
+    Output& output = m_outputs[nHandle];
+    if (output.nTag.load(std::memory_order_relaxed) == kClosed)
+        return;
+    // The note-offs of a loop just stopped are still on their way; closing the port now would
+    // leave their notes sounding.
+    m_pSender->Drain();
+    std::lock_guard lock(m_portMutex);
+    output.nTag.store(kClosed, std::memory_order_relaxed);
+    output.pPort.reset();
 }
 
 int CRtMidiBackend::InputCount() {

@@ -1,16 +1,12 @@
 // Replaces the global allocation functions of the test program that includes this header (in
-// exactly one source file) so a test can count what one thread allocates.
+// exactly one source file) so a test can count what one thread allocates; the program's other
+// files read the counters through AllocationCounter.h.
 #pragma once
 
-#include <atomic>
+#include "support/AllocationCounter.h"
+
 #include <cstdlib>
 #include <new>
-
-namespace counting_allocator {
-// Set on a thread to count its allocations.
-inline thread_local bool t_bCount = false;
-inline std::atomic<int> g_nAllocations{0};
-} // namespace counting_allocator
 
 void* operator new(std::size_t n) {
     if (counting_allocator::t_bCount)

@@ -36,6 +36,8 @@ public:
 TEST(PostQueue, MessagesFromManyThreadsArriveInEachThreadsOrderWithoutAllocating) {
     DispatchPostedMessages();
     CRecordingWindow window;
+    // Other tests of this program count too; only what the posts allocate matters here.
+    const int nAllocationsBefore = g_nAllocations.load();
     constexpr int kThreads = 4;
     constexpr int kEach = 1000;
     std::vector<std::thread> threads;
@@ -49,7 +51,7 @@ TEST(PostQueue, MessagesFromManyThreadsArriveInEachThreadsOrderWithoutAllocating
     }
     for (auto& th : threads)
         th.join();
-    EXPECT_EQ(g_nAllocations.load(), 0);
+    EXPECT_EQ(g_nAllocations.load() - nAllocationsBefore, 0);
     DispatchPostedMessages();
     ASSERT_EQ(window.m_received.size(), static_cast<std::size_t>(kThreads * kEach));
     std::vector<int> next(kThreads, 0);

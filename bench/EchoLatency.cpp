@@ -1,8 +1,8 @@
 // Input to echo through JACK: a source client of the suite plays notes into the program's input
-// port (native JACK backend), the sequencer of the main window judges each on the user-interface
-// thread (Qt's event loop, woken by the posted-message queue; the window flashes its activity as
-// in the program) and echoes it on the output channel through the program's output port to a
-// recording client. Beside it, in the same run, the same source is connected straight to a second
+// port (native JACK backend), the engine of the main window's sequencer judges each in the JACK
+// cycle it arrives in and echoes it on the output channel through the program's output port, in
+// that cycle, to a recording client; the user-interface thread hears of each message as in the
+// program (Qt's event loop, woken by the posted-message queue; the window flashes its activity). Beside it, in the same run, the same source is connected straight to a second
 // recorder: what JACK itself costs. Latency is counted in the server's frames, from the frame the
 // source wrote a note at to the frame each recorder received it at, and in milliseconds of those
 // frames; p50, p99 and max over the notes.

@@ -243,6 +243,9 @@ TEST(PostQueue, WhatADispatchLeavesPastItsBoundIsTakenAtTheNextWakeUpWithoutANew
     for (std::size_t i = 0; i < CPostQueue::kCapacity; ++i)
         ASSERT_TRUE(PostMessage(window.m_hWnd, WM_USER, i, 0));
     window.m_nRepostsLeft = kLeft;
+    // A dispatch may clear the wake-up on its way (when it takes a message posted as it was about
+    // to wait); stopping at the bound must leave it readable all the same.
+    ReadWakeCount();
     EXPECT_EQ(DispatchPostedMessages(), static_cast<int>(CPostQueue::kCapacity));
     EXPECT_TRUE(WakeUpWithin(0)) << "messages were left with no wake-up on its way";
     EXPECT_EQ(DispatchPostedMessages(), static_cast<int>(kLeft));

@@ -7,7 +7,13 @@
 // slot is free for that write; one past it, the value written there is ready for the reader; a
 // lap on (the position plus the capacity), the reader has taken it and the slot is free again.
 //
-// Threads: Push from any thread; Pop from one thread at a time (the consumer).
+// A value is marked ready in sequentially consistent order, and HasReady reads the mark in that
+// order too. So a consumer that goes to sleep can first say so, then look once more with HasReady:
+// either it sees the value, or the producer, reading the consumer's word after marking, sees that
+// it must wake the consumer (the posted-message queue's wake-up). On x86 this makes the mark an
+// exchange instead of a plain store; on AArch64 it costs nothing more than release.
+//
+// Threads: Push from any thread; Pop and HasReady from one thread at a time (the consumer).
 #pragma once
 
 #include <array>
@@ -38,7 +44,7 @@ public:
                 // producer's.
                 if (m_nWrite.compare_exchange_weak(nPos, nPos + 1, std::memory_order_relaxed)) {
                     slot.value = value;
-                    slot.nSequence.store(nPos + 1, std::memory_order_release);
+                    slot.nSequence.store(nPos + 1, std::memory_order_seq_cst);
                     return true;
                 }
             } else if (nLead < 0) {
@@ -59,6 +65,13 @@ public:
         slot.nSequence.store(nPos + kCapacity, std::memory_order_release);
         m_nRead.store(nPos + 1, std::memory_order_relaxed);
         return true;
+    }
+
+    // Whether Pop would take a value now. A value claimed by a producer but not yet marked ready
+    // holds up the ones behind it: they are not ready until it is.
+    bool HasReady() const {
+        const std::size_t nPos = m_nRead.load(std::memory_order_relaxed);
+        return m_slots[nPos & kMask].nSequence.load(std::memory_order_seq_cst) == nPos + 1;
     }
 
 private:

@@ -22,11 +22,12 @@ bool CPostQueue::Post(const PostedMessage& msg) {
         m_nDropped.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    if (m_nWakeFd >= 0) {
-        const std::uint64_t one = 1;
-        // A failed write means the counter is saturated, which still reads as a wake-up.
-        [[maybe_unused]] ssize_t n = write(m_nWakeFd, &one, sizeof one);
-    }
+    // Read after the message is marked ready, both in sequentially consistent order: see
+    // PrepareToWait. Reading before exchanging keeps the producers of a busy consumer from writing
+    // the cell on every post.
+    if (m_bConsumerWaiting.load(std::memory_order_seq_cst) &&
+        m_bConsumerWaiting.exchange(false, std::memory_order_seq_cst))
+        WriteWake();
     return true;
 }
 
@@ -34,11 +35,38 @@ bool CPostQueue::Take(PostedMessage& msg) {
     return m_ring.Pop(msg);
 }
 
-void CPostQueue::AcknowledgeWake() {
-    if (m_nWakeFd >= 0) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] ssize_t n = read(m_nWakeFd, &count, sizeof count);
-    }
+bool CPostQueue::PrepareToWait() {
+    // Cleared before the word is set: a wake-up written from here on is a new one and stays.
+    ClearWake();
+    m_bConsumerWaiting.store(true, std::memory_order_seq_cst);
+    if (!m_ring.HasReady())
+        return true;
+    // A message came in after the last Take. Take the word back, unless its producer (or a later
+    // one) has cleared it already and so writes the wake-up.
+    return !m_bConsumerWaiting.exchange(false, std::memory_order_seq_cst);
+}
+
+void CPostQueue::KeepAwake() {
+    // The consumer is awake: producers need not write until it next says it waits.
+    m_bConsumerWaiting.store(false, std::memory_order_relaxed);
+    WriteWake();
+}
+
+void CPostQueue::WriteWake() {
+    if (m_nWakeFd < 0)
+        return;
+    m_nWakeupsWritten.fetch_add(1, std::memory_order_relaxed);
+    const std::uint64_t one = 1;
+    // A failed write means the counter is saturated, which still reads as a wake-up.
+    [[maybe_unused]] ssize_t n = write(m_nWakeFd, &one, sizeof one);
+}
+
+void CPostQueue::ClearWake() {
+    if (m_nWakeFd < 0)
+        return;
+    std::uint64_t count = 0;
+    // Non-blocking: with no wake-up pending the read fails at once, which leaves it cleared too.
+    [[maybe_unused]] ssize_t n = read(m_nWakeFd, &count, sizeof count);
 }
 
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -54,15 +82,18 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 int DispatchPostedMessages() {
     CPostQueue& queue = CPostQueue::Instance();
-    queue.AcknowledgeWake();
+    constexpr int kBound = static_cast<int>(CPostQueue::kCapacity);
     int nTaken = 0;
     PostedMessage msg;
-    // Bounded, so a handler that posts again cannot keep the user-interface thread here for good;
-    // what is left waits for the next wake-up.
-    while (nTaken < static_cast<int>(CPostQueue::kCapacity) && queue.Take(msg)) {
-        ++nTaken;
-        if (IMessageTarget* pTarget = CWindowRegistry::Instance().Find(msg.hWnd))
-            pTarget->OnWindowMessage(msg.message, msg.wParam, msg.lParam);
-    }
+    do {
+        while (queue.Take(msg)) {
+            if (IMessageTarget* pTarget = CWindowRegistry::Instance().Find(msg.hWnd))
+                pTarget->OnWindowMessage(msg.message, msg.wParam, msg.lParam);
+            if (++nTaken == kBound) {
+                queue.KeepAwake();
+                return nTaken;
+            }
+        }
+    } while (!queue.PrepareToWait());
     return nTaken;
 }

@@ -59,6 +59,9 @@ CFluidSynthDevice::Open(Output output, std::span<const char* const> soundFonts) 
     const jack_nframes_t nJackRate = output == Output::Audio ? RunningJackSampleRate() : 0;
     if (nJackRate > 0)
         fluid_settings_setnum(pDevice->m_pSettings, "synth.sample-rate", nJackRate);
+    // One thread at a time calls into the synthesizer (see the header), so FluidSynth need not
+    // take its lock around every call, which the audio thread would wait on.
+    fluid_settings_setint(pDevice->m_pSettings, "synth.threadsafe-api", 0);
     pDevice->m_pSynth = new_fluid_synth(pDevice->m_pSettings);
     if (!pDevice->m_pSynth || !pDevice->LoadSoundFont(soundFonts))
         return nullptr;

@@ -23,8 +23,10 @@ constexpr const char* kBlockingWait = "a blocking wait";
 
 // Notes the call when it is made inside a scope, then makes it with the C library's function of
 // that name, looked up on the first call. The lookup takes the loader's own lock, not this one.
+// Inlined, so that the replaced function itself is the first frame of a breach's stack.
 template <class F, class... Args>
-int Wait(std::atomic<F>& pReal, const char* pszName, Args... args) noexcept {
+[[gnu::always_inline]] inline int Wait(std::atomic<F>& pReal, const char* pszName,
+                                       Args... args) noexcept {
     if (IsInRealTimeScope())
         CRealTimeBreaches::Note(kBlockingWait, pszName);
     F pFunction = pReal.load(std::memory_order_acquire);

@@ -1,6 +1,7 @@
 #include "platform/system/JackMidiBackend.h"
 
 #include "platform/system/PostQueue.h"
+#include "platform/system/RealTimeScope.h"
 #include "platform/system/TimerService.h"
 
 #include <jack/midiport.h>
@@ -328,6 +329,7 @@ void CJackMidiBackend::CloseInput(int nHandle) {
 }
 
 int CJackMidiBackend::OnProcess(jack_nframes_t nFrames, void* pArg) {
+    CRealTimeScope realTime;
     auto* self = static_cast<CJackMidiBackend*>(pArg);
     self->m_bInProcess.store(true);
     self->WriteOutput(nFrames);

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -129,13 +130,17 @@ void PrintTo(const Breach& breach, std::ostream* pOut) {
     *pOut << breach.pszName;
 }
 
-class RealTimeBreach : public ::testing::TestWithParam<Breach> {
-protected:
-    void SetUp() override {
-        if (GetParam().bWait && !CRealTimeBreaches::kWaitsChecked)
-            GTEST_SKIP() << "the sanitizer replaces the locking functions: waits are not checked";
+// Under a sanitizer, which replaces the locking functions itself, waits are not checked.
+std::vector<Breach> CheckedBreaches() {
+    std::vector<Breach> breaches;
+    for (const Breach& breach : kBreaches) {
+        if (!breach.bWait || CRealTimeBreaches::kWaitsChecked)
+            breaches.push_back(breach);
     }
-};
+    return breaches;
+}
+
+class RealTimeBreach : public ::testing::TestWithParam<Breach> {};
 
 TEST_P(RealTimeBreach, InsideAScopeFailsTheTestNamingTheCall) {
     const Breach& breach = GetParam();
@@ -155,7 +160,7 @@ TEST_P(RealTimeBreach, OutsideAScopeIsNone) {
     EXPECT_EQ(CRealTimeBreaches::TakeReport(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, RealTimeBreach, ::testing::ValuesIn(kBreaches),
+INSTANTIATE_TEST_SUITE_P(Calls, RealTimeBreach, ::testing::ValuesIn(CheckedBreaches()),
                          [](const auto& param) { return std::string(param.param.pszName); });
 
 TEST(RealTimeScope, MarksItsOwnThreadWhileItLivesAndNests) {
@@ -227,6 +232,33 @@ TEST(RealTimeScope, TheStackOfABreachNamesTheFunctionThatMadeIt) {
     EXPECT_NE(report.find("an allocation ("), std::string::npos) << report;
     EXPECT_NE(report.find("realtime_test::AllocateFromANamedFunction()"), std::string::npos)
         << report;
+}
+
+// libgomp's allocations for a parallel region, which FluidSynth's rendering makes on every
+// block, are let pass and counted; the rest of the same scope is still checked. On a thread new
+// to libgomp, whose first region allocates the thread's pool with malloc: every build's hook
+// sees that one (ThreadSanitizer's does not see the aligned allocation of each region's team).
+TEST(RealTimeScope, AKnownBreachOfALibraryIsLetPassAndCountedAndNothingElse) {
+    using Parallel = void (*)(void (*)(void*), void*, unsigned, unsigned);
+    const auto pParallel = reinterpret_cast<Parallel>(dlsym(RTLD_DEFAULT, "GOMP_parallel"));
+    if (!pParallel)
+        GTEST_SKIP() << "no libgomp in this program: FluidSynth is built without OpenMP";
+    constexpr unsigned kOneThread = 1;
+    const std::size_t nKnownBefore = CRealTimeBreaches::KnownCount();
+    std::thread([pParallel] {
+        CRealTimeScope scope;
+        pParallel([](void*) {}, nullptr, kOneThread, 0);
+    }).join();
+    EXPECT_GT(CRealTimeBreaches::KnownCount(), nKnownBefore);
+    EXPECT_NE(CRealTimeBreaches::KnownReport().find("by libgomp.so"), std::string::npos);
+    EXPECT_EQ(CRealTimeBreaches::TakeReport(), "");
+    std::thread([pParallel] {
+        CRealTimeScope scope;
+        pParallel([](void*) { Malloc(); }, nullptr, kOneThread, 0);
+    }).join();
+    const std::string report = CRealTimeBreaches::TakeReport();
+    EXPECT_NE(report.find("1 call(s)"), std::string::npos) << report;
+    EXPECT_NE(report.find("an allocation ("), std::string::npos) << report;
 }
 
 // The test that the planted case below becomes, in a second run of this program: a breach on a

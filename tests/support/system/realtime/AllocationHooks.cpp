@@ -5,7 +5,8 @@
 // thread that counts (support/CountingAllocator.h) is counted.
 //
 // Under AddressSanitizer and ThreadSanitizer the allocator is theirs, and is not replaced: their
-// allocation hook, which sees the same allocations, looks instead.
+// allocation hook looks instead. It sees the same allocations, but for ThreadSanitizer's, which
+// misses memalign, aligned_alloc and posix_memalign (the aligned operator new it sees).
 #include "support/CountingAllocator.h"
 #include "support/system/realtime/RealTimeBreaches.h"
 
@@ -22,13 +23,14 @@ std::atomic<int> g_nAllocations{0};
 
 namespace {
 
-constexpr const char* kAllocation = "an allocation";
-
-void OnAllocation(const char* pszCall) noexcept {
+// Inlined, so that the return address it gives Note is the replaced function's, in the caller
+// that allocated.
+[[gnu::always_inline]] inline void OnAllocation(const char* pszCall) noexcept {
     if (counting_allocator::t_bCount)
         counting_allocator::g_nAllocations.fetch_add(1, std::memory_order_relaxed);
     if (IsInRealTimeScope())
-        CRealTimeBreaches::Note(kAllocation, pszCall);
+        CRealTimeBreaches::Note(CRealTimeBreaches::kAllocation, pszCall,
+                                __builtin_return_address(0));
 }
 
 } // namespace

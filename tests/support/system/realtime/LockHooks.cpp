@@ -19,16 +19,16 @@
 
 namespace {
 
-constexpr const char* kBlockingWait = "a blocking wait";
-
 // Notes the call when it is made inside a scope, then makes it with the C library's function of
 // that name, looked up on the first call. The lookup takes the loader's own lock, not this one.
-// Inlined, so that the replaced function itself is the first frame of a breach's stack.
+// Inlined, so that the return address it gives Note is the replaced function's, in the caller
+// that waits, and the replaced function is the first frame of the breach's stack.
 template <class F, class... Args>
 [[gnu::always_inline]] inline int Wait(std::atomic<F>& pReal, const char* pszName,
                                        Args... args) noexcept {
     if (IsInRealTimeScope())
-        CRealTimeBreaches::Note(kBlockingWait, pszName);
+        CRealTimeBreaches::Note(CRealTimeBreaches::kBlockingWait, pszName,
+                                __builtin_return_address(0));
     F pFunction = pReal.load(std::memory_order_acquire);
     if (!pFunction) {
         void* p = dlsym(RTLD_NEXT, pszName);

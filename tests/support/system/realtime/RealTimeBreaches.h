@@ -7,7 +7,13 @@
 // atomic, and a thread-local flag that keeps the hooks quiet while the stack is taken (the
 // unwinder may lock or allocate itself).
 //
-// Threads: Note from any thread; TakeReport from one thread at a time (the test's).
+// A library below ours that breaks a rule where we cannot mend it is named in a short list
+// (RealTimeBreaches.cpp), with why: what it does there is let pass and counted, not failed, and
+// the count is shown at the end of the run. Only the library's own call is let pass, found by
+// the frame that called the hook; whatever else the same scope does is still a breach.
+//
+// Threads: Note from any thread; TakeReport and KnownReport from one thread at a time (the
+// test's).
 #pragma once
 
 #include <cstddef>
@@ -22,17 +28,27 @@ public:
 #else
     static constexpr bool kWaitsChecked = true;
 #endif
-    static constexpr std::size_t kKeptStacks =
-        4; // breaches between two reports whose stack is kept
+    static constexpr std::size_t kKeptStacks = 4; // breaches between reports whose stack is kept
     static constexpr int kStackFrames = 24;
 
+    // The kinds of breach that the hooks note.
+    static constexpr const char* kAllocation = "an allocation";
+    static constexpr const char* kBlockingWait = "a blocking wait";
+
     // Called by a hook when the calling thread is in a real-time scope: what kind of breach ("an
-    // allocation") and the call that made it ("malloc"); string literals, kept as pointers.
-    static void Note(const char* pszKind, const char* pszCall) noexcept;
+    // allocation") and the call that made it ("malloc"), string literals kept as pointers, and
+    // where the hook returns to, which places the hook in the stack.
+    static void Note(const char* pszKind, const char* pszCall, void* pReturn) noexcept;
 
     // What was noted since the last report, with the stacks kept, as a failure message; empty
     // when nothing was. Allocates, so never from a real-time scope.
     static std::string TakeReport();
+
+    // The breaches of the listed libraries let pass so far, each line with the reason; empty
+    // when there were none.
+    static std::string KnownReport();
+    // How many were let pass so far.
+    static std::size_t KnownCount();
 
     // Loads the unwinder before any scope can need it: its first use opens a library, which
     // allocates and locks.

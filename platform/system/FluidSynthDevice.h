@@ -11,7 +11,8 @@
 // around each call): Open loads the SoundFont before the audio thread starts; from then on only
 // the audio thread (or, offline, Render's caller) calls the synthesizer, everything sent reaching
 // it through the ring; the destructor stops the audio thread before it deletes the synthesizer.
-// SampleRate reads the settings, which keep their own lock, not the synthesizer.
+// SampleRate reads the settings, which keep their own lock, not the synthesizer. The audio
+// callback, and Render that stands for it, run in a real-time scope.
 #pragma once
 
 #include "platform/system/ShortMessageRing.h"

@@ -2,6 +2,7 @@
 
 #include "midi/MidiOut.h"
 #include "platform/system/PostQueue.h"
+#include "platform/system/RealTimeScope.h"
 
 #include <algorithm>
 #include <thread>
@@ -209,6 +210,7 @@ void CLoopPlayer::Close() {
 // The engine's thread.
 
 ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
+    const CRealTimeScope realTime;
     const std::uint64_t nTakenBefore = m_nTakenLocal;
     TakeCommands(slice);
     PlayDue(slice);

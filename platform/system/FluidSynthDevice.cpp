@@ -1,6 +1,7 @@
 #include "platform/system/FluidSynthDevice.h"
 
 #include "platform/system/MidiBackend.h"
+#include "platform/system/RealTimeScope.h"
 
 #include <fluidsynth.h>
 #include <jack/jack.h>
@@ -59,6 +60,9 @@ CFluidSynthDevice::Open(Output output, std::span<const char* const> soundFonts) 
     const jack_nframes_t nJackRate = output == Output::Audio ? RunningJackSampleRate() : 0;
     if (nJackRate > 0)
         fluid_settings_setnum(pDevice->m_pSettings, "synth.sample-rate", nJackRate);
+    // One thread at a time calls into the synthesizer (see the header), so FluidSynth need not
+    // take its lock around every call, which the audio thread would wait on.
+    fluid_settings_setint(pDevice->m_pSettings, "synth.threadsafe-api", 0);
     pDevice->m_pSynth = new_fluid_synth(pDevice->m_pSettings);
     if (!pDevice->m_pSynth || !pDevice->LoadSoundFont(soundFonts))
         return nullptr;
@@ -106,6 +110,7 @@ bool CFluidSynthDevice::StartAudio(bool bJackRuns) {
 
 int CFluidSynthDevice::OnAudio(void* pData, int nFrames, int nFx, float* apFx[], int nOut,
                                float* apOut[]) {
+    CRealTimeScope realTime;
     auto* pDevice = static_cast<CFluidSynthDevice*>(pData);
     pDevice->TakeSent();
     // A driver without effect buffers gets reverb and chorus mixed into its outputs.
@@ -120,6 +125,8 @@ void CFluidSynthDevice::Send(DWORD dwMsg) {
 }
 
 void CFluidSynthDevice::Render(std::span<float> left, std::span<float> right) {
+    // Offline, the caller's thread is the audio thread.
+    CRealTimeScope realTime;
     TakeSent();
     const int nFrames = static_cast<int>(std::min(left.size(), right.size()));
     fluid_synth_write_float(m_pSynth, nFrames, left.data(), 0, 1, right.data(), 0, 1);

@@ -6,6 +6,13 @@
 // audio thread empties before each buffer it renders, so a note-on sounds from the next buffer
 // on; a full ring drops the message and counts it. Open, Render and the destructor run on one
 // thread, the owner's.
+//
+// FluidSynth is called by one thread at a time, so it runs with its thread-safe API off (no lock
+// around each call): Open loads the SoundFont before the audio thread starts; from then on only
+// the audio thread (or, offline, Render's caller) calls the synthesizer, everything sent reaching
+// it through the ring; the destructor stops the audio thread before it deletes the synthesizer.
+// SampleRate reads the settings, which keep their own lock, not the synthesizer. The audio
+// callback, and Render that stands for it, run in a real-time scope.
 #pragma once
 
 #include "platform/system/ShortMessageRing.h"

@@ -1,6 +1,7 @@
 #include "platform/system/JackMidiBackend.h"
 
 #include "platform/system/PostQueue.h"
+#include "platform/system/RealTimeScope.h"
 
 #include <jack/midiport.h>
 
@@ -350,6 +351,7 @@ void CJackMidiBackend::CloseInput(int nHandle) {
 }
 
 int CJackMidiBackend::OnProcess(jack_nframes_t nFrames, void* pArg) {
+    CRealTimeScope realTime;
     auto* self = static_cast<CJackMidiBackend*>(pArg);
     self->m_bInProcess.store(true, std::memory_order_seq_cst);
     const ClockTime nCycleStart = self->CycleStartFrame();

@@ -122,7 +122,7 @@ void CLoopBank::CopyLoop() {
 }
 
 void CLoopBank::PasteLoop() {
-    // Under the playback lock inside CopyFrom, so a playing loop goes on with the new cells.
+    // CopyFrom puts the new rows in place whole, so a playing loop goes on with the new cells.
     CurrentLoop().CopyFrom(*m_pClipLoop);
 }
 

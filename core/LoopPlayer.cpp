@@ -425,7 +425,7 @@ void CLoopPlayer::Step() {
         }
     }
 
-    // The next step of the loop this tick played: where it stopped when another loop took over.
+    // The next step of the loop this step played: where it stopped when another loop took over.
     if (m_pSink)
         m_pSink->PostLoopPosition(m_pLoop == pLoop ? m_nPos : nReached);
     m_nPosSeen.store(m_nPos, std::memory_order_release);

@@ -26,7 +26,7 @@ constexpr std::uint64_t kCyclesToDeliver = 2;
 
 void Quiet(const char*) {}
 
-// Waits (user-interface thread, never a JACK or timer thread) until bDone, the timeout or the
+// Waits (user-interface thread, never a JACK or engine thread) until bDone, the timeout or the
 // server going.
 template <class Done>
 void WaitUntil(Done bDone, const std::atomic<bool>& bServerGone, Clock::time_point giveUp) {

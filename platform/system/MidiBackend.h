@@ -3,7 +3,7 @@
 // ALSA sequencer, with the built-in synthesizer put in front of either as output 0; the virtual
 // backend serves tests.
 //
-// Threads: Send may be called from the timer thread and must not allocate or block for long.
+// Threads: Send may be called from the engine's real-time thread and must not allocate or block.
 // Input arrives on a backend thread and goes to the sink given at open, which only posts.
 #pragma once
 

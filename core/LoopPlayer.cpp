@@ -15,11 +15,16 @@ constexpr std::int64_t kSecondsPerMinute = 60;
 } // namespace
 
 ClockTime CLoopPlayer::Grid::At(std::int64_t k) const {
-    // k x units a minute / steps a minute, split so that it cannot overflow for any run of a
+    // k x units a minute / ticks a minute, split so that it cannot overflow for any run of a
     // program's life, in nanoseconds or frames.
-    const std::int64_t nWhole = k / nStepsPerMinute;
-    const std::int64_t nRest = k % nStepsPerMinute;
-    return nOrigin + nWhole * nUnitsPerMinute + nRest * nUnitsPerMinute / nStepsPerMinute;
+    const std::int64_t nWhole = k / nTicksPerMinute;
+    const std::int64_t nRest = k % nTicksPerMinute;
+    return nOrigin + nWhole * nUnitsPerMinute + nRest * nUnitsPerMinute / nTicksPerMinute;
+}
+
+std::int64_t CLoopPlayer::Grid::NextEvent(bool bClocks) const {
+    // Without clocks only the steps' ticks matter: the next multiple of kTicksPerStep.
+    return bClocks ? nTick : (nTick + kTicksPerStep - 1) / kTicksPerStep * kTicksPerStep;
 }
 
 CLoopPlayer::CLoopPlayer(IEngineClock* pClock, ILoopPositionSink* pSink) : m_pSink(pSink) {
@@ -106,6 +111,13 @@ void CLoopPlayer::Input(DWORD dwMsg) {
     Command command;
     command.op = Op::Input;
     command.dwMsg = dwMsg;
+    Send(command);
+}
+
+void CLoopPlayer::SetClockOut(bool bOn) {
+    Command command;
+    command.op = Op::SetClockOut;
+    command.nTempo = bOn ? 1 : 0;
     Send(command);
 }
 
@@ -220,7 +232,7 @@ ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
         if (HWND hWnd = m_hCaughtUp.load(std::memory_order_acquire))
             PostMessage(hWnd, m_nCaughtUpMessage, 0, 0);
     }
-    return m_pLoop ? m_grid.At(m_grid.nStep) : kNever;
+    return m_pLoop ? m_grid.At(m_grid.NextEvent(m_bClockOut)) : kNever;
 }
 
 void CLoopPlayer::TakeCommands(const CClockSlice& slice) {
@@ -245,7 +257,7 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
     case Op::SetTempo:
         if (m_pLoop && m_pLoop == command.pLoop) {
             m_nTempo = ClampTempo(command.nTempo);
-            LayGrid(slice, slice.Time());
+            LayGrid(slice, slice.Time(), 1);
         }
         break;
     case Op::Stop:
@@ -275,6 +287,9 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         break;
     case Op::SetLoops:
         m_pTable = command.pTable;
+        break;
+    case Op::SetClockOut:
+        m_bClockOut = command.nTempo != 0;
         break;
     }
 }
@@ -311,15 +326,21 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
     m_nTempo = ClampTempo(nTempo);
     m_nPos = 0;
     m_pNext = nullptr;
-    // Nothing sounds at once: step 0 plays one period from now.
-    LayGrid(slice, slice.Time());
+    // Nothing sounds at once: step 0 plays one period from now. A device that follows the clock
+    // hears where the song starts and that it starts, and counts its first beat from the first
+    // clock after, which comes with step 0.
+    LayGrid(slice, slice.Time(), kTicksPerStep);
+    if (m_bClockOut && m_pOut) {
+        m_pOut->Send(kSongPositionZero);
+        m_pOut->Send(kClockStart);
+    }
 }
 
-void CLoopPlayer::LayGrid(const CClockSlice& slice, ClockTime nOrigin) {
+void CLoopPlayer::LayGrid(const CClockSlice& slice, ClockTime nOrigin, std::int64_t nFirstTick) {
     m_grid.nOrigin = nOrigin;
     m_grid.nUnitsPerMinute = slice.UnitsPerSecond() * kSecondsPerMinute;
-    m_grid.nStepsPerMinute = static_cast<std::int64_t>(m_nTempo) * kStepsPerBeat;
-    m_grid.nStep = 1;
+    m_grid.nTicksPerMinute = static_cast<std::int64_t>(m_nTempo) * kStepsPerBeat * kTicksPerStep;
+    m_grid.nTick = nFirstTick;
     m_pGridClock = slice.Clock();
 }
 
@@ -329,6 +350,9 @@ void CLoopPlayer::StopNow() {
     SwitchOffSoundingNotes();
     m_pLoop = nullptr;
     m_pNext = nullptr;
+    // After the note-offs, so that a device that stops with the clock hears them first.
+    if (m_bClockOut && m_pOut)
+        m_pOut->Send(kClockStop);
 }
 
 void CLoopPlayer::SwitchOffSoundingNotes() {
@@ -340,33 +364,35 @@ void CLoopPlayer::SwitchOffSoundingNotes() {
     }
 }
 
-// A clock that falls more than a period behind (a stall, a suspended machine) skips the steps it
-// missed rather than playing them in a burst.
+// A clock that falls more than a step behind (a stall, a suspended machine) skips the steps it
+// missed, and their clocks, rather than playing them in a burst.
 void CLoopPlayer::SkipMissedSteps(ClockTime nNow) {
-    const std::int64_t nPeriod = std::max<std::int64_t>(
-        1, m_grid.nUnitsPerMinute / std::max<std::int64_t>(1, m_grid.nStepsPerMinute));
-    const ClockTime nBehind = nNow - m_grid.At(m_grid.nStep);
-    if (nBehind > nPeriod)
-        m_grid.nStep += nBehind / nPeriod;
+    const std::int64_t nStepUnits =
+        std::max<std::int64_t>(1, m_grid.nUnitsPerMinute * kTicksPerStep /
+                                      std::max<std::int64_t>(1, m_grid.nTicksPerMinute));
+    const ClockTime nBehind = nNow - m_grid.At(m_grid.NextEvent(false));
+    if (nBehind > nStepUnits)
+        m_grid.nTick += nBehind / nStepUnits * kTicksPerStep;
 }
 
 void CLoopPlayer::PlayDue(CClockSlice& slice) {
     // A run laid on another clock goes on at the same step, its grid taken up anew on this one.
     if (m_pLoop && m_pGridClock != slice.Clock())
-        LayGrid(slice, slice.Start());
+        LayGrid(slice, slice.Start(), 1);
     const bool bCycle = slice.IsCycle();
     const std::span<const TimedInput> input = slice.Input();
     std::size_t nInput = 0;
     for (;;) {
-        const ClockTime nStepAt = m_pLoop ? m_grid.At(m_grid.nStep) : kNever;
-        const bool bStepDue = bCycle ? nStepAt < slice.End() : nStepAt <= slice.Start();
+        const std::int64_t nTick = m_grid.NextEvent(m_bClockOut);
+        const ClockTime nTickAt = m_pLoop ? m_grid.At(nTick) : kNever;
+        const bool bTickDue = bCycle ? nTickAt < slice.End() : nTickAt <= slice.Start();
         const ClockTime nInputAt = nInput < input.size() ? input[nInput].nTime : kNever;
         // A step and a message at the same time: the step first, so that a cue has to come
         // before the frame of the pass end to be taken there.
-        if (bStepDue && nStepAt <= nInputAt) {
-            slice.SetTime(std::max(nStepAt, slice.Start()));
-            Step();
-            ++m_grid.nStep;
+        if (bTickDue && nTickAt <= nInputAt) {
+            slice.SetTime(std::max(nTickAt, slice.Start()));
+            PlayTick(nTick);
+            m_grid.nTick = nTick + 1;
             SkipMissedSteps(slice.Start());
         } else if (nInputAt != kNever) {
             slice.SetTime(nInputAt);
@@ -376,6 +402,14 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
             break;
         }
     }
+}
+
+void CLoopPlayer::PlayTick(std::int64_t nTick) {
+    // Three clocks a step, each at its time, the first of them with the step.
+    if (m_bClockOut && m_pOut)
+        m_pOut->Send(kClock);
+    if (nTick % kTicksPerStep == 0)
+        Step();
 }
 
 void CLoopPlayer::Step() {

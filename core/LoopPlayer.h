@@ -88,6 +88,10 @@ public:
     // Judges one message of the input as the rules say (on a clock that brings its own input the
     // engine does so in the cycle it arrives, and this is not called).
     void Input(DWORD dwMsg);
+    // Whether the engine sends MIDI clock on its output: song position 0 and Start when playback
+    // starts, 24 clocks a beat (3 a step, the first with the step) on the steps' grid, Stop when
+    // it stops, after the note-offs.
+    void SetClockOut(bool bOn);
     // The rules input is judged by, and the loops a control note cues by index.
     void SetInputRules(const InputRules& rules);
     void SetLoops(std::unique_ptr<LoopTable> pTable);
@@ -149,6 +153,7 @@ private:
         SetOutput,
         SetRules,
         SetLoops,
+        SetClockOut,
     };
     struct Command {
         Op op = Op::Stop;
@@ -164,15 +169,23 @@ private:
         std::uint64_t nSeq;
         std::shared_ptr<void> pObject;
     };
-    // The steps of a run: step k at origin + k x units a minute / (tempo x 8).
+    // The ticks of a run, three a step (24 a beat, the MIDI clock's): tick k at origin + k x units
+    // a minute / (tempo x 24); the steps are the ticks that are a multiple of 3.
     struct Grid {
         ClockTime nOrigin = 0;
         std::int64_t nUnitsPerMinute = 0;
-        std::int64_t nStepsPerMinute = 1;
-        std::int64_t nStep = 0; // the next one
+        std::int64_t nTicksPerMinute = 1;
+        std::int64_t nTick = 0; // the next one
         ClockTime At(std::int64_t k) const;
+        // The next tick that does something: every one when clocks go out, else the next step's.
+        std::int64_t NextEvent(bool bClocks) const;
     };
-    static constexpr std::size_t kQueueCapacity = 1024; // commands; a power of two
+    static constexpr std::int64_t kTicksPerStep = 3;
+    static constexpr DWORD kClock = 0xF8;
+    static constexpr DWORD kClockStart = 0xFA;
+    static constexpr DWORD kClockStop = 0xFC;
+    static constexpr DWORD kSongPositionZero = 0x0000F2; // song position pointer, 0 sixteenths
+    static constexpr std::size_t kQueueCapacity = 1024;  // commands; a power of two
 
     // User-interface thread.
     void Send(const Command& command);
@@ -189,8 +202,10 @@ private:
     // The steps due in the slice (at or before its moment on a deadline clock, within it in a
     // cycle), with the cycle's input between them in time order.
     void PlayDue(CClockSlice& slice);
-    void LayGrid(const CClockSlice& slice, ClockTime nOrigin);
+    // The grid from nOrigin, its next tick nFirstTick.
+    void LayGrid(const CClockSlice& slice, ClockTime nOrigin, std::int64_t nFirstTick);
     void SkipMissedSteps(ClockTime nNow);
+    void PlayTick(std::int64_t nTick);
     void Step();
     void SwitchOffSoundingNotes();
     void Publish();
@@ -226,6 +241,7 @@ private:
     CMidiOut* m_pOut = nullptr;
     const LoopTable* m_pTable = nullptr;
     InputRules m_rules;
+    bool m_bClockOut = false;
     int m_nTempo = kDefaultTempo;
     int m_nPos = 0;
     Grid m_grid;

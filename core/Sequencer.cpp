@@ -114,6 +114,11 @@ void CSequencer::SetEcho(bool bEcho) {
     ShowRulesToEngine();
 }
 
+void CSequencer::SetSendClock(bool bOn) {
+    m_bSendClock = bOn;
+    m_player.SetClockOut(bOn);
+}
+
 void CSequencer::SetStartNoteLearner(IStartNoteLearner* pLearner) {
     m_pLearner = pLearner;
     ShowRulesToEngine();

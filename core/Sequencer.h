@@ -141,6 +141,9 @@ public:
     void SetStartNote(int nNote);
     bool Echo() const { return m_rules.bEcho; }
     void SetEcho(bool bEcho);
+    // MIDI clock on the output port while playback runs (see CLoopPlayer::SetClockOut).
+    bool SendClock() const { return m_bSendClock; }
+    void SetSendClock(bool bOn);
 
 private:
     LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -158,6 +161,7 @@ private:
     CLoopPlayer m_player;
     CLoopBank m_bank{m_player};
     InputRules m_rules;
+    bool m_bSendClock = false;
     int m_nTempo = kDefaultTempo;
     int m_nProgram = 0;
     int m_nOutDevice = 0;

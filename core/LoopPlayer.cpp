@@ -5,6 +5,7 @@
 #include "platform/system/RealTimeScope.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -17,6 +18,7 @@ constexpr std::int64_t kSecondsPerMinute = 60;
 ClockTime CLoopPlayer::Grid::At(std::int64_t k) const {
     // k x units a minute / ticks a minute, split so that it cannot overflow for any run of a
     // program's life, in nanoseconds or frames.
+    k -= nBase;
     const std::int64_t nWhole = k / nTicksPerMinute;
     const std::int64_t nRest = k % nTicksPerMinute;
     return nOrigin + nWhole * nUnitsPerMinute + nRest * nUnitsPerMinute / nTicksPerMinute;
@@ -117,6 +119,13 @@ void CLoopPlayer::Input(DWORD dwMsg) {
 void CLoopPlayer::SetClockOut(bool bOn) {
     Command command;
     command.op = Op::SetClockOut;
+    command.nTempo = bOn ? 1 : 0;
+    Send(command);
+}
+
+void CLoopPlayer::SetFollowClock(bool bOn) {
+    Command command;
+    command.op = Op::SetFollowClock;
     command.nTempo = bOn ? 1 : 0;
     Send(command);
 }
@@ -232,6 +241,8 @@ ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
         if (HWND hWnd = m_hCaughtUp.load(std::memory_order_acquire))
             PostMessage(hWnd, m_nCaughtUpMessage, 0, 0);
     }
+    if (m_follow == Follow::Running)
+        return m_nLastClockAt + FollowSilenceLimit(slice);
     return m_pLoop ? m_grid.At(m_grid.NextEvent(m_bClockOut)) : kNever;
 }
 
@@ -272,6 +283,11 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
             StopNow();
         if (m_pNext == command.pLoop)
             m_pNext = nullptr;
+        if (m_pFollowLoop == command.pLoop) {
+            m_pFollowLoop = nullptr;
+            if (m_follow == Follow::Armed)
+                m_follow = Follow::Idle;
+        }
         break;
     case Op::Input:
         Judge(command.dwMsg, slice);
@@ -291,10 +307,19 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
     case Op::SetClockOut:
         m_bClockOut = command.nTempo != 0;
         break;
+    case Op::SetFollowClock:
+        m_bFollowClock = command.nTempo != 0;
+        m_follow = Follow::Idle;
+        m_nLastClockAt = kNever;
+        m_nClockIntervals = 0;
+        m_nIntervalSum = 0;
+        break;
     }
 }
 
 void CLoopPlayer::Judge(DWORD dwMsg, const CClockSlice& slice) {
+    if (FollowClockMessage(dwMsg, slice))
+        return;
     const int nLoops = m_pTable ? m_pTable->nLoops : 0;
     const InputVerdict verdict = JudgeInput(m_rules, dwMsg, nLoops, OutChannel());
     switch (verdict.kind) {
@@ -320,6 +345,12 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
     // A slice of no clock (the engine closing) starts nothing.
     if (slice.UnitsPerSecond() == 0)
         return;
+    if (m_bFollowClock) {
+        // The incoming clock says when: the loop starts from its first step on the next one.
+        StopNow();
+        ArmFollow(&loop, 0);
+        return;
+    }
     StopNow();
     m_pLoop = &loop;
     m_anCountdown.fill(0);
@@ -340,13 +371,22 @@ void CLoopPlayer::LayGrid(const CClockSlice& slice, ClockTime nOrigin, std::int6
     m_grid.nOrigin = nOrigin;
     m_grid.nUnitsPerMinute = slice.UnitsPerSecond() * kSecondsPerMinute;
     m_grid.nTicksPerMinute = static_cast<std::int64_t>(m_nTempo) * kStepsPerBeat * kTicksPerStep;
+    m_grid.nBase = 0;
     m_grid.nTick = nFirstTick;
     m_pGridClock = slice.Clock();
 }
 
 void CLoopPlayer::StopNow() {
+    if (m_follow == Follow::Armed)
+        m_follow = Follow::Idle;
     if (!m_pLoop)
         return;
+    if (m_follow != Follow::Idle) {
+        // A Continue goes on from here.
+        m_pFollowLoop = m_pLoop;
+        m_nFollowPos = m_nPos;
+        m_follow = Follow::Idle;
+    }
     SwitchOffSoundingNotes();
     m_pLoop = nullptr;
     m_pNext = nullptr;
@@ -377,14 +417,20 @@ void CLoopPlayer::SkipMissedSteps(ClockTime nNow) {
 
 void CLoopPlayer::PlayDue(CClockSlice& slice) {
     // A run laid on another clock goes on at the same step, its grid taken up anew on this one.
-    if (m_pLoop && m_pGridClock != slice.Clock())
+    const bool bOwnGrid = m_follow == Follow::Idle || m_follow == Follow::OnOwnClock;
+    if (m_pLoop && bOwnGrid && m_pGridClock != slice.Clock())
         LayGrid(slice, slice.Start(), 1);
     const bool bCycle = slice.IsCycle();
     const std::span<const TimedInput> input = slice.Input();
     std::size_t nInput = 0;
     for (;;) {
+        if (m_follow == Follow::Running &&
+            slice.Start() - m_nLastClockAt > FollowSilenceLimit(slice))
+            GoOnOwnClock(slice);
+        const bool bGridRuns =
+            m_pLoop && (m_follow == Follow::Idle || m_follow == Follow::OnOwnClock);
         const std::int64_t nTick = m_grid.NextEvent(m_bClockOut);
-        const ClockTime nTickAt = m_pLoop ? m_grid.At(nTick) : kNever;
+        const ClockTime nTickAt = bGridRuns ? m_grid.At(nTick) : kNever;
         const bool bTickDue = bCycle ? nTickAt < slice.End() : nTickAt <= slice.Start();
         const ClockTime nInputAt = nInput < input.size() ? input[nInput].nTime : kNever;
         // A step and a message at the same time: the step first, so that a cue has to come
@@ -470,6 +516,136 @@ void CLoopPlayer::Publish() {
     m_pCuedSeen.store(m_pNext, std::memory_order_release);
     m_nTempoSeen.store(m_nTempo, std::memory_order_release);
     m_nPosSeen.store(m_nPos, std::memory_order_release);
+    m_nFollowedTempoSeen.store(FollowedTempoNow(), std::memory_order_release);
     // Last: once it is seen, nothing of what the commands up to it let go of is touched again.
     m_nTakenSeq.store(m_nTakenLocal, std::memory_order_release);
+}
+
+// Following the input's clock.
+
+ClockTime CLoopPlayer::FollowSilenceLimit(const CClockSlice& slice) const {
+    return slice.UnitsPerSecond() / 2; // half a second
+}
+
+void CLoopPlayer::ArmFollow(const CLoop* pLoop, int nPos) {
+    m_pFollowLoop = pLoop;
+    m_nFollowPos = nPos;
+    m_follow = pLoop ? Follow::Armed : Follow::Idle;
+}
+
+bool CLoopPlayer::FollowClockMessage(DWORD dwMsg, const CClockSlice& slice) {
+    if (!m_bFollowClock)
+        return false;
+    const DWORD dwStatus = dwMsg & 0xFF;
+    const CLoop* pCurrent = m_pTable && m_pTable->nCurrent < m_pTable->nLoops
+                                ? m_pTable->apLoops[m_pTable->nCurrent]
+                                : nullptr;
+    switch (dwStatus) {
+    case kClock:
+        OnIncomingClock(slice);
+        return true;
+    case kClockStart:
+        StopNow();
+        ArmFollow(pCurrent, 0);
+        return true;
+    case kClockContinue:
+        StopNow();
+        ArmFollow(m_pFollowLoop ? m_pFollowLoop : pCurrent, m_nFollowPos);
+        return true;
+    case kClockStop:
+        StopNow();
+        return true;
+    case kSongPosition: {
+        // In sixteenths, two steps each: taken up by the next Continue.
+        constexpr int kDataBits = 7;
+        constexpr DWORD kDataMask = 0x7F;
+        constexpr int kStepsPerSixteenth = 2;
+        const int nSixteenths = static_cast<int>(((dwMsg >> 8) & kDataMask) |
+                                                 (((dwMsg >> 16) & kDataMask) << kDataBits));
+        if (m_follow == Follow::Idle)
+            m_nFollowPos = nSixteenths * kStepsPerSixteenth;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CLoopPlayer::OnIncomingClock(const CClockSlice& slice) {
+    const ClockTime nAt = slice.Time();
+    m_nFollowUnitsPerSecond = slice.UnitsPerSecond();
+    // The tempo, over the last beat's intervals; a gap of half a second starts it anew.
+    if (m_nLastClockAt != kNever && nAt - m_nLastClockAt <= FollowSilenceLimit(slice)) {
+        const ClockTime nInterval = nAt - m_nLastClockAt;
+        if (m_nClockIntervals == kClocksPerBeat)
+            m_nIntervalSum -= m_anClockIntervals[m_nNextInterval];
+        else
+            ++m_nClockIntervals;
+        m_anClockIntervals[m_nNextInterval] = nInterval;
+        m_nIntervalSum += nInterval;
+        m_nNextInterval = (m_nNextInterval + 1) % kClocksPerBeat;
+    } else {
+        m_nClockIntervals = 0;
+        m_nNextInterval = 0;
+        m_nIntervalSum = 0;
+    }
+    m_nLastClockAt = nAt;
+
+    switch (m_follow) {
+    case Follow::Idle:
+        return;
+    case Follow::Armed: {
+        // The first clock after a Start or Continue: the step it names plays now.
+        const CLoop* pLoop = m_pFollowLoop;
+        m_pLoop = pLoop;
+        m_pNext = nullptr;
+        m_anCountdown.fill(0);
+        const int nSteps = std::max(1, pLoop->StepCount());
+        m_nPos = m_nFollowPos % nSteps;
+        m_nFollowTick = 0;
+        m_follow = Follow::Running;
+        break;
+    }
+    case Follow::OnOwnClock:
+        // The clocks are back. The engine's own grid may already have played the tick this clock
+        // stands for (it ran a little fast) or not yet (a little slow): it never plays a step
+        // twice, nor skips one.
+        m_follow = Follow::Running;
+        m_nFollowTick = m_grid.nTick;
+        if (m_grid.At(m_grid.nTick) >
+            nAt + (m_grid.At(m_grid.nTick) - m_grid.At(m_grid.nTick - 1)) / 2)
+            return;
+        break;
+    case Follow::Running:
+        break;
+    }
+    PlayTick(m_nFollowTick++);
+}
+
+void CLoopPlayer::GoOnOwnClock(const CClockSlice& slice) {
+    m_follow = Follow::OnOwnClock;
+    // At the last beat's mean interval, the next tick one interval from now; with no interval
+    // heard, at the tempo as it stood.
+    m_grid.nOrigin = slice.Start();
+    if (m_nClockIntervals > 0) {
+        m_grid.nUnitsPerMinute = m_nIntervalSum;
+        m_grid.nTicksPerMinute = static_cast<std::int64_t>(m_nClockIntervals);
+    } else {
+        m_grid.nUnitsPerMinute = slice.UnitsPerSecond() * kSecondsPerMinute;
+        m_grid.nTicksPerMinute =
+            static_cast<std::int64_t>(m_nTempo) * kStepsPerBeat * kTicksPerStep;
+    }
+    m_grid.nBase = m_nFollowTick - 1;
+    m_grid.nTick = m_nFollowTick;
+    m_pGridClock = slice.Clock();
+}
+
+int CLoopPlayer::FollowedTempoNow() const {
+    if (!m_bFollowClock || m_nClockIntervals == 0 || m_nIntervalSum <= 0)
+        return 0;
+    // A beat is 24 clocks: beats a minute = units a minute / (24 x the mean interval).
+    const double dUnitsPerMinute = static_cast<double>(m_nFollowUnitsPerSecond) * kSecondsPerMinute;
+    const double dMeanInterval =
+        static_cast<double>(m_nIntervalSum) / static_cast<double>(m_nClockIntervals);
+    return static_cast<int>(std::lround(dUnitsPerMinute / (kClocksPerBeat * dMeanInterval)));
 }

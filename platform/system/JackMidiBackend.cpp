@@ -145,6 +145,10 @@ void CJackMidiBackend::CloseClient() {
     m_pClient = nullptr;
     m_pOutPort = nullptr;
     m_pInPort = nullptr;
+    // The client's cycles are over, and its ports went with it: a source attached to it is
+    // rendered no more.
+    m_pAudioSource = nullptr;
+    m_apAudioPorts.fill(nullptr);
 }
 
 bool CJackMidiBackend::EnsureClient() {
@@ -288,6 +292,79 @@ void CJackMidiBackend::CloseOutput(int nHandle) {
     m_outTargets[nSlot].clear();
 }
 
+std::int64_t CJackMidiBackend::CycleSampleRate() {
+    std::lock_guard lock(m_mutex);
+    return EnsureClient() ? m_nSampleRate : 0;
+}
+
+bool CJackMidiBackend::AttachAudioSource(IAudioSource* pSource) {
+    std::lock_guard lock(m_mutex);
+    if (!pSource || !EnsureClient() || m_pAudioSource.load())
+        return false;
+    for (std::size_t i = 0; i < kAudioPortNames.size(); ++i)
+        m_apAudioPorts[i] = jack_port_register(m_pClient, kAudioPortNames[i],
+                                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (std::find(m_apAudioPorts.begin(), m_apAudioPorts.end(), nullptr) != m_apAudioPorts.end()) {
+        UnregisterAudioPorts();
+        return false;
+    }
+    m_pAudioSource.store(pSource, std::memory_order_seq_cst);
+    // Only now: until a cycle renders them, the ports' buffers hold nothing anyone should hear.
+    ConnectAudioToPlayback();
+    return true;
+}
+
+void CJackMidiBackend::ConnectAudioToPlayback() {
+    const char** ppPlayback = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                             JackPortIsPhysical | JackPortIsInput);
+    if (!ppPlayback)
+        return;
+    // A connection that fails leaves the port for the user to connect.
+    for (std::size_t i = 0; i < m_apAudioPorts.size() && ppPlayback[0]; ++i) {
+        const char* pszTarget = i > 0 && ppPlayback[1] ? ppPlayback[1] : ppPlayback[0];
+        jack_connect(m_pClient, jack_port_name(m_apAudioPorts[i]), pszTarget);
+    }
+    jack_free(ppPlayback);
+}
+
+void CJackMidiBackend::DetachAudioSource(IAudioSource* pSource) {
+    std::lock_guard lock(m_mutex);
+    if (!pSource || m_pAudioSource.load() != pSource)
+        return;
+    const bool bLive = m_pClient && !m_bServerGone.load();
+    // Cut off first: a port that no cycle writes would play its last buffer again and again.
+    if (bLive) {
+        for (jack_port_t* pPort : m_apAudioPorts)
+            jack_port_disconnect(m_pClient, pPort);
+    }
+    m_pAudioSource.store(nullptr, std::memory_order_seq_cst);
+    // A cycle that took the source before it went may still render it; a cycle is short and never
+    // waits, and a server that stopped runs none.
+    while (m_bInProcess.load(std::memory_order_seq_cst))
+        std::this_thread::yield();
+    if (bLive)
+        UnregisterAudioPorts();
+    m_apAudioPorts.fill(nullptr);
+}
+
+void CJackMidiBackend::UnregisterAudioPorts() {
+    for (jack_port_t*& pPort : m_apAudioPorts) {
+        if (pPort)
+            jack_port_unregister(m_pClient, pPort);
+        pPort = nullptr;
+    }
+}
+
+void CJackMidiBackend::RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart) {
+    IAudioSource* pSource = m_pAudioSource.load(std::memory_order_seq_cst);
+    if (!pSource)
+        return;
+    const auto buffer = [&](jack_port_t* pPort) {
+        return std::span(static_cast<float*>(jack_port_get_buffer(pPort, nFrames)), nFrames);
+    };
+    pSource->RenderCycle(nCycleStart, buffer(m_apAudioPorts[0]), buffer(m_apAudioPorts[1]));
+}
+
 int CJackMidiBackend::InputCount() {
     std::lock_guard lock(m_mutex);
     m_inputs = EnsureClient() ? OtherPorts(JackPortIsOutput) : std::vector<std::string>();
@@ -359,6 +436,7 @@ int CJackMidiBackend::OnProcess(jack_nframes_t nFrames, void* pArg) {
     // engine sends goes out with the other threads' messages, all in frame order.
     self->ReadInput(nFrames, nCycleStart);
     self->RunEngine(nFrames, nCycleStart);
+    self->RenderAudio(nFrames, nCycleStart);
     self->WriteOutput(nFrames);
     self->m_nCycles.fetch_add(1);
     self->m_bInProcess.store(false, std::memory_order_seq_cst);

@@ -10,6 +10,7 @@
 #include "platform/system/MidiStatus.h"
 #include "platform/system/WinTypes.h"
 
+class IAudioHost;
 class IEngineClock;
 
 #include <array>
@@ -112,6 +113,9 @@ public:
     virtual IEngineClock* OutputClock(int /*nHandle*/) { return nullptr; }
     // The backend's own audio clock, whatever output is open; null when it has none.
     virtual IEngineClock* AudioClock() { return nullptr; }
+    // The backend as a host of sound in its audio clock's cycles (the built-in synthesizer
+    // rendered there); null when it cannot host any.
+    virtual IAudioHost* AudioHost() { return nullptr; }
 };
 
 // The backend in use; made on first use by MakeMidiBackend unless a test set one.

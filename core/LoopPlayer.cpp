@@ -1,6 +1,7 @@
 #include "core/LoopPlayer.h"
 
 #include "midi/MidiOut.h"
+#include "platform/system/MidiStatus.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/RealTimeScope.h"
 
@@ -127,6 +128,13 @@ void CLoopPlayer::SetFollowClock(bool bOn) {
     Command command;
     command.op = Op::SetFollowClock;
     command.nTempo = bOn ? 1 : 0;
+    Send(command);
+}
+
+void CLoopPlayer::SetTransportMode(TransportMode mode) {
+    Command command;
+    command.op = Op::SetTransport;
+    command.transport = mode;
     Send(command);
 }
 
@@ -314,6 +322,9 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         m_nClockIntervals = 0;
         m_nIntervalSum = 0;
         break;
+    case Op::SetTransport:
+        m_transportMode = command.transport;
+        break;
     }
 }
 
@@ -363,7 +374,7 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
     LayGrid(slice, slice.Time(), kTicksPerStep);
     if (m_bClockOut && m_pOut) {
         m_pOut->Send(kSongPositionZero);
-        m_pOut->Send(kClockStart);
+        m_pOut->Send(MidiStatus::kStart);
     }
 }
 
@@ -392,7 +403,7 @@ void CLoopPlayer::StopNow() {
     m_pNext = nullptr;
     // After the note-offs, so that a device that stops with the clock hears them first.
     if (m_bClockOut && m_pOut)
-        m_pOut->Send(kClockStop);
+        m_pOut->Send(MidiStatus::kStop);
 }
 
 void CLoopPlayer::SwitchOffSoundingNotes() {
@@ -453,7 +464,7 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
 void CLoopPlayer::PlayTick(std::int64_t nTick) {
     // Three clocks a step, each at its time, the first of them with the step.
     if (m_bClockOut && m_pOut)
-        m_pOut->Send(kClock);
+        m_pOut->Send(MidiStatus::kClock);
     if (nTick % kTicksPerStep == 0)
         Step();
 }
@@ -541,21 +552,21 @@ bool CLoopPlayer::FollowClockMessage(DWORD dwMsg, const CClockSlice& slice) {
                                 ? m_pTable->apLoops[m_pTable->nCurrent]
                                 : nullptr;
     switch (dwStatus) {
-    case kClock:
+    case MidiStatus::kClock:
         OnIncomingClock(slice);
         return true;
-    case kClockStart:
+    case MidiStatus::kStart:
         StopNow();
         ArmFollow(pCurrent, 0);
         return true;
-    case kClockContinue:
+    case MidiStatus::kContinue:
         StopNow();
         ArmFollow(m_pFollowLoop ? m_pFollowLoop : pCurrent, m_nFollowPos);
         return true;
-    case kClockStop:
+    case MidiStatus::kStop:
         StopNow();
         return true;
-    case kSongPosition: {
+    case MidiStatus::kSongPosition: {
         // In sixteenths, two steps each: taken up by the next Continue.
         constexpr int kDataBits = 7;
         constexpr DWORD kDataMask = 0x7F;

@@ -101,6 +101,13 @@ public:
     // Clocks that stop for half a second without a Stop leave it playing on at the last tempo
     // on its own clock, until they come again.
     void SetFollowClock(bool bOn);
+    // JACK's transport, on a clock that has one (platform/system/Transport.h). Follow: the current
+    // loop starts when the transport starts rolling, at the step its bar and beat give within the
+    // loop, plays at the timebase master's tempo and stops when the transport stops; Play and
+    // Cue with nothing playing start the transport (or, while it rolls, join it at its
+    // position). Lead: playback starts the transport from its top and stops it, and as timebase
+    // master the engine tells bar, beat and tempo (see MusicAt).
+    void SetTransportMode(TransportMode mode);
     // While following: the incoming tempo, smoothed over a beat and rounded; 0 when none is heard.
     int FollowedTempo() const { return m_nFollowedTempoSeen.load(std::memory_order_acquire); }
     // The rules input is judged by, and the loops a control note cues by index.
@@ -166,13 +173,12 @@ private:
         SetLoops,
         SetClockOut,
         SetFollowClock,
+        SetTransport,
     };
     // Following the clock of the input: nothing (off, or stopped), a Start or Continue waiting for
     // its clock, steps on the incoming clocks, or on the engine's own clock since they stopped.
     enum class Follow : std::uint8_t { Idle, Armed, Running, OnOwnClock };
     static constexpr std::size_t kClocksPerBeat = 24;
-    static constexpr DWORD kClockContinue = 0xFB;
-    static constexpr DWORD kSongPosition = 0xF2;
     struct Command {
         Op op = Op::Stop;
         const CLoop* pLoop = nullptr;
@@ -180,6 +186,7 @@ private:
         const LoopTable* pTable = nullptr;
         int nTempo = 0;
         DWORD dwMsg = 0;
+        TransportMode transport = TransportMode::Off;
         InputRules rules;
         std::uint64_t nSeq = 0;
     };
@@ -203,9 +210,6 @@ private:
         std::int64_t NextEvent(bool bClocks) const;
     };
     static constexpr std::int64_t kTicksPerStep = 3;
-    static constexpr DWORD kClock = 0xF8;
-    static constexpr DWORD kClockStart = 0xFA;
-    static constexpr DWORD kClockStop = 0xFC;
     static constexpr DWORD kSongPositionZero = 0x0000F2; // song position pointer, 0 sixteenths
     static constexpr std::size_t kQueueCapacity = 1024;  // commands; a power of two
 
@@ -274,6 +278,7 @@ private:
     InputRules m_rules;
     bool m_bClockOut = false;
     bool m_bFollowClock = false;
+    TransportMode m_transportMode = TransportMode::Off;
     Follow m_follow = Follow::Idle;
     const CLoop* m_pFollowLoop = nullptr; // what a Start or Continue plays
     int m_nFollowPos = 0;                 // where a Continue goes on

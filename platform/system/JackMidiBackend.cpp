@@ -548,20 +548,40 @@ void CJackMidiBackend::ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart) 
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, pBuffer, i) != 0)
             continue;
-        const std::optional<DWORD> received = ReceivedShortMessage({event.buffer, event.size});
-        if (!received)
-            continue;
+        const std::span<const BYTE> bytes{event.buffer, event.size};
         const ClockTime nFrame = nCycleStart + event.time;
         bool bHeard = false;
-        for (Input& input : m_inputSlots) {
-            IMidiInputSink* pSink = input.pSink.load();
-            if (pSink && input.bStarted.load()) {
-                pSink->OnTimedShortMessage(*received, static_cast<std::uint64_t>(nFrame));
-                bHeard = true;
-            }
+        if (const std::optional<DWORD> received = ReceivedShortMessage(bytes)) {
+            bHeard = DeliverToSinks(*received, nFrame);
+            TakeIntoCycle(bHeard, nFrame, *received);
+        } else if (const std::optional<DWORD> clock = ReceivedClockMessage(bytes)) {
+            // A clock is the engine's alone: dozens a second would crowd the sinks' rings.
+            TakeIntoCycle(AnyInputStarted(), nFrame, *clock);
         }
-        // The engine judges what an open input device brings, in this cycle.
-        if (bHeard && m_nCycleInput < m_cycleInput.size())
-            m_cycleInput[m_nCycleInput++] = {nFrame, *received};
     }
+}
+
+bool CJackMidiBackend::DeliverToSinks(DWORD dwMsg, ClockTime nFrame) {
+    bool bHeard = false;
+    for (Input& input : m_inputSlots) {
+        IMidiInputSink* pSink = input.pSink.load();
+        if (pSink && input.bStarted.load()) {
+            pSink->OnTimedShortMessage(dwMsg, static_cast<std::uint64_t>(nFrame));
+            bHeard = true;
+        }
+    }
+    return bHeard;
+}
+
+bool CJackMidiBackend::AnyInputStarted() const {
+    for (const Input& input : m_inputSlots)
+        if (input.pSink.load() && input.bStarted.load())
+            return true;
+    return false;
+}
+
+// The engine judges what an open input device brings, in this cycle.
+void CJackMidiBackend::TakeIntoCycle(bool bHeard, ClockTime nFrame, DWORD dwMsg) {
+    if (bHeard && m_nCycleInput < m_cycleInput.size())
+        m_cycleInput[m_nCycleInput++] = {nFrame, dwMsg};
 }

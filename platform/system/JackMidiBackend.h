@@ -140,7 +140,13 @@ private:
     static void OnShutdown(jack_status_t code, const char* pszReason, void* pArg);
     // The frame the cycle starts at, counted on past the 32 bits JACK gives it.
     ClockTime CycleStartFrame();
+    // The cycle's input: channel and common messages to the open inputs' sinks and the engine,
+    // the clock's real-time bytes to the engine only.
     void ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart);
+    // True when a started input took it.
+    bool DeliverToSinks(DWORD dwMsg, ClockTime nFrame);
+    bool AnyInputStarted() const;
+    void TakeIntoCycle(bool bHeard, ClockTime nFrame, DWORD dwMsg);
     void RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart);
     void WriteOutput(jack_nframes_t nFrames);
     // The audio source's cycle, into the audio ports.

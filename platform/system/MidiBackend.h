@@ -76,6 +76,20 @@ constexpr std::optional<DWORD> ReceivedShortMessage(std::span<const BYTE> bytes)
     return dwMsg;
 }
 
+// The MIDI clock's real-time bytes a backend with an engine's cycle hands the engine (which may
+// follow them) and no sink: the clock itself, start, continue and stop, as the packed message of
+// their one byte. Nothing for any other bytes. Any thread; allocates nothing.
+constexpr std::optional<DWORD> ReceivedClockMessage(std::span<const BYTE> bytes) {
+    namespace Status = MidiStatus;
+    if (bytes.size() != 1)
+        return std::nullopt;
+    const BYTE status = bytes[0];
+    if (status != Status::kClock && status != Status::kStart && status != Status::kContinue &&
+        status != Status::kStop)
+        return std::nullopt;
+    return DWORD{status};
+}
+
 class IMidiInputSink {
 public:
     // A short message (status in bits 0-7, data in 8-15 and 16-23), on any thread. Backends

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kMsPerMinute = 60000;
-constexpr std::int64_t kSecondsPerMinute = 60;
 
 } // namespace
 
@@ -241,7 +240,9 @@ void CLoopPlayer::Close() {
 ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
     const CRealTimeScope realTime;
     const std::uint64_t nTakenBefore = m_nTakenLocal;
+    m_pTransport = slice.Transport();
     TakeCommands(slice);
+    FollowTransport(slice);
     PlayDue(slice);
     Publish();
     if (m_nTakenLocal != nTakenBefore && m_bWantCaughtUp.load(std::memory_order_seq_cst) &&
@@ -274,9 +275,10 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
             PlayNow(*command.pLoop, command.nTempo, slice);
         break;
     case Op::SetTempo:
-        if (m_pLoop && m_pLoop == command.pLoop) {
+        // A tempo followed is another's.
+        if (m_pLoop && m_pLoop == command.pLoop && !FollowsTempo()) {
             m_nTempo = ClampTempo(command.nTempo);
-            LayGrid(slice, slice.Time(), 1);
+            Retime(slice, slice.Time());
         }
         break;
     case Op::Stop:
@@ -296,6 +298,8 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
             if (m_follow == Follow::Armed)
                 m_follow = Follow::Idle;
         }
+        if (m_pTransportLoop == command.pLoop)
+            m_pTransportLoop = nullptr;
         break;
     case Op::Input:
         Judge(command.dwMsg, slice);
@@ -324,6 +328,8 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         break;
     case Op::SetTransport:
         m_transportMode = command.transport;
+        m_pTransportLoop = nullptr;
+        m_bTransportRolled = false;
         break;
     }
 }
@@ -362,7 +368,11 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
         ArmFollow(&loop, 0);
         return;
     }
-    StopNow();
+    if (FollowsTransport()) {
+        PlayWithTransport(loop, slice);
+        return;
+    }
+    StopNow(TransportRequest::None);
     m_pLoop = &loop;
     m_anCountdown.fill(0);
     m_nTempo = ClampTempo(nTempo);
@@ -371,23 +381,41 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
     // Nothing sounds at once: step 0 plays one period from now. A device that follows the clock
     // hears where the song starts and that it starts, and counts its first beat from the first
     // clock after, which comes with step 0.
-    LayGrid(slice, slice.Time(), kTicksPerStep);
+    LayGrid(slice, slice.Time(), 0, kTicksPerStep);
+    SetGridTempo(slice, m_nTempo);
+    m_dBeatsTold = 0;
     if (m_bClockOut && m_pOut) {
         m_pOut->Send(kSongPositionZero);
         m_pOut->Send(MidiStatus::kStart);
     }
+    if (LeadsTransport())
+        m_pTransport->RequestStart(true);
 }
 
-void CLoopPlayer::LayGrid(const CClockSlice& slice, ClockTime nOrigin, std::int64_t nFirstTick) {
+void CLoopPlayer::LayGrid(const CClockSlice& slice, ClockTime nOrigin, std::int64_t nOriginTick,
+                          std::int64_t nNextTick) {
     m_grid.nOrigin = nOrigin;
-    m_grid.nUnitsPerMinute = slice.UnitsPerSecond() * kSecondsPerMinute;
-    m_grid.nTicksPerMinute = static_cast<std::int64_t>(m_nTempo) * kStepsPerBeat * kTicksPerStep;
-    m_grid.nBase = 0;
-    m_grid.nTick = nFirstTick;
+    m_grid.nBase = nOriginTick;
+    m_grid.nTick = nNextTick;
     m_pGridClock = slice.Clock();
 }
 
-void CLoopPlayer::StopNow() {
+void CLoopPlayer::SetGridTempo(const CClockSlice& slice, int nTempo) {
+    m_grid.nUnitsPerMinute = slice.UnitsPerSecond() * kSecondsPerMinute;
+    m_grid.nTicksPerMinute = static_cast<std::int64_t>(nTempo) * kStepsPerBeat * kTicksPerStep;
+}
+
+void CLoopPlayer::Retime(const CClockSlice& slice, ClockTime nFrom) {
+    // The next step one period of the tempo from nFrom, the clocks still due before it spread
+    // over that period: the ticks go on counting, so that each step keeps its three clocks and
+    // the first of them.
+    const std::int64_t nNextStepTick =
+        (m_grid.nTick + kTicksPerStep - 1) / kTicksPerStep * kTicksPerStep;
+    LayGrid(slice, nFrom, nNextStepTick - kTicksPerStep, m_grid.nTick);
+    SetGridTempo(slice, m_nTempo);
+}
+
+void CLoopPlayer::StopNow(TransportRequest request) {
     if (m_follow == Follow::Armed)
         m_follow = Follow::Idle;
     if (!m_pLoop)
@@ -404,6 +432,8 @@ void CLoopPlayer::StopNow() {
     // After the note-offs, so that a device that stops with the clock hears them first.
     if (m_bClockOut && m_pOut)
         m_pOut->Send(MidiStatus::kStop);
+    if (request == TransportRequest::Stop && LeadsTransport())
+        m_pTransport->RequestStop();
 }
 
 void CLoopPlayer::SwitchOffSoundingNotes() {
@@ -430,7 +460,7 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
     // A run laid on another clock goes on at the same step, its grid taken up anew on this one.
     const bool bOwnGrid = m_follow == Follow::Idle || m_follow == Follow::OnOwnClock;
     if (m_pLoop && bOwnGrid && m_pGridClock != slice.Clock())
-        LayGrid(slice, slice.Start(), 1);
+        Retime(slice, slice.Start());
     const bool bCycle = slice.IsCycle();
     const std::span<const TimedInput> input = slice.Input();
     std::size_t nInput = 0;
@@ -530,133 +560,4 @@ void CLoopPlayer::Publish() {
     m_nFollowedTempoSeen.store(FollowedTempoNow(), std::memory_order_release);
     // Last: once it is seen, nothing of what the commands up to it let go of is touched again.
     m_nTakenSeq.store(m_nTakenLocal, std::memory_order_release);
-}
-
-// Following the input's clock.
-
-ClockTime CLoopPlayer::FollowSilenceLimit(const CClockSlice& slice) const {
-    return slice.UnitsPerSecond() / 2; // half a second
-}
-
-void CLoopPlayer::ArmFollow(const CLoop* pLoop, int nPos) {
-    m_pFollowLoop = pLoop;
-    m_nFollowPos = nPos;
-    m_follow = pLoop ? Follow::Armed : Follow::Idle;
-}
-
-bool CLoopPlayer::FollowClockMessage(DWORD dwMsg, const CClockSlice& slice) {
-    if (!m_bFollowClock)
-        return false;
-    const DWORD dwStatus = dwMsg & 0xFF;
-    const CLoop* pCurrent = m_pTable && m_pTable->nCurrent < m_pTable->nLoops
-                                ? m_pTable->apLoops[m_pTable->nCurrent]
-                                : nullptr;
-    switch (dwStatus) {
-    case MidiStatus::kClock:
-        OnIncomingClock(slice);
-        return true;
-    case MidiStatus::kStart:
-        StopNow();
-        ArmFollow(pCurrent, 0);
-        return true;
-    case MidiStatus::kContinue:
-        StopNow();
-        ArmFollow(m_pFollowLoop ? m_pFollowLoop : pCurrent, m_nFollowPos);
-        return true;
-    case MidiStatus::kStop:
-        StopNow();
-        return true;
-    case MidiStatus::kSongPosition: {
-        // In sixteenths, two steps each: taken up by the next Continue.
-        constexpr int kDataBits = 7;
-        constexpr DWORD kDataMask = 0x7F;
-        constexpr int kStepsPerSixteenth = 2;
-        const int nSixteenths = static_cast<int>(((dwMsg >> 8) & kDataMask) |
-                                                 (((dwMsg >> 16) & kDataMask) << kDataBits));
-        if (m_follow == Follow::Idle)
-            m_nFollowPos = nSixteenths * kStepsPerSixteenth;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-void CLoopPlayer::OnIncomingClock(const CClockSlice& slice) {
-    const ClockTime nAt = slice.Time();
-    m_nFollowUnitsPerSecond = slice.UnitsPerSecond();
-    // The tempo, over the last beat's intervals; a gap of half a second starts it anew.
-    if (m_nLastClockAt != kNever && nAt - m_nLastClockAt <= FollowSilenceLimit(slice)) {
-        const ClockTime nInterval = nAt - m_nLastClockAt;
-        if (m_nClockIntervals == kClocksPerBeat)
-            m_nIntervalSum -= m_anClockIntervals[m_nNextInterval];
-        else
-            ++m_nClockIntervals;
-        m_anClockIntervals[m_nNextInterval] = nInterval;
-        m_nIntervalSum += nInterval;
-        m_nNextInterval = (m_nNextInterval + 1) % kClocksPerBeat;
-    } else {
-        m_nClockIntervals = 0;
-        m_nNextInterval = 0;
-        m_nIntervalSum = 0;
-    }
-    m_nLastClockAt = nAt;
-
-    switch (m_follow) {
-    case Follow::Idle:
-        return;
-    case Follow::Armed: {
-        // The first clock after a Start or Continue: the step it names plays now.
-        const CLoop* pLoop = m_pFollowLoop;
-        m_pLoop = pLoop;
-        m_pNext = nullptr;
-        m_anCountdown.fill(0);
-        const int nSteps = std::max(1, pLoop->StepCount());
-        m_nPos = m_nFollowPos % nSteps;
-        m_nFollowTick = 0;
-        m_follow = Follow::Running;
-        break;
-    }
-    case Follow::OnOwnClock:
-        // The clocks are back. The engine's own grid may already have played the tick this clock
-        // stands for (it ran a little fast) or not yet (a little slow): it never plays a step
-        // twice, nor skips one.
-        m_follow = Follow::Running;
-        m_nFollowTick = m_grid.nTick;
-        if (m_grid.At(m_grid.nTick) >
-            nAt + (m_grid.At(m_grid.nTick) - m_grid.At(m_grid.nTick - 1)) / 2)
-            return;
-        break;
-    case Follow::Running:
-        break;
-    }
-    PlayTick(m_nFollowTick++);
-}
-
-void CLoopPlayer::GoOnOwnClock(const CClockSlice& slice) {
-    m_follow = Follow::OnOwnClock;
-    // At the last beat's mean interval, the next tick one interval from now; with no interval
-    // heard, at the tempo as it stood.
-    m_grid.nOrigin = slice.Start();
-    if (m_nClockIntervals > 0) {
-        m_grid.nUnitsPerMinute = m_nIntervalSum;
-        m_grid.nTicksPerMinute = static_cast<std::int64_t>(m_nClockIntervals);
-    } else {
-        m_grid.nUnitsPerMinute = slice.UnitsPerSecond() * kSecondsPerMinute;
-        m_grid.nTicksPerMinute =
-            static_cast<std::int64_t>(m_nTempo) * kStepsPerBeat * kTicksPerStep;
-    }
-    m_grid.nBase = m_nFollowTick - 1;
-    m_grid.nTick = m_nFollowTick;
-    m_pGridClock = slice.Clock();
-}
-
-int CLoopPlayer::FollowedTempoNow() const {
-    if (!m_bFollowClock || m_nClockIntervals == 0 || m_nIntervalSum <= 0)
-        return 0;
-    // A beat is 24 clocks: beats a minute = units a minute / (24 x the mean interval).
-    const double dUnitsPerMinute = static_cast<double>(m_nFollowUnitsPerSecond) * kSecondsPerMinute;
-    const double dMeanInterval =
-        static_cast<double>(m_nIntervalSum) / static_cast<double>(m_nClockIntervals);
-    return static_cast<int>(std::lround(dUnitsPerMinute / (kClocksPerBeat * dMeanInterval)));
 }

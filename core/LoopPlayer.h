@@ -179,6 +179,9 @@ private:
     // its clock, steps on the incoming clocks, or on the engine's own clock since they stopped.
     enum class Follow : std::uint8_t { Idle, Armed, Running, OnOwnClock };
     static constexpr std::size_t kClocksPerBeat = 24;
+    static constexpr std::int64_t kSecondsPerMinute = 60;
+    // Whether stopping playback stops the transport it leads: not when a new start follows.
+    enum class TransportRequest : std::uint8_t { None, Stop };
     struct Command {
         Op op = Op::Stop;
         const CLoop* pLoop = nullptr;
@@ -224,12 +227,18 @@ private:
     void Apply(const Command& command, const CClockSlice& slice);
     void Judge(DWORD dwMsg, const CClockSlice& slice);
     void PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slice);
-    void StopNow();
+    void StopNow(TransportRequest request = TransportRequest::Stop);
     // The steps due in the slice (at or before its moment on a deadline clock, within it in a
     // cycle), with the cycle's input between them in time order.
     void PlayDue(CClockSlice& slice);
-    // The grid from nOrigin, its next tick nFirstTick.
-    void LayGrid(const CClockSlice& slice, ClockTime nOrigin, std::int64_t nFirstTick);
+    // The grid's tick nOriginTick at nOrigin, its next tick nNextTick; at a tempo of beats a
+    // minute, or of ticks a minute in units a minute.
+    void LayGrid(const CClockSlice& slice, ClockTime nOrigin, std::int64_t nOriginTick,
+                 std::int64_t nNextTick);
+    void SetGridTempo(const CClockSlice& slice, int nTempo);
+    // The run at the tempo as it is now: its next step one period from nFrom.
+    void Retime(const CClockSlice& slice, ClockTime nFrom);
+    bool FollowsTempo() const { return m_bFollowClock || FollowsTransport(); }
     void SkipMissedSteps(ClockTime nNow);
     void PlayTick(std::int64_t nTick);
     void Step();
@@ -241,6 +250,26 @@ private:
     void GoOnOwnClock(const CClockSlice& slice);
     ClockTime FollowSilenceLimit(const CClockSlice& slice) const;
     int FollowedTempoNow() const;
+    // Following or leading JACK's transport.
+    bool FollowsTransport() const {
+        return m_transportMode == TransportMode::Follow && m_pTransport && !m_bFollowClock;
+    }
+    void FollowTransport(const CClockSlice& slice);
+    void PlayWithTransport(const CLoop& loop, const CClockSlice& slice);
+    // Leading it: the transport started and stopped with playback, while the program is its
+    // timebase master (not while another is).
+    bool LeadsTransport() const;
+    void JoinTransport(const CLoop& loop, const TransportState& state, const CClockSlice& slice);
+    // The grid laid on the transport's beats at the slice's start, and when bPlace, the loop's
+    // step put where the beats fall within it.
+    void LayTransportGrid(const TransportState& state, const CClockSlice& slice, bool bPlace);
+    // The transport's tempo and beats, or the engine's own tempo over its frames without a
+    // timebase master.
+    double TransportTempo(const TransportState& state) const;
+    double TransportBeats(const TransportState& state, const CClockSlice& slice) const;
+    // The grid's tick (with its fraction) at a time.
+    double TickAt(ClockTime nAt) const;
+    MusicalPosition MusicAt(ClockTime nAt) override;
     void SwitchOffSoundingNotes();
     void Publish();
 
@@ -279,6 +308,11 @@ private:
     bool m_bClockOut = false;
     bool m_bFollowClock = false;
     TransportMode m_transportMode = TransportMode::Off;
+    ITransport* m_pTransport = nullptr;      // the current slice's clock's
+    bool m_bTransportRolled = false;         // as the last slice saw it
+    const CLoop* m_pTransportLoop = nullptr; // what the transport's start plays
+    double m_dTransportTempo = 0;            // beats a minute, while following it
+    double m_dBeatsTold = 0;                 // as timebase master, last
     Follow m_follow = Follow::Idle;
     const CLoop* m_pFollowLoop = nullptr; // what a Start or Continue plays
     int m_nFollowPos = 0;                 // where a Continue goes on

@@ -42,9 +42,9 @@ public:
     static constexpr double kTicksPerBeat = 1920;
 
     virtual TransportState State() const = 0;
-    // From the top: the transport located to its first frame and rolling, the next cycle at the
-    // earliest. Any program on the server may ask it.
-    virtual void RequestStart() = 0;
+    // The transport rolling, from its first frame when bFromTop, else from where it stands; the
+    // next cycle at the earliest. Any program on the server may ask it.
+    virtual void RequestStart(bool bFromTop) = 0;
     virtual void RequestStop() = 0;
 
     // Asks to be (or stops being) the timebase master: while it is, the clock asks its client

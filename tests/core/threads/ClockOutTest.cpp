@@ -1,7 +1,7 @@
 // MIDI clock out, on an audio clock driven by hand, frame by frame: song position 0 and Start when
 // playback starts, then 24 clocks a beat (three a step, the first with the step) each at its exact
-// frame, on one grid across a hand-over and taken up anew at a tempo change, and Stop after the
-// note-offs when playback stops. Nothing of it while clock out is off.
+// frame, on one grid across a hand-over and taken up anew at a tempo change (each step keeping its
+// three), and Stop after the note-offs when playback stops. Nothing of it while clock out is off.
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
@@ -110,6 +110,36 @@ TEST_F(ClockOut, AHandOverKeepsTheGridATempoChangeTakesItUpAndStopComesAfterTheN
     RunUntil(nStopAt + 10 * kCycle);
     EXPECT_EQ(SentFrom(nAtStop), (Sent{{CMidiOut::PackNoteOff(1, 62), nStopAt}, {kStop, nStopAt}}))
         << "the note-off, then Stop, then nothing";
+}
+
+TEST_F(ClockOut, ATempoChangeBetweenAStepsClocksKeepsThreeToEveryStep) {
+    CLoop steps; // a note on every step, its row the step
+    for (int s = 0; s < kStepsPerBar; ++s)
+        steps.PutCell(s, s, MakeCell(1, 100));
+    const ClockTime nOrigin = m_clock.Now();
+    m_player.Play(steps, 120);          // a tick every 1000 frames
+    RunUntil(TickAt(nOrigin, 13, 120)); // step 3's tick 12 and the clock after it
+    ASSERT_LT(m_clock.Now(), TickAt(nOrigin, 14, 120));
+    const ClockTime nRetime = m_clock.Now();
+    m_player.SetTempo(steps, 240);
+    RunUntil(nRetime + 20 * 500);
+
+    // The next step one new period from the change, its clock still due before it between.
+    std::vector<ClockTime> stepFrames;
+    int nClocksSinceStep = 0;
+    for (const auto& [dwMsg, nFrame] : SentFrom(0)) {
+        if (dwMsg == kClock) {
+            ++nClocksSinceStep;
+        } else if ((dwMsg & 0xF0) == 0x90) {
+            EXPECT_EQ(nClocksSinceStep, stepFrames.empty() ? 1 : 3)
+                << "clocks up to step " << stepFrames.size() << ", its own the last";
+            nClocksSinceStep = 0;
+            stepFrames.push_back(nFrame);
+        }
+    }
+    ASSERT_GE(stepFrames.size(), 6u);
+    EXPECT_EQ(stepFrames[4], nRetime + 3 * 500);
+    EXPECT_EQ(stepFrames[5] - stepFrames[4], 3 * 500);
 }
 
 TEST_F(ClockOut, NothingOfTheClockGoesOutWhileItIsOff) {

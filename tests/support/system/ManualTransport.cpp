@@ -6,7 +6,15 @@ constexpr double kSecondsPerMinute = 60;
 
 CManualTransport::CManualTransport(std::int64_t nSampleRate) : m_nSampleRate(nSampleRate) {}
 
+void CManualTransport::Locate(std::int64_t nFrame) {
+    m_nFrame = nFrame;
+    m_nTempoFrame = 0;
+    m_dTempoBeats = 0;
+}
+
 void CManualTransport::SetOtherMaster(double dBeatsPerMinute) {
+    m_dTempoBeats = OtherMastersBeats();
+    m_nTempoFrame = m_nFrame;
     m_dOtherMasterTempo = dBeatsPerMinute;
     if (dBeatsPerMinute == 0 && m_bWantLead)
         m_leadState = TransportLead::Leading;
@@ -16,7 +24,8 @@ void CManualTransport::EndCycle(std::int64_t nFrames, const MusicalPosition* pLe
     if (m_bRolling)
         m_nFrame += nFrames;
     if (m_bStartAsked) {
-        m_nFrame = 0;
+        if (m_bStartFromTop)
+            Locate(0);
         m_bRolling = true;
     }
     if (m_bStopAsked)
@@ -38,15 +47,20 @@ TransportState CManualTransport::State() const {
     } else if (m_dOtherMasterTempo > 0) {
         state.bHasBeats = true;
         state.dBeatsPerMinute = m_dOtherMasterTempo;
-        state.dBeats = static_cast<double>(m_nFrame) * m_dOtherMasterTempo /
-                       (kSecondsPerMinute * static_cast<double>(m_nSampleRate));
+        state.dBeats = OtherMastersBeats();
     }
     return state;
 }
 
-void CManualTransport::RequestStart() {
+double CManualTransport::OtherMastersBeats() const {
+    return m_dTempoBeats + static_cast<double>(m_nFrame - m_nTempoFrame) * m_dOtherMasterTempo /
+                               (kSecondsPerMinute * static_cast<double>(m_nSampleRate));
+}
+
+void CManualTransport::RequestStart(bool bFromTop) {
     ++m_nStartRequests;
     m_bStartAsked = true;
+    m_bStartFromTop = bFromTop;
 }
 
 void CManualTransport::RequestStop() {

@@ -18,9 +18,10 @@ public:
 
     // As another program would: rolling or not from the next cycle, or at a frame.
     void Roll(bool bRolling) { m_bRolling = bRolling; }
-    void Locate(std::int64_t nFrame) { m_nFrame = nFrame; }
-    // Another program as timebase master, its bar 1 at the transport's frame 0 and its tempo
-    // steady; a tempo of 0 takes it away.
+    void Locate(std::int64_t nFrame);
+    // Another program as timebase master, its bar 1 at the transport's frame 0, at a tempo from
+    // the transport's frame as it stands (the beats go on from there as they were); a tempo of 0
+    // takes it away.
     void SetOtherMaster(double dBeatsPerMinute);
 
     // The requests the engine made, counted.
@@ -34,16 +35,21 @@ public:
     void EndCycle(std::int64_t nFrames, const MusicalPosition* pLead);
 
     TransportState State() const override;
-    void RequestStart() override;
+    void RequestStart(bool bFromTop) override;
     void RequestStop() override;
     void SetLead(bool bLead) override;
     TransportLead Lead() const override { return m_leadState; }
 
 private:
+    double OtherMastersBeats() const;
+
     std::int64_t m_nSampleRate;
     bool m_bRolling = false;
     std::int64_t m_nFrame = 0;
     double m_dOtherMasterTempo = 0;
+    // Where the other master's tempo took over: the frame and the beats there.
+    std::int64_t m_nTempoFrame = 0;
+    double m_dTempoBeats = 0;
     bool m_bWantLead = false;
     TransportLead m_leadState = TransportLead::Off;
     MusicalPosition m_lead;
@@ -51,5 +57,6 @@ private:
     int m_nStartRequests = 0;
     int m_nStopRequests = 0;
     bool m_bStartAsked = false;
+    bool m_bStartFromTop = false;
     bool m_bStopAsked = false;
 };

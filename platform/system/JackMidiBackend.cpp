@@ -4,6 +4,7 @@
 #include "platform/system/RealTimeScope.h"
 
 #include <jack/midiport.h>
+#include <jack/transport.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,6 +81,14 @@ void CJackMidiBackend::WatchCycles() {
         } else if (now - lastProgress >= kSilentServerLimit) {
             ServerGone();
         }
+        if (m_lead.load() == TransportLead::Waiting && !m_bServerGone.load()) {
+            // Never waited for: the user-interface thread may hold the lock while it waits for
+            // cycles, and a server gone silent is this thread's to notice.
+            watchLock.unlock();
+            if (std::unique_lock lock(m_mutex, std::try_to_lock); lock.owns_lock())
+                TryLead();
+            watchLock.lock();
+        }
     }
 }
 
@@ -131,6 +140,9 @@ bool CJackMidiBackend::OpenClient() {
         return false;
     }
     m_bClientOpen = true;
+    // A lead asked of the server that went is asked of this one.
+    if (m_bWantLead)
+        TryLead();
     return true;
 }
 
@@ -149,6 +161,8 @@ void CJackMidiBackend::CloseClient() {
     // rendered no more.
     m_pAudioSource = nullptr;
     m_apAudioPorts.fill(nullptr);
+    // The timebase went with the client.
+    m_lead = m_bWantLead ? TransportLead::Waiting : TransportLead::Off;
 }
 
 bool CJackMidiBackend::EnsureClient() {
@@ -432,6 +446,8 @@ int CJackMidiBackend::OnProcess(jack_nframes_t nFrames, void* pArg) {
     auto* self = static_cast<CJackMidiBackend*>(pArg);
     self->m_bInProcess.store(true, std::memory_order_seq_cst);
     const ClockTime nCycleStart = self->CycleStartFrame();
+    self->m_nNextCycleStart = nCycleStart + nFrames;
+    self->ReadTransport();
     // The input first, so that the engine judges this cycle's messages in this cycle; what the
     // engine sends goes out with the other threads' messages, all in frame order.
     self->ReadInput(nFrames, nCycleStart);
@@ -460,8 +476,91 @@ void CJackMidiBackend::RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart) 
         return;
     CClockSlice slice(this, CClockSlice::Kind::Cycle, nCycleStart, nCycleStart + nFrames,
                       m_nSampleRate, {m_cycleInput.data(), m_nCycleInput});
+    slice.SetTransport(this);
     const CClockSlice::CRunning running(slice);
     pEngine->OnSlice(slice);
+}
+
+// The transport.
+
+void CJackMidiBackend::ReadTransport() {
+    jack_position_t position;
+    const jack_transport_state_t state = jack_transport_query(m_pClient, &position);
+    TransportState& now = m_transportState;
+    now.bRolling = state == JackTransportRolling;
+    now.nFrame = position.frame;
+    now.bHasBeats = (position.valid & JackPositionBBT) != 0 && position.beats_per_bar > 0 &&
+                    position.ticks_per_beat > 0 && position.beats_per_minute > 0;
+    if (!now.bHasBeats)
+        return;
+    // Bar and beat count from 1; a master that says 0 is taken at the top.
+    const double dBars = std::max(0, position.bar - 1);
+    const double dBeatInBar = std::max(0, position.beat - 1);
+    now.dBeats = dBars * position.beats_per_bar + dBeatInBar +
+                 std::max(0, position.tick) / position.ticks_per_beat;
+    now.dBeatsPerMinute = position.beats_per_minute;
+}
+
+void CJackMidiBackend::RequestStart(bool bFromTop) {
+    if (bFromTop)
+        jack_transport_locate(m_pClient, 0);
+    jack_transport_start(m_pClient);
+}
+
+void CJackMidiBackend::RequestStop() {
+    jack_transport_stop(m_pClient);
+}
+
+void CJackMidiBackend::SetLead(bool bLead) {
+    std::lock_guard lock(m_mutex);
+    m_bWantLead = bLead;
+    if (bLead) {
+        if (m_lead.load() != TransportLead::Leading)
+            TryLead();
+        return;
+    }
+    if (m_lead.load() == TransportLead::Leading && m_pClient && !m_bServerGone.load())
+        jack_release_timebase(m_pClient);
+    m_lead = TransportLead::Off;
+}
+
+void CJackMidiBackend::TryLead() {
+    if (!m_bWantLead || !m_pClient || m_bServerGone.load())
+        return;
+    // Conditionally: a master already there keeps the lead, and EBUSY says so.
+    constexpr int kConditional = 1;
+    const int nResult = jack_set_timebase_callback(m_pClient, kConditional, OnTimebase, this);
+    m_lead = nResult == 0 ? TransportLead::Leading : TransportLead::Waiting;
+}
+
+// Right after the process callback, on its thread: the bar, beat and tempo at the next cycle's
+// first frame, from the engine.
+void CJackMidiBackend::OnTimebase(jack_transport_state_t, jack_nframes_t,
+                                  jack_position_t* pPosition, int, void* pArg) {
+    CRealTimeScope realTime;
+    auto* self = static_cast<CJackMidiBackend*>(pArg);
+    // As the process callback does, so that Detach waits for this too.
+    self->m_bInProcess.store(true, std::memory_order_seq_cst);
+    MusicalPosition music;
+    if (IClockClient* pEngine = self->m_pEngine.load(std::memory_order_seq_cst))
+        music = pEngine->MusicAt(self->m_nNextCycleStart);
+    self->m_bInProcess.store(false, std::memory_order_seq_cst);
+    constexpr double kDefaultTempo = 120;
+    const double dBeats = std::max(0.0, music.dBeats);
+    const double dWholeBeats = std::floor(dBeats);
+    const auto nWholeBeats = static_cast<std::int64_t>(dWholeBeats);
+    pPosition->valid = JackPositionBBT;
+    pPosition->beats_per_bar = ITransport::kBeatsPerBar;
+    pPosition->beat_type = ITransport::kBeatType;
+    pPosition->ticks_per_beat = ITransport::kTicksPerBeat;
+    pPosition->beats_per_minute = music.dBeatsPerMinute > 0 ? music.dBeatsPerMinute : kDefaultTempo;
+    pPosition->bar = static_cast<std::int32_t>(nWholeBeats / ITransport::kBeatsPerBar) + 1;
+    pPosition->beat = static_cast<std::int32_t>(nWholeBeats % ITransport::kBeatsPerBar) + 1;
+    pPosition->tick =
+        std::min(static_cast<std::int32_t>((dBeats - dWholeBeats) * ITransport::kTicksPerBeat),
+                 static_cast<std::int32_t>(ITransport::kTicksPerBeat) - 1);
+    pPosition->bar_start_tick = static_cast<double>(pPosition->bar - 1) * ITransport::kBeatsPerBar *
+                                ITransport::kTicksPerBeat;
 }
 
 void CJackMidiBackend::OnShutdown(jack_status_t, const char*, void* pArg) {

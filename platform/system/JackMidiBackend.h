@@ -16,6 +16,13 @@
 // so a note the engine sends at a frame sounds from that frame. The ports are there only while a
 // source is attached.
 //
+// The backend is the clock's transport too (platform/system/Transport.h): JACK's transport, read
+// at the start of every cycle, started, stopped and located from inside one; and, while the
+// program leads it, the timebase master whose callback (right after the process callback, on the
+// same thread) asks the engine where its music stands at the next cycle's first frame. A lead
+// asked for while another program is master waits: the watchdog asks again, conditionally, every
+// quarter second, and so never takes over.
+//
 // A server that stops (SIGTERM or SIGKILL alike) is noticed through JACK's shutdown callback:
 // from then on every message is dropped, the window set with SetMidiSystemLostWindow gets
 // MM_MIDI_SYSTEM_LOST, and the next look at the device lists tries a new client, so a server
@@ -45,7 +52,10 @@
 #include <thread>
 #include <vector>
 
-class CJackMidiBackend final : public IMidiBackend, public IEngineClock, public IAudioHost {
+class CJackMidiBackend final : public IMidiBackend,
+                               public IEngineClock,
+                               public IAudioHost,
+                               public ITransport {
 public:
     static constexpr int kMaxOpen = 16; // devices open at once in each direction
     static constexpr const char* kClientName = "Vortiplex";
@@ -98,6 +108,15 @@ public:
     void Detach(IClockClient* pClient) override;
     void Wake() override {}
     bool IsAudioClock() const override { return true; }
+    ITransport* Transport() override { return this; }
+
+    // The transport: the state and requests on the process callback's thread, inside the engine's
+    // slice; the lead on the user-interface thread.
+    TransportState State() const override { return m_transportState; }
+    void RequestStart(bool bFromTop) override;
+    void RequestStop() override;
+    void SetLead(bool bLead) override;
+    TransportLead Lead() const override { return m_lead.load(std::memory_order_acquire); }
 
     // The host of sound: the source renders in the process cycle, after the engine.
     std::int64_t CycleSampleRate() override;
@@ -153,6 +172,11 @@ private:
     void RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart);
     // A message the engine sends inside its cycle.
     void SendInCycle(const CClockSlice& slice, const TimedMidiEvent& event);
+    void ReadTransport();
+    static void OnTimebase(jack_transport_state_t state, jack_nframes_t nFrames,
+                           jack_position_t* pPosition, int bNewPosition, void* pArg);
+    // Asks, conditionally, to be the timebase master. Under m_mutex.
+    void TryLead();
 
     // User-interface thread state.
     mutable std::mutex m_mutex;
@@ -167,6 +191,7 @@ private:
     std::vector<std::string> m_inputs;
     std::array<std::string, kMaxOpen> m_outTargets; // empty: slot free
     std::array<Input, kMaxOpen> m_inputSlots;
+    bool m_bWantLead = false;
 
     // Shared with JACK's threads.
     std::atomic<bool> m_bServerGone{false};
@@ -175,6 +200,7 @@ private:
     std::atomic<std::uint64_t> m_nCycles{0};
     std::atomic<std::size_t> m_nLate{0};
     std::atomic<std::size_t> m_nUnsent{0};
+    std::atomic<TransportLead> m_lead{TransportLead::Off};
     // Watches for a server that stops running cycles without telling its clients: seen here,
     // now and then, with a server ended by SIGTERM. Last, as it reads the members above.
     std::mutex m_watchMutex;
@@ -196,6 +222,8 @@ private:
     std::array<CycleEvent, kMaxCycleOutput> m_cycleOutput{};
     std::size_t m_nCycleOutput = 0;
     jack_nframes_t m_nCycleFrames = 0;
-    std::uint64_t m_nFrameHigh = 0; // the wraps of JACK's 32-bit frame count
+    TransportState m_transportState;
+    ClockTime m_nNextCycleStart = 0; // the frame the timebase master tells the position of
+    std::uint64_t m_nFrameHigh = 0;  // the wraps of JACK's 32-bit frame count
     jack_nframes_t m_nLastFrame = 0;
 };

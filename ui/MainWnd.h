@@ -105,6 +105,9 @@ public:
     // tempo followed and a window timer refreshes it; otherwise it shows the tempo as set and the
     // timer stops.
     void ShowTempoSource();
+    // What the tempo display shows: the tempo as set, or the one followed ("---" while none is
+    // heard).
+    CString TempoText() const;
 
     // Draws the keyboard strip beside the note window for a top note and remembers the note.
     void DrawKeyboardStrip(int nTopNote);
@@ -170,9 +173,6 @@ private:
     void FlashActivity();
     void OnRepeatTimer();
     void OnFollowedTempoTimer();
-    // What the tempo display shows: the tempo as set, or the one followed ("---" while none is
-    // heard).
-    CString TempoText() const;
     static CString NumberText(int nValue);
     static void DrawNumber(CDC& dc, const SkinRect& rcNumber, const CString& strValue);
     void DrawDisplay(const SkinRect& rcNumber, const CString& strValue);

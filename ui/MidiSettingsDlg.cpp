@@ -77,7 +77,7 @@ void CMidiSettingsDlg::FillTransportList(TransportMode mode) {
     m_cbJackTransport.SetCurSel(static_cast<int>(mode));
 }
 
-// The list is a drop-down list, so one of its items is always chosen once it is filled.
+// A filled drop-down list always has an item chosen; were none chosen, the transport is off.
 TransportMode CMidiSettingsDlg::ChosenTransport() const {
     const int nItem = m_cbJackTransport.GetCurSel();
     return nItem > 0 && nItem < static_cast<int>(std::size(kTransportItems))

@@ -319,7 +319,8 @@ TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepCh
 TEST_F(MidiSettings, TheTransportListShowsTheModeAndOkTakesTheOneChosen) {
     const TransportMode modes[] = {TransportMode::Off, TransportMode::Follow, TransportMode::Lead};
     for (TransportMode shown : modes) {
-        const auto chosen = static_cast<TransportMode>((static_cast<int>(shown) + 1) % 3);
+        const auto chosen = static_cast<TransportMode>((static_cast<int>(shown) + 1) %
+                                                       std::size(Dlg::kTransportItems));
         Seq().SetJackTransport(shown);
         std::vector<std::string> items;
         int nShown = -1;

@@ -9,8 +9,9 @@
 // MainWndBank.cpp (the loop bank's commands), MainWndSongFiles.cpp (open and save),
 // MainWndPainting.cpp (the skins, the numbers and the keyboard strip), MainWndScrolling.cpp (the
 // scroll bars, handed to the current loop's view), MainWndControlPanel.cpp (the hot-spots and their
-// commands), MainWndKeyboard.cpp (typed keys), MainWndMidiSettings.cpp (the MIDI settings dialog)
-// and MainWndMidiInput.cpp (what input shows on the panel).
+// commands), MainWndKeyboard.cpp (typed keys), MainWndMidiSettings.cpp (the MIDI settings dialog),
+// MainWndMidiInput.cpp (what input shows on the panel) and MainWndSync.cpp (the tempo shown while
+// it is another program's or another device's).
 //
 // User-interface thread only.
 #pragma once
@@ -41,6 +42,12 @@ constexpr UINT kHScrollId = 1012;
 constexpr UINT kWelcomeTextId = 1;
 constexpr const char* kMainTitle = "Vortiplex 1.0";
 constexpr const char* kHelpFile = "Vortiplex.hlp";
+// The window's timers: the auto-repeat of a held program or tempo button, and the refresh of the
+// tempo display while the tempo followed is another's (a few times a second: it is smoothed over
+// a beat, so it moves no faster).
+constexpr UINT kRepeatTimerId = 1;
+constexpr UINT kFollowedTempoTimerId = 2;
+constexpr UINT kFollowedTempoMs = 250;
 
 class CMainWnd : public CFrameWnd, public ISequencerView {
 public:
@@ -86,7 +93,7 @@ public:
     void OnHelpContents();
     // A program change with the shown program on the output channel.
     void OnSendProgram();
-    // Re-times the current loop if it is the one playing.
+    // Re-times the current loop if it is the one playing; nothing while the tempo is another's.
     void OnApplyTempo();
     // Starts the current loop from its first step, stopping whatever plays.
     void OnPlayLoop();
@@ -94,6 +101,13 @@ public:
     // Redraw one number display alone, at once.
     void DrawProgram();
     void DrawTempo();
+    // After the sync choices changed: while the tempo is another's, the tempo display shows the
+    // tempo followed and a window timer refreshes it; otherwise it shows the tempo as set and the
+    // timer stops.
+    void ShowTempoSource();
+    // What the tempo display shows: the tempo as set, or the one followed ("---" while none is
+    // heard).
+    CString TempoText() const;
 
     // Draws the keyboard strip beside the note window for a top note and remembers the note.
     void DrawKeyboardStrip(int nTopNote);
@@ -124,7 +138,8 @@ protected:
     void OnLButtonDown(UINT nFlags, POINT point) override;
     void OnMouseMove(UINT nFlags, POINT point) override;
     void OnLButtonUp(UINT nFlags, POINT point) override;
-    // One auto-repeat step of the program or tempo button held down.
+    // One auto-repeat step of the program or tempo button held down, or a refresh of the tempo
+    // followed.
     void OnTimer(UINT nIDEvent) override;
     void OnCaptureChanged(CWnd* pWnd) override;
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
@@ -156,8 +171,11 @@ private:
     void RunHotSpotCommand(int i);
     void SelectVelocityButton(int nButton);
     void FlashActivity();
-    static void DrawNumber(CDC& dc, const SkinRect& rcNumber, int nValue);
-    void DrawDisplay(const SkinRect& rcNumber, int nValue);
+    void OnRepeatTimer();
+    void OnFollowedTempoTimer();
+    static CString NumberText(int nValue);
+    static void DrawNumber(CDC& dc, const SkinRect& rcNumber, const CString& strValue);
+    void DrawDisplay(const SkinRect& rcNumber, const CString& strValue);
 
     HICON m_hIcon = nullptr;
     // Shared by every loop's view, and where the step posts the play position.

@@ -1,7 +1,9 @@
 // The control panel: 25 hot-spots of the skin that act as buttons. A press shows the hot-spot
 // pressed (from the pressed skin) while the pointer is inside it, and its command runs when the
 // button is released inside; the velocity buttons act at the press and stay shown selected. The
-// program and tempo buttons repeat while held, faster twice.
+// program and tempo buttons repeat while held, faster twice. While the tempo is another's (MIDI
+// clock or JACK's transport followed) the tempo buttons still look pressed but change nothing: the
+// tempo as set is kept for when the following ends.
 #include "ui/MainWnd.h"
 
 #include "platform/windowing/ClientDC.h"
@@ -12,7 +14,6 @@
 
 namespace {
 
-constexpr UINT kRepeatTimerId = 1;
 // The auto-repeat schedule: a step at the press, then every 200 ms, from the 5th step every
 // 100 ms, from the 20th every 50 ms.
 constexpr UINT kFirstRepeatMs = 200;
@@ -115,7 +116,14 @@ int CMainWnd::EndPress() {
     return nPressed;
 }
 
-void CMainWnd::OnTimer(UINT /*nIDEvent*/) {
+void CMainWnd::OnTimer(UINT nIDEvent) {
+    if (nIDEvent == kFollowedTempoTimerId)
+        OnFollowedTempoTimer();
+    else
+        OnRepeatTimer();
+}
+
+void CMainWnd::OnRepeatTimer() {
     switch (m_nPressed) {
     case kProgramDown:
     case kProgramUp:
@@ -124,8 +132,10 @@ void CMainWnd::OnTimer(UINT /*nIDEvent*/) {
         break;
     case kTempoDown:
     case kTempoUp:
-        m_sequencer.StepTempo(m_nPressed == kTempoUp ? 1 : -1);
-        DrawTempo();
+        if (!m_sequencer.FollowsTempo()) {
+            m_sequencer.StepTempo(m_nPressed == kTempoUp ? 1 : -1);
+            DrawTempo();
+        }
         break;
     default:
         break;
@@ -203,7 +213,8 @@ void CMainWnd::OnSendProgram() {
 }
 
 void CMainWnd::OnApplyTempo() {
-    m_sequencer.ApplyTempo();
+    if (!m_sequencer.FollowsTempo())
+        m_sequencer.ApplyTempo();
 }
 
 void CMainWnd::OnPlayLoop() {

@@ -10,4 +10,5 @@ void CMainWnd::OnMidiSettings() {
     // The settings reach the profile when the window closes, as every other setting does.
     CMidiSettingsDlg dlg(*this);
     dlg.DoModal();
+    ShowTempoSource();
 }

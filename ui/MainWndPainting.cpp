@@ -1,6 +1,7 @@
 // Painting the main window: the resting skin, the selected velocity button from the pressed
-// skin, the program and tempo numbers, and the keyboard strip beside the note window. The note
-// editor and its scroll bars paint themselves; the grid area is left to them.
+// skin, the program and tempo numbers (the tempo followed while it is another's, MainWndSync.cpp),
+// and the keyboard strip beside the note window. The note editor and its scroll bars paint
+// themselves; the grid area is left to them.
 #include "ui/MainWnd.h"
 
 #include "platform/system/CString.h"
@@ -67,24 +68,28 @@ void CMainWnd::OnPaint() {
     m_pMainScreen->Draw(&dc, 0, 0);
 
     dc.SetBkMode(TRANSPARENT);
-    DrawNumber(dc, kProgramNumberRect, m_sequencer.Program());
-    DrawNumber(dc, kTempoNumberRect, m_sequencer.Tempo());
+    DrawNumber(dc, kProgramNumberRect, NumberText(m_sequencer.Program()));
+    DrawNumber(dc, kTempoNumberRect, TempoText());
 
     // Last, through its own client DC: the paint's clip does not apply to it.
     DrawKeyboardStrip(m_nStripTopNote);
     dc.SelectClipRgn(nullptr);
 }
 
-void CMainWnd::DrawNumber(CDC& dc, const SkinRect& rcNumber, int nValue) {
+CString CMainWnd::NumberText(int nValue) {
     CString strValue;
     strValue.Format("%i", nValue);
+    return strValue;
+}
+
+void CMainWnd::DrawNumber(CDC& dc, const SkinRect& rcNumber, const CString& strValue) {
     RECT rc = ToRect(rcNumber);
     dc.DrawText(strValue, &rc, DT_CENTER);
 }
 
 // Redraws one number display alone, at once: the resting skin wipes the old number inside the
 // display's rectangle and nowhere else.
-void CMainWnd::DrawDisplay(const SkinRect& rcNumber, int nValue) {
+void CMainWnd::DrawDisplay(const SkinRect& rcNumber, const CString& strValue) {
     CClientDC dc(this);
     if (g_pGlobalPalette)
         g_pGlobalPalette->SelectInto(&dc);
@@ -94,15 +99,15 @@ void CMainWnd::DrawDisplay(const SkinRect& rcNumber, int nValue) {
     dc.SelectClipRgn(&clip);
     m_pMainScreen->Draw(&dc, 0, 0);
     dc.SetBkMode(TRANSPARENT);
-    DrawNumber(dc, rcNumber, nValue);
+    DrawNumber(dc, rcNumber, strValue);
 }
 
 void CMainWnd::DrawProgram() {
-    DrawDisplay(kProgramNumberRect, m_sequencer.Program());
+    DrawDisplay(kProgramNumberRect, NumberText(m_sequencer.Program()));
 }
 
 void CMainWnd::DrawTempo() {
-    DrawDisplay(kTempoNumberRect, m_sequencer.Tempo());
+    DrawDisplay(kTempoNumberRect, TempoText());
 }
 
 void CMainWnd::DrawKeyboardStrip(int nTopNote) {

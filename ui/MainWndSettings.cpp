@@ -1,4 +1,4 @@
-// The eight settings, read into the sequencer when the window is created and written back from it
+// The settings, read into the sequencer when the window is created and written back from it
 // when the window goes.
 #include "ui/MainWnd.h"
 
@@ -26,6 +26,9 @@ constexpr Setting kStartNote{"Settings", "StartNote", 0};
 constexpr Setting kEcho{"Settings", "Echo", 0};
 // Sync with other gear: 0 off, 1 on; anything else is taken as off.
 constexpr Setting kSendClock{"MIDI", "SendClock", 0};
+constexpr Setting kFollowClock{"MIDI", "FollowClock", 0};
+// JACK's transport as TransportMode: 0 off, 1 follow, 2 lead; anything else is taken as off.
+constexpr Setting kJackTransport{"MIDI", "JackTransport", 0};
 // Beside the indexes: the devices' names, by which a device is found again when the list has
 // changed (a port added on a sound server moves the others). Files without them use the index.
 struct TextSetting {
@@ -72,6 +75,17 @@ int DeviceInRange(int nDevice, UINT nDevices) {
     return nDevice < 0 || nDevice > static_cast<int>(nDevices) ? 0 : nDevice;
 }
 
+TransportMode TransportModeOf(int nValue) {
+    switch (nValue) {
+    case static_cast<int>(TransportMode::Follow):
+        return TransportMode::Follow;
+    case static_cast<int>(TransportMode::Lead):
+        return TransportMode::Lead;
+    default:
+        return TransportMode::Off;
+    }
+}
+
 } // namespace
 
 // The devices are opened as they are read, output first.
@@ -89,8 +103,11 @@ void CMainWnd::ReadSettings() {
     seq.SetStartNote(InRange(ReadSetting(kStartNote), 0, kMaxDataByte));
     seq.SetEcho(ReadSetting(kEcho) != 0);
     seq.SetSendClock(ReadSetting(kSendClock) == 1);
+    seq.SetFollowClock(ReadSetting(kFollowClock) == 1);
+    seq.SetJackTransport(TransportModeOf(ReadSetting(kJackTransport)));
     SelectMidiOut(nOutDevice);
     SelectMidiIn(nInDevice);
+    ShowTempoSource();
 }
 
 void CMainWnd::WriteSettings() {
@@ -104,6 +121,8 @@ void CMainWnd::WriteSettings() {
     WriteSetting(kStartNote, seq.StartNote());
     WriteSetting(kEcho, seq.Echo() ? TRUE : FALSE);
     WriteSetting(kSendClock, seq.SendClock() ? 1 : 0);
+    WriteSetting(kFollowClock, seq.FollowClock() ? 1 : 0);
+    WriteSetting(kJackTransport, static_cast<int>(seq.JackTransport()));
     WriteText(kOutputDeviceName, seq.OutDeviceName());
     WriteText(kInputDeviceName, seq.InDeviceName());
 }

@@ -9,10 +9,15 @@
 // Complete, for attaching the lists by exchange.
 #include <QComboBox>
 
+#include <iterator>
+
 namespace {
 
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 16;
+
+static_assert(std::size(CMidiSettingsDlg::kTransportItems) ==
+              static_cast<std::size_t>(TransportMode::Lead) + 1);
 
 } // namespace
 
@@ -23,6 +28,7 @@ void CMidiSettingsDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_INPUT, m_cbInput);
     DDX_Control(pDX, IDC_OUT_CHANNEL_SPIN, m_spinOutChannel);
     DDX_Control(pDX, IDC_IN_CHANNEL_SPIN, m_spinInChannel);
+    DDX_Control(pDX, IDC_JACK_TRANSPORT, m_cbJackTransport);
     DDX_Text(pDX, IDC_IN_CHANNEL, m_nInChannel);
     DDV_MinMaxInt(pDX, m_nInChannel, kFirstChannel, kLastChannel);
     DDX_Text(pDX, IDC_OUT_CHANNEL, m_nOutChannel);
@@ -30,6 +36,8 @@ void CMidiSettingsDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_START_NOTE, m_nStartNote);
     DDX_Check(pDX, IDC_ECHO, m_bEcho);
     DDX_Check(pDX, IDC_SEND_CLOCK, m_bSendClock);
+    DDX_Check(pDX, IDC_FOLLOW_CLOCK, m_bFollowClock);
+    DDX_Text(pDX, IDC_TRANSPORT_STATUS, m_strTransportStatus);
 }
 
 BOOL CMidiSettingsDlg::OnInitDialog() {
@@ -44,6 +52,9 @@ BOOL CMidiSettingsDlg::OnInitDialog() {
     m_nStartNote = seq.StartNote();
     m_bEcho = seq.Echo() ? TRUE : FALSE;
     m_bSendClock = seq.SendClock() ? TRUE : FALSE;
+    m_bFollowClock = seq.FollowClock() ? TRUE : FALSE;
+    FillTransportList(seq.JackTransport());
+    m_strTransportStatus = seq.TransportLeadState() == TransportLead::Waiting ? kLeadWaits : "";
 
     FillMidiOutList(m_cbOutput);
     m_cbOutput.SetCurSel(seq.OutDevice());
@@ -57,6 +68,21 @@ BOOL CMidiSettingsDlg::OnInitDialog() {
     UpdateData(FALSE);
     seq.SetStartNoteLearner(this);
     return TRUE;
+}
+
+void CMidiSettingsDlg::FillTransportList(TransportMode mode) {
+    m_cbJackTransport.ResetContent();
+    for (const char* pszItem : kTransportItems)
+        m_cbJackTransport.AddString(pszItem);
+    m_cbJackTransport.SetCurSel(static_cast<int>(mode));
+}
+
+// A filled drop-down list always has an item chosen; were none chosen, the transport is off.
+TransportMode CMidiSettingsDlg::ChosenTransport() const {
+    const int nItem = m_cbJackTransport.GetCurSel();
+    return nItem > 0 && nItem < static_cast<int>(std::size(kTransportItems))
+               ? static_cast<TransportMode>(nItem)
+               : TransportMode::Off;
 }
 
 int CMidiSettingsDlg::ChosenItem(CComboBox& combo) {
@@ -103,6 +129,8 @@ void CMidiSettingsDlg::OnOK() {
     seq.SetStartNote(m_nStartNote);
     seq.SetEcho(m_bEcho != FALSE);
     seq.SetSendClock(m_bSendClock != FALSE);
+    seq.SetFollowClock(m_bFollowClock != FALSE);
+    seq.SetJackTransport(ChosenTransport());
     CDialog::OnOK();
 }
 

@@ -88,6 +88,10 @@ TEST(DialogTemplate, TheSettingsTemplateHasItsControlsInTabOrder) {
                   {1026, EKind::AutoCheckBox, "Echo in->out", 4, 99, 56, 10},
                   {kNone, EKind::GroupBox, "Sync", 207, 1, 111, 92},
                   {1027, EKind::AutoCheckBox, "Send MIDI clock", 212, 12, 100, 10},
+                  {1028, EKind::AutoCheckBox, "Follow MIDI clock", 212, 25, 100, 10},
+                  {kNone, EKind::LText, "JACK transport", 212, 41, 50, 8},
+                  {1029, EKind::ComboBox, "", 266, 39, 46, 40},
+                  {1030, EKind::LText, "", 212, 56, 101, 32},
               });
     const unsigned nNoteFlags = tmpl.FindControl(1025)->nFlags;
     EXPECT_TRUE(nNoteFlags & CDialogTemplate::kReadOnly);
@@ -95,6 +99,8 @@ TEST(DialogTemplate, TheSettingsTemplateHasItsControlsInTabOrder) {
     EXPECT_TRUE(nNoteFlags & CDialogTemplate::kNoBorder);
     EXPECT_TRUE(tmpl.FindControl(1022)->nFlags & CDialogTemplate::kAutoBuddy);
     EXPECT_FALSE(tmpl.FindControl(1019)->nFlags & CDialogTemplate::kSort);
+    EXPECT_TRUE(tmpl.FindControl(1029)->nFlags & CDialogTemplate::kDropDownList);
+    EXPECT_FALSE(tmpl.FindControl(1029)->nFlags & CDialogTemplate::kSort) << "index = mode";
 }
 
 TEST(DialogTemplate, AMissingTemplateIsReported) {

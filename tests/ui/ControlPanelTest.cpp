@@ -3,6 +3,7 @@
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
 #include "platform/system/CString.h"
+#include "platform/system/MidiStatus.h"
 #include "platform/system/PostQueue.h"
 #include "platform/windowing/ClientDC.h"
 #include "platform/windowing/FrameWnd.h"
@@ -11,19 +12,23 @@
 #include "skin/GlobalPalette.h"
 #include "skin/SkinBitmap.h"
 #include "skin/SkinFormat.h"
+#include "support/AudioClockMidi.h"
 #include "support/DialogScript.h"
 #include "support/MessageBoxScript.h"
 #include "support/ProfileSandbox.h"
 #include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
+#include "ui/MidiSettingsDlg.h"
 #include "ui/SequencerApp.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -326,6 +331,117 @@ TEST_F(ControlPanel, NewSongAsksAndAReleaseAfterTheQuestionLeavesThePanelIdle) {
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(std::as_const(Seq().CurrentLoop()).CellAt(0, 60), MakeCell(4, 60));
     EXPECT_EQ(m_pWnd->m_nPressed, -1);
+}
+
+} // namespace
+
+namespace {
+
+// The program with its output on a sound server's audio clock, so that the engine hears the MIDI
+// clock's bytes in the clock's cycles and works out the tempo they beat.
+class ControlPanelFollowing : public ControlPanel {
+protected:
+    static constexpr int kSetTempo = 100;
+
+    // The tempo display's pixels.
+    std::vector<COLORREF> TempoPixels() {
+        std::vector<COLORREF> out;
+        for (int y = kTempoNumberRect.t; y < kTempoNumberRect.b; ++y)
+            for (int x = kTempoNumberRect.l; x < kTempoNumberRect.r; ++x)
+                out.push_back(Screen(x, y));
+        return out;
+    }
+    // The display as it shows a tempo set, without following.
+    std::vector<COLORREF> ShownAsSet(int nTempo) {
+        const bool bFollow = Seq().FollowClock();
+        Seq().SetFollowClock(false);
+        Seq().SetTempo(nTempo);
+        m_pWnd->DrawTempo();
+        std::vector<COLORREF> pixels = TempoPixels();
+        Seq().SetFollowClock(bFollow);
+        return pixels;
+    }
+    // Clocks at a steady tempo for nBeats beats, all in one cycle of the audio clock.
+    void HearClocks(int nBeatsPerMinute, int nBeats) {
+        constexpr int kClocksPerBeat = 24;
+        constexpr std::int64_t kFramesPerMinute = CManualClock::kSampleRate * 60;
+        const std::int64_t nInterval = kFramesPerMinute / (kClocksPerBeat * nBeatsPerMinute);
+        CManualClock& clock = m_jack.Clock();
+        std::vector<TimedInput> clocks;
+        for (int i = 0; i < nBeats * kClocksPerBeat; ++i)
+            clocks.push_back({clock.Now() + 1 + i * nInterval, MidiStatus::kClock});
+        clock.RunCycle(nBeats * kClocksPerBeat * nInterval + 1, clocks);
+    }
+    // The button pressed, held for a few repeats and released inside, as a user clicks it; then
+    // the repaint that the release asks for, as the user sees it.
+    void ClickAndHold(int nHotSpot) {
+        Press(At(nHotSpot));
+        for (int i = 0; i < 3; ++i)
+            m_pWnd->SendMessage(WM_TIMER, kRepeatTimer, 0);
+        Release(At(nHotSpot));
+        m_pWnd->UpdateWindow();
+    }
+    UINT FollowTimer() const { return m_pWnd->GetTimerElapse(kFollowedTempoTimerId); }
+
+    CAudioClockMidi m_jack;
+};
+
+TEST_F(ControlPanelFollowing, TheTempoDisplayShowsTheTempoHeardAndTheTempoButtonsChangeNothing) {
+    const std::vector<COLORREF> shown120 = ShownAsSet(120);
+    const std::vector<COLORREF> shownSet = ShownAsSet(kSetTempo);
+    ASSERT_NE(shown120, shownSet);
+
+    Seq().SetFollowClock(true);
+    m_pWnd->ShowTempoSource();
+    EXPECT_EQ(FollowTimer(), kFollowedTempoMs);
+    EXPECT_EQ(std::string(m_pWnd->TempoText()), "---") << "no clock heard yet";
+    const std::vector<COLORREF> shownNone = TempoPixels();
+    EXPECT_NE(shownNone, shownSet) << "the tempo as set would pass for the one playing";
+
+    HearClocks(120, 2);
+    ASSERT_EQ(Seq().FollowedTempo(), 120);
+    EXPECT_EQ(TempoPixels(), shownNone) << "shown at the next refresh";
+    m_pWnd->SendMessage(WM_TIMER, kFollowedTempoTimerId, 0);
+    EXPECT_EQ(TempoPixels(), shown120);
+
+    const CSkinBitmap mainScreen(CString("MainScreen"));
+    const CSkinBitmap pressedScreen(CString("PressedScreen"));
+    for (int nSpot : {kTempoUpSpot, kTempoDownSpot}) {
+        m_pWnd->UpdateWindow();
+        Press(At(nSpot));
+        EXPECT_EQ(Differs(m_pWnd->m_rcHot[nSpot], pressedScreen, mainScreen), "")
+            << "the button still looks pressed";
+        Release(At(nSpot));
+        ClickAndHold(nSpot);
+        EXPECT_EQ(Seq().Tempo(), kSetTempo) << nSpot;
+        EXPECT_EQ(TempoPixels(), shown120) << nSpot;
+    }
+
+    // Following ends through the settings dialog: the tempo as set shows again, kept as it was.
+    CDialogScript dialogs;
+    dialogs.Then([](CDialog& d) {
+        dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_FOLLOW_CLOCK))
+            ->setChecked(false);
+        CDialogScript::Click(d, IDOK);
+    });
+    m_pWnd->OnMidiSettings();
+    EXPECT_FALSE(Seq().FollowClock());
+    EXPECT_EQ(FollowTimer(), 0u) << "no refresh once following ends";
+    EXPECT_EQ(TempoPixels(), shownSet);
+    ClickAndHold(kTempoUpSpot);
+    EXPECT_EQ(Seq().Tempo(), kSetTempo + 4) << "the buttons work again";
+}
+
+TEST_F(ControlPanelFollowing, TheRefreshStopsItselfWhenFollowingEndedUntold) {
+    const std::vector<COLORREF> shownSet = ShownAsSet(kSetTempo);
+    Seq().SetJackTransport(TransportMode::Follow);
+    m_pWnd->ShowTempoSource();
+    ASSERT_EQ(FollowTimer(), kFollowedTempoMs);
+    EXPECT_NE(TempoPixels(), shownSet);
+    Seq().SetJackTransport(TransportMode::Off);
+    m_pWnd->SendMessage(WM_TIMER, kFollowedTempoTimerId, 0);
+    EXPECT_EQ(FollowTimer(), 0u);
+    EXPECT_EQ(TempoPixels(), shownSet);
 }
 
 } // namespace

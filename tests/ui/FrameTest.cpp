@@ -6,9 +6,13 @@
 #include "platform/windowing/UiThread.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -77,6 +81,30 @@ TEST(WinHelp, ShowsOurHelpDocumentAndQuitClosesIt) {
     EXPECT_FALSE(IsHelpShowing());
     EXPECT_FALSE(WinHelp(nullptr, "Missing.hlp", HELP_CONTENTS, 0));
     WinHelp(nullptr, "Vortiplex.hlp", HELP_QUIT, 0);
+}
+
+// The help's own links: every one leads to a place in the document, and every section is in the
+// contents.
+TEST(WinHelp, EveryLinkInTheHelpFindsItsSectionAndEverySectionIsInTheContents) {
+    QFile file(":/help/Vortiplex.html");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    auto captured = [&html](const char* pszPattern) {
+        std::multiset<std::string> found;
+        auto it = QRegularExpression(pszPattern).globalMatch(html);
+        while (it.hasNext())
+            found.insert(it.next().captured(1).toStdString());
+        return found;
+    };
+    const std::multiset<std::string> targets = captured(R"re(<a name="([^"]+)")re");
+    const std::multiset<std::string> links = captured(R"re(<a href="#([^"]+)")re");
+    ASSERT_FALSE(targets.empty());
+    for (const std::string& target : std::set<std::string>(targets.begin(), targets.end()))
+        EXPECT_EQ(targets.count(target), 1u) << "named twice: " << target;
+    for (const std::string& link : links)
+        EXPECT_EQ(targets.count(link), 1u) << "a link to no section: " << link;
+    for (const std::string& target : targets)
+        EXPECT_GE(links.count(target), 1u) << "a section missing from the contents: " << target;
 }
 
 TEST(SystemMetrics, ScrollBarsHaveASize) {

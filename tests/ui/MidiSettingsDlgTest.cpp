@@ -7,16 +7,21 @@
 #include "platform/system/PostQueue.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/WinApp.h"
+#include "support/AudioClockMidi.h"
 #include "support/DialogScript.h"
 #include "support/ManualTimers.h"
 #include "support/MessageBoxScript.h"
 #include "support/ProfileSandbox.h"
+#include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -24,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +55,12 @@ QLineEdit* Edit(CDialog& dlg, int nID) {
 }
 std::string Text(CDialog& dlg, int nID) {
     return Edit(dlg, nID)->text().toStdString();
+}
+QCheckBox* Box(CDialog& dlg, int nID) {
+    return dynamic_cast<QCheckBox*>(dlg.GetDlgItemWidget(nID));
+}
+std::string Label(CDialog& dlg, int nID) {
+    return dynamic_cast<QLabel*>(dlg.GetDlgItemWidget(nID))->text().toStdString();
 }
 // As the user picks an item: the list shows it and reports the choice.
 void Choose(CDialog& dlg, int nListId, int nItem) {
@@ -216,6 +228,8 @@ TEST_F(MidiSettings, CancelReopensTheDevicesOfTheOpeningAndKeepsTheOtherSettings
                     !m_midi->IsOpen(0, kOutput) && !m_midi->IsOpen(0, kInput);
         Edit(d, Dlg::IDC_OUT_CHANNEL)->setText("9");
         dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->setChecked(true);
+        Box(d, Dlg::IDC_FOLLOW_CLOCK)->setChecked(true);
+        Choose(d, Dlg::IDC_JACK_TRANSPORT, static_cast<int>(TransportMode::Lead));
         CDialogScript::PressKey(d, Qt::Key_Escape);
     });
     EXPECT_TRUE(bSwitched);
@@ -227,6 +241,9 @@ TEST_F(MidiSettings, CancelReopensTheDevicesOfTheOpeningAndKeepsTheOtherSettings
     EXPECT_FALSE(m_midi->IsOpen(1, kInput));
     EXPECT_EQ(Seq().OutChannel(), 1);
     EXPECT_FALSE(Seq().Echo());
+    EXPECT_FALSE(Seq().FollowClock());
+    EXPECT_EQ(Seq().JackTransport(), TransportMode::Off);
+    EXPECT_EQ(m_pWnd->GetTimerElapse(kFollowedTempoTimerId), 0u);
 
     // Untouched lists: both devices are still closed and opened afresh.
     const int nOutOpens = m_midi->OpenCount(0, kOutput);
@@ -247,9 +264,13 @@ TEST_F(MidiSettings, OkWithAChannelOutOfRangeExplainsAndChangesNothingUntilItIsV
         Edit(d, Dlg::IDC_IN_CHANNEL)->setText("4");
         dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->setChecked(true);
         dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_SEND_CLOCK))->setChecked(true);
+        Box(d, Dlg::IDC_FOLLOW_CLOCK)->setChecked(true);
+        Choose(d, Dlg::IDC_JACK_TRANSPORT, static_cast<int>(TransportMode::Follow));
         CDialogScript::Click(d, IDOK);
         bOpenAfterOk = d.IsOpen();
         nChannelAfterOk = Seq().OutChannel();
+        EXPECT_FALSE(Seq().FollowClock()) << "nothing applied while a field is not valid";
+        EXPECT_EQ(Seq().JackTransport(), TransportMode::Off);
         Edit(d, Dlg::IDC_OUT_CHANNEL)->setText("16");
         CDialogScript::Click(d, IDOK);
     });
@@ -261,6 +282,8 @@ TEST_F(MidiSettings, OkWithAChannelOutOfRangeExplainsAndChangesNothingUntilItIsV
     EXPECT_EQ(Seq().InChannel(), 4);
     EXPECT_TRUE(Seq().Echo());
     EXPECT_TRUE(Seq().SendClock());
+    EXPECT_TRUE(Seq().FollowClock());
+    EXPECT_EQ(Seq().JackTransport(), TransportMode::Follow);
 }
 
 TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepChannelsInRange) {
@@ -269,6 +292,7 @@ TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepCh
     Seq().SetStartNote(36);
     Seq().SetEcho(true);
     Seq().SetSendClock(true);
+    Seq().SetFollowClock(true);
     m_pWnd->SelectMidiOut(1);
     std::vector<std::string> seen;
     RunDialog([&](CDialog& d) {
@@ -279,6 +303,7 @@ TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepCh
                 List(d, Dlg::IDC_OUTPUT)->itemText(kOutNone).toStdString()};
         EXPECT_TRUE(dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->isChecked());
         EXPECT_TRUE(dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_SEND_CLOCK))->isChecked());
+        EXPECT_TRUE(Box(d, Dlg::IDC_FOLLOW_CLOCK)->isChecked());
         dlg.m_spinOutChannel.Control()->Step(1);
         dlg.m_spinInChannel.Control()->Step(-1);
         seen.push_back(Text(d, Dlg::IDC_OUT_CHANNEL));
@@ -287,6 +312,49 @@ TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepCh
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"16", "1", "36", "1", "None (release MIDI devices)",
                                               "16", "1"}));
+}
+
+// Each choice of JACK's transport, shown as it is when the dialog opens and taken on OK, the
+// item's index being the mode's value; the status line stays empty with no transport to wait for.
+TEST_F(MidiSettings, TheTransportListShowsTheModeAndOkTakesTheOneChosen) {
+    const TransportMode modes[] = {TransportMode::Off, TransportMode::Follow, TransportMode::Lead};
+    for (TransportMode shown : modes) {
+        const auto chosen = static_cast<TransportMode>((static_cast<int>(shown) + 1) %
+                                                       std::size(Dlg::kTransportItems));
+        Seq().SetJackTransport(shown);
+        std::vector<std::string> items;
+        int nShown = -1;
+        std::string strStatus = "?";
+        RunDialog([&](CDialog& d) {
+            QComboBox* pList = List(d, Dlg::IDC_JACK_TRANSPORT);
+            for (int i = 0; i < pList->count(); ++i)
+                items.push_back(pList->itemText(i).toStdString());
+            nShown = pList->currentIndex();
+            strStatus = Label(d, Dlg::IDC_TRANSPORT_STATUS);
+            Choose(d, Dlg::IDC_JACK_TRANSPORT, static_cast<int>(chosen));
+            CDialogScript::Click(d, IDOK);
+        });
+        EXPECT_EQ(items, (std::vector<std::string>{"Off", "Follow", "Lead"}));
+        EXPECT_EQ(nShown, static_cast<int>(shown));
+        EXPECT_EQ(strStatus, "");
+        EXPECT_EQ(Seq().JackTransport(), chosen);
+        EXPECT_EQ(m_pWnd->GetTimerElapse(kFollowedTempoTimerId) != 0,
+                  chosen == TransportMode::Follow)
+            << "the tempo display is refreshed while the transport's tempo is followed";
+    }
+}
+
+TEST_F(MidiSettings, FollowingMidiClockTurnedOnAndOffStartsAndStopsTheTempoRefresh) {
+    std::vector<UINT> periods;
+    for (bool bFollow : {true, false}) {
+        RunDialog([&](CDialog& d) {
+            Box(d, Dlg::IDC_FOLLOW_CLOCK)->setChecked(bFollow);
+            CDialogScript::Click(d, IDOK);
+        });
+        EXPECT_EQ(Seq().FollowClock(), bFollow);
+        periods.push_back(m_pWnd->GetTimerElapse(kFollowedTempoTimerId));
+    }
+    EXPECT_EQ(periods, (std::vector<UINT>{kFollowedTempoMs, 0}));
 }
 
 TEST_F(MidiSettings, TheCurrentLoopStopsBeforeTheDialogOpensAnotherPlaysUntilTheOutputChanges) {
@@ -376,6 +444,126 @@ TEST_F(MidiSettings, CancelFindsTheOpeningDevicesAgainByNameAfterTheListMoved) {
     EXPECT_EQ(Seq().OutDevice(), 0);
     EXPECT_EQ(Seq().OutDeviceName(), "Virtual Out 2");
     EXPECT_TRUE(m_boxes.AskedBoxes().empty()) << "the held device was not tried";
+}
+
+} // namespace
+
+namespace {
+
+// The program with its output on a sound server's audio clock, whose transport the test drives:
+// another program can be its timebase master.
+class MidiSettingsOnTransport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_program.emplace();
+        m_pWnd = m_program->Wnd();
+        ASSERT_NE(m_pWnd, nullptr);
+    }
+    void TearDown() override { m_program.reset(); }
+
+    void RunDialog(std::function<void(CDialog&)> actions) {
+        CDialogScript dialogs;
+        dialogs.Then(std::move(actions));
+        m_pWnd->OnMidiSettings();
+    }
+    CSequencer& Seq() const { return m_pWnd->Sequencer(); }
+    CManualTransport& Transport() { return m_jack.Transport(); }
+
+    CProfileSandbox m_settings;
+    CAudioClockMidi m_jack;
+    CMessageBoxScript m_boxes;
+    std::optional<CRunningProgram> m_program;
+    CMainWnd* m_pWnd = nullptr;
+};
+
+// What the dialog shows in its status line, as it opens.
+struct LeadStatusCase {
+    const char* name;
+    TransportMode mode;
+    bool bOtherMaster;
+    const char* pszStatus;
+};
+
+class MidiSettingsLeadStatus : public MidiSettingsOnTransport,
+                               public ::testing::WithParamInterface<LeadStatusCase> {};
+
+TEST_P(MidiSettingsLeadStatus, AWaitingLeadIsToldInTheStatusLine) {
+    const LeadStatusCase& c = GetParam();
+    if (c.bOtherMaster)
+        Transport().SetOtherMaster(100);
+    Seq().SetJackTransport(c.mode);
+    std::string strStatus = "?";
+    int nShown = -1;
+    RunDialog([&](CDialog& d) {
+        strStatus = Label(d, Dlg::IDC_TRANSPORT_STATUS);
+        nShown = List(d, Dlg::IDC_JACK_TRANSPORT)->currentIndex();
+        CDialogScript::Click(d, IDOK);
+    });
+    EXPECT_EQ(strStatus, c.pszStatus);
+    EXPECT_EQ(nShown, static_cast<int>(c.mode));
+    EXPECT_EQ(Seq().JackTransport(), c.mode) << "OK keeps the choice, waiting or not";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MidiSettingsLeadStatus,
+    ::testing::Values(LeadStatusCase{"LeadWaitsForAnotherMaster", TransportMode::Lead, true,
+                                     Dlg::kLeadWaits},
+                      LeadStatusCase{"Leading", TransportMode::Lead, false, ""},
+                      LeadStatusCase{"FollowingAnotherMaster", TransportMode::Follow, true, ""},
+                      LeadStatusCase{"OffBesideAnotherMaster", TransportMode::Off, true, ""}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(MidiSettingsOnTransport, TheStatusGoesOnceTheOtherMasterLetsGo) {
+    Transport().SetOtherMaster(100);
+    Seq().SetJackTransport(TransportMode::Lead);
+    ASSERT_EQ(Seq().TransportLeadState(), TransportLead::Waiting);
+    Transport().SetOtherMaster(0);
+    ASSERT_EQ(Seq().TransportLeadState(), TransportLead::Leading);
+    std::string strStatus = "?";
+    RunDialog([&](CDialog& d) {
+        strStatus = Label(d, Dlg::IDC_TRANSPORT_STATUS);
+        CDialogScript::Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(strStatus, "");
+}
+
+// The sync box as laid out, with the longest text it shows: every control inside the box, none
+// over another, every text whole.
+TEST_F(MidiSettingsOnTransport, TheSyncBoxHoldsItsControlsWholeAndApart) {
+    Transport().SetOtherMaster(100);
+    Seq().SetJackTransport(TransportMode::Lead);
+    RunDialog([&](CDialog& d) {
+        QGroupBox* pBox = nullptr;
+        QLabel* pTransportLabel = nullptr;
+        for (QGroupBox* pGroup : d.Window()->findChildren<QGroupBox*>())
+            if (pGroup->title() == "Sync")
+                pBox = pGroup;
+        for (QLabel* pLabel : d.Window()->findChildren<QLabel*>())
+            if (pLabel->text() == "JACK transport")
+                pTransportLabel = pLabel;
+        ASSERT_NE(pBox, nullptr);
+        ASSERT_NE(pTransportLabel, nullptr);
+        const std::vector<QWidget*> controls = {
+            d.GetDlgItemWidget(Dlg::IDC_SEND_CLOCK), d.GetDlgItemWidget(Dlg::IDC_FOLLOW_CLOCK),
+            pTransportLabel, d.GetDlgItemWidget(Dlg::IDC_JACK_TRANSPORT),
+            d.GetDlgItemWidget(Dlg::IDC_TRANSPORT_STATUS)};
+        // Below the box's title, inside its frame.
+        const QRect rcInside = pBox->geometry().adjusted(1, pBox->fontMetrics().height(), -1, -1);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            ASSERT_NE(controls[i], nullptr) << i;
+            const QRect rc = controls[i]->geometry();
+            EXPECT_TRUE(rcInside.contains(rc)) << "control " << i << " leaves the box";
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(rc.intersects(controls[j]->geometry()))
+                    << "controls " << i << " and " << j;
+            if (auto* pLabel = dynamic_cast<QLabel*>(controls[i]))
+                EXPECT_LE(pLabel->heightForWidth(rc.width()), rc.height())
+                    << "text cut off: " << pLabel->text().toStdString();
+            else
+                EXPECT_LE(controls[i]->sizeHint().width(), rc.width()) << "control " << i;
+        }
+        CDialogScript::Click(d, IDCANCEL);
+    });
 }
 
 } // namespace

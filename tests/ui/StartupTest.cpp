@@ -60,6 +60,10 @@ TEST_F(Startup, EmptySettingsGiveTheDefaultsAndA512By350Window) {
     EXPECT_EQ(seq.Program(), 0);
     EXPECT_EQ(seq.StartNote(), 0);
     EXPECT_FALSE(seq.Echo());
+    EXPECT_FALSE(seq.SendClock());
+    EXPECT_FALSE(seq.FollowClock());
+    EXPECT_EQ(seq.JackTransport(), TransportMode::Off);
+    EXPECT_EQ(pWnd->GetTimerElapse(kFollowedTempoTimerId), 0u);
     ASSERT_EQ(seq.Bank().Count(), 1);
     EXPECT_EQ(seq.Bank().CurrentIndex(), 0);
     EXPECT_EQ(seq.CurrentLoop().Bars(), 1);
@@ -137,6 +141,8 @@ TEST_F(Startup, SettingsChangedWhileRunningAreFoundAtTheNextStart) {
     seq.SetStartNote(48);
     seq.SetEcho(true);
     seq.SetSendClock(true);
+    seq.SetFollowClock(true);
+    seq.SetJackTransport(TransportMode::Lead);
     pWnd->SelectMidiOut(1);
     pWnd->SelectMidiIn(1); // None
     Close();
@@ -151,6 +157,8 @@ TEST_F(Startup, SettingsChangedWhileRunningAreFoundAtTheNextStart) {
     EXPECT_EQ(again.StartNote(), 48);
     EXPECT_TRUE(again.Echo());
     EXPECT_TRUE(again.SendClock());
+    EXPECT_TRUE(again.FollowClock());
+    EXPECT_EQ(again.JackTransport(), TransportMode::Lead);
     EXPECT_EQ(again.OutDevice(), 1);
     EXPECT_EQ(again.InDevice(), 1);
     EXPECT_TRUE(m_midi->IsOpen(1, true));
@@ -224,6 +232,56 @@ TEST_F(Startup, StoredValuesOutsideTheirRangesAreBroughtIntoRange) {
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     Close();
 }
+
+// The sync choices as stored, by hand or by an older or newer program: only the values the
+// program writes mean something; anything else is off, and is written back as off.
+struct SyncSettingsCase {
+    const char* name;
+    int nStoredFollowClock;
+    int nStoredJackTransport;
+    bool bFollowClock;
+    TransportMode transport;
+};
+
+class StartupSyncSettings : public Startup,
+                            public ::testing::WithParamInterface<SyncSettingsCase> {};
+
+TEST_P(StartupSyncSettings, AreReadAtStartWithBadValuesOffAndWrittenBackAtTheEnd) {
+    const SyncSettingsCase& c = GetParam();
+    {
+        CWinApp writer;
+        writer.SetRegistryKey("Tolvenmarck");
+        writer.WriteProfileInt("MIDI", "FollowClock", c.nStoredFollowClock);
+        writer.WriteProfileInt("MIDI", "JackTransport", c.nStoredJackTransport);
+    }
+    CMainWnd* pWnd = Start();
+    ASSERT_NE(pWnd, nullptr);
+    const CSequencer& seq = pWnd->Sequencer();
+    EXPECT_EQ(seq.FollowClock(), c.bFollowClock);
+    EXPECT_EQ(seq.JackTransport(), c.transport);
+    const bool bFollowsTempo = c.bFollowClock || c.transport == TransportMode::Follow;
+    EXPECT_EQ(pWnd->GetTimerElapse(kFollowedTempoTimerId), bFollowsTempo ? kFollowedTempoMs : 0u)
+        << "the tempo display is refreshed only while the tempo is followed";
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+    Close();
+
+    CWinApp reader;
+    reader.SetRegistryKey("Tolvenmarck");
+    EXPECT_EQ(reader.GetProfileInt("MIDI", "FollowClock", -1), c.bFollowClock ? 1 : 0);
+    EXPECT_EQ(reader.GetProfileInt("MIDI", "JackTransport", -1), static_cast<int>(c.transport));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StartupSyncSettings,
+    ::testing::Values(SyncSettingsCase{"BothOff", 0, 0, false, TransportMode::Off},
+                      SyncSettingsCase{"FollowClockAndFollowTransport", 1, 1, true,
+                                       TransportMode::Follow},
+                      SyncSettingsCase{"LeadTransport", 0, 2, false, TransportMode::Lead},
+                      SyncSettingsCase{"FollowClockAndLead", 1, 2, true, TransportMode::Lead},
+                      SyncSettingsCase{"PastTheEnds", 2, 3, false, TransportMode::Off},
+                      SyncSettingsCase{"Negative", -1, -1, false, TransportMode::Off},
+                      SyncSettingsCase{"Large", 256, 258, false, TransportMode::Off}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Startup, TheWelcomeDialogOnceSwitchedOffStaysAway) {
     {

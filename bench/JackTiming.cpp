@@ -3,9 +3,10 @@
 // to the frame in its own process callback to a second recorder, at the same time on the same
 // private server (dummy driver, 48 kHz). For each tempo and period, every onset at the receiver
 // is put on the step of its client's grid that it belongs to, and for each client:
-//   - off its grid: how far each onset lies from its step's exact frame (whole frames: p50, p99,
-//     max). The engine lays step k at floor(k x frames per step) from the run's origin, the
-//     reference at round(k x frames per step) from its first note; 0 is every onset exact.
+//   - off its grid: how many onsets lie off their step's exact frame, and how far each lies from it
+//     (whole frames: p50, p99, max). The engine lays step k at floor(k x frames per step) from the
+//     run's origin, the reference at round(k x frames per step) from its first note; 0 is every
+//     onset exact.
 //   - IOI error: each interval between two neighbouring steps' onsets against the exact step
 //     (frames: p50, p99, max). Where the step is not a whole number of frames (130 BPM: 2769.23)
 //     an interval of whole frames is off by the fraction even when both onsets are exact.
@@ -142,6 +143,7 @@ Spread SpreadOf(std::vector<double> values) {
 struct Figures {
     std::size_t nNotes = 0;
     std::int64_t nMissing = 0;
+    std::size_t nOffGrid = 0; // onsets not at their step's exact frame
     Spread offGrid;           // |onset - its step's exact frame|, whole frames
     Spread ioi;               // |interval - exact step|, frames
     double dDriftFrames = 0;  // last onset against first + the exact span, frames
@@ -171,7 +173,9 @@ Figures Measure(const std::vector<CJackMidiRecorder::Event>& events, int nTempo,
     std::int64_t kLast = 0;
     for (std::size_t i = 0; i < onsets.size(); ++i) {
         const std::int64_t k = std::llround(static_cast<double>(onsets[i] - nFirst) / dStep);
-        offGrid.push_back(static_cast<double>(std::llabs(onsets[i] - nFirst - offsetOf(k))));
+        const std::int64_t nOff = std::llabs(onsets[i] - nFirst - offsetOf(k));
+        offGrid.push_back(static_cast<double>(nOff));
+        f.nOffGrid += nOff != 0 ? 1 : 0;
         if (i > 0 && k == kLast + 1)
             ioi.push_back(std::abs(static_cast<double>(onsets[i] - onsets[i - 1]) - dStep));
         kLast = k;
@@ -188,11 +192,11 @@ Figures Measure(const std::vector<CJackMidiRecorder::Event>& events, int nTempo,
 
 void Print(const char* pszWho, const Figures& f) {
     std::printf(
-        "    %-10s notes %6zu  missing %3lld   off its grid p50 %2.0f p99 %2.0f max %3.0f   "
-        "IOI error p50 %5.2f p99 %5.2f max %6.2f frames   drift %+6.2f frames (%+.3f ms), "
-        "%+8.3f ms in system time\n",
-        pszWho, f.nNotes, static_cast<long long>(f.nMissing), f.offGrid.p50, f.offGrid.p99,
-        f.offGrid.max, f.ioi.p50, f.ioi.p99, f.ioi.max, f.dDriftFrames,
+        "    %-10s notes %6zu  missing %3lld   off its grid %3zu: p50 %2.0f p99 %2.0f max %3.0f"
+        "   IOI error p50 %5.2f p99 %5.2f max %6.2f frames   drift %+6.2f frames "
+        "(%+.3f ms), %+8.3f ms in system time\n",
+        pszWho, f.nNotes, static_cast<long long>(f.nMissing), f.nOffGrid, f.offGrid.p50,
+        f.offGrid.p99, f.offGrid.max, f.ioi.p50, f.ioi.p99, f.ioi.max, f.dDriftFrames,
         f.dDriftFrames / kSampleRate * kMsPerSecond, f.dClockDriftMs);
 }
 

@@ -22,6 +22,7 @@ CLoopBank::~CLoopBank() {
 void CLoopBank::ShowPlayer() {
     auto pTable = std::make_unique<LoopTable>();
     pTable->nLoops = m_nLoops;
+    pTable->nCurrent = m_nCurLoop;
     for (int i = 0; i < m_nLoops; ++i)
         pTable->apLoops[i] = m_apLoops[i].get();
     m_player.SetLoops(std::move(pTable));
@@ -50,6 +51,8 @@ void CLoopBank::WrapCurrentIndex() {
 void CLoopBank::StepLoop(int d) {
     m_nCurLoop += d;
     WrapCurrentIndex();
+    // An incoming Start plays the current loop.
+    ShowPlayer();
 }
 
 bool CLoopBank::InsertLoop() {
@@ -122,7 +125,7 @@ void CLoopBank::CopyLoop() {
 }
 
 void CLoopBank::PasteLoop() {
-    // Under the playback lock inside CopyFrom, so a playing loop goes on with the new cells.
+    // CopyFrom puts the new rows in place whole, so a playing loop goes on with the new cells.
     CurrentLoop().CopyFrom(*m_pClipLoop);
 }
 

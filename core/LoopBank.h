@@ -70,7 +70,7 @@ private:
     // Releases a loop from the player and retires it there. Called once the player has been
     // shown a table without it, so that no control note can reach it any more.
     void RetireLoop(std::unique_ptr<CLoop> pLoop);
-    // Hands the player the table of the loops as they are now.
+    // Hands the player the table of the loops as they are now, and which is current.
     void ShowPlayer();
     void WrapCurrentIndex();
 

@@ -1,9 +1,12 @@
 #include "core/LoopPlayer.h"
 
 #include "midi/MidiOut.h"
+#include "platform/system/MidiStatus.h"
 #include "platform/system/PostQueue.h"
+#include "platform/system/RealTimeScope.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -14,11 +17,17 @@ constexpr std::int64_t kSecondsPerMinute = 60;
 } // namespace
 
 ClockTime CLoopPlayer::Grid::At(std::int64_t k) const {
-    // k x units a minute / steps a minute, split so that it cannot overflow for any run of a
+    // k x units a minute / ticks a minute, split so that it cannot overflow for any run of a
     // program's life, in nanoseconds or frames.
-    const std::int64_t nWhole = k / nStepsPerMinute;
-    const std::int64_t nRest = k % nStepsPerMinute;
-    return nOrigin + nWhole * nUnitsPerMinute + nRest * nUnitsPerMinute / nStepsPerMinute;
+    k -= nBase;
+    const std::int64_t nWhole = k / nTicksPerMinute;
+    const std::int64_t nRest = k % nTicksPerMinute;
+    return nOrigin + nWhole * nUnitsPerMinute + nRest * nUnitsPerMinute / nTicksPerMinute;
+}
+
+std::int64_t CLoopPlayer::Grid::NextEvent(bool bClocks) const {
+    // Without clocks only the steps' ticks matter: the next multiple of kTicksPerStep.
+    return bClocks ? nTick : (nTick + kTicksPerStep - 1) / kTicksPerStep * kTicksPerStep;
 }
 
 CLoopPlayer::CLoopPlayer(IEngineClock* pClock, ILoopPositionSink* pSink) : m_pSink(pSink) {
@@ -105,6 +114,27 @@ void CLoopPlayer::Input(DWORD dwMsg) {
     Command command;
     command.op = Op::Input;
     command.dwMsg = dwMsg;
+    Send(command);
+}
+
+void CLoopPlayer::SetClockOut(bool bOn) {
+    Command command;
+    command.op = Op::SetClockOut;
+    command.nTempo = bOn ? 1 : 0;
+    Send(command);
+}
+
+void CLoopPlayer::SetFollowClock(bool bOn) {
+    Command command;
+    command.op = Op::SetFollowClock;
+    command.nTempo = bOn ? 1 : 0;
+    Send(command);
+}
+
+void CLoopPlayer::SetTransportMode(TransportMode mode) {
+    Command command;
+    command.op = Op::SetTransport;
+    command.transport = mode;
     Send(command);
 }
 
@@ -209,6 +239,7 @@ void CLoopPlayer::Close() {
 // The engine's thread.
 
 ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
+    const CRealTimeScope realTime;
     const std::uint64_t nTakenBefore = m_nTakenLocal;
     TakeCommands(slice);
     PlayDue(slice);
@@ -218,7 +249,9 @@ ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
         if (HWND hWnd = m_hCaughtUp.load(std::memory_order_acquire))
             PostMessage(hWnd, m_nCaughtUpMessage, 0, 0);
     }
-    return m_pLoop ? m_grid.At(m_grid.nStep) : kNever;
+    if (m_follow == Follow::Running)
+        return m_nLastClockAt + FollowSilenceLimit(slice);
+    return m_pLoop ? m_grid.At(m_grid.NextEvent(m_bClockOut)) : kNever;
 }
 
 void CLoopPlayer::TakeCommands(const CClockSlice& slice) {
@@ -243,7 +276,7 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
     case Op::SetTempo:
         if (m_pLoop && m_pLoop == command.pLoop) {
             m_nTempo = ClampTempo(command.nTempo);
-            LayGrid(slice, slice.Time());
+            LayGrid(slice, slice.Time(), 1);
         }
         break;
     case Op::Stop:
@@ -258,6 +291,11 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
             StopNow();
         if (m_pNext == command.pLoop)
             m_pNext = nullptr;
+        if (m_pFollowLoop == command.pLoop) {
+            m_pFollowLoop = nullptr;
+            if (m_follow == Follow::Armed)
+                m_follow = Follow::Idle;
+        }
         break;
     case Op::Input:
         Judge(command.dwMsg, slice);
@@ -274,10 +312,25 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
     case Op::SetLoops:
         m_pTable = command.pTable;
         break;
+    case Op::SetClockOut:
+        m_bClockOut = command.nTempo != 0;
+        break;
+    case Op::SetFollowClock:
+        m_bFollowClock = command.nTempo != 0;
+        m_follow = Follow::Idle;
+        m_nLastClockAt = kNever;
+        m_nClockIntervals = 0;
+        m_nIntervalSum = 0;
+        break;
+    case Op::SetTransport:
+        m_transportMode = command.transport;
+        break;
     }
 }
 
 void CLoopPlayer::Judge(DWORD dwMsg, const CClockSlice& slice) {
+    if (FollowClockMessage(dwMsg, slice))
+        return;
     const int nLoops = m_pTable ? m_pTable->nLoops : 0;
     const InputVerdict verdict = JudgeInput(m_rules, dwMsg, nLoops, OutChannel());
     switch (verdict.kind) {
@@ -303,30 +356,54 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
     // A slice of no clock (the engine closing) starts nothing.
     if (slice.UnitsPerSecond() == 0)
         return;
+    if (m_bFollowClock) {
+        // The incoming clock says when: the loop starts from its first step on the next one.
+        StopNow();
+        ArmFollow(&loop, 0);
+        return;
+    }
     StopNow();
     m_pLoop = &loop;
     m_anCountdown.fill(0);
     m_nTempo = ClampTempo(nTempo);
     m_nPos = 0;
     m_pNext = nullptr;
-    // Nothing sounds at once: step 0 plays one period from now.
-    LayGrid(slice, slice.Time());
+    // Nothing sounds at once: step 0 plays one period from now. A device that follows the clock
+    // hears where the song starts and that it starts, and counts its first beat from the first
+    // clock after, which comes with step 0.
+    LayGrid(slice, slice.Time(), kTicksPerStep);
+    if (m_bClockOut && m_pOut) {
+        m_pOut->Send(kSongPositionZero);
+        m_pOut->Send(MidiStatus::kStart);
+    }
 }
 
-void CLoopPlayer::LayGrid(const CClockSlice& slice, ClockTime nOrigin) {
+void CLoopPlayer::LayGrid(const CClockSlice& slice, ClockTime nOrigin, std::int64_t nFirstTick) {
     m_grid.nOrigin = nOrigin;
     m_grid.nUnitsPerMinute = slice.UnitsPerSecond() * kSecondsPerMinute;
-    m_grid.nStepsPerMinute = static_cast<std::int64_t>(m_nTempo) * kStepsPerBeat;
-    m_grid.nStep = 1;
+    m_grid.nTicksPerMinute = static_cast<std::int64_t>(m_nTempo) * kStepsPerBeat * kTicksPerStep;
+    m_grid.nBase = 0;
+    m_grid.nTick = nFirstTick;
     m_pGridClock = slice.Clock();
 }
 
 void CLoopPlayer::StopNow() {
+    if (m_follow == Follow::Armed)
+        m_follow = Follow::Idle;
     if (!m_pLoop)
         return;
+    if (m_follow != Follow::Idle) {
+        // A Continue goes on from here.
+        m_pFollowLoop = m_pLoop;
+        m_nFollowPos = m_nPos;
+        m_follow = Follow::Idle;
+    }
     SwitchOffSoundingNotes();
     m_pLoop = nullptr;
     m_pNext = nullptr;
+    // After the note-offs, so that a device that stops with the clock hears them first.
+    if (m_bClockOut && m_pOut)
+        m_pOut->Send(MidiStatus::kStop);
 }
 
 void CLoopPlayer::SwitchOffSoundingNotes() {
@@ -338,33 +415,41 @@ void CLoopPlayer::SwitchOffSoundingNotes() {
     }
 }
 
-// A clock that falls more than a period behind (a stall, a suspended machine) skips the steps it
-// missed rather than playing them in a burst.
+// A clock that falls more than a step behind (a stall, a suspended machine) skips the steps it
+// missed, and their clocks, rather than playing them in a burst.
 void CLoopPlayer::SkipMissedSteps(ClockTime nNow) {
-    const std::int64_t nPeriod = std::max<std::int64_t>(
-        1, m_grid.nUnitsPerMinute / std::max<std::int64_t>(1, m_grid.nStepsPerMinute));
-    const ClockTime nBehind = nNow - m_grid.At(m_grid.nStep);
-    if (nBehind > nPeriod)
-        m_grid.nStep += nBehind / nPeriod;
+    const std::int64_t nStepUnits =
+        std::max<std::int64_t>(1, m_grid.nUnitsPerMinute * kTicksPerStep /
+                                      std::max<std::int64_t>(1, m_grid.nTicksPerMinute));
+    const ClockTime nBehind = nNow - m_grid.At(m_grid.NextEvent(false));
+    if (nBehind > nStepUnits)
+        m_grid.nTick += nBehind / nStepUnits * kTicksPerStep;
 }
 
 void CLoopPlayer::PlayDue(CClockSlice& slice) {
     // A run laid on another clock goes on at the same step, its grid taken up anew on this one.
-    if (m_pLoop && m_pGridClock != slice.Clock())
-        LayGrid(slice, slice.Start());
+    const bool bOwnGrid = m_follow == Follow::Idle || m_follow == Follow::OnOwnClock;
+    if (m_pLoop && bOwnGrid && m_pGridClock != slice.Clock())
+        LayGrid(slice, slice.Start(), 1);
     const bool bCycle = slice.IsCycle();
     const std::span<const TimedInput> input = slice.Input();
     std::size_t nInput = 0;
     for (;;) {
-        const ClockTime nStepAt = m_pLoop ? m_grid.At(m_grid.nStep) : kNever;
-        const bool bStepDue = bCycle ? nStepAt < slice.End() : nStepAt <= slice.Start();
+        if (m_follow == Follow::Running &&
+            slice.Start() - m_nLastClockAt > FollowSilenceLimit(slice))
+            GoOnOwnClock(slice);
+        const bool bGridRuns =
+            m_pLoop && (m_follow == Follow::Idle || m_follow == Follow::OnOwnClock);
+        const std::int64_t nTick = m_grid.NextEvent(m_bClockOut);
+        const ClockTime nTickAt = bGridRuns ? m_grid.At(nTick) : kNever;
+        const bool bTickDue = bCycle ? nTickAt < slice.End() : nTickAt <= slice.Start();
         const ClockTime nInputAt = nInput < input.size() ? input[nInput].nTime : kNever;
         // A step and a message at the same time: the step first, so that a cue has to come
         // before the frame of the pass end to be taken there.
-        if (bStepDue && nStepAt <= nInputAt) {
-            slice.SetTime(std::max(nStepAt, slice.Start()));
-            Step();
-            ++m_grid.nStep;
+        if (bTickDue && nTickAt <= nInputAt) {
+            slice.SetTime(std::max(nTickAt, slice.Start()));
+            PlayTick(nTick);
+            m_grid.nTick = nTick + 1;
             SkipMissedSteps(slice.Start());
         } else if (nInputAt != kNever) {
             slice.SetTime(nInputAt);
@@ -374,6 +459,14 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
             break;
         }
     }
+}
+
+void CLoopPlayer::PlayTick(std::int64_t nTick) {
+    // Three clocks a step, each at its time, the first of them with the step.
+    if (m_bClockOut && m_pOut)
+        m_pOut->Send(MidiStatus::kClock);
+    if (nTick % kTicksPerStep == 0)
+        Step();
 }
 
 void CLoopPlayer::Step() {
@@ -423,7 +516,7 @@ void CLoopPlayer::Step() {
         }
     }
 
-    // The next step of the loop this tick played: where it stopped when another loop took over.
+    // The next step of the loop this step played: where it stopped when another loop took over.
     if (m_pSink)
         m_pSink->PostLoopPosition(m_pLoop == pLoop ? m_nPos : nReached);
     m_nPosSeen.store(m_nPos, std::memory_order_release);
@@ -434,6 +527,136 @@ void CLoopPlayer::Publish() {
     m_pCuedSeen.store(m_pNext, std::memory_order_release);
     m_nTempoSeen.store(m_nTempo, std::memory_order_release);
     m_nPosSeen.store(m_nPos, std::memory_order_release);
+    m_nFollowedTempoSeen.store(FollowedTempoNow(), std::memory_order_release);
     // Last: once it is seen, nothing of what the commands up to it let go of is touched again.
     m_nTakenSeq.store(m_nTakenLocal, std::memory_order_release);
+}
+
+// Following the input's clock.
+
+ClockTime CLoopPlayer::FollowSilenceLimit(const CClockSlice& slice) const {
+    return slice.UnitsPerSecond() / 2; // half a second
+}
+
+void CLoopPlayer::ArmFollow(const CLoop* pLoop, int nPos) {
+    m_pFollowLoop = pLoop;
+    m_nFollowPos = nPos;
+    m_follow = pLoop ? Follow::Armed : Follow::Idle;
+}
+
+bool CLoopPlayer::FollowClockMessage(DWORD dwMsg, const CClockSlice& slice) {
+    if (!m_bFollowClock)
+        return false;
+    const DWORD dwStatus = dwMsg & 0xFF;
+    const CLoop* pCurrent = m_pTable && m_pTable->nCurrent < m_pTable->nLoops
+                                ? m_pTable->apLoops[m_pTable->nCurrent]
+                                : nullptr;
+    switch (dwStatus) {
+    case MidiStatus::kClock:
+        OnIncomingClock(slice);
+        return true;
+    case MidiStatus::kStart:
+        StopNow();
+        ArmFollow(pCurrent, 0);
+        return true;
+    case MidiStatus::kContinue:
+        StopNow();
+        ArmFollow(m_pFollowLoop ? m_pFollowLoop : pCurrent, m_nFollowPos);
+        return true;
+    case MidiStatus::kStop:
+        StopNow();
+        return true;
+    case MidiStatus::kSongPosition: {
+        // In sixteenths, two steps each: taken up by the next Continue.
+        constexpr int kDataBits = 7;
+        constexpr DWORD kDataMask = 0x7F;
+        constexpr int kStepsPerSixteenth = 2;
+        const int nSixteenths = static_cast<int>(((dwMsg >> 8) & kDataMask) |
+                                                 (((dwMsg >> 16) & kDataMask) << kDataBits));
+        if (m_follow == Follow::Idle)
+            m_nFollowPos = nSixteenths * kStepsPerSixteenth;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CLoopPlayer::OnIncomingClock(const CClockSlice& slice) {
+    const ClockTime nAt = slice.Time();
+    m_nFollowUnitsPerSecond = slice.UnitsPerSecond();
+    // The tempo, over the last beat's intervals; a gap of half a second starts it anew.
+    if (m_nLastClockAt != kNever && nAt - m_nLastClockAt <= FollowSilenceLimit(slice)) {
+        const ClockTime nInterval = nAt - m_nLastClockAt;
+        if (m_nClockIntervals == kClocksPerBeat)
+            m_nIntervalSum -= m_anClockIntervals[m_nNextInterval];
+        else
+            ++m_nClockIntervals;
+        m_anClockIntervals[m_nNextInterval] = nInterval;
+        m_nIntervalSum += nInterval;
+        m_nNextInterval = (m_nNextInterval + 1) % kClocksPerBeat;
+    } else {
+        m_nClockIntervals = 0;
+        m_nNextInterval = 0;
+        m_nIntervalSum = 0;
+    }
+    m_nLastClockAt = nAt;
+
+    switch (m_follow) {
+    case Follow::Idle:
+        return;
+    case Follow::Armed: {
+        // The first clock after a Start or Continue: the step it names plays now.
+        const CLoop* pLoop = m_pFollowLoop;
+        m_pLoop = pLoop;
+        m_pNext = nullptr;
+        m_anCountdown.fill(0);
+        const int nSteps = std::max(1, pLoop->StepCount());
+        m_nPos = m_nFollowPos % nSteps;
+        m_nFollowTick = 0;
+        m_follow = Follow::Running;
+        break;
+    }
+    case Follow::OnOwnClock:
+        // The clocks are back. The engine's own grid may already have played the tick this clock
+        // stands for (it ran a little fast) or not yet (a little slow): it never plays a step
+        // twice, nor skips one.
+        m_follow = Follow::Running;
+        m_nFollowTick = m_grid.nTick;
+        if (m_grid.At(m_grid.nTick) >
+            nAt + (m_grid.At(m_grid.nTick) - m_grid.At(m_grid.nTick - 1)) / 2)
+            return;
+        break;
+    case Follow::Running:
+        break;
+    }
+    PlayTick(m_nFollowTick++);
+}
+
+void CLoopPlayer::GoOnOwnClock(const CClockSlice& slice) {
+    m_follow = Follow::OnOwnClock;
+    // At the last beat's mean interval, the next tick one interval from now; with no interval
+    // heard, at the tempo as it stood.
+    m_grid.nOrigin = slice.Start();
+    if (m_nClockIntervals > 0) {
+        m_grid.nUnitsPerMinute = m_nIntervalSum;
+        m_grid.nTicksPerMinute = static_cast<std::int64_t>(m_nClockIntervals);
+    } else {
+        m_grid.nUnitsPerMinute = slice.UnitsPerSecond() * kSecondsPerMinute;
+        m_grid.nTicksPerMinute =
+            static_cast<std::int64_t>(m_nTempo) * kStepsPerBeat * kTicksPerStep;
+    }
+    m_grid.nBase = m_nFollowTick - 1;
+    m_grid.nTick = m_nFollowTick;
+    m_pGridClock = slice.Clock();
+}
+
+int CLoopPlayer::FollowedTempoNow() const {
+    if (!m_bFollowClock || m_nClockIntervals == 0 || m_nIntervalSum <= 0)
+        return 0;
+    // A beat is 24 clocks: beats a minute = units a minute / (24 x the mean interval).
+    const double dUnitsPerMinute = static_cast<double>(m_nFollowUnitsPerSecond) * kSecondsPerMinute;
+    const double dMeanInterval =
+        static_cast<double>(m_nIntervalSum) / static_cast<double>(m_nClockIntervals);
+    return static_cast<int>(std::lround(dUnitsPerMinute / (kClocksPerBeat * dMeanInterval)));
 }

@@ -49,6 +49,8 @@ protected:
 struct LoopTable {
     int nLoops = 0;
     std::array<CLoop*, kMaxLoops> apLoops{};
+    // The current loop's index, the one an incoming Start plays.
+    int nCurrent = 0;
 };
 
 class CLoopPlayer final : private IClockClient {
@@ -88,6 +90,26 @@ public:
     // Judges one message of the input as the rules say (on a clock that brings its own input the
     // engine does so in the cycle it arrives, and this is not called).
     void Input(DWORD dwMsg);
+    // Whether the engine sends MIDI clock on its output: song position 0 and Start when playback
+    // starts, 24 clocks a beat (3 a step, the first with the step) on the steps' grid, Stop when
+    // it stops, after the note-offs.
+    void SetClockOut(bool bOn);
+    // Whether the engine follows the MIDI clock of its input: Start plays the current loop from
+    // its first step on the next clock, Continue goes on where it stopped (or where a song
+    // position pointer put it, in sixteenths of two steps), Stop stops; each step plays on the
+    // first of its three clocks, and Play and Cue with nothing playing wait for a Start's clock.
+    // Clocks that stop for half a second without a Stop leave it playing on at the last tempo
+    // on its own clock, until they come again.
+    void SetFollowClock(bool bOn);
+    // JACK's transport, on a clock that has one (platform/system/Transport.h). Follow: the current
+    // loop starts when the transport starts rolling, at the step its bar and beat give within the
+    // loop, plays at the timebase master's tempo and stops when the transport stops; Play and
+    // Cue with nothing playing start the transport (or, while it rolls, join it at its
+    // position). Lead: playback starts the transport from its top and stops it, and as timebase
+    // master the engine tells bar, beat and tempo (see MusicAt).
+    void SetTransportMode(TransportMode mode);
+    // While following: the incoming tempo, smoothed over a beat and rounded; 0 when none is heard.
+    int FollowedTempo() const { return m_nFollowedTempoSeen.load(std::memory_order_acquire); }
     // The rules input is judged by, and the loops a control note cues by index.
     void SetInputRules(const InputRules& rules);
     void SetLoops(std::unique_ptr<LoopTable> pTable);
@@ -149,7 +171,14 @@ private:
         SetOutput,
         SetRules,
         SetLoops,
+        SetClockOut,
+        SetFollowClock,
+        SetTransport,
     };
+    // Following the clock of the input: nothing (off, or stopped), a Start or Continue waiting for
+    // its clock, steps on the incoming clocks, or on the engine's own clock since they stopped.
+    enum class Follow : std::uint8_t { Idle, Armed, Running, OnOwnClock };
+    static constexpr std::size_t kClocksPerBeat = 24;
     struct Command {
         Op op = Op::Stop;
         const CLoop* pLoop = nullptr;
@@ -157,6 +186,7 @@ private:
         const LoopTable* pTable = nullptr;
         int nTempo = 0;
         DWORD dwMsg = 0;
+        TransportMode transport = TransportMode::Off;
         InputRules rules;
         std::uint64_t nSeq = 0;
     };
@@ -164,15 +194,24 @@ private:
         std::uint64_t nSeq;
         std::shared_ptr<void> pObject;
     };
-    // The steps of a run: step k at origin + k x units a minute / (tempo x 8).
+    // The ticks of a run, three a step (24 a beat, the MIDI clock's): tick k at origin + k x units
+    // a minute / (tempo x 24); the steps are the ticks that are a multiple of 3.
+    // (Following its own clock after the incoming clocks stopped, the engine lays a grid whose
+    // tick is their last beat's mean interval: units a minute is then that beat's units, and
+    // ticks a minute 24; nBase is the tick that falls at the origin.)
     struct Grid {
         ClockTime nOrigin = 0;
         std::int64_t nUnitsPerMinute = 0;
-        std::int64_t nStepsPerMinute = 1;
-        std::int64_t nStep = 0; // the next one
+        std::int64_t nTicksPerMinute = 1;
+        std::int64_t nBase = 0;
+        std::int64_t nTick = 0; // the next one
         ClockTime At(std::int64_t k) const;
+        // The next tick that does something: every one when clocks go out, else the next step's.
+        std::int64_t NextEvent(bool bClocks) const;
     };
-    static constexpr std::size_t kQueueCapacity = 1024; // commands; a power of two
+    static constexpr std::int64_t kTicksPerStep = 3;
+    static constexpr DWORD kSongPositionZero = 0x0000F2; // song position pointer, 0 sixteenths
+    static constexpr std::size_t kQueueCapacity = 1024;  // commands; a power of two
 
     // User-interface thread.
     void Send(const Command& command);
@@ -189,9 +228,19 @@ private:
     // The steps due in the slice (at or before its moment on a deadline clock, within it in a
     // cycle), with the cycle's input between them in time order.
     void PlayDue(CClockSlice& slice);
-    void LayGrid(const CClockSlice& slice, ClockTime nOrigin);
+    // The grid from nOrigin, its next tick nFirstTick.
+    void LayGrid(const CClockSlice& slice, ClockTime nOrigin, std::int64_t nFirstTick);
     void SkipMissedSteps(ClockTime nNow);
+    void PlayTick(std::int64_t nTick);
     void Step();
+    // Following the input's clock: true when the message was one of the clock's.
+    bool FollowClockMessage(DWORD dwMsg, const CClockSlice& slice);
+    void OnIncomingClock(const CClockSlice& slice);
+    void ArmFollow(const CLoop* pLoop, int nPos);
+    // Clocks silent for half a second: on at their last beat's tempo, on the engine's own clock.
+    void GoOnOwnClock(const CClockSlice& slice);
+    ClockTime FollowSilenceLimit(const CClockSlice& slice) const;
+    int FollowedTempoNow() const;
     void SwitchOffSoundingNotes();
     void Publish();
 
@@ -206,6 +255,7 @@ private:
     std::atomic<const CLoop*> m_pCuedSeen{nullptr};
     std::atomic<int> m_nTempoSeen{kDefaultTempo};
     std::atomic<int> m_nPosSeen{0};
+    std::atomic<int> m_nFollowedTempoSeen{0};
     std::atomic<bool> m_bWantCaughtUp{false};
     std::atomic<HWND> m_hCaughtUp{nullptr};
     UINT m_nCaughtUpMessage = 0;
@@ -226,6 +276,20 @@ private:
     CMidiOut* m_pOut = nullptr;
     const LoopTable* m_pTable = nullptr;
     InputRules m_rules;
+    bool m_bClockOut = false;
+    bool m_bFollowClock = false;
+    TransportMode m_transportMode = TransportMode::Off;
+    Follow m_follow = Follow::Idle;
+    const CLoop* m_pFollowLoop = nullptr; // what a Start or Continue plays
+    int m_nFollowPos = 0;                 // where a Continue goes on
+    std::int64_t m_nFollowTick = 0;       // the next incoming clock's tick
+    ClockTime m_nLastClockAt = kNever;
+    // The intervals between the last clocks (a beat's), in the clock's units.
+    std::array<ClockTime, kClocksPerBeat> m_anClockIntervals{};
+    std::size_t m_nClockIntervals = 0;
+    std::size_t m_nNextInterval = 0;
+    ClockTime m_nIntervalSum = 0;
+    std::int64_t m_nFollowUnitsPerSecond = 0;
     int m_nTempo = kDefaultTempo;
     int m_nPos = 0;
     Grid m_grid;

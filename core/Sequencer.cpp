@@ -114,6 +114,35 @@ void CSequencer::SetEcho(bool bEcho) {
     ShowRulesToEngine();
 }
 
+void CSequencer::SetSendClock(bool bOn) {
+    m_bSendClock = bOn;
+    m_player.SetClockOut(bOn);
+}
+
+void CSequencer::SetFollowClock(bool bOn) {
+    m_bFollowClock = bOn;
+    m_player.SetFollowClock(bOn);
+}
+
+void CSequencer::SetJackTransport(TransportMode mode) {
+    m_transportMode = mode;
+    m_player.SetTransportMode(mode);
+    ShowTransportTheLead(nullptr);
+}
+
+TransportLead CSequencer::TransportLeadState() {
+    ITransport* pTransport = ClockOfOutput().Transport();
+    return pTransport ? pTransport->Lead() : TransportLead::Off;
+}
+
+void CSequencer::ShowTransportTheLead(ITransport* pGivenUp) {
+    ITransport* pTransport = ClockOfOutput().Transport();
+    if (pGivenUp && pGivenUp != pTransport)
+        pGivenUp->SetLead(false);
+    if (pTransport)
+        pTransport->SetLead(m_transportMode == TransportMode::Lead);
+}
+
 void CSequencer::SetStartNoteLearner(IStartNoteLearner* pLearner) {
     m_pLearner = pLearner;
     ShowRulesToEngine();
@@ -152,6 +181,7 @@ bool CSequencer::SelectMidiOut(int nDevice) {
     // that does not answer (its clock stopped) lets go whenever it runs again, and the old port is
     // closed then.
     m_player.Stop();
+    ITransport* pOldTransport = ClockOfOutput().Transport();
     m_player.SetOutput(nullptr);
     m_player.Retire(std::move(m_pMidiOut));
     m_player.Sync();
@@ -159,6 +189,7 @@ bool CSequencer::SelectMidiOut(int nDevice) {
     m_player.SetOutput(m_pMidiOut.get());
     m_player.SetClock(&ClockOfOutput());
     m_player.Sync();
+    ShowTransportTheLead(pOldTransport);
     if (m_pMidiOut->IsUsable()) {
         m_strOutDeviceName = OutputDeviceName(nDevice);
         return true;
@@ -185,6 +216,8 @@ void CSequencer::Close() {
     if (!m_hInbox)
         return;
     m_player.Stop();
+    if (ITransport* pTransport = ClockOfOutput().Transport())
+        pTransport->SetLead(false);
     // The stop's note-offs go out through the port the engine still has, on this thread.
     m_player.Close();
     m_pMidiIn.reset();

@@ -141,6 +141,25 @@ public:
     void SetStartNote(int nNote);
     bool Echo() const { return m_rules.bEcho; }
     void SetEcho(bool bEcho);
+    // MIDI clock on the output port while playback runs (see CLoopPlayer::SetClockOut).
+    bool SendClock() const { return m_bSendClock; }
+    void SetSendClock(bool bOn);
+    // Following the MIDI clock of the input port (see CLoopPlayer::SetFollowClock).
+    bool FollowClock() const { return m_bFollowClock; }
+    void SetFollowClock(bool bOn);
+    // JACK's transport: off, followed or led (see CLoopPlayer::SetTransportMode). An output
+    // without a transport (anything but a JACK port or the synthesizer on JACK) neither follows
+    // nor leads; the choice stays and holds once the output has one.
+    TransportMode JackTransport() const { return m_transportMode; }
+    void SetJackTransport(TransportMode mode);
+    // Whether the program leads the transport now, or waits for another timebase master to let
+    // go of it.
+    TransportLead TransportLeadState();
+    // Whether the tempo is another's: the MIDI clock's or the transport's. The tempo settings
+    // change nothing then.
+    bool FollowsTempo() const { return m_bFollowClock || m_transportMode == TransportMode::Follow; }
+    // The tempo followed, in beats a minute, rounded; 0 while none is heard.
+    int FollowedTempo() const { return m_player.FollowedTempo(); }
 
 private:
     LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -149,6 +168,9 @@ private:
     IEngineClock& ClockOfOutput();
     IEngineClock& TimerClock();
     void ShowRulesToEngine();
+    // The transport of the output's clock, led or not as the mode says; the one of a clock given
+    // up lets go.
+    void ShowTransportTheLead(ITransport* pGivenUp);
 
     ISequencerView* m_pView;
     IStartNoteLearner* m_pLearner = nullptr;
@@ -158,6 +180,9 @@ private:
     CLoopPlayer m_player;
     CLoopBank m_bank{m_player};
     InputRules m_rules;
+    bool m_bSendClock = false;
+    bool m_bFollowClock = false;
+    TransportMode m_transportMode = TransportMode::Off;
     int m_nTempo = kDefaultTempo;
     int m_nProgram = 0;
     int m_nOutDevice = 0;

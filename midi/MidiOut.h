@@ -3,7 +3,7 @@
 // the finest timer resolution, which the timer service always runs at.
 //
 // Threads: made and deleted on the user-interface thread; NoteOn and NoteOff are also called by
-// the playback step on the timer thread, which the port never outlives.
+// the playback engine on its clock's thread, which lets go of the port before it closes.
 #pragma once
 
 #include "platform/system/MMSystem.h"

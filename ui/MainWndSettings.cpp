@@ -24,6 +24,8 @@ constexpr Setting kTempo{"Settings", "Tempo", CSequencer::kDefaultTempo};
 constexpr Setting kProgram{"Settings", "Program", 0};
 constexpr Setting kStartNote{"Settings", "StartNote", 0};
 constexpr Setting kEcho{"Settings", "Echo", 0};
+// Sync with other gear: 0 off, 1 on; anything else is taken as off.
+constexpr Setting kSendClock{"MIDI", "SendClock", 0};
 // Beside the indexes: the devices' names, by which a device is found again when the list has
 // changed (a port added on a sound server moves the others). Files without them use the index.
 struct TextSetting {
@@ -86,6 +88,7 @@ void CMainWnd::ReadSettings() {
     seq.SetProgram(InRange(ReadSetting(kProgram), 0, kMaxDataByte));
     seq.SetStartNote(InRange(ReadSetting(kStartNote), 0, kMaxDataByte));
     seq.SetEcho(ReadSetting(kEcho) != 0);
+    seq.SetSendClock(ReadSetting(kSendClock) == 1);
     SelectMidiOut(nOutDevice);
     SelectMidiIn(nInDevice);
 }
@@ -100,6 +103,7 @@ void CMainWnd::WriteSettings() {
     WriteSetting(kProgram, seq.Program());
     WriteSetting(kStartNote, seq.StartNote());
     WriteSetting(kEcho, seq.Echo() ? TRUE : FALSE);
+    WriteSetting(kSendClock, seq.SendClock() ? 1 : 0);
     WriteText(kOutputDeviceName, seq.OutDeviceName());
     WriteText(kInputDeviceName, seq.InDeviceName());
 }

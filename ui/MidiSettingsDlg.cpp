@@ -29,6 +29,7 @@ void CMidiSettingsDlg::DoDataExchange(CDataExchange* pDX) {
     DDV_MinMaxInt(pDX, m_nOutChannel, kFirstChannel, kLastChannel);
     DDX_Text(pDX, IDC_START_NOTE, m_nStartNote);
     DDX_Check(pDX, IDC_ECHO, m_bEcho);
+    DDX_Check(pDX, IDC_SEND_CLOCK, m_bSendClock);
 }
 
 BOOL CMidiSettingsDlg::OnInitDialog() {
@@ -42,6 +43,7 @@ BOOL CMidiSettingsDlg::OnInitDialog() {
     m_nInChannel = seq.InChannel();
     m_nStartNote = seq.StartNote();
     m_bEcho = seq.Echo() ? TRUE : FALSE;
+    m_bSendClock = seq.SendClock() ? TRUE : FALSE;
 
     FillMidiOutList(m_cbOutput);
     m_cbOutput.SetCurSel(seq.OutDevice());
@@ -100,6 +102,7 @@ void CMidiSettingsDlg::OnOK() {
     seq.SetInChannel(m_nInChannel);
     seq.SetStartNote(m_nStartNote);
     seq.SetEcho(m_bEcho != FALSE);
+    seq.SetSendClock(m_bSendClock != FALSE);
     CDialog::OnOK();
 }
 

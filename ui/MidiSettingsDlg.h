@@ -1,8 +1,8 @@
 // The MIDI settings dialog: the output and input devices, the two channels, the first control
-// note and echo. A device takes effect the moment its list changes, so the user can switch to an
-// instrument and play it while the dialog is open; the dialog learns the first control note from
-// such a note. Channels, the first control note and echo reach the main window only on OK. Cancel
-// reopens the devices that were in use when the dialog opened.
+// note and echo, and MIDI clock out. A device takes effect the moment its list changes, so the user
+// can switch to an instrument and play it while the dialog is open; the dialog learns the first
+// control note from such a note. Channels, the first control note and echo reach the main window
+// only on OK. Cancel reopens the devices that were in use when the dialog opened.
 //
 // While the dialog is open it is the sequencer's learner of the first control note: it takes every
 // MIDI input message, so input neither cues loops nor is echoed then.
@@ -30,6 +30,7 @@ public:
     static constexpr int IDC_IN_CHANNEL_SPIN = 1018;
     static constexpr int IDC_START_NOTE = 1025;
     static constexpr int IDC_ECHO = 1026;
+    static constexpr int IDC_SEND_CLOCK = 1027;
 
     // Edits the settings of mainWnd's sequencer; mainWnd outlives the dialog. The dialog has no
     // parent window.
@@ -57,6 +58,7 @@ public:
     int m_nOutChannel = 1;
     int m_nStartNote = 0;
     BOOL m_bEcho = FALSE;
+    BOOL m_bSendClock = FALSE;
     int m_nOrigOutDevice = 0;
     int m_nOrigInDevice = 0;
     std::string m_strOrigOutDevice;

@@ -2,7 +2,7 @@
 // window, its two shared scroll bars and the keyboard strip of the main window. The main window
 // owns one, hands it to every loop's view, and gives it to the sequencer as its position sink.
 //
-// User-interface thread, except PostLoopPosition, which the step calls on the timer thread.
+// User-interface thread, except PostLoopPosition, which the engine calls on its clock's thread.
 #pragma once
 
 #include "core/LoopPlayer.h"

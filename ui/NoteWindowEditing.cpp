@@ -2,7 +2,7 @@
 // with the right button and the cursor over the grid.
 //
 // User-interface thread only. The loop edited may be the playing loop, whose step reads the
-// cells on the timer thread: every cell written here is a single atomic store (PutCell, TakeCell,
+// cells on its clock's thread: every cell written here is a single atomic store (PutCell, TakeCell,
 // a CellAt assignment, RestoreBackup), so the step plays either the old or the new cell. A note
 // the step starts counts down to its own note-off, so a preview placed and taken back, a note
 // lifted or deleted, never leaves a note sounding.

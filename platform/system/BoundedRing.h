@@ -1,5 +1,5 @@
 // A fixed ring of values between any number of producers and one consumer, with no lock and no
-// allocation: a producer never waits, so the timer thread, a MIDI backend's input thread or the
+// allocation: a producer never waits, so the engine's thread, a MIDI backend's input thread or the
 // playback step can hand a value to a thread that takes it later. A full ring refuses the value;
 // the producer decides what a drop means and counts it.
 //

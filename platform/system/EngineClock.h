@@ -9,6 +9,7 @@
 // Detach and SetClient run on the user-interface thread; Wake on any thread.
 #pragma once
 
+#include "platform/system/Transport.h"
 #include "platform/system/WinTypes.h"
 
 #include <cstdint>
@@ -53,6 +54,10 @@ public:
     ClockTime Time() const { return m_nTime; }
     // Which clock runs the slice, so that a MIDI backend knows its own cycle.
     const void* Clock() const { return m_pClock; }
+    // The transport the clock shares with other programs, its state read at the slice's start;
+    // null for a clock without one.
+    ITransport* Transport() const { return m_pTransport; }
+    void SetTransport(ITransport* pTransport) { m_pTransport = pTransport; }
 
     // The slice being run on the calling thread, null outside one. Set by the clock around the
     // client's run.
@@ -76,6 +81,7 @@ private:
     std::int64_t m_nUnitsPerSecond;
     std::span<const TimedInput> m_input;
     ClockTime m_nTime;
+    ITransport* m_pTransport = nullptr;
 };
 
 class IClockClient {
@@ -84,6 +90,9 @@ public:
     // clock (kNever: only when woken); an audio clock runs it every cycle whatever it returns.
     // Must not allocate, lock or make a system call.
     virtual ClockTime OnSlice(CClockSlice& slice) = 0;
+    // The clock's thread, between slices or in one: where the client's music stands at the
+    // moment given (a frame of the next cycle, for a transport it leads). Same rules.
+    virtual MusicalPosition MusicAt(ClockTime /*nAt*/) { return {}; }
 
 protected:
     ~IClockClient() = default;
@@ -102,6 +111,8 @@ public:
     // Whether slices are process cycles: output sent in one goes out at its time to the frame, and
     // the MIDI input the clock's backend receives comes through the slices.
     virtual bool IsAudioClock() const = 0;
+    // The transport the clock shares with other programs; null when it has none.
+    virtual ITransport* Transport() { return nullptr; }
 
 protected:
     ~IEngineClock() = default;

@@ -1,6 +1,8 @@
 #include "platform/system/FluidSynthDevice.h"
 
+#include "platform/system/AudioHost.h"
 #include "platform/system/MidiBackend.h"
+#include "platform/system/RealTimeScope.h"
 
 #include <fluidsynth.h>
 #include <jack/jack.h>
@@ -50,25 +52,52 @@ jack_nframes_t RunningJackSampleRate() {
 
 std::unique_ptr<CFluidSynthDevice>
 CFluidSynthDevice::Open(Output output, std::span<const char* const> soundFonts) {
+    // Played through JACK, the synthesizer renders at the server's rate.
+    const jack_nframes_t nJackRate = output == Output::Audio ? RunningJackSampleRate() : 0;
+    auto pDevice = Make(static_cast<double>(nJackRate), soundFonts);
+    if (pDevice && output == Output::Audio && !pDevice->StartAudio(nJackRate > 0))
+        return nullptr;
+    return pDevice;
+}
+
+std::unique_ptr<CFluidSynthDevice>
+CFluidSynthDevice::OpenOn(IAudioHost& host, std::span<const char* const> soundFonts) {
+    const std::int64_t nRate = host.CycleSampleRate();
+    if (nRate <= 0)
+        return nullptr;
+    auto pDevice = Make(static_cast<double>(nRate), soundFonts);
+    if (!pDevice)
+        return nullptr;
+    // Known before the first cycle renders, and before anything is sent.
+    pDevice->m_pHostClock = host.CycleClock();
+    if (!host.AttachAudioSource(pDevice.get()))
+        return nullptr;
+    pDevice->m_pHost = &host;
+    return pDevice;
+}
+
+std::unique_ptr<CFluidSynthDevice>
+CFluidSynthDevice::Make(double dSampleRate, std::span<const char* const> soundFonts) {
     QuietenFluidSynth();
     std::unique_ptr<CFluidSynthDevice> pDevice(new CFluidSynthDevice);
     pDevice->m_pSettings = new_fluid_settings();
     if (!pDevice->m_pSettings)
         return nullptr;
-    // Played through JACK, the synthesizer renders at the server's rate.
-    const jack_nframes_t nJackRate = output == Output::Audio ? RunningJackSampleRate() : 0;
-    if (nJackRate > 0)
-        fluid_settings_setnum(pDevice->m_pSettings, "synth.sample-rate", nJackRate);
+    if (dSampleRate > 0)
+        fluid_settings_setnum(pDevice->m_pSettings, "synth.sample-rate", dSampleRate);
+    // One thread at a time calls into the synthesizer (see the header), so FluidSynth need not
+    // take its lock around every call, which the audio thread would wait on.
+    fluid_settings_setint(pDevice->m_pSettings, "synth.threadsafe-api", 0);
     pDevice->m_pSynth = new_fluid_synth(pDevice->m_pSettings);
     if (!pDevice->m_pSynth || !pDevice->LoadSoundFont(soundFonts))
-        return nullptr;
-    if (output == Output::Audio && !pDevice->StartAudio(nJackRate > 0))
         return nullptr;
     return pDevice;
 }
 
 CFluidSynthDevice::~CFluidSynthDevice() {
-    // The audio thread goes first: it renders with the synthesizer.
+    // Whoever renders goes first: the host's cycles, or the audio thread.
+    if (m_pHost)
+        m_pHost->DetachAudioSource(this);
     if (m_pDriver)
         delete_fluid_audio_driver(m_pDriver);
     if (m_pSynth)
@@ -106,6 +135,7 @@ bool CFluidSynthDevice::StartAudio(bool bJackRuns) {
 
 int CFluidSynthDevice::OnAudio(void* pData, int nFrames, int nFx, float* apFx[], int nOut,
                                float* apOut[]) {
+    CRealTimeScope realTime;
     auto* pDevice = static_cast<CFluidSynthDevice*>(pData);
     pDevice->TakeSent();
     // A driver without effect buffers gets reverb and chorus mixed into its outputs.
@@ -115,14 +145,63 @@ int CFluidSynthDevice::OnAudio(void* pData, int nFrames, int nFx, float* apFx[],
 }
 
 void CFluidSynthDevice::Send(DWORD dwMsg) {
-    if (!m_ring.Push(dwMsg))
+    if (!m_ring.Push({DueFrame(), dwMsg}))
         m_nDropped.fetch_add(1, std::memory_order_relaxed);
 }
 
+ClockTime CFluidSynthDevice::DueFrame() const {
+    const CClockSlice* pSlice = CClockSlice::Current();
+    if (m_pHostClock && pSlice && pSlice->IsCycle() && pSlice->Clock() == m_pHostClock)
+        return pSlice->Time();
+    return kDueAtOnce;
+}
+
 void CFluidSynthDevice::Render(std::span<float> left, std::span<float> right) {
+    // Offline, the caller's thread is the audio thread.
+    CRealTimeScope realTime;
     TakeSent();
     const int nFrames = static_cast<int>(std::min(left.size(), right.size()));
     fluid_synth_write_float(m_pSynth, nFrames, left.data(), 0, 1, right.data(), 0, 1);
+}
+
+void CFluidSynthDevice::RenderCycle(ClockTime nStart, std::span<float> left,
+                                    std::span<float> right) {
+    CRealTimeScope realTime;
+    const std::size_t nFrames = std::min(left.size(), right.size());
+    const ClockTime nEnd = nStart + static_cast<ClockTime>(nFrames);
+    std::size_t nDone = 0;
+    TimedShortMessage message;
+    while (TakeDue(nEnd, message)) {
+        // One due before the cycle, or before what is rendered already, plays where the
+        // rendering stands.
+        const std::size_t nAt =
+            message.nFrame <= nStart ? 0 : static_cast<std::size_t>(message.nFrame - nStart);
+        if (nAt > nDone) {
+            Write(left, right, nDone, nAt);
+            nDone = nAt;
+        }
+        Play(message.dwMsg);
+    }
+    Write(left, right, nDone, nFrames);
+}
+
+bool CFluidSynthDevice::TakeDue(ClockTime nEnd, TimedShortMessage& message) {
+    if (!m_bHeld && !m_ring.Pop(m_held))
+        return false;
+    // Held until its cycle, and the messages behind it with it: they play in the order sent.
+    m_bHeld = m_held.nFrame >= nEnd;
+    if (m_bHeld)
+        return false;
+    message = m_held;
+    return true;
+}
+
+void CFluidSynthDevice::Write(std::span<float> left, std::span<float> right, std::size_t nFrom,
+                              std::size_t nTo) {
+    if (nTo <= nFrom)
+        return;
+    fluid_synth_write_float(m_pSynth, static_cast<int>(nTo - nFrom), left.data(),
+                            static_cast<int>(nFrom), 1, right.data(), static_cast<int>(nFrom), 1);
 }
 
 double CFluidSynthDevice::SampleRate() const {
@@ -132,9 +211,10 @@ double CFluidSynthDevice::SampleRate() const {
 }
 
 void CFluidSynthDevice::TakeSent() {
-    DWORD dwMsg;
-    while (m_ring.Pop(dwMsg))
-        Play(dwMsg);
+    // Everything sent, whatever its frame: these outputs know no frames.
+    TimedShortMessage message;
+    while (TakeDue(kNever, message))
+        Play(message.dwMsg);
 }
 
 void CFluidSynthDevice::Play(DWORD dwMsg) {

@@ -1,6 +1,7 @@
 #include "platform/system/JackMidiBackend.h"
 
 #include "platform/system/PostQueue.h"
+#include "platform/system/RealTimeScope.h"
 
 #include <jack/midiport.h>
 
@@ -25,7 +26,7 @@ constexpr std::uint64_t kCyclesToDeliver = 2;
 
 void Quiet(const char*) {}
 
-// Waits (user-interface thread, never a JACK or timer thread) until bDone, the timeout or the
+// Waits (user-interface thread, never a JACK or engine thread) until bDone, the timeout or the
 // server going.
 template <class Done>
 void WaitUntil(Done bDone, const std::atomic<bool>& bServerGone, Clock::time_point giveUp) {
@@ -144,6 +145,10 @@ void CJackMidiBackend::CloseClient() {
     m_pClient = nullptr;
     m_pOutPort = nullptr;
     m_pInPort = nullptr;
+    // The client's cycles are over, and its ports went with it: a source attached to it is
+    // rendered no more.
+    m_pAudioSource = nullptr;
+    m_apAudioPorts.fill(nullptr);
 }
 
 bool CJackMidiBackend::EnsureClient() {
@@ -287,6 +292,79 @@ void CJackMidiBackend::CloseOutput(int nHandle) {
     m_outTargets[nSlot].clear();
 }
 
+std::int64_t CJackMidiBackend::CycleSampleRate() {
+    std::lock_guard lock(m_mutex);
+    return EnsureClient() ? m_nSampleRate : 0;
+}
+
+bool CJackMidiBackend::AttachAudioSource(IAudioSource* pSource) {
+    std::lock_guard lock(m_mutex);
+    if (!pSource || !EnsureClient() || m_pAudioSource.load())
+        return false;
+    for (std::size_t i = 0; i < kAudioPortNames.size(); ++i)
+        m_apAudioPorts[i] = jack_port_register(m_pClient, kAudioPortNames[i],
+                                               JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (std::find(m_apAudioPorts.begin(), m_apAudioPorts.end(), nullptr) != m_apAudioPorts.end()) {
+        UnregisterAudioPorts();
+        return false;
+    }
+    m_pAudioSource.store(pSource, std::memory_order_seq_cst);
+    // Only now: until a cycle renders them, the ports' buffers hold nothing anyone should hear.
+    ConnectAudioToPlayback();
+    return true;
+}
+
+void CJackMidiBackend::ConnectAudioToPlayback() {
+    const char** ppPlayback = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                             JackPortIsPhysical | JackPortIsInput);
+    if (!ppPlayback)
+        return;
+    // A connection that fails leaves the port for the user to connect.
+    for (std::size_t i = 0; i < m_apAudioPorts.size() && ppPlayback[0]; ++i) {
+        const char* pszTarget = i > 0 && ppPlayback[1] ? ppPlayback[1] : ppPlayback[0];
+        jack_connect(m_pClient, jack_port_name(m_apAudioPorts[i]), pszTarget);
+    }
+    jack_free(ppPlayback);
+}
+
+void CJackMidiBackend::DetachAudioSource(IAudioSource* pSource) {
+    std::lock_guard lock(m_mutex);
+    if (!pSource || m_pAudioSource.load() != pSource)
+        return;
+    const bool bLive = m_pClient && !m_bServerGone.load();
+    // Cut off first: a port that no cycle writes would play its last buffer again and again.
+    if (bLive) {
+        for (jack_port_t* pPort : m_apAudioPorts)
+            jack_port_disconnect(m_pClient, pPort);
+    }
+    m_pAudioSource.store(nullptr, std::memory_order_seq_cst);
+    // A cycle that took the source before it went may still render it; a cycle is short and never
+    // waits, and a server that stopped runs none.
+    while (m_bInProcess.load(std::memory_order_seq_cst))
+        std::this_thread::yield();
+    if (bLive)
+        UnregisterAudioPorts();
+    m_apAudioPorts.fill(nullptr);
+}
+
+void CJackMidiBackend::UnregisterAudioPorts() {
+    for (jack_port_t*& pPort : m_apAudioPorts) {
+        if (pPort)
+            jack_port_unregister(m_pClient, pPort);
+        pPort = nullptr;
+    }
+}
+
+void CJackMidiBackend::RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart) {
+    IAudioSource* pSource = m_pAudioSource.load(std::memory_order_seq_cst);
+    if (!pSource)
+        return;
+    const auto buffer = [&](jack_port_t* pPort) {
+        return std::span(static_cast<float*>(jack_port_get_buffer(pPort, nFrames)), nFrames);
+    };
+    pSource->RenderCycle(nCycleStart, buffer(m_apAudioPorts[0]), buffer(m_apAudioPorts[1]));
+}
+
 int CJackMidiBackend::InputCount() {
     std::lock_guard lock(m_mutex);
     m_inputs = EnsureClient() ? OtherPorts(JackPortIsOutput) : std::vector<std::string>();
@@ -350,6 +428,7 @@ void CJackMidiBackend::CloseInput(int nHandle) {
 }
 
 int CJackMidiBackend::OnProcess(jack_nframes_t nFrames, void* pArg) {
+    CRealTimeScope realTime;
     auto* self = static_cast<CJackMidiBackend*>(pArg);
     self->m_bInProcess.store(true, std::memory_order_seq_cst);
     const ClockTime nCycleStart = self->CycleStartFrame();
@@ -357,6 +436,7 @@ int CJackMidiBackend::OnProcess(jack_nframes_t nFrames, void* pArg) {
     // engine sends goes out with the other threads' messages, all in frame order.
     self->ReadInput(nFrames, nCycleStart);
     self->RunEngine(nFrames, nCycleStart);
+    self->RenderAudio(nFrames, nCycleStart);
     self->WriteOutput(nFrames);
     self->m_nCycles.fetch_add(1);
     self->m_bInProcess.store(false, std::memory_order_seq_cst);
@@ -468,20 +548,40 @@ void CJackMidiBackend::ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart) 
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, pBuffer, i) != 0)
             continue;
-        const std::optional<DWORD> received = ReceivedShortMessage({event.buffer, event.size});
-        if (!received)
-            continue;
+        const std::span<const BYTE> bytes{event.buffer, event.size};
         const ClockTime nFrame = nCycleStart + event.time;
         bool bHeard = false;
-        for (Input& input : m_inputSlots) {
-            IMidiInputSink* pSink = input.pSink.load();
-            if (pSink && input.bStarted.load()) {
-                pSink->OnTimedShortMessage(*received, static_cast<std::uint64_t>(nFrame));
-                bHeard = true;
-            }
+        if (const std::optional<DWORD> received = ReceivedShortMessage(bytes)) {
+            bHeard = DeliverToSinks(*received, nFrame);
+            TakeIntoCycle(bHeard, nFrame, *received);
+        } else if (const std::optional<DWORD> clock = ReceivedClockMessage(bytes)) {
+            // A clock is the engine's alone: dozens a second would crowd the sinks' rings.
+            TakeIntoCycle(AnyInputStarted(), nFrame, *clock);
         }
-        // The engine judges what an open input device brings, in this cycle.
-        if (bHeard && m_nCycleInput < m_cycleInput.size())
-            m_cycleInput[m_nCycleInput++] = {nFrame, *received};
     }
+}
+
+bool CJackMidiBackend::DeliverToSinks(DWORD dwMsg, ClockTime nFrame) {
+    bool bHeard = false;
+    for (Input& input : m_inputSlots) {
+        IMidiInputSink* pSink = input.pSink.load();
+        if (pSink && input.bStarted.load()) {
+            pSink->OnTimedShortMessage(dwMsg, static_cast<std::uint64_t>(nFrame));
+            bHeard = true;
+        }
+    }
+    return bHeard;
+}
+
+bool CJackMidiBackend::AnyInputStarted() const {
+    for (const Input& input : m_inputSlots)
+        if (input.pSink.load() && input.bStarted.load())
+            return true;
+    return false;
+}
+
+// The engine judges what an open input device brings, in this cycle.
+void CJackMidiBackend::TakeIntoCycle(bool bHeard, ClockTime nFrame, DWORD dwMsg) {
+    if (bHeard && m_nCycleInput < m_cycleInput.size())
+        m_cycleInput[m_nCycleInput++] = {nFrame, dwMsg};
 }

@@ -10,6 +10,12 @@
 // the process callback writes them at the frame of that time plus a constant latency, so that two
 // messages' interval at the receiver is the interval they were sent at.
 //
+// The backend also hosts sound (platform/system/AudioHost.h): an audio source attached to it (the
+// built-in synthesizer) is rendered in the process cycle after the engine has run, into two audio
+// output ports of the client, "synth L" and "synth R", connected to the system's playback ports;
+// so a note the engine sends at a frame sounds from that frame. The ports are there only while a
+// source is attached.
+//
 // A server that stops (SIGTERM or SIGKILL alike) is noticed through JACK's shutdown callback:
 // from then on every message is dropped, the window set with SetMidiSystemLostWindow gets
 // MM_MIDI_SYSTEM_LOST, and the next look at the device lists tries a new client, so a server
@@ -18,9 +24,11 @@
 // Threads: Send from any thread (the engine's, inside a cycle, straight into the cycle's events;
 // any other's through the ring); Wake from any thread; everything else on the user-interface
 // thread. The process and shutdown callbacks run on JACK's threads; the process callback runs the
-// engine, reads the ring, writes the port buffers and posts, and never waits.
+// engine, renders the audio source, reads the ring, writes the port buffers and posts, and never
+// waits.
 #pragma once
 
+#include "platform/system/AudioHost.h"
 #include "platform/system/EngineClock.h"
 #include "platform/system/MidiBackend.h"
 #include "platform/system/MidiEventRing.h"
@@ -37,12 +45,14 @@
 #include <thread>
 #include <vector>
 
-class CJackMidiBackend final : public IMidiBackend, public IEngineClock {
+class CJackMidiBackend final : public IMidiBackend, public IEngineClock, public IAudioHost {
 public:
     static constexpr int kMaxOpen = 16; // devices open at once in each direction
     static constexpr const char* kClientName = "Vortiplex";
     static constexpr const char* kOutputPortName = "MIDI out";
     static constexpr const char* kInputPortName = "MIDI in";
+    // The audio source's output ports, left and right.
+    static constexpr std::array<const char*, 2> kAudioPortNames = {"synth L", "synth R"};
     // Beyond one period, the time a message sent from another thread may take to reach the ring;
     // a message later than that goes out at the start of the cycle, and counts as late.
     static constexpr std::int64_t kLatenessAllowanceUs = 2000;
@@ -81,12 +91,19 @@ public:
     void CloseInput(int nHandle) override;
     IEngineClock* OutputClock(int nHandle) override;
     IEngineClock* AudioClock() override { return this; }
+    IAudioHost* AudioHost() override { return this; }
 
     // The clock: the engine runs in the process cycle, and input reaches it there.
     void Attach(IClockClient* pClient) override;
     void Detach(IClockClient* pClient) override;
     void Wake() override {}
     bool IsAudioClock() const override { return true; }
+
+    // The host of sound: the source renders in the process cycle, after the engine.
+    std::int64_t CycleSampleRate() override;
+    const void* CycleClock() const override { return this; }
+    bool AttachAudioSource(IAudioSource* pSource) override;
+    void DetachAudioSource(IAudioSource* pSource) override;
 
 private:
     // A message the engine sent during a cycle, at its offset in the cycle.
@@ -113,15 +130,27 @@ private:
     int MakeHandle(int nSlot) const { return m_nGeneration * kMaxOpen + nSlot; }
     int SlotOf(int nHandle) const;
     void WaitForOutputToDrain();
+    // Connects the audio ports to the system's playback ports, left to the first, right to the
+    // second (a single one takes both).
+    void ConnectAudioToPlayback();
+    void UnregisterAudioPorts();
     bool IsTargetOpenElsewhere(int nSlot) const;
 
     static int OnProcess(jack_nframes_t nFrames, void* pArg);
     static void OnShutdown(jack_status_t code, const char* pszReason, void* pArg);
     // The frame the cycle starts at, counted on past the 32 bits JACK gives it.
     ClockTime CycleStartFrame();
+    // The cycle's input: channel and common messages to the open inputs' sinks and the engine,
+    // the clock's real-time bytes to the engine only.
     void ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart);
+    // True when a started input took it.
+    bool DeliverToSinks(DWORD dwMsg, ClockTime nFrame);
+    bool AnyInputStarted() const;
+    void TakeIntoCycle(bool bHeard, ClockTime nFrame, DWORD dwMsg);
     void RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart);
     void WriteOutput(jack_nframes_t nFrames);
+    // The audio source's cycle, into the audio ports.
+    void RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart);
     // A message the engine sends inside its cycle.
     void SendInCycle(const CClockSlice& slice, const TimedMidiEvent& event);
 
@@ -130,6 +159,9 @@ private:
     jack_client_t* m_pClient = nullptr;
     jack_port_t* m_pOutPort = nullptr;
     jack_port_t* m_pInPort = nullptr;
+    // Registered while a source is attached; the process callback reads them once it has read
+    // the source, which is published after them.
+    std::array<jack_port_t*, kAudioPortNames.size()> m_apAudioPorts{};
     int m_nGeneration = 0;
     std::vector<std::string> m_outputs; // the list as last read
     std::vector<std::string> m_inputs;
@@ -155,6 +187,8 @@ private:
 
     // The engine the cycles run, null when none.
     std::atomic<IClockClient*> m_pEngine{nullptr};
+    // The source the cycles render, null when none.
+    std::atomic<IAudioSource*> m_pAudioSource{nullptr};
     std::int64_t m_nSampleRate = 0; // set with the client
     // The process callback's own.
     std::array<TimedInput, kMaxCycleInput> m_cycleInput{};

@@ -3,13 +3,14 @@
 // ALSA sequencer, with the built-in synthesizer put in front of either as output 0; the virtual
 // backend serves tests.
 //
-// Threads: Send may be called from the timer thread and must not allocate or block for long.
+// Threads: Send may be called from the engine's real-time thread and must not allocate or block.
 // Input arrives on a backend thread and goes to the sink given at open, which only posts.
 #pragma once
 
 #include "platform/system/MidiStatus.h"
 #include "platform/system/WinTypes.h"
 
+class IAudioHost;
 class IEngineClock;
 
 #include <array>
@@ -75,6 +76,20 @@ constexpr std::optional<DWORD> ReceivedShortMessage(std::span<const BYTE> bytes)
     return dwMsg;
 }
 
+// The MIDI clock's real-time bytes a backend with an engine's cycle hands the engine (which may
+// follow them) and no sink: the clock itself, start, continue and stop, as the packed message of
+// their one byte. Nothing for any other bytes. Any thread; allocates nothing.
+constexpr std::optional<DWORD> ReceivedClockMessage(std::span<const BYTE> bytes) {
+    namespace Status = MidiStatus;
+    if (bytes.size() != 1)
+        return std::nullopt;
+    const BYTE status = bytes[0];
+    if (status != Status::kClock && status != Status::kStart && status != Status::kContinue &&
+        status != Status::kStop)
+        return std::nullopt;
+    return DWORD{status};
+}
+
 class IMidiInputSink {
 public:
     // A short message (status in bits 0-7, data in 8-15 and 16-23), on any thread. Backends
@@ -112,6 +127,9 @@ public:
     virtual IEngineClock* OutputClock(int /*nHandle*/) { return nullptr; }
     // The backend's own audio clock, whatever output is open; null when it has none.
     virtual IEngineClock* AudioClock() { return nullptr; }
+    // The backend as a host of sound in its audio clock's cycles (the built-in synthesizer
+    // rendered there); null when it cannot host any.
+    virtual IAudioHost* AudioHost() { return nullptr; }
 };
 
 // The backend in use; made on first use by MakeMidiBackend unless a test set one.

@@ -30,6 +30,11 @@ constexpr BYTE kSongSelect = 0xF3;
 constexpr BYTE kSysexEnd = 0xF7;
 // Clock, start, continue, stop, active sensing, reset: one byte each, and up to dozens a second.
 constexpr BYTE kFirstRealTime = 0xF8;
+// The MIDI clock: 24 clocks a beat, and the start, continue and stop of what follows them.
+constexpr BYTE kClock = 0xF8;
+constexpr BYTE kStart = 0xFA;
+constexpr BYTE kContinue = 0xFB;
+constexpr BYTE kStop = 0xFC;
 
 // The status of a channel message of the kind on the channel, 1 to 16.
 constexpr int OnChannel(BYTE kind, int nChannel) {

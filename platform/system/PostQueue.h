@@ -1,6 +1,6 @@
 // The posted-message queue: any thread posts, the user-interface thread drains.
 //
-// Posting must be safe on the timer thread, in JACK's process callback and on a MIDI backend's
+// Posting must be safe on the engine's deadline clock, in JACK's process callback and on a MIDI backend's
 // input thread, where nothing may allocate, wait for the user-interface thread or make a system
 // call on every message. So the queue is a bounded multi-producer ring, and the wake-up is a write
 // to an eventfd that the user-interface thread watches, written only when that thread may be

@@ -8,7 +8,7 @@
 // closing a device first lets what was sent to it go out (the note-offs of a loop just stopped),
 // waiting at most CMidiSenderThread::kDrainTimeout.
 //
-// Threads: as for every backend (MidiBackend.h), Send also from the timer thread and the rest on
+// Threads: as for every backend (MidiBackend.h), Send also from the engine's thread and the rest on
 // the user-interface thread; the messages go out on the sender thread; input arrives on RtMidi's
 // own thread, which hands it to the sink.
 #pragma once

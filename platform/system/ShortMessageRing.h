@@ -1,15 +1,26 @@
 // The ring of short MIDI messages in front of a device whose own thread plays them (the built-in
-// synthesizer's audio thread): the playback step and the user-interface thread send without
-// waiting, and a full ring refuses the message; the sender counts the drop.
+// synthesizer's audio thread): the engine and the user-interface thread send without waiting,
+// and a full ring refuses the message; the sender counts the drop. Each message carries the
+// frame it is due at, so that the reader can play it there.
 //
 // Threads: Push from any thread; Pop from one thread at a time (the device's reader).
 #pragma once
 
 #include "platform/system/BoundedRing.h"
+#include "platform/system/EngineClock.h"
 #include "platform/system/WinTypes.h"
 
 #include <cstddef>
+#include <limits>
 
 inline constexpr std::size_t kShortMessageRingCapacity = 1024; // messages
 
-using CShortMessageRing = CBoundedRing<DWORD, kShortMessageRingCapacity>;
+// Before every frame: due at once, at the start of the next buffer rendered.
+inline constexpr ClockTime kDueAtOnce = std::numeric_limits<ClockTime>::min();
+
+struct TimedShortMessage {
+    ClockTime nFrame = kDueAtOnce; // of the clock the reader renders on
+    DWORD dwMsg = 0;               // status in bits 0-7, data in 8-15 and 16-23
+};
+
+using CShortMessageRing = CBoundedRing<TimedShortMessage, kShortMessageRingCapacity>;

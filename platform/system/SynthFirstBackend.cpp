@@ -1,9 +1,17 @@
 #include "platform/system/SynthFirstBackend.h"
 
+#include "platform/system/AudioHost.h"
+
 CSynthFirstBackend::CSynthFirstBackend(std::shared_ptr<IMidiBackend> pInner, SynthMaker makeSynth)
     : m_pInner(std::move(pInner)), m_makeSynth(std::move(makeSynth)) {}
 
-std::unique_ptr<CFluidSynthDevice> CSynthFirstBackend::OpenSystemSynth() {
+std::unique_ptr<CFluidSynthDevice> CSynthFirstBackend::OpenSystemSynth(IAudioHost* pHost) {
+    // In the host's own cycles each note sounds from the frame the engine gave it; FluidSynth's
+    // driver, a client of its own, would play it at the start of whichever buffer it renders next.
+    if (pHost && pHost->CycleSampleRate() > 0) {
+        if (auto pSynth = CFluidSynthDevice::OpenOn(*pHost))
+            return pSynth;
+    }
     return CFluidSynthDevice::Open(CFluidSynthDevice::Output::Audio);
 }
 
@@ -24,7 +32,8 @@ int CSynthFirstBackend::OpenOutput(int nIndex) {
         // One synthesizer at a time, like a device that only one port can hold.
         if (m_pSynth)
             return -1;
-        m_pSynth = m_makeSynth();
+        m_pSynth = m_makeSynth ? m_makeSynth()
+                               : OpenSystemSynth(m_pInner ? m_pInner->AudioHost() : nullptr);
         return m_pSynth ? kSynthHandle : -1;
     }
     if (!m_pInner || nIndex < kSynthIndex)
@@ -72,7 +81,8 @@ void CSynthFirstBackend::CloseInput(int nHandle) {
 
 IEngineClock* CSynthFirstBackend::OutputClock(int nHandle) {
     if (nHandle == kSynthHandle) {
-        const bool bOnJack = m_pSynth && m_pSynth->AudioDriver() == kJackAudioDriver;
+        const bool bOnJack =
+            m_pSynth && (m_pSynth->Host() || m_pSynth->AudioDriver() == kJackAudioDriver);
         return bOnJack && m_pInner ? m_pInner->AudioClock() : nullptr;
     }
     return m_pInner ? m_pInner->OutputClock(nHandle - kInnerOffset) : nullptr;

@@ -1,6 +1,8 @@
 // The built-in synthesizer as output device 0, in front of the devices of another backend: its
 // outputs follow, one number further on, and its inputs are listed unchanged. So the default
-// output device makes sound on a machine with no synthesizer of the user's own.
+// output device makes sound on a machine with no synthesizer of the user's own. Where the other
+// backend hosts sound in its audio clock's cycles (the native JACK backend), the synthesizer is
+// rendered there, in the engine's own cycle; else it plays through FluidSynth's audio drivers.
 //
 // Threads: as IMidiBackend; Send reaches the synthesizer without waiting (see FluidSynthDevice.h).
 #pragma once
@@ -16,11 +18,12 @@ public:
     using SynthMaker = std::function<std::unique_ptr<CFluidSynthDevice>()>;
 
     // pInner may be null: the synthesizer alone. makeSynth opens the synthesizer, null when it
-    // cannot be had; by default with the system's SoundFonts and audio output.
-    explicit CSynthFirstBackend(std::shared_ptr<IMidiBackend> pInner,
-                                SynthMaker makeSynth = &OpenSystemSynth);
+    // cannot be had; by default (empty) OpenSystemSynth on pInner's audio host.
+    explicit CSynthFirstBackend(std::shared_ptr<IMidiBackend> pInner, SynthMaker makeSynth = {});
 
-    static std::unique_ptr<CFluidSynthDevice> OpenSystemSynth();
+    // With the system's SoundFonts: rendered by pHost where it hosts sound now, else through
+    // the machine's audio output.
+    static std::unique_ptr<CFluidSynthDevice> OpenSystemSynth(IAudioHost* pHost);
 
     // The open synthesizer, null when it is not open. Owner's thread.
     CFluidSynthDevice* Synth() const { return m_pSynth.get(); }
@@ -36,8 +39,9 @@ public:
     int OpenInput(int nIndex, IMidiInputSink* pSink) override;
     bool StartInput(int nHandle) override;
     void CloseInput(int nHandle) override;
-    // The synthesizer plays on the inner backend's audio clock when it renders through JACK (that
-    // backend's server); the inner outputs on their own.
+    // The synthesizer plays on the inner backend's audio clock when it renders through JACK (in
+    // that backend's cycles, or through FluidSynth's driver on its server); the inner outputs on
+    // their own.
     IEngineClock* OutputClock(int nHandle) override;
 
 private:

@@ -1,6 +1,7 @@
 // The bank and the player together: however a loop leaves the bank (deleted, cleared, replaced by
 // an opened song, or the bank itself going), it neither plays nor stays cued, so the engine never
-// reaches a freed loop; and a control note cues by the bank's index as the bank stands.
+// reaches a freed loop; a control note cues by the bank's index as the bank stands, and an
+// incoming Start plays the loop current as it stands.
 #include "core/LoopBank.h"
 
 #include "core/LoopPlayer.h"
@@ -108,6 +109,20 @@ TEST_F(LoopBankRelease, AControlNoteCuesTheLoopAtItsIndexAsTheBankStandsNow) {
     ASSERT_TRUE(m_bank.DeleteCurrentLoop());
     m_player.Input(kCueLoop2);
     EXPECT_EQ(m_player.PlayingLoop(), pBefore) << "the loop that moved down into index 2";
+}
+
+TEST_F(LoopBankRelease, AnIncomingStartPlaysTheLoopThatIsCurrentNow) {
+    constexpr DWORD kClock = 0xF8;
+    constexpr DWORD kStart = 0xFA;
+    m_player.SetFollowClock(true);
+    for (const int d : {2, -3, 1}) { // the last from 3 to 0, going round
+        m_bank.StepLoop(d);
+        m_player.Input(kStart);
+        m_player.Input(kClock);
+        EXPECT_EQ(m_player.PlayingLoop(), &m_bank.CurrentLoop())
+            << "current " << m_bank.CurrentIndex();
+        m_player.Stop();
+    }
 }
 
 } // namespace

@@ -23,14 +23,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -158,18 +160,20 @@ TEST_F(JackNativeBackend, InputArrivesInOrderWithItsFrame) {
     StartServer(CJackServer::kDefaultPeriodFrames);
     if (IsSkipped() || HasFatalFailure())
         return;
+    // Told on JACK's process thread, inside its real-time scope: a fixed array and a count that
+    // publishes each entry, no lock and no allocation. What comes past the array is counted.
+    constexpr std::size_t kCapacity = 16; // messages kept
     struct CRecordingSink final : IMidiInputSink {
-        std::mutex mutex;
-        std::vector<std::pair<DWORD, std::uint64_t>> received;
+        std::array<std::pair<DWORD, std::uint64_t>, kCapacity> received{};
+        std::atomic<std::size_t> nReceived{0};
         void OnShortMessage(DWORD dwMsg) override { OnTimedShortMessage(dwMsg, 0); }
         void OnTimedShortMessage(DWORD dwMsg, std::uint64_t nFrame) override {
-            std::lock_guard lock(mutex);
-            received.emplace_back(dwMsg, nFrame);
+            const std::size_t n = nReceived.load(std::memory_order_relaxed);
+            if (n < kCapacity)
+                received[n] = {dwMsg, nFrame};
+            nReceived.store(n + 1, std::memory_order_release);
         }
-        std::size_t Count() {
-            std::lock_guard lock(mutex);
-            return received.size();
-        }
+        std::size_t Count() const { return nReceived.load(std::memory_order_acquire); }
     } sink;
     CJackMidiSource source(m_pServer->Name());
     ASSERT_TRUE(source.IsOpen());
@@ -199,10 +203,10 @@ TEST_F(JackNativeBackend, InputArrivesInOrderWithItsFrame) {
     std::this_thread::sleep_for(20ms); // nothing more may come
     m_pBackend->CloseInput(nHandle);
     const jack_nframes_t nAfter = jack_frame_time(m_pRecorder->Client());
-    ASSERT_EQ(sink.received.size(), 2u);
+    ASSERT_EQ(sink.Count(), 2u);
     EXPECT_EQ(sink.received[0].first, 0x643C90u);
     EXPECT_EQ(sink.received[1].first, 0x3C80u);
-    for (const auto& [dwMsg, nFrame] : sink.received) {
+    for (const auto& [dwMsg, nFrame] : std::span(sink.received).first(sink.Count())) {
         EXPECT_GE(nFrame, nBefore) << std::hex << dwMsg;
         EXPECT_LE(nFrame, nAfter) << std::hex << dwMsg;
     }

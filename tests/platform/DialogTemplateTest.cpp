@@ -62,7 +62,7 @@ TEST(DialogTemplate, TheSettingsTemplateHasItsControlsInTabOrder) {
     std::string strError;
     ASSERT_TRUE(CDialogTemplate::Load(131, tmpl, strError)) << strError;
     EXPECT_EQ(tmpl.m_strCaption, "Alter MIDI input / output settings");
-    EXPECT_EQ(tmpl.m_cx, 205);
+    EXPECT_EQ(tmpl.m_cx, 321);
     EXPECT_EQ(tmpl.m_cy, 116);
     constexpr int kNone = CDialogTemplate::kNoId;
     ExpectControls(
@@ -86,6 +86,8 @@ TEST(DialogTemplate, TheSettingsTemplateHasItsControlsInTabOrder) {
                   {kNone, EKind::CText, "First control note", 10, 60, 60, 8},
                   {1025, EKind::EditText, "", 15, 71, 50, 12},
                   {1026, EKind::AutoCheckBox, "Echo in->out", 4, 99, 56, 10},
+                  {kNone, EKind::GroupBox, "Sync", 207, 1, 111, 92},
+                  {1027, EKind::AutoCheckBox, "Send MIDI clock", 212, 12, 100, 10},
               });
     const unsigned nNoteFlags = tmpl.FindControl(1025)->nFlags;
     EXPECT_TRUE(nNoteFlags & CDialogTemplate::kReadOnly);

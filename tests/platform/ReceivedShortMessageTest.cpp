@@ -1,6 +1,7 @@
 // What every backend hands its input sink, from the bytes it received: channel and common
 // messages packed as they came, and nothing for sysex, real-time bytes, stray data or a message
-// cut short. Beside it, the lengths and bytes that the backends send by.
+// cut short; the clock's real-time bytes, which go to the engine alone. Beside them, the lengths
+// and bytes that the backends send by.
 #include "platform/system/MidiBackend.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,26 @@ TEST(ReceivedShortMessage, ChannelAndCommonMessagesArePackedAndTheRestDropped) {
     for (const ReceivedCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReceivedShortMessage(c.bytes), c.expected);
+    }
+}
+
+TEST(ReceivedClockMessage, TheClockItsStartContinueAndStopAndNothingElse) {
+    const ReceivedCase cases[] = {
+        {"clock", {0xF8}, 0xF8},
+        {"start", {0xFA}, 0xFA},
+        {"continue", {0xFB}, 0xFB},
+        {"stop", {0xFC}, 0xFC},
+        {"nothing", {}, std::nullopt},
+        {"tick (undefined)", {0xF9}, std::nullopt},
+        {"active sensing", {0xFE}, std::nullopt},
+        {"reset", {0xFF}, std::nullopt},
+        {"song position, a short message", {0xF2, 1, 2}, std::nullopt},
+        {"note-on", {0x90, 60, 64}, std::nullopt},
+        {"clock with a byte after it", {0xF8, 0x3C}, std::nullopt},
+    };
+    for (const ReceivedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReceivedClockMessage(c.bytes), c.expected);
     }
 }
 

@@ -1,29 +1,15 @@
-// Replaces the global allocation functions of the test program that includes this header (in
-// exactly one source file) so a test can count what one thread allocates; the program's other
-// files read the counters through AllocationCounter.h.
+// Counts what one thread allocates, for a test that proves a path allocates nothing. The count
+// is kept by the allocation hook that every test program holds with its real-time checks
+// (support/system/realtime/AllocationHooks.cpp): each malloc, and so each operator new, of a
+// thread whose flag is set adds one.
+//
+// Threads: the flag is each thread's own; the count may be read from any thread.
 #pragma once
 
-#include "support/AllocationCounter.h"
+#include <atomic>
 
-#include <cstdlib>
-#include <new>
-
-void* operator new(std::size_t n) {
-    if (counting_allocator::t_bCount)
-        counting_allocator::g_nAllocations.fetch_add(1);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The replacement new above takes its memory from malloc, so free is the matching release;
-// the compiler cannot see that pairing.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+namespace counting_allocator {
+// Set on a thread to count its allocations.
+extern thread_local constinit bool t_bCount;
+extern std::atomic<int> g_nAllocations;
+} // namespace counting_allocator

@@ -246,6 +246,7 @@ TEST_F(MidiSettings, OkWithAChannelOutOfRangeExplainsAndChangesNothingUntilItIsV
         Edit(d, Dlg::IDC_OUT_CHANNEL)->setText("17");
         Edit(d, Dlg::IDC_IN_CHANNEL)->setText("4");
         dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->setChecked(true);
+        dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_SEND_CLOCK))->setChecked(true);
         CDialogScript::Click(d, IDOK);
         bOpenAfterOk = d.IsOpen();
         nChannelAfterOk = Seq().OutChannel();
@@ -259,6 +260,7 @@ TEST_F(MidiSettings, OkWithAChannelOutOfRangeExplainsAndChangesNothingUntilItIsV
     EXPECT_EQ(Seq().OutChannel(), 16);
     EXPECT_EQ(Seq().InChannel(), 4);
     EXPECT_TRUE(Seq().Echo());
+    EXPECT_TRUE(Seq().SendClock());
 }
 
 TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepChannelsInRange) {
@@ -266,6 +268,7 @@ TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepCh
     Seq().SetInChannel(1);
     Seq().SetStartNote(36);
     Seq().SetEcho(true);
+    Seq().SetSendClock(true);
     m_pWnd->SelectMidiOut(1);
     std::vector<std::string> seen;
     RunDialog([&](CDialog& d) {
@@ -275,6 +278,7 @@ TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepCh
                 std::to_string(List(d, Dlg::IDC_OUTPUT)->currentIndex()),
                 List(d, Dlg::IDC_OUTPUT)->itemText(kOutNone).toStdString()};
         EXPECT_TRUE(dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->isChecked());
+        EXPECT_TRUE(dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_SEND_CLOCK))->isChecked());
         dlg.m_spinOutChannel.Control()->Step(1);
         dlg.m_spinInChannel.Control()->Step(-1);
         seen.push_back(Text(d, Dlg::IDC_OUT_CHANNEL));

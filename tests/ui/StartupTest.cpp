@@ -136,6 +136,7 @@ TEST_F(Startup, SettingsChangedWhileRunningAreFoundAtTheNextStart) {
     seq.SetInChannel(3);
     seq.SetStartNote(48);
     seq.SetEcho(true);
+    seq.SetSendClock(true);
     pWnd->SelectMidiOut(1);
     pWnd->SelectMidiIn(1); // None
     Close();
@@ -149,6 +150,7 @@ TEST_F(Startup, SettingsChangedWhileRunningAreFoundAtTheNextStart) {
     EXPECT_EQ(again.InChannel(), 3);
     EXPECT_EQ(again.StartNote(), 48);
     EXPECT_TRUE(again.Echo());
+    EXPECT_TRUE(again.SendClock());
     EXPECT_EQ(again.OutDevice(), 1);
     EXPECT_EQ(again.InDevice(), 1);
     EXPECT_TRUE(m_midi->IsOpen(1, true));
@@ -206,6 +208,7 @@ TEST_F(Startup, StoredValuesOutsideTheirRangesAreBroughtIntoRange) {
         writer.WriteProfileInt("Settings", "Program", 300);
         writer.WriteProfileInt("Settings", "StartNote", -1);
         writer.WriteProfileInt("Settings", "Echo", 7);
+        writer.WriteProfileInt("MIDI", "SendClock", 2); // only 1 is on
     }
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
@@ -217,6 +220,7 @@ TEST_F(Startup, StoredValuesOutsideTheirRangesAreBroughtIntoRange) {
     EXPECT_EQ(seq.Program(), 127);
     EXPECT_EQ(seq.StartNote(), 0);
     EXPECT_TRUE(seq.Echo());
+    EXPECT_FALSE(seq.SendClock());
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     Close();
 }

@@ -19,12 +19,19 @@ DWORD Off(int note, int channel = 1) {
     return CMidiOut::PackNoteOff(channel, note);
 }
 
-// Records the posted positions, as the note window receives them.
+// Records the posted positions, as the note window receives them. Room is made beforehand: the
+// engine posts from inside its real-time scope, where nothing may allocate.
 class CRecordingSink : public ILoopPositionSink {
 public:
-    std::vector<int> m_positions;
+    static constexpr std::size_t kCapacity = 4096; // positions
 
-    void PostLoopPosition(int nPos) override { m_positions.push_back(nPos); }
+    CRecordingSink() { m_positions.reserve(kCapacity); }
+    void PostLoopPosition(int nPos) override {
+        if (m_positions.size() < kCapacity)
+            m_positions.push_back(nPos);
+    }
+
+    std::vector<int> m_positions;
 };
 
 class Playback : public ::testing::Test {

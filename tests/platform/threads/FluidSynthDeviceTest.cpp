@@ -1,6 +1,8 @@
-// The built-in synthesizer rendered offline: what it sounds like after each kind of message.
+// The built-in synthesizer rendered offline: what it sounds like after each kind of message, and,
+// rendered a cycle at a time by a host, when each note sounds against the frame it was sent at.
 #include "platform/system/FluidSynthDevice.h"
 #include "support/MachineRequirement.h"
+#include "support/system/ManualAudioHost.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +11,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr float kAudible = 1e-3f; // about -60 dB of full scale
 constexpr float kSilent = 1e-5f;  // about -100 dB
-constexpr int kBlockFrames = 64;  // FluidSynth's own block
+constexpr int kBlockFrames = CFluidSynthDevice::kBlockFrames;
 constexpr double kMaxOnsetMs = 5; // from the note-on to the first audible sample
 constexpr int kChurchOrgan = 19;  // General MIDI programs, counted from 0: sustains while held
 constexpr int kFlute = 73;
@@ -28,6 +31,12 @@ DWORD NoteOff(int nNote) {
 }
 DWORD ProgramChange(int nProgram) {
     return static_cast<DWORD>(0xC0 | (nProgram << 8));
+}
+DWORD OnChannel(DWORD dwMsg, int nChannel) {
+    return dwMsg | static_cast<DWORD>(nChannel);
+}
+DWORD ControlChange(int nController, int nValue) {
+    return static_cast<DWORD>(0xB0 | (nController << 8) | (nValue << 16));
 }
 
 class Synth : public ::testing::Test {
@@ -159,5 +168,184 @@ INSTANTIATE_TEST_SUITE_P(Fonts, SynthWithoutSoundFont,
                          ::testing::Values(MissingFontCase{"NoFileThere", false},
                                            MissingFontCase{"AFileThatIsNoSoundFont", true}),
                          [](const auto& test) { return std::string(test.param.pszName); });
+
+// Rendered by a host: a cycle split at the frames of the messages due in it.
+constexpr int kSquareLead = 80; // sounds from the first frames of its block
+constexpr int kReverbSend = 91; // controllers: dry, so that only the notes themselves sound
+constexpr int kChorusSend = 93;
+constexpr int kNote = 60;
+constexpr int kVelocity = 100;
+
+using Stereo = CManualAudioHost::Stereo;
+
+class HostedSynth : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto pSynth = OpenDry(m_host);
+        VX_REQUIRE_SOUNDFONT(pSynth != nullptr);
+        // The sound's own attack: from a note's frame, at the start of a block, to its first
+        // audible sample. The others are measured against it.
+        m_host.AtFrame(m_host.NextFrame(), [&] { pSynth->Send(NoteOn(kNote, kVelocity)); });
+        m_nAttack = FirstAudible(RenderCycles(m_host, kBlockFrames, 8));
+        ASSERT_GE(m_nAttack, 0) << "the note gave no sound";
+    }
+
+    // A synthesizer on the host, a dry lead on the first nChannels channels; null without a
+    // SoundFont.
+    static std::unique_ptr<CFluidSynthDevice> OpenDry(CManualAudioHost& host, int nChannels = 1) {
+        auto pSynth = CFluidSynthDevice::OpenOn(host);
+        for (int nChannel = 0; pSynth && nChannel < nChannels; ++nChannel) {
+            pSynth->Send(OnChannel(ProgramChange(kSquareLead), nChannel));
+            pSynth->Send(OnChannel(ControlChange(kReverbSend, 0), nChannel));
+            pSynth->Send(OnChannel(ControlChange(kChorusSend, 0), nChannel));
+        }
+        return pSynth;
+    }
+    static Stereo RenderCycles(CManualAudioHost& host, std::size_t nFrames, int nCycles) {
+        Stereo sound;
+        for (int i = 0; i < nCycles; ++i)
+            host.RenderCycle(nFrames, sound);
+        return sound;
+    }
+    // The first frame where the sound is audible, or where it differs audibly from before (the
+    // same render without the last note); -1 when nowhere.
+    static long FirstAudible(const Stereo& sound, const Stereo* pBefore = nullptr) {
+        for (std::size_t i = 0; i < sound.left.size(); ++i) {
+            const float fLeft = sound.left[i] - (pBefore ? pBefore->left[i] : 0);
+            const float fRight = sound.right[i] - (pBefore ? pBefore->right[i] : 0);
+            if (std::abs(fLeft) > kAudible || std::abs(fRight) > kAudible)
+                return static_cast<long>(i);
+        }
+        return -1;
+    }
+    // How far after its frame a note's sound began, less the sound's own attack: from 0 to a
+    // block less one, the block it fell in rendered before it came.
+    void ExpectOnTime(long nOnset, long nFrame, const std::string& what) const {
+        ASSERT_GE(nOnset, 0) << what << ": no sound";
+        EXPECT_GE(nOnset - nFrame - m_nAttack, 0) << what << ": sounded before its frame";
+        EXPECT_LT(nOnset - nFrame - m_nAttack, kBlockFrames) << what << ": later than a block";
+    }
+
+    CManualAudioHost m_host;
+    long m_nAttack = -1;
+};
+
+enum class Sent {
+    AtItsFrame,           // inside a slice of the host's clock: the engine, in the cycle
+    InAnotherClocksSlice, // an engine on a clock the host does not render on
+    OutsideAnySlice,      // the user-interface thread
+};
+
+struct OnsetCase {
+    const char* pszName;
+    std::size_t nCycleFrames;
+    long nFrame; // the message's frame, from the first cycle's first
+    Sent sent;
+    long nSoundsFrom; // the frame it should sound from: its own, or the first cycle's start
+};
+
+class HostedSynthOnset : public HostedSynth, public ::testing::WithParamInterface<OnsetCase> {};
+
+TEST_P(HostedSynthOnset, ANoteSoundsWithinABlockOfItsFrame) {
+    const OnsetCase& c = GetParam();
+    CManualAudioHost host;
+    auto pSynth = OpenDry(host);
+    ASSERT_NE(pSynth, nullptr);
+    const ClockTime nFrame = host.NextFrame() + c.nFrame;
+    const auto send = [&] { pSynth->Send(NoteOn(kNote, kVelocity)); };
+    if (c.sent == Sent::AtItsFrame) {
+        host.AtFrame(nFrame, send);
+    } else if (c.sent == Sent::InAnotherClocksSlice) {
+        CManualAudioHost other;
+        other.AtFrame(nFrame, send);
+    } else {
+        send();
+    }
+    constexpr int kCycles = 4;
+    ExpectOnTime(FirstAudible(RenderCycles(host, c.nCycleFrames, kCycles)), c.nSoundsFrom,
+                 c.pszName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, HostedSynthOnset,
+    ::testing::Values(OnsetCase{"AtTheCyclesStart", 256, 0, Sent::AtItsFrame, 0},
+                      OnsetCase{"OneFrameIn", 256, 1, Sent::AtItsFrame, 1},
+                      OnsetCase{"TheFrameBeforeABlock", 256, 63, Sent::AtItsFrame, 63},
+                      OnsetCase{"OnABlock", 256, 64, Sent::AtItsFrame, 64},
+                      OnsetCase{"TheFrameAfterABlock", 256, 65, Sent::AtItsFrame, 65},
+                      OnsetCase{"TheCyclesLastFrame", 256, 255, Sent::AtItsFrame, 255},
+                      OnsetCase{"InALongCycle", 1024, 700, Sent::AtItsFrame, 700},
+                      OnsetCase{"InACycleShorterThanABlock", 32, 20, Sent::AtItsFrame, 20},
+                      OnsetCase{"InALaterCycle", 256, 266, Sent::AtItsFrame, 266},
+                      OnsetCase{"BeforeTheCycle", 256, -100, Sent::AtItsFrame, 0},
+                      OnsetCase{"InAnotherClocksSlice", 256, 200, Sent::InAnotherClocksSlice, 0},
+                      OnsetCase{"OutsideAnySlice", 256, 200, Sent::OutsideAnySlice, 0}),
+    [](const auto& test) { return std::string(test.param.pszName); });
+
+// Several messages in one cycle, each on a channel of its own: each note's sound begins where
+// the render with it differs from the render without it, within a block of its own frame.
+TEST_F(HostedSynth, SeveralNotesInOneCycleEachSoundFromTheirOwnFrame) {
+    constexpr std::size_t kCycleFrames = 1024;
+    constexpr std::array<long, 5> kFrames = {100, 300, 301, 650, 1000};
+    const auto render = [&](std::size_t nNotes) {
+        CManualAudioHost host;
+        auto pSynth = OpenDry(host, static_cast<int>(kFrames.size()));
+        EXPECT_NE(pSynth, nullptr);
+        for (std::size_t i = 0; pSynth && i < nNotes; ++i)
+            host.AtFrame(host.NextFrame() + kFrames[i], [&] {
+                pSynth->Send(OnChannel(NoteOn(kNote, kVelocity), static_cast<int>(i)));
+            });
+        // The next cycle too: the last note's block ends there.
+        return RenderCycles(host, kCycleFrames, 2);
+    };
+    Stereo before = render(0);
+    ASSERT_EQ(FirstAudible(before), -1);
+    for (std::size_t i = 0; i < kFrames.size(); ++i) {
+        Stereo with = render(i + 1);
+        ExpectOnTime(FirstAudible(with, &before), kFrames[i], "note " + std::to_string(i));
+        before = std::move(with);
+    }
+}
+
+TEST_F(HostedSynth, RendersAtTheHostsRateUntilItIsClosed) {
+    constexpr std::int64_t kOtherRate = 96000;
+    CManualAudioHost host(kOtherRate);
+    auto pSynth = CFluidSynthDevice::OpenOn(host);
+    ASSERT_NE(pSynth, nullptr);
+    EXPECT_EQ(pSynth->SampleRate(), static_cast<double>(kOtherRate));
+    EXPECT_EQ(pSynth->Host(), &host);
+    EXPECT_EQ(pSynth->AudioDriver(), "");
+    EXPECT_TRUE(host.HasSource());
+    // A host renders one source at a time.
+    EXPECT_EQ(CFluidSynthDevice::OpenOn(host), nullptr);
+    pSynth.reset();
+    EXPECT_FALSE(host.HasSource());
+    CManualAudioHost noServer(0);
+    EXPECT_EQ(CFluidSynthDevice::OpenOn(noServer), nullptr);
+    EXPECT_FALSE(noServer.HasSource());
+}
+
+// The host renders on a thread of its own while the user-interface thread sends: nothing is
+// lost, and what was sent is heard.
+TEST_F(HostedSynth, MessagesFromAnotherThreadReachTheRenderingThread) {
+    constexpr std::size_t kCycleFrames = 256;
+    constexpr int kCycles = 400;
+    constexpr int kNotes = 100;
+    CManualAudioHost host;
+    auto pSynth = OpenDry(host);
+    ASSERT_NE(pSynth, nullptr);
+    Stereo sound;
+    std::thread audio([&] {
+        for (int i = 0; i < kCycles; ++i)
+            host.RenderCycle(kCycleFrames, sound);
+    });
+    for (int i = 0; i < kNotes; ++i) {
+        pSynth->Send(NoteOn(kNote + i % 12, kVelocity));
+        pSynth->Send(NoteOff(kNote + i % 12));
+    }
+    audio.join();
+    EXPECT_EQ(pSynth->DroppedCount(), 0u);
+    EXPECT_GE(FirstAudible(sound), 0);
+}
 
 } // namespace

@@ -3,7 +3,7 @@
 // and counts, and draining waits for what was pushed before it, but no longer than its bound.
 #include "platform/system/MidiSenderThread.h"
 
-#include "support/AllocationCounter.h"
+#include "support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,13 @@
 // The synthesizer as output device 0 in front of another backend's devices.
 #include "platform/system/SynthFirstBackend.h"
 #include "support/MachineRequirement.h"
+#include "support/system/ManualAudioHost.h"
+#include "support/system/ManualClock.h"
 #include "support/system/VirtualMidiBackend.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,6 +87,44 @@ TEST(SynthFirstAlone, WithNoOtherBackendOnlyTheSynthesizerIsListed) {
     EXPECT_EQ(backend.InputCount(), 0);
     EXPECT_EQ(backend.OpenOutput(1), -1);
     EXPECT_EQ(backend.OpenInput(0, nullptr), -1);
+}
+
+// A backend with no devices that hosts sound in the cycles of its audio clock, as the native
+// JACK backend does.
+class CHostingBackend final : public IMidiBackend {
+public:
+    int OutputCount() override { return 0; }
+    bool OutputName(int, std::string&) override { return false; }
+    int OpenOutput(int) override { return -1; }
+    void Send(int, DWORD) override {}
+    void CloseOutput(int) override {}
+    int InputCount() override { return 0; }
+    bool InputName(int, std::string&) override { return false; }
+    int OpenInput(int, IMidiInputSink*) override { return -1; }
+    bool StartInput(int) override { return false; }
+    void CloseInput(int) override {}
+    IEngineClock* AudioClock() override { return &m_clock; }
+    IAudioHost* AudioHost() override { return &m_host; }
+
+    CManualClock m_clock{CManualClock::Kind::Audio};
+    CManualAudioHost m_host;
+};
+
+TEST(SynthFirstOnAHost, TheSynthesizerRendersInTheHostsCyclesAndPlaysOnItsClock) {
+    auto pInner = std::make_shared<CHostingBackend>();
+    CSynthFirstBackend backend(pInner);
+    const int nHandle = backend.OpenOutput(0);
+    VX_REQUIRE_SOUNDFONT(nHandle >= 0);
+    ASSERT_NE(backend.Synth(), nullptr);
+    EXPECT_EQ(backend.Synth()->Host(), &pInner->m_host);
+    EXPECT_TRUE(pInner->m_host.HasSource());
+    EXPECT_EQ(backend.OutputClock(nHandle), &pInner->m_clock);
+    backend.Send(nHandle, 0x643C90);
+    CManualAudioHost::Stereo sound;
+    pInner->m_host.RenderCycle(1024, sound);
+    EXPECT_GT(*std::max_element(sound.left.begin(), sound.left.end()), 1e-3f);
+    backend.CloseOutput(nHandle);
+    EXPECT_FALSE(pInner->m_host.HasSource());
 }
 
 } // namespace

@@ -70,7 +70,16 @@ void CManualClock::Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedIn
         this, m_kind == Kind::Deadline ? CClockSlice::Kind::Moment : CClockSlice::Kind::Cycle,
         nStart, nEnd, nUnits, input);
     const CClockSlice::CRunning running(slice);
+    slice.SetTransport(m_pTransport);
     m_bRunning = true;
     m_nNext = m_pClient->OnSlice(slice);
+    if (m_pTransport) {
+        // As JACK asks its timebase master, after the cycle, for the next one's first frame.
+        MusicalPosition lead;
+        const bool bLeads = m_pTransport->Lead() == TransportLead::Leading;
+        if (bLeads)
+            lead = m_pClient->MusicAt(nEnd);
+        m_pTransport->EndCycle(nEnd - nStart, bLeads ? &lead : nullptr);
+    }
     m_bRunning = false;
 }

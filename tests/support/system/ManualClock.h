@@ -5,7 +5,8 @@
 // it stands, so a command takes effect before the call that gave it returns. As an audio clock
 // its time is frames: RunCycle runs one cycle of so many frames with the input given, and what
 // the client sends during it is recorded at its frame by a backend that asks the slice
-// (tests/support/system/VirtualMidiBackend.h does).
+// (tests/support/system/VirtualMidiBackend.h does). An audio clock may have a transport driven by
+// hand too (CManualTransport).
 //
 // While one lives it is the installed timer clock (SetTimerClock), so sequencers made meanwhile
 // play on it when their output has no audio clock of its own.
@@ -14,6 +15,7 @@
 #pragma once
 
 #include "platform/system/EngineClock.h"
+#include "support/system/ManualTransport.h"
 
 #include <cstdint>
 #include <span>
@@ -51,12 +53,16 @@ public:
     void Detach(IClockClient* pClient) override;
     void Wake() override;
     bool IsAudioClock() const override { return m_kind == Kind::Audio; }
+    // An audio clock's transport from now on (null: none); it must outlive its use here.
+    void SetTransport(CManualTransport* pTransport) { m_pTransport = pTransport; }
+    ITransport* Transport() override { return m_pTransport; }
 
 private:
     void Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedInput> input);
 
     Kind m_kind;
     IClockClient* m_pClient = nullptr;
+    CManualTransport* m_pTransport = nullptr;
     ClockTime m_nNow = 0;
     ClockTime m_nNext = kNever;
     bool m_bRunning = false;

@@ -6,8 +6,10 @@
 #include "platform/system/EngineClock.h"
 #include "platform/system/MidiBackend.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 struct RecordedMessage {
@@ -54,6 +56,22 @@ public:
     void CloseInput(int nHandle) override;
 
 private:
+    // The backend's lock: a spin on an atomic flag, not a mutex, so that an engine sending from
+    // inside a real-time scope meets no blocking lock the test programs' checks would count as its
+    // own fault (the device stands in for one that takes the message at once). Held briefly; a
+    // test reading the record holds it for the length of a copy.
+    class CSpinLock {
+    public:
+        void lock() {
+            while (m_flag.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        void unlock() { m_flag.clear(std::memory_order_release); }
+
+    private:
+        std::atomic_flag m_flag;
+    };
+
     struct Device {
         std::string name;
         bool bRefuseOpen = false;
@@ -70,7 +88,7 @@ private:
     // The output listed at nIndex now, or -1. Under m_mutex.
     int ListedOutput(int nIndex) const;
 
-    std::mutex m_mutex;
+    CSpinLock m_mutex;
     std::vector<Device> m_outputs;
     std::vector<Device> m_inputs;
 };

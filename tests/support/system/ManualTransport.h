@@ -1,0 +1,55 @@
+// A transport driven by hand, for tests of following and leading one: what JACK's transport does,
+// cycle by cycle, on a hand-driven audio clock (CManualClock::SetTransport). Between cycles the
+// test rolls, stops or locates it, or puts another program in as timebase master at a tempo; the
+// engine's requests take effect at the next cycle, as JACK's do. While the engine leads, the
+// clock asks it after each cycle where its music stands at the next one's first frame, and that
+// is the transport's bar and beat from then on.
+//
+// Threads: the test's.
+#pragma once
+
+#include "platform/system/Transport.h"
+
+#include <cstdint>
+
+class CManualTransport final : public ITransport {
+public:
+    explicit CManualTransport(std::int64_t nSampleRate);
+
+    // As another program would: rolling or not from the next cycle, or at a frame.
+    void Roll(bool bRolling) { m_bRolling = bRolling; }
+    void Locate(std::int64_t nFrame) { m_nFrame = nFrame; }
+    // Another program as timebase master, its bar 1 at the transport's frame 0 and its tempo
+    // steady; a tempo of 0 takes it away.
+    void SetOtherMaster(double dBeatsPerMinute);
+
+    // The requests the engine made, counted.
+    int StartRequests() const { return m_nStartRequests; }
+    int StopRequests() const { return m_nStopRequests; }
+    // What the engine told as master after the last cycle.
+    const MusicalPosition& LastLeadPosition() const { return m_lead; }
+
+    // The clock's: the cycle of nFrames is over, and what the engine told as master of the next
+    // (null when it is not asked).
+    void EndCycle(std::int64_t nFrames, const MusicalPosition* pLead);
+
+    TransportState State() const override;
+    void RequestStart() override;
+    void RequestStop() override;
+    void SetLead(bool bLead) override;
+    TransportLead Lead() const override { return m_leadState; }
+
+private:
+    std::int64_t m_nSampleRate;
+    bool m_bRolling = false;
+    std::int64_t m_nFrame = 0;
+    double m_dOtherMasterTempo = 0;
+    bool m_bWantLead = false;
+    TransportLead m_leadState = TransportLead::Off;
+    MusicalPosition m_lead;
+    bool m_bLeadValid = false;
+    int m_nStartRequests = 0;
+    int m_nStopRequests = 0;
+    bool m_bStartAsked = false;
+    bool m_bStopAsked = false;
+};

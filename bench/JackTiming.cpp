@@ -10,9 +10,11 @@
 //   - IOI error: each interval between two neighbouring steps' onsets against the exact step
 //     (frames: p50, p99, max). Where the step is not a whole number of frames (130 BPM: 2769.23)
 //     an interval of whole frames is off by the fraction even when both onsets are exact.
-//   - drift: the last onset against the first plus the exact span of the steps between them, in
-//     the receiver's frames (JACK's frame clock) and in system time (JACK's time of those
-//     frames). The two differ by how far the driver's sample clock strays from the system clock.
+//   - drift: how far the onsets at the end of the run lie from the exact tempo kept from the
+//     first, beside how far those at its start lie (the median of each end's kDriftWindow
+//     onsets, so that a note a skipped cycle moved does not count), in the receiver's frames
+//     (JACK's frame clock) and in system time (JACK's time of those frames). The two differ by
+//     how far the driver's sample clock strays from the system clock.
 //   - missing: steps between the first and last onset with no onset (a cycle the server skipped
 //     loses the MIDI in it). The cycles the server skipped (xruns) are counted by the recorders.
 //
@@ -72,6 +74,10 @@ const std::vector<int> kDefaultPeriods = {64, 256, 1024};
 // the margin is for the steps of the start and the stop.
 constexpr std::size_t kEventsPerStep = 2;
 constexpr std::size_t kEventMargin = 1024;
+// Onsets at each end of a run whose median deviation from the exact tempo gives the drift; a
+// quarter of them in a run too short for two windows.
+constexpr std::size_t kDriftWindow = 32;
+constexpr std::size_t kWindowsInAShortRun = 4;
 
 double FramesPerStep(int nTempo) {
     return kSampleRate * kSecondsPerMinute / (nTempo * kStepsPerBeat);
@@ -146,9 +152,24 @@ struct Figures {
     std::size_t nOffGrid = 0; // onsets not at their step's exact frame
     Spread offGrid;           // |onset - its step's exact frame|, whole frames
     Spread ioi;               // |interval - exact step|, frames
-    double dDriftFrames = 0;  // last onset against first + the exact span, frames
+    double dDriftFrames = 0;  // the end's deviation from the exact tempo less the start's, frames
     double dClockDriftMs = 0; // the same in system time
 };
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The median of the first and of the last values of a run; their difference is its drift.
+double Drift(const std::vector<double>& deviations) {
+    const std::size_t nWindow =
+        std::max<std::size_t>(1, std::min(kDriftWindow, deviations.size() / kWindowsInAShortRun));
+    const auto start = deviations.begin();
+    const auto end = deviations.end();
+    return Median({end - static_cast<std::ptrdiff_t>(nWindow), end}) -
+           Median({start, start + static_cast<std::ptrdiff_t>(nWindow)});
+}
 
 // A client's grid: the frame of its step k after the step of its first onset, from that onset.
 using GridOffset = std::function<std::int64_t(std::int64_t)>;
@@ -169,7 +190,8 @@ Figures Measure(const std::vector<CJackMidiRecorder::Event>& events, int nTempo,
         return f;
     const double dStep = FramesPerStep(nTempo);
     const std::int64_t nFirst = onsets.front();
-    std::vector<double> offGrid, ioi;
+    const double dStepUs = dStep / kSampleRate * kUsPerSecond;
+    std::vector<double> offGrid, ioi, deviations, deviationsUs;
     std::int64_t kLast = 0;
     for (std::size_t i = 0; i < onsets.size(); ++i) {
         const std::int64_t k = std::llround(static_cast<double>(onsets[i] - nFirst) / dStep);
@@ -178,15 +200,17 @@ Figures Measure(const std::vector<CJackMidiRecorder::Event>& events, int nTempo,
         f.nOffGrid += nOff != 0 ? 1 : 0;
         if (i > 0 && k == kLast + 1)
             ioi.push_back(std::abs(static_cast<double>(onsets[i] - onsets[i - 1]) - dStep));
+        const auto dExactSteps = static_cast<double>(k);
+        deviations.push_back(static_cast<double>(onsets[i] - nFirst) - dStep * dExactSteps);
+        deviationsUs.push_back(static_cast<double>(onsetsUs[i] - onsetsUs.front()) -
+                               dStepUs * dExactSteps);
         kLast = k;
     }
     f.nMissing = kLast + 1 - static_cast<std::int64_t>(onsets.size());
     f.offGrid = SpreadOf(offGrid);
     f.ioi = SpreadOf(ioi);
-    const double dSteps = static_cast<double>(kLast);
-    f.dDriftFrames = static_cast<double>(onsets.back() - nFirst) - dStep * dSteps;
-    const double dSpanUs = static_cast<double>(onsetsUs.back() - onsetsUs.front());
-    f.dClockDriftMs = (dSpanUs - dStep / kSampleRate * kUsPerSecond * dSteps) / kUsPerMs;
+    f.dDriftFrames = Drift(deviations);
+    f.dClockDriftMs = Drift(deviationsUs) / kUsPerMs;
     return f;
 }
 

@@ -2,18 +2,22 @@
 // port (native JACK backend), the engine of the main window's sequencer judges each in the JACK
 // cycle it arrives in and echoes it on the output channel through the program's output port, in
 // that cycle, to a recording client; the user-interface thread hears of each message as in the
-// program (Qt's event loop, woken by the posted-message queue; the window flashes its activity). Beside it, in the same run, the same source is connected straight to a second
-// recorder: what JACK itself costs. Latency is counted in the server's frames, from the frame the
-// source wrote a note at to the frame each recorder received it at, and in milliseconds of those
-// frames; p50, p99 and max over the notes.
+// program (Qt's event loop, woken by the posted-message queue; the window flashes its activity).
+// Beside it, in the same run, the same source is connected straight to a second recorder: what JACK
+// itself costs. Latency is counted in the server's frames, from the frame the source wrote a note
+// at to the frame each recorder received it at, and in milliseconds of those frames; p50, p99 and
+// max over the notes.
 //
 // Notes go one at a time, the next only after the last echo was received, so the figures are
 // latency and not queueing. Private JACK servers with the dummy driver at 48 kHz, one per period.
 // On a loaded machine the server may skip a client's cycle (an xrun), and the MIDI of that cycle
 // is gone: such a note is counted as lost and left out of the figures, which are of the notes
-// both recorders received.
+// both recorders received. The cycles the server skipped are counted by the direct recorder.
 //
-//     echo_latency [notes]        (default 1000, at most 4000)
+//     echo_latency [notes] [--load off|on|both]     (default 1000 notes, at most 4000; no load)
+//
+// --load on runs each period beside two busy processes (bench/BusyLoad.h), --load both each way.
+#include "bench/BusyLoad.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
@@ -32,8 +36,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -111,7 +118,10 @@ bool WaitForConnections(jack_client_t* pClient, const std::string& portName, int
     return pPort != nullptr;
 }
 
-bool Run(int nPeriodFrames, std::size_t nNotes) {
+bool Run(int nPeriodFrames, std::size_t nNotes, bool bLoaded) {
+    std::optional<CBusyLoad> load;
+    if (bLoaded)
+        load.emplace();
     CJackServer server(nPeriodFrames);
     if (!server.IsRunning()) {
         std::fprintf(stderr, "JACK server: %s\n", server.Why().c_str());
@@ -134,6 +144,7 @@ bool Run(int nPeriodFrames, std::size_t nNotes) {
     const double dSampleRate = jack_get_sample_rate(direct.Client());
 
     std::size_t nLost = 0;
+    const std::size_t nXrunsBefore = direct.XrunCount();
     {
         CMainWnd wnd;
         if (!wnd.Create(nullptr, kMainTitle, WS_SYSMENU, RECT{0, 0, kScreenWidth, kScreenHeight})) {
@@ -171,8 +182,10 @@ bool Run(int nPeriodFrames, std::size_t nNotes) {
         player.join();
     }
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
-    std::printf("  period %4d frames (%.2f ms), %zu notes\n", nPeriodFrames,
-                nPeriodFrames / dSampleRate * kMsPerSecond, nNotes);
+    const std::size_t nXruns = direct.XrunCount() - nXrunsBefore;
+    std::printf("  period %4d frames (%.2f ms), %zu notes, %s\n", nPeriodFrames,
+                nPeriodFrames / dSampleRate * kMsPerSecond, nNotes,
+                load ? (std::to_string(load->Count()) + " busy processes").c_str() : "no load");
 
     // Each recorder's frame for each note, by the note's identity.
     std::map<std::uint32_t, double> echoFrames, directFrames;
@@ -200,24 +213,35 @@ bool Run(int nPeriodFrames, std::size_t nNotes) {
                 "%zu echoes, %zu direct; "
                 "late %zu, dropped %zu; cycles the server skipped %zu\n",
                 through.size(), nLost, nNotes - directFrames.size(), pBackend->LateCount(),
-                pBackend->DroppedCount(), direct.XrunCount());
+                pBackend->DroppedCount(), nXruns);
     return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t nNotes =
-        std::min(kMaxNotes, argc > 1 ? std::strtoul(argv[1], nullptr, 10) : kDefaultNotes);
-    if (nNotes == 0)
-        return 1;
+    std::size_t nNotes = kDefaultNotes;
+    std::vector<bool> loads{false};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--load") == 0 && i + 1 < argc &&
+            !CBusyLoad::Runs(argv[i + 1]).empty()) {
+            loads = CBusyLoad::Runs(argv[++i]);
+        } else if (const unsigned long n = std::strtoul(argv[i], nullptr, 10); n > 0) {
+            nNotes = std::min<std::size_t>(kMaxNotes, n);
+        } else {
+            std::fprintf(stderr, "usage: echo_latency [notes] [--load off|on|both]\n");
+            return 1;
+        }
+    }
     // The window is never looked at; the timing is of MIDI alone.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     EnsureQtApplication();
     std::printf("input to echo through JACK beside a direct connection, dummy driver\n");
     for (int nPeriod : {64, 256, 1024}) {
-        if (!Run(nPeriod, nNotes))
-            return 1;
+        for (bool bLoaded : loads) {
+            if (!Run(nPeriod, nNotes, bLoaded))
+                return 1;
+        }
     }
     return 0;
 }

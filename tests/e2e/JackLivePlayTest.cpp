@@ -1,12 +1,15 @@
 // End to end, played live: an instrument (a source client of the suite) plays control notes into
 // the program's sequencer through the native JACK backend on a private server with the dummy
-// driver, while the bank plays to a recording client. The recorder sees the cued loop take over
-// exactly at the end of the pass, the stop note end playback with every note switched off, and what
-// is not a control note echoed on the output channel as it was played.
+// driver, at several periods, while the bank plays to a recording client. The engine runs in
+// JACK's cycle, so everything is checked to the frame: the loop started by a control note lays
+// its steps from the frame the note came at, the cued loop takes over at the pass end the cue came
+// before, the stop note switches every note off at its own frame, and what is not a control note
+// is echoed on the output channel at the frame it was played.
 #include "core/Loop.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
+#include "e2e/StepGrid.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MMSystem.h"
@@ -24,13 +27,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <set>
+#include <source_location>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,28 +43,28 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Events = std::vector<CJackMidiRecorder::Event>;
+// A message and the frame it came at.
+using Timed = std::pair<DWORD, std::int64_t>;
 
-// The fastest tempo, for a short test: 60,000,000 / (480 x 8) = 15,625 us a step, 500 ms a pass.
+// The fastest tempo, for a short test: 750 frames a step at 48 kHz, 500 ms a pass.
 constexpr int kTempo = 480;
-constexpr double kUsPerMinute = 60000000;
-constexpr double kUsPerSecond = 1000000;
 constexpr int kInChannel = 1;
 constexpr int kOutChannel = 3;
-constexpr int kStartNote = 48; // 48 cues loop 0, 49 loop 1, 50 is the stop note
-constexpr int kEchoNote = 30;  // below the control range
+constexpr int kOut = kOutChannel - 1; // in a status byte
+constexpr int kStartNote = 48;        // 48 cues loop 0, 49 loop 1, 50 is the stop note
+constexpr int kEchoNote = 30;         // below the control range
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kControlChange = 0xB0;
 constexpr std::uint32_t kKindMask = 0xF0;
-// Both ends of the hand-over are ticks of one timer grid, stamped with their deadlines and
-// written at those deadlines plus a constant latency: at the receiver they are one step apart
-// but for the rounding of each to a frame and the server's estimate of its cycle times.
-constexpr double kFrameTolerance = 2;
+constexpr std::uint32_t kChannelMask = 0x0F;
 constexpr auto kConnectTimeout = 5s;
 // Loose, for a loaded machine; waited out only when something never comes.
 constexpr auto kEventTimeout = 10s;
 // Steps of the stopped loop's grid watched for a note that should not come.
 constexpr int kStepsWatchedAfterStop = 4;
+// Steps of loop 1 heard before the stop note is played.
+constexpr long kStepsOfLoop1 = 4;
 
 // Loop 0: a note over the whole pass and one on the last step, both sounding at the hand-over.
 constexpr int kLongNote0 = 60;
@@ -73,6 +78,9 @@ DWORD Pack(int nStatus, int nData1, int nData2) {
 }
 int Kind(const CJackMidiRecorder::Event& e) {
     return static_cast<int>(e.dwMsg & kKindMask);
+}
+int ChannelOf(const CJackMidiRecorder::Event& e) {
+    return static_cast<int>(e.dwMsg & kChannelMask);
 }
 int NoteOf(const CJackMidiRecorder::Event& e) {
     return static_cast<int>((e.dwMsg >> 8) & 0x7F);
@@ -90,6 +98,11 @@ bool IsLoopNote(const CJackMidiRecorder::Event& e) {
     static const std::set<int> loopNotes{kLongNote0, kLastStepNote0, kEveryStepNote1, kLongNote1};
     return (Kind(e) == kNoteOn || Kind(e) == kNoteOff) && loopNotes.contains(NoteOf(e));
 }
+auto IsNoteOnOf(int nNote) {
+    return [nNote](const CJackMidiRecorder::Event& e) {
+        return IsNoteOn(e) && NoteOf(e) == nNote && ChannelOf(e) == kOut;
+    };
+}
 
 // The first event from index nFrom on that matches, or -1.
 template <class Match> int Find(const Events& events, std::size_t nFrom, Match match) {
@@ -104,8 +117,7 @@ template <class Match> int Find(const Events& events, std::size_t nFrom, Match m
 std::map<std::pair<int, int>, int> Sounding(const Events& events, std::size_t n) {
     std::map<std::pair<int, int>, int> sounding;
     for (std::size_t i = 0; i < n && i < events.size(); ++i) {
-        const auto key =
-            std::make_pair(static_cast<int>(events[i].dwMsg & 0x0F), NoteOf(events[i]));
+        const auto key = std::make_pair(ChannelOf(events[i]), NoteOf(events[i]));
         if (IsNoteOn(events[i]))
             ++sounding[key];
         else if (IsNoteOff(events[i]) && sounding[key] > 0)
@@ -115,20 +127,20 @@ std::map<std::pair<int, int>, int> Sounding(const Events& events, std::size_t n)
     return sounding;
 }
 
-class JackLivePlay : public ::testing::Test {
+class JackLivePlay : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        VX_REQUIRE_JACK_SERVER(m_server);
+        m_pServer = std::make_unique<CJackServer>(GetParam());
+        VX_REQUIRE_JACK_SERVER(*m_pServer);
         EnsureQtApplication();
-        m_pSource = std::make_unique<CJackMidiSource>(m_server.Name());
-        m_pRecorder = std::make_unique<CJackMidiRecorder>(m_server.Name());
+        m_pSource = std::make_unique<CJackMidiSource>(m_pServer->Name());
+        m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
         ASSERT_TRUE(m_pSource->IsOpen() && m_pRecorder->IsOpen());
         m_pBackend = std::make_shared<CJackMidiBackend>();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
         DispatchPostedMessages(); // nothing an earlier test posted reaches this one
-        m_dSampleRate = jack_get_sample_rate(m_pRecorder->Client());
-        m_dFramesPerStep = m_dSampleRate * kUsPerMinute / (kTempo * kStepsPerBeat) / kUsPerSecond;
+        m_nSampleRate = jack_get_sample_rate(m_pRecorder->Client());
 
         // The real window, whose sequencer has an inbox of its own that the input port delivers
         // to.
@@ -161,6 +173,7 @@ protected:
         ASSERT_TRUE(m_pWnd->SelectMidiIn(nIn));
         ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
         ASSERT_TRUE(m_pSource->WaitForConnection(true, kConnectTimeout));
+        m_nXrunsBefore = m_pRecorder->XrunCount();
     }
 
     void TearDown() override {
@@ -171,12 +184,16 @@ protected:
         m_pBackend.reset();
         m_pRecorder.reset();
         m_pSource.reset();
+        m_pServer.reset();
         DispatchPostedMessages();
     }
 
-    void Play(std::initializer_list<std::initializer_list<std::uint8_t>> events) {
+    // Queues the events on the source; the index the first of them has there.
+    std::size_t Play(std::initializer_list<std::initializer_list<std::uint8_t>> events) {
+        const std::size_t nFirst = m_pSource->Queued();
         for (const auto& e : events)
-            ASSERT_TRUE(m_pSource->Play(e));
+            EXPECT_TRUE(m_pSource->Play(e));
+        return nFirst;
     }
 
     // Plays the user-interface thread's part, dispatching what input posts to the sequencer,
@@ -203,130 +220,198 @@ protected:
         });
         return n;
     }
+    // The frame the source wrote its event n at, once it has.
+    std::int64_t WrittenFrame(std::size_t n) {
+        EXPECT_TRUE(PumpUntil([&] { return m_pSource->Written() > n; }));
+        return m_pSource->Written() > n ? m_pSource->WrittenFrame(n) : -1;
+    }
 
-    // For a failure's message: a cycle the server skipped loses that cycle's MIDI.
+    // A cycle the server skipped (an xrun) loses what the clients had in it, the program's input
+    // and output included, or moves it to a later cycle. The frames and messages below are
+    // exact, so a mismatch fails the test, but for one that follows such a cycle: that is
+    // reported and waived, and the test ends skipped with it.
+    std::size_t CyclesSkipped() const { return m_pRecorder->XrunCount() - m_nXrunsBefore; }
     std::string Xruns() const {
-        return "; cycles the server skipped so far: " + std::to_string(m_pRecorder->XrunCount());
+        return "; cycles the server skipped so far: " + std::to_string(CyclesSkipped());
+    }
+    template <class T>
+    void ExpectExact(const T& actual, const T& expected, const std::string& what,
+                     std::source_location where = std::source_location::current()) {
+        if (actual != expected)
+            Mismatch(what + ": " + ::testing::PrintToString(actual) + ", not " +
+                         ::testing::PrintToString(expected),
+                     where);
+    }
+    void ExpectHolds(bool bHolds, const std::string& what,
+                     std::source_location where = std::source_location::current()) {
+        if (!bHolds)
+            Mismatch(what, where);
+    }
+    void Mismatch(const std::string& said, std::source_location where) {
+        if (CyclesSkipped() > 0)
+            m_waived.push_back(said);
+        else
+            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << said << Xruns();
+    }
+    // What was waived, for the skip that ends the test; empty when nothing was.
+    std::string Waived() const {
+        std::string said;
+        for (const std::string& what : m_waived)
+            said += "\n  " + what;
+        return said.empty() ? said : "waived after skipped cycles" + Xruns() + said;
     }
 
     CLoopBank& Bank() const { return m_pWnd->Sequencer().Bank(); }
     const CLoop* PlayingLoop() const { return m_pWnd->Sequencer().PlayingLoop(); }
 
-    std::int64_t FrameOf(const CJackMidiRecorder::Event& e) const {
-        return std::llround(e.dSeconds * m_dSampleRate);
-    }
-
-    CJackServer m_server;
+    std::unique_ptr<CJackServer> m_pServer;
     std::unique_ptr<CJackMidiSource> m_pSource;
     std::unique_ptr<CJackMidiRecorder> m_pRecorder;
     std::shared_ptr<CJackMidiBackend> m_pBackend;
     CMessageBoxScript m_boxes;
     std::unique_ptr<CMainWnd> m_pWnd;
-    double m_dSampleRate = 0;
-    double m_dFramesPerStep = 0;
+    std::int64_t m_nSampleRate = 0;
+    std::size_t m_nXrunsBefore = 0;
+    std::vector<std::string> m_waived;
 };
 
-TEST_F(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEchoed) {
-    const auto isNoteOn = [](int nNote) {
-        return [nNote](const CJackMidiRecorder::Event& e) {
-            return IsNoteOn(e) && NoteOf(e) == nNote &&
-                   static_cast<int>(e.dwMsg & 0x0F) == kOutChannel - 1;
-        };
-    };
+// Ends the test when an awaited event never came: skipped with the reason when the server skipped
+// cycles (its MIDI may be what was lost), failed otherwise.
+#define VX_ASSERT_CAME(nIndex, what)                                                               \
+    do {                                                                                           \
+        if ((nIndex) < 0) {                                                                        \
+            if (CyclesSkipped() > 0)                                                               \
+                GTEST_SKIP() << what << ", lost" << Xruns();                                       \
+            FAIL() << what << Xruns();                                                             \
+        }                                                                                          \
+    } while (false)
 
-    // The first control note starts loop 0 at once: nothing plays.
-    Play({{kNoteOn, kStartNote, 100}});
-    ASSERT_GE(PumpUntilRecorded(0, isNoteOn(kLongNote0)), 0) << "loop 0 never began" << Xruns();
+TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEchoed) {
+    // The first control note starts loop 0 at once, its steps laid from the note's frame: the
+    // loop's first step one step later.
+    const std::size_t nStart = Play({{kNoteOn, kStartNote, 100}});
+    const int nFirst0 = PumpUntilRecorded(0, IsNoteOnOf(kLongNote0));
+    VX_ASSERT_CAME(nFirst0, "loop 0 never began");
     ASSERT_EQ(PlayingLoop(), &Bank().Loop(0));
+    const CStepGrid grid(WrittenFrame(nStart), m_nSampleRate, kTempo);
+    ExpectExact<std::int64_t>(m_pRecorder->Events()[static_cast<std::size_t>(nFirst0)].nFrame,
+                              grid.At(1), "loop 0's first step");
 
     // Loop 1 cued and its key let go (a velocity-0 note-on); the stop note on another channel,
     // which must not stop anything; then a note, its release and a control change to echo.
-    Play({{kNoteOn, kStartNote + 1, 100},
-          {kNoteOn, kStartNote + 1, 0},
-          {kNoteOn | 1, kStartNote + 2, 100},
-          {kNoteOn, kEchoNote, 90},
-          {kNoteOff, kEchoNote, 0},
-          {kControlChange, 7, 100}});
-    const int nFirst1 = PumpUntilRecorded(0, isNoteOn(kEveryStepNote1));
-    ASSERT_GE(nFirst1, 0) << "loop 1 never took over" << Xruns();
+    const std::size_t nCue = Play({{kNoteOn, kStartNote + 1, 100},
+                                   {kNoteOn, kStartNote + 1, 0},
+                                   {kNoteOn | 1, kStartNote + 2, 100},
+                                   {kNoteOn, kEchoNote, 90},
+                                   {kNoteOff, kEchoNote, 0},
+                                   {kControlChange, 7, 100}});
+    const int nFirst1 = PumpUntilRecorded(0, IsNoteOnOf(kEveryStepNote1));
+    VX_ASSERT_CAME(nFirst1, "loop 1 never took over");
     Events events = m_pRecorder->Events();
 
-    // The hand-over: loop 1's first step one step period after loop 0's last, on one grid.
+    // The hand-over, at the first pass end after the cue's frame: loop 0's last step at the
+    // grid's step 32 x m, loop 1's first at the next, both exact.
+    const std::int64_t nPassSteps = kStepsPerBar;
+    const std::int64_t nPassEnd =
+        std::max<std::int64_t>(1, (grid.FirstStepAfter(WrittenFrame(nCue)) + nPassSteps - 1) /
+                                      nPassSteps) *
+        nPassSteps;
     int nLast0 = -1;
     for (int i = nFirst1 - 1; i >= 0 && nLast0 < 0; --i)
-        if (isNoteOn(kLastStepNote0)(events[static_cast<std::size_t>(i)]))
+        if (IsNoteOnOf(kLastStepNote0)(events[static_cast<std::size_t>(i)]))
             nLast0 = i;
-    ASSERT_GE(nLast0, 0) << "loop 0's last step never played" << Xruns();
-    const auto nLastFrame = FrameOf(events[static_cast<std::size_t>(nLast0)]);
-    const auto nFirstFrame = FrameOf(events[static_cast<std::size_t>(nFirst1)]);
-    EXPECT_NEAR(static_cast<double>(nFirstFrame - nLastFrame), m_dFramesPerStep, kFrameTolerance)
-        << "late messages: " << m_pBackend->LateCount() << Xruns();
-    const int nLong1 = Find(events, static_cast<std::size_t>(nLast0), isNoteOn(kLongNote1));
-    ASSERT_GE(nLong1, 0);
-    EXPECT_EQ(FrameOf(events[static_cast<std::size_t>(nLong1)]), nFirstFrame);
+    VX_ASSERT_CAME(nLast0, "loop 0's last step never played");
+    const std::int64_t nLastFrame = events[static_cast<std::size_t>(nLast0)].nFrame;
+    const std::int64_t nFirstFrame = events[static_cast<std::size_t>(nFirst1)].nFrame;
+    ExpectExact(nLastFrame, grid.At(nPassEnd), "loop 0's last step");
+    ExpectExact(nFirstFrame, grid.At(nPassEnd + 1), "loop 1's first step");
+    ExpectExact(nFirstFrame - nLastFrame, grid.At(nPassEnd + 1) - grid.At(nPassEnd),
+                "the hand-over's interval");
+    const int nLong1 = Find(events, static_cast<std::size_t>(nLast0), IsNoteOnOf(kLongNote1));
+    VX_ASSERT_CAME(nLong1, "loop 1's long note never began");
+    EXPECT_EQ(events[static_cast<std::size_t>(nLong1)].nFrame, nFirstFrame);
     // Loop 0 left nothing sounding, and its notes were switched off as it handed over.
     std::map<std::pair<int, int>, int> sounding0;
     for (const auto& [key, nCount] : Sounding(events, static_cast<std::size_t>(nFirst1)))
         if (key.second == kLongNote0 || key.second == kLastStepNote0)
             sounding0[key] = nCount;
-    EXPECT_TRUE(sounding0.empty()) << "loop 0 left notes sounding";
+    ExpectExact(sounding0, {}, "loop 0's notes left sounding");
     for (int i = nLast0; i < nFirst1; ++i) {
         const auto& e = events[static_cast<std::size_t>(i)];
         if (IsLoopNote(e) && IsNoteOff(e)) {
-            EXPECT_EQ(FrameOf(e), nLastFrame) << "a hand-over note-off off the last step";
+            EXPECT_EQ(e.nFrame, nLastFrame) << "a hand-over note-off off the last step";
         }
     }
 
     // Some steps of loop 1, then the stop note and its release.
     ASSERT_TRUE(PumpUntil([&] {
         const Events now = m_pRecorder->Events();
-        return std::count_if(now.begin(), now.end(), isNoteOn(kEveryStepNote1)) >= 4;
-    }));
+        return std::count_if(now.begin(), now.end(), IsNoteOnOf(kEveryStepNote1)) >= kStepsOfLoop1;
+    })) << Xruns();
     ASSERT_EQ(PlayingLoop(), &Bank().Loop(1));
-    Play({{kNoteOn, kStartNote + 2, 100}, {kNoteOn, kStartNote + 2, 0}});
+    const std::size_t nStopNote =
+        Play({{kNoteOn, kStartNote + 2, 100}, {kNoteOn, kStartNote + 2, 0}});
     const auto isLongOff1 = [](const CJackMidiRecorder::Event& e) {
         return IsNoteOff(e) && NoteOf(e) == kLongNote1;
     };
     const int nStop = PumpUntilRecorded(static_cast<std::size_t>(nFirst1), isLongOff1);
-    ASSERT_GE(nStop, 0) << "the stop note did not switch loop 1's long note off" << Xruns();
+    VX_ASSERT_CAME(nStop, "the stop note did not switch loop 1's long note off");
     EXPECT_EQ(PlayingLoop(), nullptr);
     // A few steps of the stopped loop's grid go by, on the server's clock, with nothing of it.
-    const auto nStopFrame = FrameOf(m_pRecorder->Events()[static_cast<std::size_t>(nStop)]);
-    const auto nWatchUntil = nStopFrame + std::llround(kStepsWatchedAfterStop * m_dFramesPerStep);
+    const std::int64_t nStopFrame = WrittenFrame(nStopNote);
+    const auto nWatchUntil = nStopFrame + grid.At(kStepsWatchedAfterStop) - grid.Origin();
     ASSERT_TRUE(PumpUntil([&] {
-        return static_cast<std::int64_t>(jack_frame_time(m_pRecorder->Client())) > nWatchUntil &&
+        return static_cast<std::int64_t>(m_pRecorder->CycleEnd()) > nWatchUntil &&
                m_pSource->Written() == m_pSource->Queued();
     }));
     // The source's last event, the stop note's release, is echoed last of all.
-    ASSERT_GE(PumpUntilRecorded(static_cast<std::size_t>(nStop),
-                                [](const auto& e) {
-                                    return e.dwMsg ==
-                                           Pack(kNoteOn | (kOutChannel - 1), kStartNote + 2, 0);
-                                }),
-              0);
+    const int nLastEcho = PumpUntilRecorded(static_cast<std::size_t>(nStop), [](const auto& e) {
+        return e.dwMsg == Pack(kNoteOn | kOut, kStartNote + 2, 0);
+    });
+    VX_ASSERT_CAME(nLastEcho, "the stop note's release was not echoed");
     events = m_pRecorder->Events();
-    EXPECT_TRUE(Sounding(events, events.size()).empty())
-        << "notes left sounding at the stop" << Xruns();
-    EXPECT_LT(Find(events, static_cast<std::size_t>(nStop) + 1,
-                   [](const auto& e) { return IsLoopNote(e) && IsNoteOn(e); }),
-              0)
-        << "a loop note after the stop";
+    ExpectExact(Sounding(events, events.size()), {}, "notes left sounding at the stop");
 
-    // Everything else, in the order played, on the output channel with its own data: the key
-    // releases of the control notes (velocity-0 note-ons), the note and its release, the control
-    // change; never the control notes themselves, nor anything on another channel.
-    std::vector<DWORD> echoed;
+    // Every note of the loops at the exact frame of a step of the one grid, but for those the
+    // stop switched off, which go at the stop note's frame, and nothing of them after it.
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const auto& e = events[i];
+        if (!IsLoopNote(e))
+            continue;
+        const std::int64_t nFrame = e.nFrame;
+        const bool bAtStop = IsNoteOff(e) && nFrame == nStopFrame;
+        const std::string what =
+            "loop note " + std::to_string(NoteOf(e)) + " at frame " + std::to_string(nFrame);
+        ExpectHolds(bAtStop || grid.IsStepFrame(nFrame),
+                    what + ", neither a step's nor the stop's");
+        if (i > static_cast<std::size_t>(nStop))
+            ExpectHolds(bAtStop, what + ", after the stop's note-offs");
+    }
+    ExpectExact<std::int64_t>(events[static_cast<std::size_t>(nStop)].nFrame, nStopFrame,
+                              "the stop's note-off");
+
+    // Everything else, in the order played, each at the frame it was played at, on the output
+    // channel with its own data: the key releases of the control notes (velocity-0 note-ons), the
+    // note and its release, the control change; never the control notes themselves, nor
+    // anything on another channel.
+    std::vector<Timed> echoed;
     for (const auto& e : events)
         if (!IsLoopNote(e))
-            echoed.push_back(e.dwMsg);
-    constexpr int kOut = kOutChannel - 1;
-    const std::vector<DWORD> expected = {
-        Pack(kNoteOn | kOut, kStartNote + 1, 0), Pack(kNoteOn | kOut, kEchoNote, 90),
-        Pack(kNoteOff | kOut, kEchoNote, 0), Pack(kControlChange | kOut, 7, 100),
-        Pack(kNoteOn | kOut, kStartNote + 2, 0)};
-    EXPECT_EQ(echoed, expected) << Xruns();
+            echoed.emplace_back(e.dwMsg, e.nFrame);
+    const std::vector<Timed> expected = {
+        {Pack(kNoteOn | kOut, kStartNote + 1, 0), WrittenFrame(nCue + 1)},
+        {Pack(kNoteOn | kOut, kEchoNote, 90), WrittenFrame(nCue + 3)},
+        {Pack(kNoteOff | kOut, kEchoNote, 0), WrittenFrame(nCue + 4)},
+        {Pack(kControlChange | kOut, 7, 100), WrittenFrame(nCue + 5)},
+        {Pack(kNoteOn | kOut, kStartNote + 2, 0), WrittenFrame(nStopNote + 1)}};
+    ExpectExact(echoed, expected, "the echoes and their frames");
     EXPECT_EQ(m_pBackend->DroppedCount(), 0u);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+    if (!m_waived.empty())
+        GTEST_SKIP() << Waived();
 }
+
+INSTANTIATE_TEST_SUITE_P(Periods, JackLivePlay, ::testing::Values(64, 256, 1024),
+                         [](const auto& param) { return "Frames" + std::to_string(param.param); });
 
 } // namespace

@@ -2,12 +2,13 @@
 
 #include <jack/midiport.h>
 
-CJackMidiRecorder::CJackMidiRecorder(const std::string& serverName)
-    : m_client(serverName, "vxrec", "in", JackPortIsInput, Process, this) {}
+CJackMidiRecorder::CJackMidiRecorder(const std::string& serverName, std::size_t nCapacity)
+    : m_nCapacity(nCapacity), m_events(std::make_unique<Event[]>(nCapacity)),
+      m_client(serverName, "vxrec", "in", JackPortIsInput, Process, this) {}
 
 std::vector<CJackMidiRecorder::Event> CJackMidiRecorder::Events() const {
     const std::size_t n = m_nEvents.load(std::memory_order_acquire);
-    return {m_events.begin(), m_events.begin() + static_cast<std::ptrdiff_t>(n)};
+    return {m_events.get(), m_events.get() + n};
 }
 
 int CJackMidiRecorder::Process(jack_nframes_t nFrames, void* pArg) {
@@ -24,13 +25,15 @@ int CJackMidiRecorder::Process(jack_nframes_t nFrames, void* pArg) {
         for (std::size_t b = 0; b < event.size && b < 3; ++b)
             dwMsg |= static_cast<std::uint32_t>(event.buffer[b]) << (8 * b);
         const std::size_t n = self->m_nEvents.load(std::memory_order_relaxed);
-        if (n == kCapacity)
-            return 0;
+        if (n == self->m_nCapacity)
+            break;
         const jack_nframes_t nFrame = nBase + event.time;
         self->m_events[n] = {
             nFrame / dSampleRate, dwMsg,
-            static_cast<std::int64_t>(jack_frames_to_time(self->m_client.Client(), nFrame))};
+            static_cast<std::int64_t>(jack_frames_to_time(self->m_client.Client(), nFrame)),
+            nFrame};
         self->m_nEvents.store(n + 1, std::memory_order_release);
     }
+    self->m_nCycleEnd.store(nBase + nFrames, std::memory_order_release);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
+#include "e2e/StepGrid.h"
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
@@ -26,7 +27,11 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <thread>
@@ -40,6 +45,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTempo = 480;
 constexpr auto kConnectTimeout = 5s;
+// The server stopped under a playing loop: a fifth of a pass in, at 480 BPM.
+constexpr auto kPlayedBeforeTheLoss = 100ms;
+constexpr int kStepNote = 60;
+constexpr int kLongNote = 64;
+constexpr int kLongNoteSteps = 16;
+// Steps of the position seen going round on the deadline clock, and how long that may take:
+// 15.6 ms a step, so a few hundred milliseconds is ample on a loaded machine.
+constexpr std::size_t kPositionsSeen = 8;
+constexpr auto kDeadlineClockTimeout = 500ms;
+// Steps heard once the engine is back in JACK's cycle.
+constexpr long kStepsHeardBack = 12;
 constexpr const char* kMidiOutFailure =
     "Vortiplex could not obtain the desired MIDI output device.\n\nThis is normally because some "
     "other program is using it. You should quit the other program and try again, or change MIDI "
@@ -232,23 +248,114 @@ TEST_F(JackNativeBackend, AServerThatFallsSilentIsTakenForGone) {
 
 class JackServerStops : public JackNativeBackend, public ::testing::WithParamInterface<int> {};
 
-// The main window plays a loop to the recorder; the server is stopped under it. The program
-// carries on with None and says so, Play and Stop still return, and once the server is back the
-// recorder can be chosen again.
+// The notes of a loop the recorder holds, checked against the loop's grid and the notes' lengths
+// in steps: each note at a step's exact frame, the run's origin (the frame it was taken up at, a
+// step before its first note) a cycle's first frame, as an engine in JACK's cycle lays them; and
+// none left sounding whose note-off was due before nHeardUntil, the end of the last cycle the
+// recorder ran when the events were read (a later one was cut: the server went, or the events
+// were read before it came).
+struct LoopNotes {
+    long nNoteOns = 0;
+    std::vector<std::string> faults;
+};
+LoopNotes CheckLoopNotes(const std::vector<CJackMidiRecorder::Event>& events,
+                         const std::map<int, int>& lengths, std::int64_t nHeardUntil) {
+    const CStepGrid fromZero(0, CJackServer::kSampleRate, kTempo);
+    LoopNotes checked;
+    std::optional<CStepGrid> grid;
+    std::map<int, std::int64_t> sounding; // note: the step it began at
+    for (const auto& e : events) {
+        const int nNote = static_cast<int>((e.dwMsg >> 8) & 0x7F);
+        const bool bOn = (e.dwMsg & 0xF0) == 0x90 && (e.dwMsg >> 16) != 0;
+        if (!lengths.contains(nNote))
+            continue;
+        const std::string what = "note " + std::to_string(nNote) + (bOn ? " on" : " off") +
+                                 " at frame " + std::to_string(e.nFrame);
+        if (!grid) {
+            grid.emplace(e.nFrame - fromZero.At(1), CJackServer::kSampleRate, kTempo);
+            if (grid->Origin() % CJackServer::kDefaultPeriodFrames != 0)
+                checked.faults.push_back("the run's origin, frame " +
+                                         std::to_string(grid->Origin()) +
+                                         ", is not a cycle's first frame");
+        }
+        const std::int64_t k = grid->StepNear(e.nFrame);
+        if (grid->At(k) != e.nFrame)
+            checked.faults.push_back(what + ", off the grid");
+        if (bOn) {
+            ++checked.nNoteOns;
+            sounding[nNote] = k;
+        } else if (auto it = sounding.find(nNote); it != sounding.end()) {
+            if (k != it->second + lengths.at(nNote))
+                checked.faults.push_back(what + ", of step " + std::to_string(it->second));
+            sounding.erase(it);
+        }
+    }
+    for (const auto& [nNote, k] : sounding) {
+        if (grid->At(k + lengths.at(nNote)) < nHeardUntil)
+            checked.faults.push_back("note " + std::to_string(nNote) + " of step " +
+                                     std::to_string(k) + " left sounding");
+    }
+    return checked;
+}
+
+// The recorder's events and the end of the last cycle it had run before they were read.
+std::pair<std::vector<CJackMidiRecorder::Event>, std::int64_t>
+HeardSoFar(const CJackMidiRecorder& recorder) {
+    const std::int64_t nHeardUntil = recorder.CycleEnd();
+    return {recorder.Events(), nHeardUntil};
+}
+
+// Notes sounding at the end of the events (note-ons left unmatched, by note).
+std::map<int, int> Sounding(const std::vector<CJackMidiRecorder::Event>& events) {
+    std::map<int, int> sounding;
+    for (const auto& e : events) {
+        const int nNote = static_cast<int>((e.dwMsg >> 8) & 0x7F);
+        if ((e.dwMsg & 0xF0) == 0x90 && (e.dwMsg >> 16) != 0)
+            ++sounding[nNote];
+        else if (((e.dwMsg & 0xF0) == 0x80 || (e.dwMsg & 0xF0) == 0x90) && sounding[nNote] > 0)
+            --sounding[nNote];
+    }
+    std::erase_if(sounding, [](const auto& entry) { return entry.second == 0; });
+    return sounding;
+}
+
+// The faults of a check, but for one that follows a cycle the server skipped (it loses or moves
+// the MIDI of that cycle): those are reported and waived.
+void ExpectNoFaults(const LoopNotes& checked, std::size_t nXruns, const char* pszWhen) {
+    if (nXruns == 0) {
+        EXPECT_EQ(checked.faults, std::vector<std::string>()) << pszWhen;
+    } else if (!checked.faults.empty()) {
+        std::printf("%s: %zu faults waived after %zu cycles the server skipped: %s\n", pszWhen,
+                    checked.faults.size(), nXruns,
+                    ::testing::PrintToString(checked.faults).c_str());
+    }
+}
+
+// The main window plays a loop to the recorder; the server is stopped under it in mid-pass. The
+// program carries on with None and says so, the engine plays on the sequencer's deadline clock,
+// and once the server is back the recorder can be chosen again and the engine plays in JACK's
+// cycle again.
 TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBack) {
     StartServer(CJackServer::kDefaultPeriodFrames);
     if (IsSkipped() || HasFatalFailure())
         return;
+    // The sequencer's own clock is the one it falls back on, a real deadline clock.
+    ASSERT_EQ(InstalledTimerClock(), nullptr);
     CMessageBoxScript boxes;
     CMainWnd wnd;
     CSequencer& sequencer = wnd.Sequencer();
     ASSERT_TRUE(wnd.SelectMidiOut(FindOutput(m_pRecorder->PortName())));
     ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
+    // A short note on every step and a longer one every half bar: one of each sounds whenever the
+    // server goes.
+    const std::map<int, int> lengths = {{kStepNote, 1}, {kLongNote, kLongNoteSteps}};
     for (int nStep = 0; nStep < kStepsPerBar; ++nStep)
-        sequencer.CurrentLoop().PutCell(nStep, 60, MakeCell(1, 100));
+        sequencer.CurrentLoop().PutCell(nStep, kStepNote, MakeCell(1, 100));
+    for (int nStep = 0; nStep < kStepsPerBar; nStep += kLongNoteSteps)
+        sequencer.CurrentLoop().PutCell(nStep, kLongNote, MakeCell(kLongNoteSteps, 90));
     sequencer.SetTempo(kTempo);
     sequencer.PlayCurrentLoop();
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(kPlayedBeforeTheLoss);
 
     m_pServer->StopWith(GetParam());
     // libjack cannot close a client of a server that has gone once a new client has failed to
@@ -257,18 +364,35 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     const auto giveUp = Clock::now() + 5s;
     while (m_pBackend->IsConnected() && Clock::now() < giveUp)
         std::this_thread::sleep_for(1ms);
+    const auto [before, nHeardUntil] = HeardSoFar(*m_pRecorder);
+    const std::size_t nXruns = m_pRecorder->XrunCount();
     m_pRecorder.reset();
+    // What the recorder heard before the loss: the loop on its grid, nothing left sounding that
+    // the server's end did not cut.
+    const LoopNotes beforeLoss = CheckLoopNotes(before, lengths, nHeardUntil);
+    EXPECT_GT(beforeLoss.nNoteOns, 0) << "nothing was heard before the loss";
+    ExpectNoFaults(beforeLoss, nXruns, "before the loss");
     ASSERT_TRUE(DispatchUntil([&] { return sequencer.PlayingLoop() == nullptr; }, 5s))
         << "the program did not hear that the server went";
     EXPECT_EQ(sequencer.OutDevice(), static_cast<int>(midiOutGetNumDevs()));
     EXPECT_EQ(sequencer.OutDeviceName(), kNoMidiDeviceItem);
     ASSERT_EQ(boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(boxes.AskedBoxes()[0].text, kMidiOutFailure);
-    // The engine still answers: a loop plays and stops on the None port.
+    // The engine plays on the deadline clock: the loop plays on the None port, its position
+    // going round, and stops.
     sequencer.PlayCurrentLoop();
     EXPECT_EQ(sequencer.PlayingLoop(), &sequencer.CurrentLoop());
-    std::this_thread::sleep_for(50ms);
+    std::set<int> positions;
+    EXPECT_TRUE(DispatchUntil(
+        [&] {
+            positions.insert(sequencer.Player().Position());
+            return positions.size() >= kPositionsSeen;
+        },
+        kDeadlineClockTimeout))
+        << "positions seen: " << ::testing::PrintToString(positions);
+    EXPECT_EQ(sequencer.PlayingLoop(), &sequencer.CurrentLoop());
     sequencer.StopPlaying();
+    EXPECT_EQ(sequencer.PlayingLoop(), nullptr);
 
     ASSERT_TRUE(m_pServer->Restart()) << m_pServer->Why();
     m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
@@ -281,6 +405,33 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     ASSERT_TRUE(DispatchUntil([&] { return !m_pRecorder->Events().empty(); }, 5s));
     EXPECT_EQ(m_pRecorder->Events()[0].dwMsg, CMidiOut::PackNoteOn(1, 62, 80));
     EXPECT_EQ(PortsOf(m_pRecorder->Client(), "Vortiplex").size(), 2u);
+
+    // Back in JACK's cycle: the loop's notes at their exact frames again, its steps laid from a
+    // cycle's first frame.
+    const std::size_t nXrunsBack = m_pRecorder->XrunCount();
+    sequencer.PlayCurrentLoop();
+    const auto countStepNotes = [&] {
+        const auto events = m_pRecorder->Events();
+        return std::count_if(events.begin(), events.end(), [](const auto& e) {
+            return e.dwMsg == CMidiOut::PackNoteOn(1, kStepNote, 100);
+        });
+    };
+    EXPECT_TRUE(DispatchUntil([&] { return countStepNotes() >= kStepsHeardBack; }, 5s));
+    // Read before the stop, whose note-offs go at the frame it is taken, off the grid.
+    const auto [played, nPlayedUntil] = HeardSoFar(*m_pRecorder);
+    sequencer.StopPlaying();
+    // The sign-on note of the restart is the recorder's first event, not the loop's.
+    const std::vector<CJackMidiRecorder::Event> loopPlayed(played.begin() + 1, played.end());
+    const LoopNotes back = CheckLoopNotes(loopPlayed, lengths, nPlayedUntil);
+    EXPECT_GE(back.nNoteOns, kStepsHeardBack);
+    ExpectNoFaults(back, m_pRecorder->XrunCount() - nXrunsBack, "back in JACK's cycle");
+    // And the stop left nothing of it sounding.
+    EXPECT_TRUE(DispatchUntil(
+        [&] {
+            const auto events = m_pRecorder->Events();
+            return Sounding({events.begin() + 1, events.end()}).empty();
+        },
+        5s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, JackServerStops, ::testing::Values(SIGTERM, SIGKILL),

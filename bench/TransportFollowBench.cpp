@@ -50,6 +50,7 @@ constexpr double kMasterTempo = 150;
 constexpr std::int64_t kFramesPerStep = 2400; // at 150 beats a minute, 48 kHz
 constexpr std::int64_t kPositions = 4 * 32;   // steps: four bars to locate in
 constexpr std::uint8_t kNoteOn = 0x90;
+constexpr std::uint8_t kNote = 60;
 constexpr std::uint8_t kVelocity = 100;
 constexpr auto kConnectTimeout = 5s;
 constexpr auto kTrialTimeout = 3s;
@@ -106,7 +107,7 @@ private:
         const std::int64_t nFrame = position.frame;
         const std::int64_t nOffset = StepAtOrAfter(nFrame) - nFrame;
         if (!self->m_bPlayed && nOffset < nFrames) {
-            const std::uint8_t note[] = {kNoteOn, 60, kVelocity};
+            const std::uint8_t note[] = {kNoteOn, kNote, kVelocity};
             jack_midi_event_write(pOut, static_cast<jack_nframes_t>(nOffset), note, sizeof note);
             self->m_bPlayed = true;
         }
@@ -177,7 +178,7 @@ bool Run(int nPeriod, int nTrials, const CSpinLoad* pLoad) {
         CSequencer& sequencer = wnd.Sequencer();
         CLoop& loop = sequencer.CurrentLoop();
         for (int s = 0; s < kStepsPerBar; ++s)
-            loop.PutCell(s, 60, MakeCell(1, kVelocity));
+            loop.PutCell(s, kNote, MakeCell(1, kVelocity));
         const int nOut = FindOutput(ours.PortName());
         if (nOut < 0 || !wnd.SelectMidiOut(nOut) ||
             !ours.WaitForConnection(true, kConnectTimeout) ||

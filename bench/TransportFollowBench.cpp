@@ -8,7 +8,7 @@
 // frame it began to roll: goal the same frame).
 //
 //     transport_follow [--trials N] [--load off|on|both]        (default 40 trials, no load)
-#include "bench/SpinLoad.h"
+#include "bench/BusyLoad.h"
 #include "bench/Spread.h"
 #include "core/Loop.h"
 #include "e2e/JackDevices.h"
@@ -153,7 +153,7 @@ struct Errors {
     std::size_t nLost = 0;
 };
 
-bool Run(int nPeriod, int nTrials, const CSpinLoad* pLoad) {
+bool Run(int nPeriod, int nTrials, const CBusyLoad* pLoad) {
     CJackServer server(nPeriod);
     if (!server.IsRunning()) {
         std::fprintf(stderr, "JACK server: %s\n", server.Why().c_str());
@@ -238,7 +238,7 @@ bool Run(int nPeriod, int nTrials, const CSpinLoad* pLoad) {
     }
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
     std::printf("  period %4d frames (%.2f ms), %d trials; %s\n", nPeriod,
-                nPeriod / kSampleRate * kMsPerSecond, nTrials, CSpinLoad::Describe(pLoad).c_str());
+                nPeriod / kSampleRate * kMsPerSecond, nTrials, CBusyLoad::Describe(pLoad).c_str());
     std::printf("    started at a step: the first step against the frame the transport rolled "
                 "(goal 0)\n");
     PrintSpread("Vortiplex", SpreadOf(oursErrors.atStep), "frames");
@@ -265,8 +265,8 @@ bool Parse(int argc, char** argv, Options& options) {
             return false;
         if (std::strcmp(pszArg, "--trials") == 0 && std::atoi(pszValue) > 0)
             options.nTrials = std::atoi(pszValue);
-        else if (std::strcmp(pszArg, "--load") == 0 && !CSpinLoad::Runs(pszValue).empty())
-            options.loads = CSpinLoad::Runs(pszValue);
+        else if (std::strcmp(pszArg, "--load") == 0 && !CBusyLoad::Runs(pszValue).empty())
+            options.loads = CBusyLoad::Runs(pszValue);
         else
             return false;
     }
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
     std::printf("the first step after JACK's transport starts, following it at %.0f BPM\n",
                 kMasterTempo);
     for (bool bLoaded : options.loads) {
-        std::optional<CSpinLoad> load;
+        std::optional<CBusyLoad> load;
         if (bLoaded)
             load.emplace();
         for (int nPeriod : {64, 256, 1024})

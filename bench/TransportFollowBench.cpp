@@ -20,6 +20,7 @@
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "platform/windowing/UiThread.h"
+#include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
@@ -138,14 +139,7 @@ std::optional<std::int64_t> NoteOnAfter(const CJackMidiRecorder& recorder, std::
 }
 
 template <class Condition> bool WaitUntil(Condition bDone) {
-    const auto giveUp = Clock::now() + kTrialTimeout;
-    while (!bDone()) {
-        if (Clock::now() >= giveUp)
-            return false;
-        DispatchPostedMessages();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return PumpPostedUntil(bDone, kTrialTimeout);
 }
 
 struct Errors {

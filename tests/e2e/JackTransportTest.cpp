@@ -13,6 +13,7 @@
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "support/MachineRequirement.h"
+#include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
@@ -35,14 +36,7 @@ constexpr double kTicksPerBeat = 1920;
 constexpr int kBeatsPerBar = 4;
 
 template <class Condition> bool WaitUntil(Condition bDone) {
-    const auto giveUp = Clock::now() + kTimeout;
-    while (!bDone()) {
-        if (Clock::now() >= giveUp)
-            return false;
-        DispatchPostedMessages();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return PumpPostedUntil(bDone, kTimeout);
 }
 
 class JackTransport : public ::testing::Test {

@@ -15,6 +15,7 @@
 // tempo the source's own clocks give over their last beat as written (the best a beat can tell).
 //
 //     clock_in [--seconds N] [--trials N] [--load off|on|both]   (10 s a run, 4 trials, no load)
+#include "bench/BenchOptions.h"
 #include "bench/BusyLoad.h"
 #include "bench/Spread.h"
 #include "core/Loop.h"
@@ -37,7 +38,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -359,35 +359,11 @@ bool RunTempo(int nJitter, int nTrials, const CBusyLoad* pLoad) {
     return nFailed == 0;
 }
 
-struct Options {
-    std::chrono::seconds duration{10};
-    int nTrials = 4;
-    std::vector<bool> loads{false};
-};
-
-bool Parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; i += 2) {
-        const char* pszArg = argv[i];
-        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!pszValue)
-            return false;
-        if (std::strcmp(pszArg, "--seconds") == 0 && std::atoi(pszValue) > 0)
-            options.duration = std::chrono::seconds(std::atoi(pszValue));
-        else if (std::strcmp(pszArg, "--trials") == 0 && std::atoi(pszValue) > 0)
-            options.nTrials = std::atoi(pszValue);
-        else if (std::strcmp(pszArg, "--load") == 0 && !CBusyLoad::Runs(pszValue).empty())
-            options.loads = CBusyLoad::Runs(pszValue);
-        else
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!Parse(argc, argv, options)) {
+    BenchOptions options;
+    if (!ParseBenchOptions(argc, argv, options, true, true)) {
         std::fprintf(stderr, "usage: clock_in [--seconds N] [--trials N] [--load off|on|both]\n");
         return 2;
     }

@@ -8,6 +8,7 @@
 // frame it began to roll: goal the same frame).
 //
 //     transport_follow [--trials N] [--load off|on|both]        (default 40 trials, no load)
+#include "bench/BenchOptions.h"
 #include "bench/BusyLoad.h"
 #include "bench/Spread.h"
 #include "core/Loop.h"
@@ -33,7 +34,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -55,6 +55,7 @@ constexpr std::uint8_t kNote = 60;
 constexpr std::uint8_t kVelocity = 100;
 constexpr auto kConnectTimeout = 5s;
 constexpr auto kTrialTimeout = 3s;
+constexpr int kDefaultTrials = 40;
 constexpr auto kBetweenTrials = 20ms;
 constexpr double kMsPerSecond = 1000;
 
@@ -246,32 +247,12 @@ bool Run(int nPeriod, int nTrials, const CBusyLoad* pLoad) {
     return true;
 }
 
-struct Options {
-    int nTrials = 40;
-    std::vector<bool> loads{false};
-};
-
-bool Parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; i += 2) {
-        const char* pszArg = argv[i];
-        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!pszValue)
-            return false;
-        if (std::strcmp(pszArg, "--trials") == 0 && std::atoi(pszValue) > 0)
-            options.nTrials = std::atoi(pszValue);
-        else if (std::strcmp(pszArg, "--load") == 0 && !CBusyLoad::Runs(pszValue).empty())
-            options.loads = CBusyLoad::Runs(pszValue);
-        else
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!Parse(argc, argv, options)) {
+    BenchOptions options;
+    options.nTrials = kDefaultTrials;
+    if (!ParseBenchOptions(argc, argv, options, false, true)) {
         std::fprintf(stderr, "usage: transport_follow [--trials N] [--load off|on|both]\n");
         return 2;
     }

@@ -483,6 +483,29 @@ void CJackMidiBackend::RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart) 
 
 // The transport.
 
+namespace {
+
+// The tick within the beat, to a fraction of a tick where the master gives one: a whole tick is
+// 1/1,920 of a beat, several frames at most tempos, and a position between steps would be off by
+// up to that much.
+double TickInBeat(const jack_position_t& position) {
+#ifdef JACK_TICK_DOUBLE
+    if (position.valid & JackTickDouble)
+        return position.tick_double;
+#endif
+    return position.tick;
+}
+
+void SetTickInBeat(jack_position_t& position, double dTick) {
+    position.tick = static_cast<std::int32_t>(dTick);
+#ifdef JACK_TICK_DOUBLE
+    position.tick_double = dTick;
+    position.valid = static_cast<jack_position_bits_t>(position.valid | JackTickDouble);
+#endif
+}
+
+} // namespace
+
 void CJackMidiBackend::ReadTransport() {
     jack_position_t position;
     const jack_transport_state_t state = jack_transport_query(m_pClient, &position);
@@ -497,7 +520,7 @@ void CJackMidiBackend::ReadTransport() {
     const double dBars = std::max(0, position.bar - 1);
     const double dBeatInBar = std::max(0, position.beat - 1);
     now.dBeats = dBars * position.beats_per_bar + dBeatInBar +
-                 std::max(0, position.tick) / position.ticks_per_beat;
+                 std::max(0.0, TickInBeat(position)) / position.ticks_per_beat;
     now.dBeatsPerMinute = position.beats_per_minute;
 }
 
@@ -556,9 +579,10 @@ void CJackMidiBackend::OnTimebase(jack_transport_state_t, jack_nframes_t,
     pPosition->beats_per_minute = music.dBeatsPerMinute > 0 ? music.dBeatsPerMinute : kDefaultTempo;
     pPosition->bar = static_cast<std::int32_t>(nWholeBeats / ITransport::kBeatsPerBar) + 1;
     pPosition->beat = static_cast<std::int32_t>(nWholeBeats % ITransport::kBeatsPerBar) + 1;
-    pPosition->tick =
-        std::min(static_cast<std::int32_t>((dBeats - dWholeBeats) * ITransport::kTicksPerBeat),
-                 static_cast<std::int32_t>(ITransport::kTicksPerBeat) - 1);
+    // Below the next beat's tick, however the beat's fraction rounds.
+    const double dLastTick = std::nextafter(ITransport::kTicksPerBeat, 0.0);
+    SetTickInBeat(*pPosition,
+                  std::min((dBeats - dWholeBeats) * ITransport::kTicksPerBeat, dLastTick));
     pPosition->bar_start_tick = static_cast<double>(pPosition->bar - 1) * ITransport::kBeatsPerBar *
                                 ITransport::kTicksPerBeat;
 }

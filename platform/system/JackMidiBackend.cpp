@@ -681,6 +681,18 @@ void CJackMidiBackend::ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart) 
             // A clock is the engine's alone: dozens a second would crowd the sinks' rings.
             TakeIntoCycle(AnyInputStarted(), nFrame, *clock);
         }
+        if (const std::optional<DWORD> sync = ReceivedSyncMessage(bytes))
+            DeliverSyncToSinks(*sync);
+    }
+}
+
+// For an engine that follows the clock on another clock than these cycles (an output other than
+// JACK's); a sink with no such engine drops it.
+void CJackMidiBackend::DeliverSyncToSinks(DWORD dwMsg) {
+    for (Input& input : m_inputSlots) {
+        IMidiInputSink* pSink = input.pSink.load();
+        if (pSink && input.bStarted.load())
+            pSink->OnSyncMessage(dwMsg);
     }
 }
 

@@ -164,6 +164,7 @@ private:
     void ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart);
     // True when a started input took it.
     bool DeliverToSinks(DWORD dwMsg, ClockTime nFrame);
+    void DeliverSyncToSinks(DWORD dwMsg);
     bool AnyInputStarted() const;
     void TakeIntoCycle(bool bHeard, ClockTime nFrame, DWORD dwMsg);
     void RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart);

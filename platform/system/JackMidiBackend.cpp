@@ -71,6 +71,8 @@ void CJackMidiBackend::WatchCycles() {
     constexpr auto kLook = std::chrono::milliseconds(250);
     std::uint64_t nLastCycles = m_nCycles.load();
     auto lastProgress = std::chrono::steady_clock::now();
+    std::uint64_t nLastRolling = m_nRollingCycles.load();
+    std::uint64_t nLastCalls = m_nTimebaseCalls.load();
     std::unique_lock watchLock(m_watchMutex);
     while (!m_watchWake.wait_for(watchLock, kLook, [this] { return m_bWatchEnd; })) {
         const std::uint64_t nCycles = m_nCycles.load();
@@ -81,14 +83,30 @@ void CJackMidiBackend::WatchCycles() {
         } else if (now - lastProgress >= kSilentServerLimit) {
             ServerGone();
         }
-        if (m_lead.load() == TransportLead::Waiting && !m_bServerGone.load()) {
-            // Never waited for: the user-interface thread may hold the lock while it waits for
-            // cycles, and a server gone silent is this thread's to notice.
-            watchLock.unlock();
-            if (std::unique_lock lock(m_mutex, std::try_to_lock); lock.owns_lock())
-                TryLead();
-            watchLock.lock();
-        }
+        watchLock.unlock();
+        WatchLead(nLastRolling, nLastCalls);
+        watchLock.lock();
+    }
+}
+
+void CJackMidiBackend::WatchLead(std::uint64_t& nLastRolling, std::uint64_t& nLastCalls) {
+    // Two rolling cycles with no call: one may have rolled before the master's first call.
+    constexpr std::uint64_t kRollingWithoutCall = 2;
+    const std::uint64_t nRolling = m_nRollingCycles.load();
+    const std::uint64_t nCalls = m_nTimebaseCalls.load();
+    if (m_lead.load() == TransportLead::Leading && nCalls == nLastCalls &&
+        nRolling - nLastRolling >= kRollingWithoutCall) {
+        // Taken over: the lead is asked for again, conditionally, once the other lets go.
+        TransportLead expected = TransportLead::Leading;
+        m_lead.compare_exchange_strong(expected, TransportLead::Waiting);
+    }
+    nLastRolling = nRolling;
+    nLastCalls = nCalls;
+    if (m_lead.load() == TransportLead::Waiting && !m_bServerGone.load()) {
+        // Never waited for: the user-interface thread may hold the lock while it waits for
+        // cycles, and a server gone silent is this thread's to notice.
+        if (std::unique_lock lock(m_mutex, std::try_to_lock); lock.owns_lock())
+            TryLead();
     }
 }
 
@@ -511,6 +529,8 @@ void CJackMidiBackend::ReadTransport() {
     const jack_transport_state_t state = jack_transport_query(m_pClient, &position);
     TransportState& now = m_transportState;
     now.bRolling = state == JackTransportRolling;
+    if (now.bRolling)
+        m_nRollingCycles.fetch_add(1, std::memory_order_relaxed);
     now.nFrame = position.frame;
     now.bHasBeats = (position.valid & JackPositionBBT) != 0 && position.beats_per_bar > 0 &&
                     position.ticks_per_beat > 0 && position.beats_per_minute > 0;
@@ -562,6 +582,7 @@ void CJackMidiBackend::OnTimebase(jack_transport_state_t, jack_nframes_t,
                                   jack_position_t* pPosition, int, void* pArg) {
     CRealTimeScope realTime;
     auto* self = static_cast<CJackMidiBackend*>(pArg);
+    self->m_nTimebaseCalls.fetch_add(1, std::memory_order_relaxed);
     // As the process callback does, so that Detach waits for this too.
     self->m_bInProcess.store(true, std::memory_order_seq_cst);
     MusicalPosition music;

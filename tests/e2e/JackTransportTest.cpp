@@ -169,4 +169,22 @@ TEST_F(JackTransport, ALeadAskedWhileAnotherLeadsWaitsAndLeadsOnceItLetsGo) {
     EXPECT_EQ(Seq().TransportLeadState(), TransportLead::Off);
 }
 
+// Another program that takes the lead without asking (unconditionally) while the loop plays: the
+// program sees it in the cycles that roll without its timebase callback, waits, leaves the
+// other's transport rolling when playback stops, and leads again once the other lets go.
+TEST_F(JackTransport, ALeadTakenWhilePlayingIsWaitedForAndTakenBackWhenTheOtherLetsGo) {
+    Seq().SetJackTransport(TransportMode::Lead);
+    ASSERT_EQ(Seq().TransportLeadState(), TransportLead::Leading);
+    Seq().PlayCurrentLoop();
+    ASSERT_TRUE(WaitUntil([&] { return Rolling(); }));
+    ASSERT_TRUE(m_pTransport->BecomeMaster(100));
+    EXPECT_TRUE(WaitUntil([&] { return Seq().TransportLeadState() == TransportLead::Waiting; }))
+        << "the lead taken away not seen";
+    Seq().StopPlaying();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(Rolling()) << "the other's transport stopped by a program that no longer leads";
+    ASSERT_TRUE(m_pTransport->ReleaseMaster());
+    EXPECT_TRUE(WaitUntil([&] { return Seq().TransportLeadState() == TransportLead::Leading; }));
+}
+
 } // namespace

@@ -14,21 +14,20 @@ set(VX_MAINTAINER "Tolvenmarck <vortiplex@tolvenmarck.example>" CACHE STRING
 set(_desktop ${PROJECT_SOURCE_DIR}/res/desktop)
 set(_out ${CMAKE_BINARY_DIR}/packaging)
 
-# The screenshot: the control panel with a loop in the grid as the skin preview composes it, at
-# twice the window's size (the window is 512 x 350 pixels), drawn offscreen like every other
-# picture of the build. A sanitized build draws no screenshot: its programs are not the ones
+# The screenshot: the real main window with a phrase in its grid, drawn offscreen at twice its
+# size (the window is 512 x 350 pixels) by the program's own painting, with no MIDI device and its
+# settings in the build tree. A sanitized build draws no screenshot: its programs are not the ones
 # shipped, and the sanitizers' reports at exit would fail the build.
 set(VX_SCREENSHOT_NAME vortiplex-${PROJECT_VERSION}-main.png)
 set(VX_SCREENSHOT_WIDTH 1024)
 set(VX_SCREENSHOT_HEIGHT 700)
 if(VX_SANITIZE STREQUAL "")
-    set(_preview ${_out}/preview)
     add_custom_command(OUTPUT ${_out}/${VX_SCREENSHOT_NAME}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${_preview}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}
         COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-                $<TARGET_FILE:vx_skin_preview> ${_preview}
-        COMMAND ${CMAKE_COMMAND} -E copy ${_preview}/Panel2x.png ${_out}/${VX_SCREENSHOT_NAME}
-        DEPENDS vx_skin_preview
+                $<TARGET_FILE:vx_make_screenshot> ${_out}/${VX_SCREENSHOT_NAME}
+                ${_out}/screenshot-settings.conf
+        DEPENDS vx_make_screenshot
         COMMENT "Drawing the screenshot for the software centres"
         VERBATIM)
     add_custom_target(vx_screenshot ALL DEPENDS ${_out}/${VX_SCREENSHOT_NAME})

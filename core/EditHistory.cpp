@@ -38,18 +38,19 @@ void CEditHistory::OpenCellEdit(const CLoop& loop) {
     m_open = OpenEdit{loop.Id(), {}};
 }
 
+bool CEditHistory::HasNoted(int nStep, int nRow) const {
+    return std::any_of(m_open->cells.begin(), m_open->cells.end(),
+                       [&](const CellChange& c) { return c.nStep == nStep && c.nRow == nRow; });
+}
+
 void CEditHistory::NoteCell(int nStep, int nRow) {
-    if (!m_open)
+    if (!m_open || HasNoted(nStep, nRow))
         return;
     const std::optional<int> nLoop = IndexOf(m_open->nLoopId);
     if (!nLoop)
         return;
-    std::vector<CellChange>& cells = m_open->cells;
-    if (std::any_of(cells.begin(), cells.end(),
-                    [&](const CellChange& c) { return c.nStep == nStep && c.nRow == nRow; }))
-        return;
     const CELL cell = std::as_const(m_sequencer.Bank().Loop(*nLoop)).CellAt(nStep, nRow);
-    cells.push_back({nStep, nRow, cell, cell});
+    m_open->cells.push_back({nStep, nRow, cell, cell});
 }
 
 void CEditHistory::TakeOpenEdit() {
@@ -78,7 +79,9 @@ void CEditHistory::CloseCellEdit() {
 }
 
 void CEditHistory::RecordCell(const CLoop& loop, int nStep, int nRow, CELL before) {
-    TakeOpenEdit();
+    // A cell the open edit has not noted is undone the same before it or after it.
+    if (m_open && m_open->nLoopId == loop.Id() && HasNoted(nStep, nRow))
+        TakeOpenEdit();
     const std::optional<int> nLoop = IndexOf(loop.Id());
     const CELL after = loop.CellAt(nStep, nRow);
     if (!nLoop || after == before)
@@ -164,7 +167,6 @@ void CEditHistory::PasteLoop() {
 void CEditHistory::RecordTempo(int nBefore, int nAfter) {
     if (nBefore == nAfter)
         return;
-    TakeOpenEdit();
     Step step;
     step.kind = Kind::Tempo;
     step.nBefore = nBefore;
@@ -175,7 +177,6 @@ void CEditHistory::RecordTempo(int nBefore, int nAfter) {
 void CEditHistory::RecordProgram(int nBefore, int nAfter) {
     if (nBefore == nAfter)
         return;
-    TakeOpenEdit();
     Step step;
     step.kind = Kind::Program;
     step.nBefore = nBefore;

@@ -43,9 +43,11 @@ public:
 
     // An edit of cells that lasts (a drag, from its press to its release): every cell it is about
     // to write is noted first, and the step is recorded when it closes, with the cells that
-    // differ then. Another edit recorded meanwhile (a delete, a paste) takes what the open edit
-    // changed so far as a step of its own first, so that each step undoes onto the state it was
-    // made from. A loop that is not in the bank records nothing.
+    // differ then. An edit recorded meanwhile that it does not commute with (a paste, a bar, a
+    // loop inserted or deleted, a delete of a cell it noted) takes what the open edit changed so
+    // far as a step of its own first, so that each step undoes onto the state it was made from;
+    // a delete of another cell, or a tempo, is a step before it. A loop that is not in the bank
+    // records nothing.
     void OpenCellEdit(const CLoop& loop);
     void NoteCell(int nStep, int nRow);
     void CloseCellEdit();
@@ -116,6 +118,8 @@ private:
     };
 
     std::optional<int> IndexOf(std::uint64_t nLoopId) const;
+    // Whether the open edit has noted the cell.
+    bool HasNoted(int nStep, int nRow) const;
     // The open edit's changes so far, as a step; the edit stays open for the cells still to come.
     void TakeOpenEdit();
     void Push(Step step);

@@ -343,3 +343,42 @@ TEST_F(EditHistory, AtMostSoMuchMemoryTheOldestGoingFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// Undone into while it plays: a bar less (undoing a bar more) stops the loop first, as the panel's
+// button does, its sounding note switched off; a bar more (undoing a bar less) and cells play on,
+// and the tempo undone re-times it.
+TEST_F(EditHistory, APlayingLoopUndoneIntoStopsOnlyWhenItGetsShorter) {
+    CLoop& loop = Bank().CurrentLoop();
+    loop.PutCell(0, kRow, MakeCell(8, 90));
+    m_seq.PlayCurrentLoop();
+    CManualTimers::Ticks(m_seq.Player(), 2);
+    ASSERT_EQ(m_seq.PlayingLoop(), &loop);
+
+    m_history.LengthenLoop();
+    Draw(1, kRow + 1, MakeCell(1, 30));
+    const int nBefore = m_seq.Tempo();
+    m_seq.StepTempo(+1);
+    m_history.RecordTempo(nBefore, m_seq.Tempo());
+    ASSERT_TRUE(m_history.Undo());
+    EXPECT_EQ(m_seq.Player().Tempo(), nBefore);
+    ASSERT_TRUE(m_history.Undo());
+    EXPECT_EQ(m_seq.PlayingLoop(), &loop) << "cells undone play on";
+    ASSERT_TRUE(m_history.Redo());
+    ASSERT_TRUE(m_history.Undo());
+    ASSERT_TRUE(m_history.Undo());
+    EXPECT_EQ(m_seq.PlayingLoop(), nullptr) << "a bar less stops the loop";
+    EXPECT_EQ(loop.Bars(), 1);
+    const std::vector<DWORD> sent = m_midi.Messages();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back() & 0xFFFF, 0x80u | (kRow << 8)) << "its sounding note switched off";
+
+    m_seq.PlayCurrentLoop();
+    ASSERT_TRUE(m_history.Redo());
+    EXPECT_EQ(loop.Bars(), 2);
+    EXPECT_EQ(m_seq.PlayingLoop(), &loop) << "a bar more plays on";
+    m_seq.StopPlaying();
+}
+
+} // namespace

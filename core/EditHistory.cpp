@@ -302,7 +302,7 @@ std::vector<CEditHistory::CellChange> CEditHistory::CellsCutByShortening(const C
 
 bool CEditHistory::Apply(Step& step, bool bUndo) {
     CLoopBank& bank = m_sequencer.Bank();
-    if (step.nLoop >= 0 && step.nLoop < bank.Count())
+    if (step.nLoop >= 0 && step.nLoop < bank.Count() && step.nLoop != bank.CurrentIndex())
         bank.SelectLoop(step.nLoop);
     switch (step.kind) {
     case Kind::Cells:

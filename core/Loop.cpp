@@ -155,6 +155,7 @@ CLoop::CEngineRead::~CEngineRead() {
 // hold (and it reads what lies beyond its rows as empty anyway). The rows that go are freed once no
 // engine read of them is under way.
 void CLoop::SwapRows(int nBars, Rows& rows) {
+    m_nLastChange = NextRevision();
     auto pRows = std::make_unique<Rows>(std::move(rows));
     if (nBars < Bars())
         m_nBars.store(nBars, std::memory_order_seq_cst);
@@ -183,6 +184,7 @@ void CLoop::AddBar() {
 bool CLoop::RemoveBar() {
     if (Bars() <= 1)
         return false;
+    m_nLastChange = NextRevision();
     m_nBars.store(Bars() - 1, std::memory_order_seq_cst);
     TruncateNotes<true>(*m_pRows, StepCount());
     return true;
@@ -195,6 +197,7 @@ void CLoop::SaveBackup() {
 
 void CLoop::PutCell(int nStep, int nRow, CELL cell) {
     Journal(nStep, nRow);
+    m_nLastChange = NextRevision();
     StoreCell((*m_pRows)[nRow][nStep], cell);
 }
 
@@ -225,6 +228,7 @@ void CLoop::RestoreBackup() {
     if (!m_bBackup)
         return;
     m_bBackup = false;
+    m_nLastChange = NextRevision();
     // Cell by cell, each a store the step may meet; only the cells that differ are stored.
     if (m_ppBackup.IsEmpty()) {
         for (std::size_t i = m_nJournal; i-- > 0;) {

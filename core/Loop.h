@@ -13,6 +13,7 @@
 
 #include "core/Cell.h"
 #include "core/NoteRows.h"
+#include "core/Revision.h"
 
 #include <array>
 #include <atomic>
@@ -58,6 +59,9 @@ public:
     // Never the same for two loops of a run, so that what is kept about a loop elsewhere (where
     // the note editor left it) is never taken for another loop's.
     std::uint64_t Id() const { return m_nId; }
+    // The revision of the loop's last change of cells or length (core/Revision.h); 0 for a loop
+    // never changed since it was made.
+    Revision LastChange() const { return m_nLastChange; }
 
     CLoop& CopyFrom(const CLoop& other);
     void AddBar();
@@ -158,6 +162,7 @@ private:
     void SwapRows(int nBars, Rows& rows);
 
     std::uint64_t m_nId;
+    Revision m_nLastChange = 0;
     std::atomic<int> m_nBars{1};
     // Never null. The engine reads it through m_pRowsShared, the same rows, and counts itself in
     // m_nEngineReads while it does.

@@ -130,9 +130,12 @@ public:
     int Tempo() const { return m_nTempo; }
     void SetTempo(int nTempo);
     int Program() const { return m_nProgram; }
-    void SetProgram(int nProgram) { m_nProgram = nProgram; }
+    void SetProgram(int nProgram);
     int OutChannel() const { return m_player.OutChannel(); }
-    void SetOutChannel(int nChannel) { m_player.SetOutChannel(nChannel); }
+    void SetOutChannel(int nChannel);
+    // The revision of the last change of what a song file keeps: the bank's loops, the tempo, the
+    // program and the output channel (core/Revision.h).
+    Revision LastChange() const;
     int InChannel() const { return m_rules.nInChannel; }
     void SetInChannel(int nChannel);
     // The note that cues loop 0; the loops after it cue on the notes above, and the note after
@@ -171,6 +174,8 @@ private:
     // The transport of the output's clock, led or not as the mode says; the one of a clock given
     // up lets go.
     void ShowTransportTheLead(ITransport* pGivenUp);
+    // A setting a song file keeps took a new value.
+    void NoteSongSettingChanged(int nOld, int nNew);
 
     ISequencerView* m_pView;
     IStartNoteLearner* m_pLearner = nullptr;
@@ -185,6 +190,8 @@ private:
     TransportMode m_transportMode = TransportMode::Off;
     int m_nTempo = kDefaultTempo;
     int m_nProgram = 0;
+    // Of the last change of the tempo, program or output channel.
+    Revision m_nLastChange = 0;
     int m_nOutDevice = 0;
     int m_nInDevice = 0;
     std::string m_strOutDeviceName;

@@ -40,6 +40,8 @@ public:
 
     // An empty one-bar loop.
     CLoop();
+    // An empty loop of nBars bars, 1 or more; std::bad_alloc when the rows cannot be had.
+    explicit CLoop(int nBars);
     // While one lives, loops made on its thread get no rows until Load gives them theirs: a song
     // reader makes each loop only to load it at once, and the rows a loop is made with would
     // be thrown away unseen. Such a loop is loaded, or destroyed, before anything else uses it.
@@ -64,6 +66,10 @@ public:
     Revision LastChange() const { return m_nLastChange; }
 
     CLoop& CopyFrom(const CLoop& other);
+    // The same for a loop that no engine plays and no editor shows (a copy of the bank kept for
+    // writing elsewhere): when its rows are as long as the other's loop they are written in
+    // place, and nothing is allocated.
+    void CopyCellsFrom(const CLoop& other);
     void AddBar();
     // One bar less, the notes that reach past the new end cut there; false, changing nothing,
     // for a loop of one bar.

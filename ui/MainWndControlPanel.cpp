@@ -119,6 +119,8 @@ int CMainWnd::EndPress() {
 void CMainWnd::OnTimer(UINT nIDEvent) {
     if (nIDEvent == kFollowedTempoTimerId)
         OnFollowedTempoTimer();
+    else if (nIDEvent == kAutosaveTimerId || nIDEvent == kAutosaveRetryTimerId)
+        OnAutosaveTimer();
     else
         OnRepeatTimer();
 }

@@ -16,8 +16,9 @@ constexpr const char* kRecoverQuestion =
 constexpr const char* kRecoverFailure =
     "The song you were working on could not be recovered.\n\nIt may be corrupted in some way; "
     "alternatively, you may have run out of memory.";
-constexpr MessageBoxLabels kSaveDiscard{"Save", "Discard"};
-constexpr MessageBoxLabels kRecoverDiscard{"Recover", "Discard"};
+// With their access keys: Alt+S, Alt+D, Alt+R.
+constexpr MessageBoxLabels kSaveDiscard{"&Save", "&Discard"};
+constexpr MessageBoxLabels kRecoverDiscard{"&Recover", "&Discard"};
 constexpr const char* kStateFolderName = "Vortiplex";
 constexpr const char* kAutosaveName = "autosave.Vortiplex";
 } // namespace

@@ -249,6 +249,10 @@ void CSequencer::Close() {
     m_hInbox = nullptr;
 }
 
+MMRESULT CSequencer::OutOpenResult() const {
+    return m_pMidiOut->OpenResult();
+}
+
 void CSequencer::SendOut(DWORD dwMsg) {
     m_pMidiOut->Send(dwMsg);
 }

@@ -22,6 +22,7 @@
 #include "core/LoopBank.h"
 #include "core/LoopPlayer.h"
 #include "platform/system/DeadlineClock.h"
+#include "platform/system/MMSystem.h"
 #include "platform/system/MessageTarget.h"
 #include "platform/system/WinTypes.h"
 
@@ -106,6 +107,8 @@ public:
     // kept in the settings.
     void Close();
     int OutDevice() const { return m_nOutDevice; }
+    // Why the last output device chosen could not be opened (CMidiOut::OpenResult).
+    MMRESULT OutOpenResult() const;
     int InDevice() const { return m_nInDevice; }
     // The devices' names when they were chosen, kept in the settings beside the indexes.
     const std::string& OutDeviceName() const { return m_strOutDeviceName; }

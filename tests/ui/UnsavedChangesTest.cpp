@@ -55,8 +55,9 @@ public:
     CSequencer& Seq() { return m_pWnd->Sequencer(); }
     void Change() { Seq().CurrentLoop().PutCell(0, 60, kNote); }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
-    // As the close box does: the toolkit's close of the window.
-    void Close() { m_pWnd->GetQWidget()->close(); }
+    // As the close box, or a session ending, does: the toolkit's close of the window, true when
+    // it closed (a session ending is cancelled by a window that does not).
+    bool Close() { return m_pWnd->GetQWidget()->close(); }
 };
 
 struct FlagCase {
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, UnsavedFlag, ::testing::ValuesIn(kFlagCases),
 
 TEST_F(UnsavedChanges, CloseAsksOnlyWithChangesAndEachAnswerDoesWhatItSays) {
     // Nothing changed: no question, the window goes.
-    Close();
+    EXPECT_TRUE(Close());
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     EXPECT_EQ(m_pWnd->GetSafeHwnd(), nullptr);
 
@@ -156,7 +157,7 @@ TEST_F(UnsavedChanges, CloseAsksOnlyWithChangesAndEachAnswerDoesWhatItSays) {
             m_dialogs.ChoosePath(path.c_str());
         else if (c.nAnswer == IDYES)
             m_dialogs.Cancel();
-        Close();
+        EXPECT_EQ(Close(), c.bClosed);
         ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
         EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kSaveChanges);
         EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONQUESTION | MB_YESNOCANCEL);

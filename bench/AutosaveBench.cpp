@@ -54,7 +54,7 @@ int main() {
 
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "vx-autosave-bench";
-    CAutosave autosave((folder / "autosave.Vortiplex").string());
+    CAutosave autosave(folder.string());
 
     std::vector<double> first;
     std::vector<double> later;

@@ -6,19 +6,34 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <system_error>
 
 namespace {
 // The folder holds the user's unsaved work: theirs alone.
-void MakeFolderFor(const std::string& strPath) {
-    const std::filesystem::path folder = std::filesystem::path(strPath).parent_path();
+bool MakeFolder(const std::string& strFolder) {
     std::error_code error;
-    if (std::filesystem::create_directories(folder, error))
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    if (std::filesystem::create_directories(strFolder, error))
+        std::filesystem::permissions(strFolder, std::filesystem::perms::owner_all, error);
+    return std::filesystem::is_directory(strFolder, error);
+}
+
+std::string SlotName(int nSlot) {
+    return nSlot == 0 ? std::string("autosave") : "autosave-" + std::to_string(nSlot);
 }
 } // namespace
 
-CAutosave::CAutosave(std::string strPath) : m_strPath(std::move(strPath)) {}
+CAutosave::CAutosave(const std::string& strFolder) {
+    if (strFolder.empty() || !MakeFolder(strFolder))
+        return;
+    for (int nSlot = 0; nSlot < kSlots; ++nSlot) {
+        const std::string strStem = strFolder + "/" + SlotName(nSlot);
+        if (m_slot.TryLock(strStem + ".lock")) {
+            m_strPath = strStem + ".Vortiplex";
+            return;
+        }
+    }
+}
 
 CAutosave::~CAutosave() {
     Wait();
@@ -112,7 +127,6 @@ void CAutosave::Write(Revision nRevision) {
     for (const auto& pLoop : m_copy.m_apLoops)
         loops.push_back(pLoop.get());
     try {
-        MakeFolderFor(m_strPath);
         CSongFile::Save(m_strPath, m_copy.m_nTempo, m_copy.m_nOutChannel, m_copy.m_nProgram, loops);
         m_nWritten.store(nRevision, std::memory_order_release);
     } catch (const std::exception&) {

@@ -1,11 +1,17 @@
 // The autosave: a copy of the song as it is now, written as a song file (the same crash-safe
-// save as Save's) to one place, on a worker thread, so that a long write never holds up the
-// user-interface thread. Start copies the bank's cells on the calling thread (the loops may be
+// save as Save's) into the state folder, on a worker thread, so that a long write never holds up
+// the user-interface thread. Start copies the bank's cells on the calling thread (the loops may be
 // edited or deleted the moment it returns) and hands the copy to the worker. The copy's loops are
 // kept for the next start, so a bank of the same shape is copied into memory already had; where
 // the shape has changed by more than a little, the worker first makes loops of the new shape
 // (memory that is mapped and zeroed costs several times the copy itself) and Start is to be
 // called again once it is done.
+//
+// Each running program has a file of its own there, so that one never offers the work of
+// another that still runs, nor removes it: the first of the slots autosave.Vortiplex,
+// autosave-1.Vortiplex, ... whose lock (autosave.lock, autosave-1.lock, ...) no running process
+// holds. A program that crashed has let go of its lock, and the next one to start takes its slot
+// and finds its file.
 //
 // Threads: every member on the user-interface thread; the worker only writes the copy it was
 // given and says when it is done.
@@ -13,6 +19,7 @@
 
 #include "core/Revision.h"
 #include "file/Song.h"
+#include "platform/system/FileLock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -27,8 +34,11 @@ class CLoop;
 
 class CAutosave {
 public:
-    // strPath: the song file the autosave is, made with its folder when first written.
-    explicit CAutosave(std::string strPath);
+    static constexpr int kSlots = 16;
+
+    // strFolder: where the files are (made, owner only, when missing). With no folder, or no
+    // slot free, there is no autosave: Path() is empty and Start writes nothing.
+    explicit CAutosave(const std::string& strFolder);
     // Waits for a write still going.
     ~CAutosave();
     CAutosave(const CAutosave&) = delete;
@@ -66,6 +76,7 @@ private:
     void CopySong(int nTempo, int nOutChannel, int nProgram, std::span<CLoop* const> loops);
     void RunOnWorker(std::function<void()> job);
 
+    CFileLock m_slot;
     std::string m_strPath;
     // The worker's while it writes, the caller's otherwise.
     CSong m_copy;

@@ -110,8 +110,10 @@ public:
     // A signal asked the program to end: ends as the close box does, with no question; unsaved
     // changes stay in the autosave, written now if it is older than they are.
     void EndOnSignal();
-    // The file the autosave is.
-    static std::string AutosavePath();
+    // The folder of the autosave, the user's state folder's Vortiplex.
+    static std::string AutosaveFolder();
+    // The file the autosave is, empty when there is none.
+    const std::string& AutosavePath() const { return m_autosave.Path(); }
     // Writes the autosave now if it is older than the changes, on the worker; nothing when no
     // changes are unsaved.
     void OnAutosaveTimer();
@@ -221,7 +223,7 @@ private:
     Revision m_nSavedRevision = 0;
     CString m_strSongPath;
     bool m_bEndingOnSignal = false;
-    CAutosave m_autosave{AutosavePath()};
+    CAutosave m_autosave{AutosaveFolder()};
     // Shared by every loop's view, and where the step posts the play position.
     CNoteEditorHost m_noteEditorHost{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
     CLoopViews m_loopViews{&m_noteEditorHost};

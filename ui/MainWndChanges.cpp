@@ -20,12 +20,10 @@ constexpr const char* kRecoverFailure =
 constexpr MessageBoxLabels kSaveDiscard{"&Save", "&Discard"};
 constexpr MessageBoxLabels kRecoverDiscard{"&Recover", "&Discard"};
 constexpr const char* kStateFolderName = "Vortiplex";
-constexpr const char* kAutosaveName = "autosave.Vortiplex";
 } // namespace
 
-std::string CMainWnd::AutosavePath() {
-    const std::string strFolder = UserStateFolder(kStateFolderName);
-    return strFolder.empty() ? std::string() : strFolder + "/" + kAutosaveName;
+std::string CMainWnd::AutosaveFolder() {
+    return UserStateFolder(kStateFolderName);
 }
 
 bool CMainWnd::AskToSaveChanges() {

@@ -233,6 +233,29 @@ TEST_F(UnsavedChanges, AutosaveWrittenAfterAChangeOnlyAndGoneWithASaveOrACleanCl
     EXPECT_FALSE(Exists(m_state.Autosave()));
 }
 
+TEST_F(UnsavedChanges, ASecondProgramHasAnAutosaveOfItsOwnAndLeavesTheFirstOnesAlone) {
+    Change();
+    m_pWnd->OnAutosaveTimer();
+    m_pWnd->WaitForAutosave();
+    ASSERT_TRUE(Exists(m_state.Autosave()));
+    {
+        CCountingMainWnd second;
+        ASSERT_TRUE(second.Create(nullptr, "t", 0, RECT{0, 0, 512, 350}));
+        m_boxes.Clear(); // the device the first one holds, refused
+        EXPECT_EQ(second.AutosavePath(), m_state.Path("state/Vortiplex/autosave-1.Vortiplex"));
+        second.OfferRecovery();
+        EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+        second.Sequencer().SetTempo(77);
+        second.OnAutosaveTimer();
+        second.WaitForAutosave();
+        EXPECT_TRUE(Exists(second.AutosavePath()));
+        m_boxes.Answer(IDNO);
+        second.GetQWidget()->close();
+    }
+    EXPECT_FALSE(Exists(m_state.Path("state/Vortiplex/autosave-1.Vortiplex")));
+    EXPECT_TRUE(Exists(m_state.Autosave()));
+}
+
 TEST_F(UnsavedChanges, RecoveryOfferedWhenAnAutosaveIsThereRecoverOpensItUnsaved) {
     m_pWnd->OfferRecovery();
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());

@@ -38,7 +38,7 @@ void StartWriting(CAutosave& autosave, Revision nRevision, int nTempo,
 
 TEST(Autosave, TheFileIsTheSongAsStartFoundItWhateverComesAfter) {
     CTempDir dir;
-    CAutosave autosave(dir.Path("state/Vortiplex/autosave.Vortiplex"));
+    CAutosave autosave(dir.Path("state/Vortiplex"));
     std::vector<std::unique_ptr<CLoop>> bank;
     for (int i = 0; i < kLoops; ++i)
         bank.push_back(std::make_unique<CLoop>(kBars));

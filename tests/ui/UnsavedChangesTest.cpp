@@ -185,6 +185,31 @@ TEST_F(UnsavedChanges, OpenAsksAboutChangesBeforeItsOwnQuestionAndCancelStopsIt)
     EXPECT_EQ(m_boxes.AskedBoxes()[1].nType, MB_ICONQUESTION | MB_YESNO);
 }
 
+TEST_F(UnsavedChanges, SaveBeforeOpenOrNewSavesThenGoesOn) {
+    const std::string saved = m_state.Path("saved.Vortiplex");
+    Change();
+    m_boxes.Answer(IDYES); // Save
+    m_dialogs.ChoosePath(saved.c_str());
+    m_dialogs.Cancel(); // Open's own dialog, after its question
+    m_boxes.Answer(IDYES);
+    m_pWnd->OnOpenSong();
+    ASSERT_EQ(m_dialogs.AskedDialogs().size(), 2u);
+    EXPECT_TRUE(m_dialogs.AskedDialogs()[1].bOpenFileDialog);
+    EXPECT_EQ(std::as_const(*CSongFile::Open(saved.c_str()).m_apLoops[0]).CellAt(0, 60), kNote);
+    EXPECT_FALSE(m_pWnd->IsModified());
+
+    // New: its Save saves, then the bank is new; the New question is not asked as well.
+    m_boxes.Clear();
+    Seq().CurrentLoop().PutCell(1, 61, kNote);
+    m_boxes.Answer(IDYES);
+    m_dialogs.ChoosePath(saved.c_str());
+    m_pWnd->OnNewSong();
+    EXPECT_EQ(m_boxes.AskedBoxes().size(), 1u);
+    EXPECT_EQ(std::as_const(*CSongFile::Open(saved.c_str()).m_apLoops[0]).CellAt(1, 61), kNote);
+    EXPECT_EQ(std::as_const(Seq().CurrentLoop()).CellAt(1, 61), 0);
+    EXPECT_FALSE(m_pWnd->IsModified());
+}
+
 TEST_F(UnsavedChanges, SaveDialogStartsAtTheLastSongOpenedOrSaved) {
     const std::string path = m_state.Path("song.Vortiplex");
     m_dialogs.ChoosePath(path.c_str());

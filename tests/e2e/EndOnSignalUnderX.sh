@@ -101,9 +101,7 @@ box=$(x_find_window "^Vortiplex$") || fail "the close box asked nothing after a 
 sleep 0.3
 shoot save-changes-question
 xdotool windowactivate --sync "$box" key --clearmodifiers alt+d
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-wait "$app"; status=$?; app=
-[ "$status" -eq 0 ] || fail "exit status $status after Discard"
+x_wait_for_end
 [ -f "$autosave" ] && fail "the autosave outlived a clean close"
 grep -q "^Tempo=241$" "$conf" || fail "the recovered tempo was not the one in force: $(cat "$conf")"
 

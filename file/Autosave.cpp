@@ -59,22 +59,25 @@ Revision CAutosave::WrittenRevision() const {
 
 CAutosave::Started CAutosave::Start(Revision nRevision, int nTempo, int nOutChannel, int nProgram,
                                     std::span<CLoop* const> loops) {
-    if (IsBusy() || m_strPath.empty())
+    if (m_strPath.empty())
         return Started::Busy;
+    if (IsBusy())
+        return m_bPreparing ? Started::Preparing : Started::Busy;
     Wait();
     if (ReshapedBytes(loops) > kCopyAllocationBudget) {
         std::vector<int> bars;
         for (const CLoop* pLoop : loops)
             bars.push_back(pLoop->Bars());
-        RunOnWorker([this, bars = std::move(bars)]() mutable { Prepare(std::move(bars)); });
+        RunOnWorker(true, [this, bars = std::move(bars)]() mutable { Prepare(std::move(bars)); });
         return Started::Preparing;
     }
     CopySong(nTempo, nOutChannel, nProgram, loops);
-    RunOnWorker([this, nRevision] { Write(nRevision); });
+    RunOnWorker(false, [this, nRevision] { Write(nRevision); });
     return Started::Writing;
 }
 
-void CAutosave::RunOnWorker(std::function<void()> job) {
+void CAutosave::RunOnWorker(bool bPreparing, std::function<void()> job) {
+    m_bPreparing = bPreparing;
     m_bBusy.store(true, std::memory_order_release);
     m_worker = std::thread([this, job = std::move(job)] {
         job();

@@ -48,8 +48,8 @@ public:
     bool Exists() const;
     enum class Started {
         Writing,   // the song is copied and being written
-        Preparing, // the worker makes the copy's loops first; call again when it is not busy
-        Busy,      // the worker still writes or prepares: nothing was copied
+        Preparing, // the worker makes the copy's loops first (or still does): call again soon
+        Busy,      // the worker still writes the last copy: nothing was copied
     };
     // A copy of the song, of revision nRevision, to be written on the worker.
     Started Start(Revision nRevision, int nTempo, int nOutChannel, int nProgram,
@@ -74,7 +74,7 @@ private:
     void Prepare(std::vector<int> bars);
     void Write(Revision nRevision);
     void CopySong(int nTempo, int nOutChannel, int nProgram, std::span<CLoop* const> loops);
-    void RunOnWorker(std::function<void()> job);
+    void RunOnWorker(bool bPreparing, std::function<void()> job);
 
     CFileLock m_slot;
     std::string m_strPath;
@@ -82,5 +82,7 @@ private:
     CSong m_copy;
     std::thread m_worker;
     std::atomic<bool> m_bBusy{false};
+    // The worker's job is making the copy's loops, not writing; the caller's.
+    bool m_bPreparing = false;
     std::atomic<Revision> m_nWritten{0};
 };

@@ -68,16 +68,17 @@ void CMainWnd::OnAutosaveTimer() {
 }
 
 void CMainWnd::WriteAutosaveNow() {
-    // A write going may be of an older revision; once it is done, a newer one follows at once.
-    for (;;) {
+    // A write going may be of an older revision, and a bank of a new shape has its copy made on
+    // the worker first: a few rounds at most, each waited out.
+    constexpr int kRounds = 3;
+    for (int nRound = 0; nRound < kRounds && !m_autosave.Path().empty(); ++nRound) {
         m_autosave.Wait();
         const Revision nNow = m_sequencer.LastChange();
         if (m_autosave.WrittenRevision() == nNow)
             return;
         const std::vector<CLoop*> loops = m_sequencer.Bank().Loops();
-        const CAutosave::Started started = m_autosave.Start(
-            nNow, m_sequencer.Tempo(), m_sequencer.OutChannel(), m_sequencer.Program(), loops);
-        if (started == CAutosave::Started::Writing) {
+        if (m_autosave.Start(nNow, m_sequencer.Tempo(), m_sequencer.OutChannel(),
+                             m_sequencer.Program(), loops) == CAutosave::Started::Writing) {
             m_autosave.Wait();
             return;
         }

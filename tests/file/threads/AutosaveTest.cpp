@@ -16,7 +16,9 @@
 namespace {
 
 constexpr int kLoops = 6;
-constexpr int kBars = 40; // with kLoops, more than the copy may make on the calling thread
+constexpr int kBars = 100; // with kLoops, more than the copy may make on the calling thread
+static_assert(std::size_t{kLoops} * kBars * kNotes * kStepsPerBar * sizeof(CELL) >
+              CAutosave::kCopyAllocationBudget);
 
 std::vector<CLoop*> Pointers(const std::vector<std::unique_ptr<CLoop>>& loops) {
     std::vector<CLoop*> pointers;
@@ -26,12 +28,13 @@ std::vector<CLoop*> Pointers(const std::vector<std::unique_ptr<CLoop>>& loops) {
 }
 
 // Starts the autosave of the loops, through the worker's preparing if it asks.
-void StartWriting(CAutosave& autosave, Revision nRevision, int nTempo,
-                  const std::vector<CLoop*>& loops) {
-    for (;;) {
+// The number of starts it took.
+int StartWriting(CAutosave& autosave, Revision nRevision, int nTempo,
+                 const std::vector<CLoop*>& loops) {
+    for (int nStarts = 1;; ++nStarts) {
         const CAutosave::Started started = autosave.Start(nRevision, nTempo, 1, 0, loops);
         if (started == CAutosave::Started::Writing)
-            return;
+            return nStarts;
         autosave.Wait();
     }
 }
@@ -47,7 +50,10 @@ TEST(Autosave, TheFileIsTheSongAsStartFoundItWhateverComesAfter) {
         SCOPED_TRACE(nRound);
         for (int i = 0; i < kLoops; ++i)
             bank[static_cast<std::size_t>(i)]->PutCell(nRound, 60 + i, MakeCell(nRound, 12 * i));
-        StartWriting(autosave, static_cast<Revision>(nRound), 100 + nRound, Pointers(bank));
+        const int nStarts =
+            StartWriting(autosave, static_cast<Revision>(nRound), 100 + nRound, Pointers(bank));
+        // The first copy is made on the worker; later ones reuse it, a loop's new bar apart.
+        EXPECT_EQ(nStarts, nRound == 1 ? 2 : 1);
         // Meanwhile: every cell it wrote changed, a bar more, and the last loop gone.
         for (int i = 0; i < kLoops; ++i)
             bank[static_cast<std::size_t>(i)]->PutCell(nRound, 60 + i, 0);

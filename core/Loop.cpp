@@ -133,9 +133,12 @@ CLoop::CMadeForLoad::~CMadeForLoad() {
     t_bMakingForLoad = m_bWasOn;
 }
 
-CLoop::CLoop()
-    : m_nId(g_nNextLoopId.fetch_add(1, std::memory_order_relaxed)),
-      m_pRows(std::make_unique<Rows>(MakeRows(kStepsPerBar))), m_pRowsShared(m_pRows.get()) {}
+CLoop::CLoop() : CLoop(1) {}
+
+CLoop::CLoop(int nBars)
+    : m_nId(g_nNextLoopId.fetch_add(1, std::memory_order_relaxed)), m_nBars(nBars),
+      m_pRows(std::make_unique<Rows>(MakeRows(nBars * kStepsPerBar))),
+      m_pRowsShared(m_pRows.get()) {}
 
 CLoop::CEngineRead::CEngineRead(const CLoop& loop) : m_loop(loop) {
     // Counted in before the rows are read, so that the user-interface thread, which puts new rows
@@ -155,6 +158,7 @@ CLoop::CEngineRead::~CEngineRead() {
 // hold (and it reads what lies beyond its rows as empty anyway). The rows that go are freed once no
 // engine read of them is under way.
 void CLoop::SwapRows(int nBars, Rows& rows) {
+    m_nLastChange = NextRevision();
     auto pRows = std::make_unique<Rows>(std::move(rows));
     if (nBars < Bars())
         m_nBars.store(nBars, std::memory_order_seq_cst);
@@ -172,6 +176,15 @@ CLoop& CLoop::CopyFrom(const CLoop& other) {
     return *this;
 }
 
+void CLoop::CopyCellsFrom(const CLoop& other) {
+    if (m_pRows->Steps() != other.StepCount()) {
+        CopyFrom(other);
+        return;
+    }
+    CopyCells(*other.m_pRows, *m_pRows, other.StepCount());
+    m_nBars.store(other.Bars(), std::memory_order_relaxed);
+}
+
 void CLoop::AddBar() {
     const int nBars = Bars() + 1;
     // The new bar starts empty, whatever a former RemoveBar left beyond the end of the old rows.
@@ -183,6 +196,7 @@ void CLoop::AddBar() {
 bool CLoop::RemoveBar() {
     if (Bars() <= 1)
         return false;
+    m_nLastChange = NextRevision();
     m_nBars.store(Bars() - 1, std::memory_order_seq_cst);
     TruncateNotes<true>(*m_pRows, StepCount());
     return true;
@@ -195,6 +209,7 @@ void CLoop::SaveBackup() {
 
 void CLoop::PutCell(int nStep, int nRow, CELL cell) {
     Journal(nStep, nRow);
+    m_nLastChange = NextRevision();
     StoreCell((*m_pRows)[nRow][nStep], cell);
 }
 
@@ -225,6 +240,7 @@ void CLoop::RestoreBackup() {
     if (!m_bBackup)
         return;
     m_bBackup = false;
+    m_nLastChange = NextRevision();
     // Cell by cell, each a store the step may meet; only the cells that differ are stored.
     if (m_ppBackup.IsEmpty()) {
         for (std::size_t i = m_nJournal; i-- > 0;) {

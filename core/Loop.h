@@ -13,6 +13,7 @@
 
 #include "core/Cell.h"
 #include "core/NoteRows.h"
+#include "core/Revision.h"
 
 #include <array>
 #include <atomic>
@@ -39,6 +40,8 @@ public:
 
     // An empty one-bar loop.
     CLoop();
+    // An empty loop of nBars bars, 1 or more; std::bad_alloc when the rows cannot be had.
+    explicit CLoop(int nBars);
     // While one lives, loops made on its thread get no rows until Load gives them theirs: a song
     // reader makes each loop only to load it at once, and the rows a loop is made with would
     // be thrown away unseen. Such a loop is loaded, or destroyed, before anything else uses it.
@@ -58,8 +61,15 @@ public:
     // Never the same for two loops of a run, so that what is kept about a loop elsewhere (where
     // the note editor left it) is never taken for another loop's.
     std::uint64_t Id() const { return m_nId; }
+    // The revision of the loop's last change of cells or length (core/Revision.h); 0 for a loop
+    // never changed since it was made.
+    Revision LastChange() const { return m_nLastChange; }
 
     CLoop& CopyFrom(const CLoop& other);
+    // The same for a loop that no engine plays and no editor shows (a copy of the bank kept for
+    // writing elsewhere): when its rows are as long as the other's loop they are written in
+    // place, and nothing is allocated.
+    void CopyCellsFrom(const CLoop& other);
     void AddBar();
     // One bar less, the notes that reach past the new end cut there; false, changing nothing,
     // for a loop of one bar.
@@ -158,6 +168,7 @@ private:
     void SwapRows(int nBars, Rows& rows);
 
     std::uint64_t m_nId;
+    Revision m_nLastChange = 0;
     std::atomic<int> m_nBars{1};
     // Never null. The engine reads it through m_pRowsShared, the same rows, and counts itself in
     // m_nEngineReads while it does.

@@ -2,6 +2,7 @@
 
 #include "core/LoopPlayer.h"
 
+#include <algorithm>
 #include <utility>
 
 CLoopBank::CLoopBank(CLoopPlayer& player)
@@ -41,6 +42,13 @@ std::vector<CLoop*> CLoopBank::Loops() const {
     return loops;
 }
 
+Revision CLoopBank::LastChange() const {
+    Revision nLast = m_nLastChange;
+    for (int i = 0; i < m_nLoops; ++i)
+        nLast = std::max(nLast, m_apLoops[i]->LastChange());
+    return nLast;
+}
+
 void CLoopBank::WrapCurrentIndex() {
     if (m_nCurLoop < 0)
         m_nCurLoop = m_nLoops - 1;
@@ -76,6 +84,7 @@ bool CLoopBank::InsertLoop(int i, std::unique_ptr<CLoop> pLoop) {
     m_apLoops[i] = std::move(pLoop);
     m_nCurLoop = i;
     ++m_nLoops;
+    m_nLastChange = NextRevision();
     ShowPlayer();
     m_player.Sync();
     return true;
@@ -91,6 +100,7 @@ bool CLoopBank::DeleteCurrentLoop() {
     for (int i = m_nCurLoop; i < m_nLoops - 1; ++i)
         m_apLoops[i] = std::move(m_apLoops[i + 1]);
     --m_nLoops;
+    m_nLastChange = NextRevision();
     WrapCurrentIndex();
     // The table without it first, so that no control note can reach it once it is released.
     ShowPlayer();
@@ -125,6 +135,7 @@ void CLoopBank::ClearAll() {
     m_nCurLoop = 0;
     m_nLoops = 1;
     m_apLoops[0] = std::move(pLoop);
+    m_nLastChange = NextRevision();
     ShowPlayer();
     for (auto& pGone : gone)
         RetireLoop(std::move(pGone));
@@ -145,6 +156,7 @@ void CLoopBank::ReplaceLoops(std::vector<std::unique_ptr<CLoop>> loops) {
     for (auto& pLoop : loops)
         m_apLoops[m_nLoops++] = std::move(pLoop);
     m_nCurLoop = 0;
+    m_nLastChange = NextRevision();
     ShowPlayer();
     for (auto& pGone : gone)
         RetireLoop(std::move(pGone));

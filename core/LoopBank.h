@@ -38,6 +38,10 @@ public:
     const CLoop& ClipLoop() const { return *m_pClipLoop; }
     // Every loop in bank order.
     std::vector<CLoop*> Loops() const;
+    // The revision of the bank's last change that a song file keeps: a loop's cells or length,
+    // a loop inserted, deleted or replaced (core/Revision.h). Moving to another loop and copying
+    // into the clipboard change nothing a file keeps.
+    Revision LastChange() const;
 
     // The previous (-1) or next (+1) loop becomes current; from the first the previous is the
     // last, from the last the next is the first.
@@ -84,4 +88,6 @@ private:
     int m_nLoops = 0;
     int m_nCurLoop = 0;
     std::unique_ptr<CLoop> m_pClipLoop;
+    // Of the last change to which loops the bank holds; each loop keeps its own.
+    Revision m_nLastChange = 0;
 };

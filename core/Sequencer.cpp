@@ -91,12 +91,33 @@ void CSequencer::StepTempo(int d) {
 }
 
 void CSequencer::StepProgram(int d) {
-    m_nProgram = Wrapped(m_nProgram + d, 0, kMaxProgram);
+    SetProgram(Wrapped(m_nProgram + d, 0, kMaxProgram));
 }
 
 void CSequencer::SetTempo(int nTempo) {
+    const int nOld = m_nTempo;
     m_nTempo = CLoopPlayer::ClampTempo(nTempo);
+    NoteSongSettingChanged(nOld, m_nTempo);
     ShowRulesToEngine();
+}
+
+void CSequencer::SetProgram(int nProgram) {
+    NoteSongSettingChanged(m_nProgram, nProgram);
+    m_nProgram = nProgram;
+}
+
+void CSequencer::SetOutChannel(int nChannel) {
+    NoteSongSettingChanged(OutChannel(), nChannel);
+    m_player.SetOutChannel(nChannel);
+}
+
+void CSequencer::NoteSongSettingChanged(int nOld, int nNew) {
+    if (nNew != nOld)
+        m_nLastChange = NextRevision();
+}
+
+Revision CSequencer::LastChange() const {
+    return std::max(m_nLastChange, m_bank.LastChange());
 }
 
 void CSequencer::SetInChannel(int nChannel) {
@@ -167,7 +188,7 @@ void CSequencer::ReplaceSong(int nTempo, int nOutChannel, int nProgram,
                              std::vector<std::unique_ptr<CLoop>> loops) {
     SetTempo(nTempo);
     SetOutChannel(nOutChannel);
-    m_nProgram = nProgram;
+    SetProgram(nProgram);
     // Stops the loop that still plays and clears any cue.
     m_bank.ReplaceLoops(std::move(loops));
 }
@@ -236,6 +257,10 @@ void CSequencer::Close() {
         SetMidiSystemLostWindow(nullptr);
     CWindowRegistry::Instance().Unregister(m_hInbox);
     m_hInbox = nullptr;
+}
+
+MMRESULT CSequencer::OutOpenResult() const {
+    return m_pMidiOut->OpenResult();
 }
 
 void CSequencer::SendOut(DWORD dwMsg) {

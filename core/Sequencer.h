@@ -22,6 +22,7 @@
 #include "core/LoopBank.h"
 #include "core/LoopPlayer.h"
 #include "platform/system/DeadlineClock.h"
+#include "platform/system/MMSystem.h"
 #include "platform/system/MessageTarget.h"
 #include "platform/system/WinTypes.h"
 
@@ -106,6 +107,8 @@ public:
     // kept in the settings.
     void Close();
     int OutDevice() const { return m_nOutDevice; }
+    // Why the last output device chosen could not be opened (CMidiOut::OpenResult).
+    MMRESULT OutOpenResult() const;
     int InDevice() const { return m_nInDevice; }
     // The devices' names when they were chosen, kept in the settings beside the indexes.
     const std::string& OutDeviceName() const { return m_strOutDeviceName; }
@@ -130,9 +133,12 @@ public:
     int Tempo() const { return m_nTempo; }
     void SetTempo(int nTempo);
     int Program() const { return m_nProgram; }
-    void SetProgram(int nProgram) { m_nProgram = nProgram; }
+    void SetProgram(int nProgram);
     int OutChannel() const { return m_player.OutChannel(); }
-    void SetOutChannel(int nChannel) { m_player.SetOutChannel(nChannel); }
+    void SetOutChannel(int nChannel);
+    // The revision of the last change of what a song file keeps: the bank's loops, the tempo, the
+    // program and the output channel (core/Revision.h).
+    Revision LastChange() const;
     int InChannel() const { return m_rules.nInChannel; }
     void SetInChannel(int nChannel);
     // The note that cues loop 0; the loops after it cue on the notes above, and the note after
@@ -172,6 +178,8 @@ private:
     // up lets go.
     void ShowTransportTheLead(ITransport* pGivenUp);
     void ShowInputTheClock();
+    // A setting a song file keeps took a new value.
+    void NoteSongSettingChanged(int nOld, int nNew);
 
     ISequencerView* m_pView;
     IStartNoteLearner* m_pLearner = nullptr;
@@ -186,6 +194,8 @@ private:
     TransportMode m_transportMode = TransportMode::Off;
     int m_nTempo = kDefaultTempo;
     int m_nProgram = 0;
+    // Of the last change of the tempo, program or output channel.
+    Revision m_nLastChange = 0;
     int m_nOutDevice = 0;
     int m_nInDevice = 0;
     std::string m_strOutDeviceName;

@@ -15,8 +15,10 @@ constexpr int kByteScale = 256;
 CMidiOut::CMidiOut(int nDevice) : m_nDevice(nDevice) {
     if (nDevice == static_cast<int>(midiOutGetNumDevs()))
         return;
-    if (nDevice < 0 || midiOutOpen(&m_hMidiOut, static_cast<UINT>(nDevice), 0, 0, CALLBACK_NULL) !=
-                           MMSYSERR_NOERROR)
+    m_nOpenResult = nDevice < 0
+                        ? MMSYSERR_BADDEVICEID
+                        : midiOutOpen(&m_hMidiOut, static_cast<UINT>(nDevice), 0, 0, CALLBACK_NULL);
+    if (m_nOpenResult != MMSYSERR_NOERROR)
         m_hMidiOut = nullptr;
     if (m_hMidiOut) {
         TIMECAPS caps;

@@ -25,6 +25,9 @@ public:
     void Send(DWORD dwMsg);
 
     bool IsUsable() const;
+    // Why the device could not be opened (MMSYSERR_ALLOCATED, MMSYSERR_NOSOUNDFONT,
+    // MMSYSERR_NODRIVER, ...); MMSYSERR_NOERROR when it was, or for None.
+    MMRESULT OpenResult() const { return m_nOpenResult; }
     // The audio clock the device plays to, null when it has none (None included).
     IEngineClock* Clock() const { return midiOutGetClock(m_hMidiOut); }
 
@@ -36,4 +39,5 @@ public:
 private:
     HMIDIOUT m_hMidiOut = nullptr;
     int m_nDevice = -1;
+    MMRESULT m_nOpenResult = MMSYSERR_NOERROR;
 };

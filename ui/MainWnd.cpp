@@ -71,6 +71,9 @@ int CMainWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     // The loops were made with the sequencer; the first one shows now that there are windows.
     CurrentView().UpdateScrollBars();
     ReadSettings();
+    // What was read is no change of the user's.
+    m_nSavedRevision = m_sequencer.LastChange();
+    SetTimer(kAutosaveTimerId, kAutosaveMs, nullptr);
     return 0;
 }
 
@@ -106,6 +109,10 @@ void CMainWnd::OnDestroy() {
     WinHelp(pMain ? pMain->GetSafeHwnd() : nullptr, kHelpFile, HELP_QUIT, 0);
     CFrameWnd::OnDestroy();
     WriteSettings();
+    // Unsaved changes outlive only an end the user did not choose (a signal); a close the user
+    // chose has asked about them.
+    if (!(m_bEndingOnSignal && IsModified()))
+        m_autosave.Remove();
 }
 
 void CMainWnd::InvalidateAll() {

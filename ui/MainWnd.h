@@ -11,13 +11,16 @@
 // scroll bars, handed to the current loop's view), MainWndControlPanel.cpp (the hot-spots and their
 // commands), MainWndKeyboard.cpp (typed keys), MainWndMidiSettings.cpp (the MIDI settings dialog),
 // MainWndMidiInput.cpp (what input shows on the panel), MainWndSync.cpp (the tempo shown while
-// it is another program's or another device's) and MainWndHistory.cpp (undo and redo).
+// it is another program's or another device's), MainWndHistory.cpp (undo and redo) and
+// MainWndChanges.cpp (unsaved changes: the question about them, the autosave, the recovery and the
+// end on a signal).
 //
 // User-interface thread only.
 #pragma once
 
 #include "core/EditHistory.h"
 #include "core/Sequencer.h"
+#include "file/Autosave.h"
 #include "platform/system/CString.h"
 #include "platform/system/WinTypes.h"
 #include "platform/windowing/FrameWnd.h"
@@ -49,6 +52,13 @@ constexpr const char* kHelpFile = "Vortiplex.hlp";
 constexpr UINT kRepeatTimerId = 1;
 constexpr UINT kFollowedTempoTimerId = 2;
 constexpr UINT kFollowedTempoMs = 250;
+// The autosave while changes are unsaved: at most this often, so a crash loses no more than this
+// and the write's time; and, while the worker makes the copy's memory first, how soon to look
+// again.
+constexpr UINT kAutosaveTimerId = 3;
+constexpr UINT kAutosaveMs = 30000;
+constexpr UINT kAutosaveRetryTimerId = 4;
+constexpr UINT kAutosaveRetryMs = 50;
 
 class CMainWnd : public CFrameWnd, public ISequencerView {
 public:
@@ -94,6 +104,28 @@ public:
     void OnUndo();
     void OnRedo();
     const CEditHistory& History() const { return m_history; }
+
+    // Unsaved changes: the song has changed in a way a song file keeps since the last Save, Open
+    // or New.
+    bool IsModified() const { return m_sequencer.LastChange() != m_nSavedRevision; }
+    // With changes unsaved asks "Save changes to the song before closing?": true when they may
+    // go (saved, discarded, or none), false when the user cancelled or the save did not happen.
+    bool AskToSaveChanges();
+    // At start: when a run that did not end properly left an autosave, asks whether to recover
+    // it; Recover opens it as Open would, the changes still unsaved.
+    void OfferRecovery();
+    // A signal asked the program to end: ends as the close box does, with no question; unsaved
+    // changes stay in the autosave, written now if it is older than they are.
+    void EndOnSignal();
+    // The folder of the autosave, the user's state folder's Vortiplex.
+    static std::string AutosaveFolder();
+    // The file the autosave is, empty when there is none.
+    const std::string& AutosavePath() const { return m_autosave.Path(); }
+    // Writes the autosave now if it is older than the changes, on the worker; nothing when no
+    // changes are unsaved.
+    void OnAutosaveTimer();
+    // The worker's writing, for tests: waits for the autosave going.
+    void WaitForAutosave() { m_autosave.Wait(); }
 
     // The control panel's commands.
     void OnHelpContents();
@@ -141,6 +173,8 @@ protected:
     void OnPaint() override;
     void OnSetFocus(CWnd* pOldWnd) override;
     void OnDestroy() override;
+    // The close box, Alt+F4 or the session ending: asks about unsaved changes first.
+    void OnClose() override;
     void OnLButtonDown(UINT nFlags, POINT point) override;
     void OnMouseMove(UINT nFlags, POINT point) override;
     void OnLButtonUp(UINT nFlags, POINT point) override;
@@ -169,6 +203,13 @@ private:
     void WriteSettings();
     void ReplaceSong(CSong& song);
     void OnOpenFailed(const char* pszMessage);
+    // New, asking about unsaved changes or with New's own question.
+    void NewSong(bool bAskAboutChanges);
+    // The song is as a file holds it now (a Save or Open of strPath, or New with an empty path):
+    // no changes are unsaved, and the autosave goes.
+    void MarkUnchanged();
+    void MarkSavedAs(const CString& strPath);
+    void WriteAutosaveNow();
     // The hot-spot under a point, -1 for none.
     int HotSpotAt(POINT point) const;
     // Hot-spot i from the pressed or the resting skin, through a client DC clipped to it.
@@ -189,6 +230,12 @@ private:
     void DrawDisplay(const SkinRect& rcNumber, const CString& strValue);
 
     HICON m_hIcon = nullptr;
+    // The revision of the song at the last Save, Open or New; and the song file last opened or
+    // saved, where the Save dialog starts.
+    Revision m_nSavedRevision = 0;
+    CString m_strSongPath;
+    bool m_bEndingOnSignal = false;
+    CAutosave m_autosave{AutosaveFolder()};
     // Shared by every loop's view, and where the step posts the play position.
     CNoteEditorHost m_noteEditorHost{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
     CLoopViews m_loopViews{&m_noteEditorHost};

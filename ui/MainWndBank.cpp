@@ -41,11 +41,19 @@ void CMainWnd::OnShortenLoop() {
 }
 
 void CMainWnd::OnNewSong() {
-    if (AfxMessageBox(kNewSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
+    NewSong(IsModified());
+}
+
+void CMainWnd::NewSong(bool bAskAboutChanges) {
+    // With changes unsaved, the question about them stands in for New's own: its Discard is
+    // New's Yes.
+    if (bAskAboutChanges ? !AskToSaveChanges()
+                         : AfxMessageBox(kNewSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
     m_sequencer.Bank().ClearAll();
     m_history.Clear();
     m_loopViews.KeepOnly(m_sequencer.Bank());
+    MarkUnchanged();
     ShowCurrentLoop();
 }
 

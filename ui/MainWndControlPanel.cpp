@@ -122,6 +122,8 @@ int CMainWnd::EndPress() {
 void CMainWnd::OnTimer(UINT nIDEvent) {
     if (nIDEvent == kFollowedTempoTimerId)
         OnFollowedTempoTimer();
+    else if (nIDEvent == kAutosaveTimerId || nIDEvent == kAutosaveRetryTimerId)
+        OnAutosaveTimer();
     else
         OnRepeatTimer();
 }

@@ -30,6 +30,8 @@ bool FileExists(const CString& strPath) {
 } // namespace
 
 void CMainWnd::OnOpenSong() {
+    if (!AskToSaveChanges())
+        return;
     if (AfxMessageBox(kOpenSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
     m_sequencer.StopCurrentLoop();
@@ -44,6 +46,7 @@ void CMainWnd::OpenSong(const CString& strPath) {
         // Read whole into loops of their own: the bank is replaced only once all of it is there.
         CSong song = CSongFile::Open(strPath);
         ReplaceSong(song);
+        MarkSavedAs(strPath);
     } catch (const CInvalidFileError& error) {
         OnOpenFailed(error.what());
     } catch (const CException&) {
@@ -62,11 +65,15 @@ void CMainWnd::ReplaceSong(CSong& song) {
 
 void CMainWnd::OnOpenFailed(const char* pszMessage) {
     AfxMessageBox(pszMessage, MB_ICONWARNING);
-    OnNewSong();
+    // The changes were asked about before the file was chosen: New asks its own question.
+    NewSong(false);
 }
 
 void CMainWnd::OnSaveSong() {
-    CFileDialog dialog(FALSE, kSongExtension, nullptr, kSaveSongFlags, kSongFilter, this);
+    // Starts where the last song opened or saved is, with its name.
+    CFileDialog dialog(FALSE, kSongExtension,
+                       m_strSongPath.IsEmpty() ? nullptr : m_strSongPath.c_str(), kSaveSongFlags,
+                       kSongFilter, this);
     if (dialog.DoModal() == IDCANCEL)
         return;
     const CString strChosen = dialog.GetPathName();
@@ -83,6 +90,7 @@ void CMainWnd::OnSaveSong() {
     try {
         CSongFile::Save(strPath, m_sequencer.Tempo(), m_sequencer.OutChannel(),
                         m_sequencer.Program(), loops);
+        MarkSavedAs(strPath);
     } catch (const CException&) {
         AfxMessageBox(kSaveSongFailure, MB_ICONERROR);
     }

@@ -11,6 +11,9 @@ constexpr const char* kRegistryKey = "Tolvenmarck";
 CSequencerApp::CSequencerApp() = default;
 
 CSequencerApp::~CSequencerApp() {
+    // The event loops ended with the window still there (a signal during a modal dialog): it
+    // ends now, as the close box would end it.
+    delete AfxGetMainWnd();
     delete g_pGlobalPalette;
     g_pGlobalPalette = nullptr;
 }
@@ -29,7 +32,13 @@ BOOL CSequencerApp::InitInstance() {
     }
     // From now on it deletes itself once its window is gone, which also ends the event loop.
     pMainWnd->m_bAutoDelete = true;
-    if (!m_strStartSong.IsEmpty())
+    m_pEndSignals = std::make_unique<CEndSignals>([] {
+        if (auto* pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd()))
+            pWnd->EndOnSignal();
+    });
+    // The work a crash left comes first; a song asked for then replaces it only as Open would.
+    pMainWnd->OfferRecovery();
+    if (!m_strStartSong.IsEmpty() && pMainWnd->AskToSaveChanges())
         pMainWnd->OpenSong(m_strStartSong);
     return TRUE;
 }

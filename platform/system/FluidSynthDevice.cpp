@@ -50,28 +50,47 @@ jack_nframes_t RunningJackSampleRate() {
 
 } // namespace
 
+namespace {
+// Read right after a failed open, by the thread that opened (errno's way).
+thread_local CFluidSynthDevice::OpenFailure t_lastOpenFailure =
+    CFluidSynthDevice::OpenFailure::None;
+
+std::unique_ptr<CFluidSynthDevice> FailedOpen(CFluidSynthDevice::OpenFailure failure) {
+    t_lastOpenFailure = failure;
+    return nullptr;
+}
+} // namespace
+
+CFluidSynthDevice::OpenFailure CFluidSynthDevice::LastOpenFailure() {
+    return t_lastOpenFailure;
+}
+
 std::unique_ptr<CFluidSynthDevice>
 CFluidSynthDevice::Open(Output output, std::span<const char* const> soundFonts) {
+    t_lastOpenFailure = OpenFailure::None;
     // Played through JACK, the synthesizer renders at the server's rate.
     const jack_nframes_t nJackRate = output == Output::Audio ? RunningJackSampleRate() : 0;
     auto pDevice = Make(static_cast<double>(nJackRate), soundFonts);
-    if (pDevice && output == Output::Audio && !pDevice->StartAudio(nJackRate > 0))
+    if (!pDevice)
         return nullptr;
+    if (output == Output::Audio && !pDevice->StartAudio(nJackRate > 0))
+        return FailedOpen(OpenFailure::NoAudioOutput);
     return pDevice;
 }
 
 std::unique_ptr<CFluidSynthDevice>
 CFluidSynthDevice::OpenOn(IAudioHost& host, std::span<const char* const> soundFonts) {
+    t_lastOpenFailure = OpenFailure::None;
     const std::int64_t nRate = host.CycleSampleRate();
     if (nRate <= 0)
-        return nullptr;
+        return FailedOpen(OpenFailure::NoAudioOutput);
     auto pDevice = Make(static_cast<double>(nRate), soundFonts);
     if (!pDevice)
         return nullptr;
     // Known before the first cycle renders, and before anything is sent.
     pDevice->m_pHostClock = host.CycleClock();
     if (!host.AttachAudioSource(pDevice.get()))
-        return nullptr;
+        return FailedOpen(OpenFailure::NoAudioOutput);
     pDevice->m_pHost = &host;
     return pDevice;
 }
@@ -82,15 +101,17 @@ CFluidSynthDevice::Make(double dSampleRate, std::span<const char* const> soundFo
     std::unique_ptr<CFluidSynthDevice> pDevice(new CFluidSynthDevice);
     pDevice->m_pSettings = new_fluid_settings();
     if (!pDevice->m_pSettings)
-        return nullptr;
+        return FailedOpen(OpenFailure::Other);
     if (dSampleRate > 0)
         fluid_settings_setnum(pDevice->m_pSettings, "synth.sample-rate", dSampleRate);
     // One thread at a time calls into the synthesizer (see the header), so FluidSynth need not
     // take its lock around every call, which the audio thread would wait on.
     fluid_settings_setint(pDevice->m_pSettings, "synth.threadsafe-api", 0);
     pDevice->m_pSynth = new_fluid_synth(pDevice->m_pSettings);
-    if (!pDevice->m_pSynth || !pDevice->LoadSoundFont(soundFonts))
-        return nullptr;
+    if (!pDevice->m_pSynth)
+        return FailedOpen(OpenFailure::Other);
+    if (!pDevice->LoadSoundFont(soundFonts))
+        return FailedOpen(OpenFailure::NoSoundFont);
     return pDevice;
 }
 

@@ -61,6 +61,15 @@ public:
         Offline, // nothing plays until Render is called
     };
 
+    // Why the last Open or OpenOn on the calling thread gave null.
+    enum class OpenFailure {
+        None,
+        NoSoundFont,   // no SoundFont of the list could be loaded
+        NoAudioOutput, // no audio output could be opened, or the host renders no source now
+        Other,         // FluidSynth itself could not be had
+    };
+    static OpenFailure LastOpenFailure();
+
     // Null when no SoundFont of the list can be loaded or, for Output::Audio, no audio output
     // can be opened.
     static std::unique_ptr<CFluidSynthDevice>

@@ -111,6 +111,10 @@ MMRESULT midiOutOpen(HMIDIOUT* phmo, UINT uDeviceID, DWORD_PTR, DWORD_PTR, DWORD
     if (uDeviceID >= static_cast<UINT>(std::max(0, pBackend->OutputCount())))
         return MMSYSERR_BADDEVICEID;
     const int nDevice = pBackend->OpenOutput(static_cast<int>(uDeviceID));
+    if (nDevice == kOutputNoSoundFont)
+        return MMSYSERR_NOSOUNDFONT;
+    if (nDevice == kOutputNoAudio)
+        return MMSYSERR_NODRIVER;
     if (nDevice < 0)
         return MMSYSERR_ALLOCATED;
     *phmo = reinterpret_cast<HMIDIOUT>(new MidiOutHandle{std::move(pBackend), nDevice});

@@ -17,7 +17,11 @@ constexpr MMRESULT MMSYSERR_ERROR = 1;
 constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
 constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
 constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
+// No driver to play through: the built-in synthesizer found no audio output.
+constexpr MMRESULT MMSYSERR_NODRIVER = 6;
 constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+// This system's own: the built-in synthesizer found no SoundFont to play with.
+constexpr MMRESULT MMSYSERR_NOSOUNDFONT = 0x100;
 constexpr MMRESULT TIMERR_NOERROR = 0;
 constexpr MMRESULT TIMERR_NOCANDO = 97;
 

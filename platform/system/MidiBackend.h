@@ -117,6 +117,12 @@ protected:
     ~IMidiInputSink() = default;
 };
 
+// What OpenOutput gives for a device that cannot be had: held by another program (or any reason
+// not known), and the built-in synthesizer's two reasons of its own.
+constexpr int kOutputRefused = -1;
+constexpr int kOutputNoSoundFont = -2;
+constexpr int kOutputNoAudio = -3;
+
 class IMidiBackend {
 public:
     virtual ~IMidiBackend() = default;
@@ -124,7 +130,8 @@ public:
     virtual int OutputCount() = 0;
     // False when the name cannot be read.
     virtual bool OutputName(int nIndex, std::string& name) = 0;
-    // A device number for Send and CloseOutput, or -1 when the device cannot be had.
+    // A device number for Send and CloseOutput, or a negative value (kOutputRefused, ...) when
+    // the device cannot be had.
     virtual int OpenOutput(int nIndex) = 0;
     virtual void Send(int nHandle, DWORD dwMsg) = 0;
     virtual void CloseOutput(int nHandle) = 0;

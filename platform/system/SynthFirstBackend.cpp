@@ -5,6 +5,17 @@
 CSynthFirstBackend::CSynthFirstBackend(std::shared_ptr<IMidiBackend> pInner, SynthMaker makeSynth)
     : m_pInner(std::move(pInner)), m_makeSynth(std::move(makeSynth)) {}
 
+int CSynthFirstBackend::WhySynthFailed() {
+    switch (CFluidSynthDevice::LastOpenFailure()) {
+    case CFluidSynthDevice::OpenFailure::NoSoundFont:
+        return kOutputNoSoundFont;
+    case CFluidSynthDevice::OpenFailure::NoAudioOutput:
+        return kOutputNoAudio;
+    default:
+        return kOutputRefused;
+    }
+}
+
 std::unique_ptr<CFluidSynthDevice> CSynthFirstBackend::OpenSystemSynth(IAudioHost* pHost) {
     // In the host's own cycles each note sounds from the frame the engine gave it; FluidSynth's
     // driver, a client of its own, would play it at the start of whichever buffer it renders next.
@@ -34,7 +45,7 @@ int CSynthFirstBackend::OpenOutput(int nIndex) {
             return -1;
         m_pSynth = m_makeSynth ? m_makeSynth()
                                : OpenSystemSynth(m_pInner ? m_pInner->AudioHost() : nullptr);
-        return m_pSynth ? kSynthHandle : -1;
+        return m_pSynth ? kSynthHandle : WhySynthFailed();
     }
     if (!m_pInner || nIndex < kSynthIndex)
         return -1;

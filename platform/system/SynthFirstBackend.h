@@ -45,6 +45,8 @@ public:
     IEngineClock* OutputClock(int nHandle) override;
 
 private:
+    // What OpenOutput tells of a synthesizer that could not be opened (kOutputNoSoundFont, ...).
+    static int WhySynthFailed();
     // Output 0 and handle 0 are the synthesizer's; the inner backend's are one further on.
     static constexpr int kSynthIndex = 0;
     static constexpr int kSynthHandle = 0;

@@ -36,3 +36,11 @@ void InstallPostedMessageWakeup() {
                      [] { DispatchPostedMessages(); });
     // Anything posted before now left the eventfd readable, so the notifier fires for it at once.
 }
+
+bool IsModalLoopRunning() {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void EndAllEventLoops(int nExitCode) {
+    QCoreApplication::exit(nExitCode);
+}

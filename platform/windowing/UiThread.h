@@ -12,3 +12,8 @@ QApplication* EnsureQtApplication();
 // Watches the posted-message queue's wake-up so that DispatchPostedMessages runs from Qt's event
 // loop whenever something was posted. Idempotent; the first window created calls it.
 void InstallPostedMessageWakeup();
+// A modal dialog or message box runs its own event loop now.
+bool IsModalLoopRunning();
+// Ends every event loop running, the modal ones and the application's, which then returns
+// nExitCode; loops started afterwards return at once.
+void EndAllEventLoops(int nExitCode = 0);

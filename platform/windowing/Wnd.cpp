@@ -207,10 +207,14 @@ protected:
     }
 
     void closeEvent(QCloseEvent* pEvent) override {
-        // The window goes only through DestroyWindow, which OnClose calls by default.
+        // The window goes only through DestroyWindow, which OnClose calls by default (or not:
+        // a question may keep it). Once it is gone the close counts as done, so that a session
+        // ending, which closes every window and is cancelled by one that refuses, goes on.
         pEvent->ignore();
         if (m_pOwner)
             m_pOwner->OnClose();
+        if (!m_pOwner)
+            pEvent->accept();
     }
 
 private:

@@ -43,5 +43,5 @@ if [ "$changed" != "$lines" ]; then
     exit 1
 fi
 
-x_close_main "$main"
+x_close_main_discarding "$main"
 echo "PASS: notes drawn, cursor moved between screenshots, clean close"

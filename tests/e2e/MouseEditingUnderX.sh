@@ -45,5 +45,5 @@ case "$first$last" in
     *white*|*255,255,255*) echo "FAIL: the note does not cover steps 4 to 10"; exit 1 ;;
 esac
 
-x_close_main "$main"
+x_close_main_discarding "$main"
 echo "PASS: a note drawn and lengthened with the mouse shows as one note of 7 steps"

@@ -134,7 +134,7 @@ grey_at() { convert "$1" -format "%[pixel:p{$2,150}]" info:; }
 [ "$(grey_at "$shots/panel-stopped.png" 400)" = "$(grey_at "$shots/panel-new-loop.png" 400)" ] ||
     fail "the inserted loop does not show one bar"
 
-x_close_main "$main"
+x_close_main_discarding "$main"
 conf="$work/config/Tolvenmarck/Vortiplex.conf"
 tempo=$(sed -n 's/^Tempo=//p' "$conf")
 [ -n "$tempo" ] && [ "$tempo" -gt 240 ] || fail "the tempo held up was not kept: '$tempo'"

@@ -50,5 +50,5 @@ expect ctrl+z 0 drawing-undone
 expect ctrl+shift+z 4 drawing-redone
 expect ctrl+y 7 lengthening-redone
 
-x_close_main "$main"
+x_close_main_discarding "$main"
 echo "PASS: Ctrl+Z, Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y take back and make again the drawn note's edits"

@@ -10,6 +10,7 @@
 #include "support/MessageBoxScript.h"
 #include "support/ProfileSandbox.h"
 #include "support/RunningProgram.h"
+#include "support/system/ManualAudioHost.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
@@ -25,6 +26,14 @@ constexpr const char* kOutFailure =
     "Vortiplex could not obtain the desired MIDI output device.\n\nThis is normally because some "
     "other program is using it. You should quit the other program and try again, or change MIDI "
     "device.";
+constexpr const char* kNoSoundFont =
+    "Vortiplex could not obtain the desired MIDI output device.\n\nThe built-in synthesizer "
+    "found no SoundFont to play with. Install a General MIDI SoundFont (the package "
+    "timgm6mb-soundfont puts one in /usr/share/sounds/sf2), or change MIDI device.";
+constexpr const char* kNoAudioOutput =
+    "Vortiplex could not obtain the desired MIDI output device.\n\nThe built-in synthesizer "
+    "found no audio output to play through (JACK, PipeWire, PulseAudio or ALSA). Start the sound "
+    "server or connect an audio device and try again, or change MIDI device.";
 
 class BuiltInSynth : public ::testing::Test {
 protected:
@@ -69,13 +78,21 @@ TEST_F(BuiltInSynth, AFirstStartPlaysThroughTheSynthesizer) {
     Close();
 }
 
-TEST_F(BuiltInSynth, WithNoSoundFontTheOpenFailsWithTheMessageAndNoneFollows) {
-    static const char* const kNoFonts[] = {"/nonexistent/vortiplex-test.sf2"};
-    CMainWnd* pWnd =
-        Start([] { return CFluidSynthDevice::Open(CFluidSynthDevice::Output::Audio, kNoFonts); });
+struct SynthFailureCase {
+    const char* name;
+    CSynthFirstBackend::SynthMaker makeSynth;
+    const char* text;
+};
+
+class BuiltInSynthFailure : public BuiltInSynth,
+                            public ::testing::WithParamInterface<SynthFailureCase> {};
+
+// The box names the synthesizer's own cause; the Part's text stays for every other device.
+TEST_P(BuiltInSynthFailure, TheOpenFailsWithTheCauseAndNoneFollows) {
+    CMainWnd* pWnd = Start(GetParam().makeSynth);
     ASSERT_NE(pWnd, nullptr);
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
-    EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].text, GetParam().text);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].nType & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(pWnd->Sequencer().OutDevice(), 2); // the synthesizer and one other device: 2 is None
     EXPECT_EQ(pWnd->Sequencer().OutDeviceName(), kNoMidiDeviceItem);
@@ -88,5 +105,38 @@ TEST_F(BuiltInSynth, WithNoSoundFontTheOpenFailsWithTheMessageAndNoneFollows) {
     EXPECT_EQ(m_pInner->Sent(0).size(), 1u);
     Close();
 }
+
+const char* const kNoFonts[] = {"/nonexistent/vortiplex-test.sf2"};
+
+TEST_F(BuiltInSynth, AnotherDeviceRefusedKeepsTheTextOfADeviceInUse) {
+    m_pInner->AddOutput("Held elsewhere", true);
+    CMainWnd* pWnd =
+        Start([] { return CFluidSynthDevice::Open(CFluidSynthDevice::Output::Audio, kNoFonts); });
+    ASSERT_NE(pWnd, nullptr);
+    m_boxes.Clear();
+    EXPECT_FALSE(pWnd->SelectMidiOut(2));
+    ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
+    Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, BuiltInSynthFailure,
+    ::testing::Values(SynthFailureCase{"NoSoundFont",
+                                       [] {
+                                           return CFluidSynthDevice::Open(
+                                               CFluidSynthDevice::Output::Audio, kNoFonts);
+                                       },
+                                       kNoSoundFont},
+                      SynthFailureCase{"NoAudioOutput",
+                                       [] {
+                                           // A host with no audio running renders nothing.
+                                           static CManualAudioHost s_silentHost(0);
+                                           return CFluidSynthDevice::OpenOn(s_silentHost);
+                                       },
+                                       kNoAudioOutput}),
+    [](const ::testing::TestParamInfo<SynthFailureCase>& param) {
+        return std::string(param.param.name);
+    });
 
 } // namespace

@@ -325,7 +325,7 @@ TEST_F(ControlPanel, F1OpensTheHelpFromTheNoteWindow) {
 
 TEST_F(ControlPanel, NewSongAsksAndAReleaseAfterTheQuestionLeavesThePanelIdle) {
     Seq().CurrentLoop().PutCell(0, 60, MakeCell(4, 60));
-    m_boxes.Answer(IDNO);
+    m_boxes.Answer(IDCANCEL); // the changes unsaved stay
     Press(At(kNewSongSpot));
     Release(At(kNewSongSpot));
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);

@@ -38,6 +38,8 @@ constexpr const char* kCannotSave = "The file could not be saved.\n\nYou may hav
                                     "space, or not correctly inserted a removable disk.";
 constexpr const char* kFilter = "Vortiplex files (*.Vortiplex)|*.Vortiplex||";
 constexpr UINT kQuestion = MB_ICONQUESTION | MB_YESNO;
+constexpr const char* kSaveChanges = "Save changes to the song before closing?";
+constexpr UINT kSaveChangesType = MB_ICONQUESTION | MB_YESNOCANCEL;
 
 using Boxes = std::vector<std::pair<std::string, UINT>>;
 
@@ -102,12 +104,13 @@ TEST_F(SongCommands, OpenReplacesBankAndSettingsAndNothingPlays) {
     const std::string path = m_dir.Path("three.Vortiplex");
     WriteBytes(path,
                SongBytes(96, 9, 33, {{2, {{10, 63, 1, 120}}}, {5, {{0, 0, 100, 12}}}, {1, {}}}));
+    m_boxes.Answer(IDNO); // the bank made is let go
     m_boxes.Answer(IDYES);
     m_dialogs.ChoosePath(path.c_str());
 
     m_wnd.OnOpenSong();
 
-    EXPECT_EQ(Asked(), (Boxes{{kOpenQuestion, kQuestion}}));
+    EXPECT_EQ(Asked(), (Boxes{{kSaveChanges, kSaveChangesType}, {kOpenQuestion, kQuestion}}));
     ASSERT_EQ(m_dialogs.AskedDialogs().size(), 1u);
     const auto& dialog = m_dialogs.AskedDialogs()[0];
     EXPECT_TRUE(dialog.bOpenFileDialog);
@@ -146,6 +149,7 @@ TEST_F(SongCommands, OpenAnsweredNoChangesNothingAndAsksForNoFile) {
 TEST_F(SongCommands, OpenCancelledInTheDialogHasOnlyStoppedTheCurrentLoop) {
     const std::vector<CLoop*> before = MakeBank();
     PlayLoop(1);
+    m_boxes.Answer(IDNO);
     m_boxes.Answer(IDYES);
     m_dialogs.Cancel();
 
@@ -154,12 +158,13 @@ TEST_F(SongCommands, OpenCancelledInTheDialogHasOnlyStoppedTheCurrentLoop) {
     EXPECT_EQ(Loops(), before);
     EXPECT_EQ(Bank().CurrentIndex(), 1);
     EXPECT_EQ(Playing(), nullptr);
-    EXPECT_EQ(Asked().size(), 1u);
+    EXPECT_EQ(Asked().size(), 2u);
 }
 
 TEST_F(SongCommands, OpenLooksForTheNameTheFixUpGives) {
     MakeBank();
     WriteBytes(m_dir.Path("beat.Vortiplex"), SongBytes(200, 1, 0, {{1, {}}}));
+    m_boxes.Answer(IDNO);
     m_boxes.Answer(IDYES);
     m_dialogs.ChoosePath(m_dir.Path("beat.mid").c_str());
 
@@ -205,6 +210,7 @@ TEST_F(SongCommands, FailedOpenTellsWhyThenAsksNewWhoseNoKeepsTheBankWhole) {
             Bank().ClearAll(); // one empty loop again, nothing playing
             const std::vector<CLoop*> before = MakeBank();
             m_boxes.Clear();
+            m_boxes.Answer(IDNO);
             m_boxes.Answer(IDYES);
             m_boxes.Answer(IDOK);
             m_boxes.Answer(bYes ? IDYES : IDNO);
@@ -212,7 +218,8 @@ TEST_F(SongCommands, FailedOpenTellsWhyThenAsksNewWhoseNoKeepsTheBankWhole) {
 
             m_wnd.OnOpenSong();
 
-            EXPECT_EQ(Asked(), (Boxes{{kOpenQuestion, kQuestion},
+            EXPECT_EQ(Asked(), (Boxes{{kSaveChanges, kSaveChangesType},
+                                      {kOpenQuestion, kQuestion},
                                       {c.message, MB_ICONWARNING},
                                       {kNewQuestion, kQuestion}}));
             // Nothing of a refused file is taken, its settings included.
@@ -259,6 +266,7 @@ TEST_F(SongCommands, SaveWritesTheBankAndSettingsAndLeavesPlaybackAlone) {
     EXPECT_EQ(Playing(), before[2]);
 
     // And it opens again as it was saved, loop 0 current.
+    m_boxes.Answer(IDNO); // the tempo changed since
     m_boxes.Answer(IDYES);
     m_dialogs.ChoosePath(m_dir.Path("take.Vortiplex").c_str());
     Seq().SetTempo(30);

@@ -11,6 +11,8 @@
 #                            comes first on a machine with no audio output (a screenshot of it in
 #                            SHOTS when given)
 #     x_close_main ID        alt+F4 as the window manager delivers it; the program must end with 0
+#     x_close_main_discarding ID
+#                            the same with unsaved changes: Discard in the question that comes
 
 x_cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null
@@ -35,9 +37,11 @@ x_start() {
 }
 
 x_run() {
-    # On the X server (the test suite runs everything else offscreen), with settings of its own
-    # so no user's settings are touched.
-    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work "$@" \
+    # On the X server (the test suite runs everything else offscreen), with settings and a state
+    # folder of its own, so no user's settings or autosave are touched, and no other test's
+    # autosave is offered for recovery.
+    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work \
+        XDG_STATE_HOME=$work/state "$@" \
         >"$work/out.log" 2>&1 &
     app=$!
 }
@@ -75,8 +79,22 @@ x_main_window() {
     x_find_window "Vortiplex 1.0" || { echo "FAIL: no main window" >&2; cat "$work/out.log" >&2; exit 1; }
 }
 
+x_close_main_discarding() {
+    local box
+    xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4
+    box=$(x_find_window "^Vortiplex$") ||
+        { echo "FAIL: no question about the unsaved changes at the close"; exit 1; }
+    xdotool windowactivate --sync "$box" key --clearmodifiers alt+d
+    x_wait_for_end
+}
+
 x_close_main() {
     xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4
+    x_wait_for_end
+}
+
+# The program ends by itself, with status 0.
+x_wait_for_end() {
     for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$app" 2>/dev/null &&
         { echo "FAIL: the program did not end when its window was closed"; exit 1; }

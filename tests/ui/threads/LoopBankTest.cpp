@@ -154,8 +154,9 @@ TEST_F(LoopBank, CopyNewPasteKeepsTheClipboard) {
     pSource->PutCell(70, 60, MakeCell(5, 96));
     m_wnd.OnCopyLoop();
 
+    // The changes unsaved are asked about in place of New's own question; Discard lets them go.
     CMessageBoxScript script;
-    script.Answer(IDYES);
+    script.Answer(IDNO);
     m_wnd.OnNewSong();
     ASSERT_EQ(Bank().Count(), 1);
     EXPECT_EQ(m_wnd.Sequencer().CurrentLoop().Bars(), 1);
@@ -170,10 +171,8 @@ TEST_F(LoopBank, CopyNewPasteKeepsTheClipboard) {
     EXPECT_EQ(target.m_nTopNote, 90);
     EXPECT_EQ(target.m_nLeftStep, 8);
     ASSERT_EQ(script.AskedBoxes().size(), 1u);
-    EXPECT_EQ(script.AskedBoxes()[0].text,
-              "This will remove any existing data from memory.\n\nAre you sure you want to "
-              "continue?");
-    EXPECT_EQ(script.AskedBoxes()[0].nType, MB_ICONQUESTION | MB_YESNO);
+    EXPECT_EQ(script.AskedBoxes()[0].text, "Save changes to the song before closing?");
+    EXPECT_EQ(script.AskedBoxes()[0].nType, MB_ICONQUESTION | MB_YESNOCANCEL);
 }
 
 TEST_F(LoopBank, NewSongYesStopsEveryLoopAndLeavesOneEmptyLoop) {
@@ -184,7 +183,7 @@ TEST_F(LoopBank, NewSongYesStopsEveryLoopAndLeavesOneEmptyLoop) {
     MakeCurrent(2);
     m_wnd.Sequencer().SetTempo(200);
     CMessageBoxScript script;
-    script.Answer(IDYES);
+    script.Answer(IDNO); // Discard
     m_wnd.OnNewSong();
     EXPECT_EQ(Playing(), nullptr);
     EXPECT_EQ(Player().CuedLoop(), nullptr);
@@ -199,7 +198,7 @@ TEST_F(LoopBank, NewSongAnsweredNoChangesNothingAndPlaybackGoesOn) {
     std::vector<CLoop*> loops = MakeBank(3);
     Play(1);
     CMessageBoxScript script;
-    script.Answer(IDNO);
+    script.Answer(IDCANCEL); // the changes unsaved are kept
     m_wnd.OnNewSong();
     EXPECT_EQ(Playing(), loops[1]);
     EXPECT_EQ(Bank().Count(), 3);

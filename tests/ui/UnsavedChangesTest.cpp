@@ -1,0 +1,314 @@
+// Unsaved changes: the flag as the commands set and clear it, the question before a close, Open
+// and New with each of its answers, the autosave written after a change and not without one, the
+// recovery of an autosave at start, and the Save dialog starting at the last song.
+#include "file/SongFile.h"
+#include "support/CountingMainWnd.h"
+#include "support/FileDialogScript.h"
+#include "support/ManualTimers.h"
+#include "support/MessageBoxScript.h"
+#include "support/ProfileSandbox.h"
+#include "support/TempDir.h"
+#include "support/VirtualMidi.h"
+#include "ui/MainWnd.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr const char* kSaveChanges = "Save changes to the song before closing?";
+constexpr const char* kRecover =
+    "Vortiplex was not closed properly. Recover the song you were working on?";
+constexpr CELL kNote = MakeCell(4, 72);
+
+// XDG_STATE_HOME in a folder of the test's own while it lives.
+class CStateFolder {
+public:
+    CStateFolder() { ::setenv("XDG_STATE_HOME", m_dir.Path("state").c_str(), 1); }
+    std::string Autosave() const { return m_dir.Path("state/Vortiplex/autosave.Vortiplex"); }
+    std::string Path(const std::string& name) const { return m_dir.Path(name); }
+
+private:
+    CTempDir m_dir;
+};
+
+class UnsavedChanges : public ::testing::Test {
+public:
+    CVirtualMidi m_midi{1};
+    CManualTimers m_timers;
+    CProfileSandbox m_profile;
+    CStateFolder m_state;
+    CMessageBoxScript m_boxes;
+    CFileDialogScript m_dialogs;
+    std::unique_ptr<CCountingMainWnd> m_pWnd = std::make_unique<CCountingMainWnd>();
+
+    void SetUp() override { ASSERT_TRUE(m_pWnd->Create(nullptr, "t", 0, RECT{0, 0, 512, 350})); }
+    void TearDown() override {
+        if (m_pWnd->GetSafeHwnd())
+            m_pWnd->DestroyWindow();
+    }
+    CSequencer& Seq() { return m_pWnd->Sequencer(); }
+    void Change() { Seq().CurrentLoop().PutCell(0, 60, kNote); }
+    bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
+    // As the close box, or a session ending, does: the toolkit's close of the window, true when
+    // it closed (a session ending is cancelled by a window that does not).
+    bool Close() { return m_pWnd->GetQWidget()->close(); }
+};
+
+struct FlagCase {
+    const char* name;
+    std::function<void(UnsavedChanges&, CMainWnd&)> command;
+    bool bModified;
+};
+
+class UnsavedFlag : public UnsavedChanges, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(UnsavedFlag, SetByChangesClearedBySaveOpenAndNew) {
+    EXPECT_FALSE(m_pWnd->IsModified());
+    GetParam().command(*this, *m_pWnd);
+    EXPECT_EQ(m_pWnd->IsModified(), GetParam().bModified);
+}
+
+const FlagCase kFlagCases[] = {
+    {"Lengthened", [](UnsavedChanges&, CMainWnd& w) { w.OnLengthenLoop(); }, true},
+    {"Pasted",
+     [](UnsavedChanges&, CMainWnd& w) {
+         w.OnLengthenLoop();
+         w.OnCopyLoop();
+         w.OnStepLoop(1);
+         w.OnPasteLoop();
+     },
+     true},
+    {"CopiedAndStepped",
+     [](UnsavedChanges&, CMainWnd& w) {
+         w.OnCopyLoop();
+         w.OnStepLoop(1);
+     },
+     false},
+    {"ChangedThenSaved",
+     [](UnsavedChanges& t, CMainWnd& w) {
+         t.Change();
+         t.m_dialogs.ChoosePath(t.m_state.Path("a.Vortiplex").c_str());
+         w.OnSaveSong();
+     },
+     false},
+    {"ChangedThenSaveCancelled",
+     [](UnsavedChanges& t, CMainWnd& w) {
+         t.Change();
+         t.m_dialogs.Cancel();
+         w.OnSaveSong();
+     },
+     true},
+    {"ChangedThenDiscardedByNew",
+     [](UnsavedChanges& t, CMainWnd& w) {
+         t.Change();
+         t.m_boxes.Answer(IDNO);
+         w.OnNewSong();
+     },
+     false},
+    {"ChangedThenOpened",
+     [](UnsavedChanges& t, CMainWnd& w) {
+         CLoop loop;
+         CLoop* pLoop = &loop;
+         CSongFile::Save(t.m_state.Path("b.Vortiplex").c_str(), 100, 2, 3, {&pLoop, 1});
+         t.Change();
+         t.m_boxes.Answer(IDNO);
+         t.m_boxes.Answer(IDYES);
+         t.m_dialogs.ChoosePath(t.m_state.Path("b.Vortiplex").c_str());
+         w.OnOpenSong();
+     },
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, UnsavedFlag, ::testing::ValuesIn(kFlagCases),
+                         [](const ::testing::TestParamInfo<FlagCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(UnsavedChanges, CloseAsksOnlyWithChangesAndEachAnswerDoesWhatItSays) {
+    // Nothing changed: no question, the window goes.
+    EXPECT_TRUE(Close());
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+    EXPECT_EQ(m_pWnd->GetSafeHwnd(), nullptr);
+
+    struct CloseCase {
+        const char* name;
+        int nAnswer;
+        bool bSaveDialogAnswered;
+        bool bClosed;
+    };
+    for (const CloseCase& c :
+         {CloseCase{"Cancel", IDCANCEL, false, false},
+          CloseCase{"SaveThenDialogCancelled", IDYES, false, false},
+          CloseCase{"Save", IDYES, true, true}, CloseCase{"Discard", IDNO, false, true}}) {
+        SCOPED_TRACE(c.name);
+        m_pWnd = std::make_unique<CCountingMainWnd>();
+        SetUp();
+        Change();
+        m_boxes.Clear();
+        m_boxes.Answer(c.nAnswer);
+        const std::string path = m_state.Path(std::string(c.name) + ".Vortiplex");
+        if (c.bSaveDialogAnswered)
+            m_dialogs.ChoosePath(path.c_str());
+        else if (c.nAnswer == IDYES)
+            m_dialogs.Cancel();
+        EXPECT_EQ(Close(), c.bClosed);
+        ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
+        EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kSaveChanges);
+        EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONQUESTION | MB_YESNOCANCEL);
+        EXPECT_EQ(m_pWnd->GetSafeHwnd() == nullptr, c.bClosed);
+        EXPECT_EQ(Exists(path), c.bSaveDialogAnswered);
+        if (m_pWnd->GetSafeHwnd())
+            m_pWnd->DestroyWindow();
+    }
+}
+
+TEST_F(UnsavedChanges, OpenAsksAboutChangesBeforeItsOwnQuestionAndCancelStopsIt) {
+    Change();
+    m_boxes.Answer(IDCANCEL);
+    m_pWnd->OnOpenSong();
+    ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kSaveChanges);
+    EXPECT_TRUE(m_dialogs.AskedDialogs().empty());
+    EXPECT_TRUE(m_pWnd->IsModified());
+
+    m_boxes.Clear();
+    m_boxes.Answer(IDNO);
+    m_boxes.Answer(IDNO); // Open's own question
+    m_pWnd->OnOpenSong();
+    ASSERT_EQ(m_boxes.AskedBoxes().size(), 2u);
+    EXPECT_EQ(m_boxes.AskedBoxes()[1].nType, MB_ICONQUESTION | MB_YESNO);
+}
+
+TEST_F(UnsavedChanges, SaveBeforeOpenOrNewSavesThenGoesOn) {
+    const std::string saved = m_state.Path("saved.Vortiplex");
+    Change();
+    m_boxes.Answer(IDYES); // Save
+    m_dialogs.ChoosePath(saved.c_str());
+    m_dialogs.Cancel(); // Open's own dialog, after its question
+    m_boxes.Answer(IDYES);
+    m_pWnd->OnOpenSong();
+    ASSERT_EQ(m_dialogs.AskedDialogs().size(), 2u);
+    EXPECT_TRUE(m_dialogs.AskedDialogs()[1].bOpenFileDialog);
+    EXPECT_EQ(std::as_const(*CSongFile::Open(saved.c_str()).m_apLoops[0]).CellAt(0, 60), kNote);
+    EXPECT_FALSE(m_pWnd->IsModified());
+
+    // New: its Save saves, then the bank is new; the New question is not asked as well.
+    m_boxes.Clear();
+    Seq().CurrentLoop().PutCell(1, 61, kNote);
+    m_boxes.Answer(IDYES);
+    m_dialogs.ChoosePath(saved.c_str());
+    m_pWnd->OnNewSong();
+    EXPECT_EQ(m_boxes.AskedBoxes().size(), 1u);
+    EXPECT_EQ(std::as_const(*CSongFile::Open(saved.c_str()).m_apLoops[0]).CellAt(1, 61), kNote);
+    EXPECT_EQ(std::as_const(Seq().CurrentLoop()).CellAt(1, 61), 0);
+    EXPECT_FALSE(m_pWnd->IsModified());
+}
+
+TEST_F(UnsavedChanges, SaveDialogStartsAtTheLastSongOpenedOrSaved) {
+    const std::string path = m_state.Path("song.Vortiplex");
+    m_dialogs.ChoosePath(path.c_str());
+    m_pWnd->OnSaveSong();
+    m_dialogs.Cancel();
+    m_pWnd->OnSaveSong();
+    ASSERT_EQ(m_dialogs.AskedDialogs().size(), 2u);
+    EXPECT_TRUE(m_dialogs.AskedDialogs()[0].strFileName.IsEmpty());
+    EXPECT_EQ(m_dialogs.AskedDialogs()[1].strFileName.str(), path);
+}
+
+TEST_F(UnsavedChanges, AutosaveWrittenAfterAChangeOnlyAndGoneWithASaveOrACleanClose) {
+    m_pWnd->OnAutosaveTimer();
+    m_pWnd->WaitForAutosave();
+    EXPECT_FALSE(Exists(m_state.Autosave()));
+
+    Change();
+    Seq().SetTempo(150);
+    m_pWnd->OnAutosaveTimer();
+    m_pWnd->WaitForAutosave();
+    ASSERT_TRUE(Exists(m_state.Autosave()));
+    CSong song = CSongFile::Open(m_state.Autosave().c_str());
+    EXPECT_EQ(song.m_nTempo, 150);
+    EXPECT_EQ(std::as_const(*song.m_apLoops[0]).CellAt(0, 60), kNote);
+
+    // No change since: not written again.
+    std::filesystem::remove(m_state.Autosave());
+    m_pWnd->OnAutosaveTimer();
+    m_pWnd->WaitForAutosave();
+    EXPECT_FALSE(Exists(m_state.Autosave()));
+
+    Change();
+    m_pWnd->OnAutosaveTimer();
+    m_pWnd->WaitForAutosave();
+    ASSERT_TRUE(Exists(m_state.Autosave()));
+    m_dialogs.ChoosePath(m_state.Path("kept.Vortiplex").c_str());
+    m_pWnd->OnSaveSong();
+    EXPECT_FALSE(Exists(m_state.Autosave()));
+
+    Change();
+    m_pWnd->OnAutosaveTimer();
+    m_pWnd->WaitForAutosave();
+    ASSERT_TRUE(Exists(m_state.Autosave()));
+    m_boxes.Answer(IDNO);
+    Close();
+    EXPECT_FALSE(Exists(m_state.Autosave()));
+}
+
+TEST_F(UnsavedChanges, ASecondProgramHasAnAutosaveOfItsOwnAndLeavesTheFirstOnesAlone) {
+    Change();
+    m_pWnd->OnAutosaveTimer();
+    m_pWnd->WaitForAutosave();
+    ASSERT_TRUE(Exists(m_state.Autosave()));
+    {
+        CCountingMainWnd second;
+        ASSERT_TRUE(second.Create(nullptr, "t", 0, RECT{0, 0, 512, 350}));
+        m_boxes.Clear(); // the device the first one holds, refused
+        EXPECT_EQ(second.AutosavePath(), m_state.Path("state/Vortiplex/autosave-1.Vortiplex"));
+        second.OfferRecovery();
+        EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+        second.Sequencer().SetTempo(77);
+        second.OnAutosaveTimer();
+        second.WaitForAutosave();
+        EXPECT_TRUE(Exists(second.AutosavePath()));
+        m_boxes.Answer(IDNO);
+        second.GetQWidget()->close();
+    }
+    EXPECT_FALSE(Exists(m_state.Path("state/Vortiplex/autosave-1.Vortiplex")));
+    EXPECT_TRUE(Exists(m_state.Autosave()));
+}
+
+TEST_F(UnsavedChanges, RecoveryOfferedWhenAnAutosaveIsThereRecoverOpensItUnsaved) {
+    m_pWnd->OfferRecovery();
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+
+    for (const int nAnswer : {IDYES, IDNO}) {
+        SCOPED_TRACE(nAnswer == IDYES ? "Recover" : "Discard");
+        CLoop loop;
+        loop.PutCell(5, 70, kNote);
+        CLoop* pLoop = &loop;
+        std::filesystem::create_directories(
+            std::filesystem::path(m_state.Autosave()).parent_path());
+        CSongFile::Save(m_state.Autosave().c_str(), 200, 4, 9, {&pLoop, 1});
+        m_boxes.Clear();
+        m_boxes.Answer(nAnswer);
+        m_pWnd->OfferRecovery();
+        ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
+        EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kRecover);
+        const bool bRecovered = nAnswer == IDYES;
+        EXPECT_EQ(Seq().Tempo() == 200, bRecovered);
+        EXPECT_EQ(std::as_const(Seq().CurrentLoop()).CellAt(5, 70) == kNote, bRecovered);
+        EXPECT_EQ(m_pWnd->IsModified(), bRecovered);
+        EXPECT_EQ(Exists(m_state.Autosave()), bRecovered);
+        if (bRecovered) {
+            Seq().SetTempo(CSequencer::kDefaultTempo);
+            m_boxes.Answer(IDNO);
+            m_pWnd->OnNewSong();
+        }
+    }
+}
+
+} // namespace

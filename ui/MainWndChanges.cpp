@@ -1,0 +1,124 @@
+// Unsaved changes: the question before they could go, the autosave that keeps them while they
+// are unsaved, the recovery of an autosave a crash left behind, and the end on a signal.
+#include "ui/MainWnd.h"
+
+#include "core/InvalidFileError.h"
+#include "file/SongFile.h"
+#include "platform/system/Exception.h"
+#include "platform/system/StateFolder.h"
+#include "platform/windowing/MessageBox.h"
+#include "platform/windowing/UiThread.h"
+
+namespace {
+constexpr const char* kSaveChangesQuestion = "Save changes to the song before closing?";
+constexpr const char* kRecoverQuestion =
+    "Vortiplex was not closed properly. Recover the song you were working on?";
+constexpr const char* kRecoverFailure =
+    "The song you were working on could not be recovered.\n\nIt may be corrupted in some way; "
+    "alternatively, you may have run out of memory.";
+// With their access keys: Alt+S, Alt+D, Alt+R.
+constexpr MessageBoxLabels kSaveDiscard{"&Save", "&Discard"};
+constexpr MessageBoxLabels kRecoverDiscard{"&Recover", "&Discard"};
+constexpr const char* kStateFolderName = "Vortiplex";
+} // namespace
+
+std::string CMainWnd::AutosaveFolder() {
+    return UserStateFolder(kStateFolderName);
+}
+
+bool CMainWnd::AskToSaveChanges() {
+    if (!IsModified())
+        return true;
+    switch (AfxMessageBox(kSaveChangesQuestion, MB_ICONQUESTION | MB_YESNOCANCEL, kSaveDiscard)) {
+    case IDYES:
+        OnSaveSong();
+        return !IsModified();
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainWnd::OnClose() {
+    if (AskToSaveChanges())
+        CFrameWnd::OnClose();
+}
+
+void CMainWnd::MarkUnchanged() {
+    m_nSavedRevision = m_sequencer.LastChange();
+    m_autosave.Remove();
+}
+
+void CMainWnd::MarkSavedAs(const CString& strPath) {
+    m_strSongPath = strPath;
+    MarkUnchanged();
+}
+
+void CMainWnd::OnAutosaveTimer() {
+    KillTimer(kAutosaveRetryTimerId);
+    const Revision nNow = m_sequencer.LastChange();
+    if (!IsModified() || m_autosave.WrittenRevision() == nNow)
+        return;
+    const std::vector<CLoop*> loops = m_sequencer.Bank().Loops();
+    const CAutosave::Started started = m_autosave.Start(
+        nNow, m_sequencer.Tempo(), m_sequencer.OutChannel(), m_sequencer.Program(), loops);
+    if (started == CAutosave::Started::Preparing)
+        SetTimer(kAutosaveRetryTimerId, kAutosaveRetryMs, nullptr);
+}
+
+void CMainWnd::WriteAutosaveNow() {
+    // A write going may be of an older revision, and a bank of a new shape has its copy made on
+    // the worker first: a few rounds at most, each waited out.
+    constexpr int kRounds = 3;
+    for (int nRound = 0; nRound < kRounds && !m_autosave.Path().empty(); ++nRound) {
+        m_autosave.Wait();
+        const Revision nNow = m_sequencer.LastChange();
+        if (m_autosave.WrittenRevision() == nNow)
+            return;
+        const std::vector<CLoop*> loops = m_sequencer.Bank().Loops();
+        if (m_autosave.Start(nNow, m_sequencer.Tempo(), m_sequencer.OutChannel(),
+                             m_sequencer.Program(), loops) == CAutosave::Started::Writing) {
+            m_autosave.Wait();
+            return;
+        }
+    }
+}
+
+void CMainWnd::OfferRecovery() {
+    if (!m_autosave.Exists())
+        return;
+    if (AfxMessageBox(kRecoverQuestion, MB_ICONQUESTION | MB_YESNO, kRecoverDiscard) != IDYES) {
+        m_autosave.Remove();
+        return;
+    }
+    m_sequencer.StopCurrentLoop();
+    try {
+        // As Open reads a song, but nothing is saved: the changes stay unsaved, and the autosave
+        // stays until they are saved or let go.
+        CSong song = CSongFile::Open(CString(m_autosave.Path()));
+        ReplaceSong(song);
+    } catch (const CInvalidFileError&) {
+        AfxMessageBox(kRecoverFailure, MB_ICONWARNING);
+    } catch (const CException&) {
+        AfxMessageBox(kRecoverFailure, MB_ICONWARNING);
+    }
+    InvalidateAll();
+}
+
+void CMainWnd::EndOnSignal() {
+    if (m_bEndingOnSignal || !m_hWnd)
+        return;
+    m_bEndingOnSignal = true;
+    // Nothing sounds from here on, whatever else the end takes.
+    m_sequencer.StopPlaying();
+    if (IsModified())
+        WriteAutosaveNow();
+    // A modal dialog or box of ours holds its own event loop, and the window must outlive it:
+    // every loop ends instead, and the application deletes the window after them, which ends it
+    // as the close box does.
+    if (IsModalLoopRunning())
+        EndAllEventLoops();
+    else
+        DestroyWindow();
+}

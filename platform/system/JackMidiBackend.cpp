@@ -656,6 +656,8 @@ void CJackMidiBackend::ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart) 
         } else if (const std::optional<DWORD> clock = ReceivedClockMessage(bytes)) {
             // A clock is the engine's alone: dozens a second would crowd the sinks' rings.
             TakeIntoCycle(AnyInputStarted(), nFrame, *clock);
+        } else if (IsMalformedShortMessage(bytes)) {
+            m_nMalformed.fetch_add(1, std::memory_order_relaxed);
         }
     }
 }

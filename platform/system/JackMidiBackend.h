@@ -87,6 +87,9 @@ public:
     // Messages dropped (ring full, port buffer full, no server) and written late since start.
     std::size_t DroppedCount() const;
     std::size_t LateCount() const { return m_nLate.load(std::memory_order_relaxed); }
+    // Malformed channel and common messages received (IsMalformedShortMessage), dropped before
+    // anything judged them.
+    std::size_t MalformedCount() const { return m_nMalformed.load(std::memory_order_relaxed); }
 
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
@@ -200,6 +203,7 @@ private:
     std::atomic<std::uint64_t> m_nCycles{0};
     std::atomic<std::size_t> m_nLate{0};
     std::atomic<std::size_t> m_nUnsent{0};
+    std::atomic<std::size_t> m_nMalformed{0};
     std::atomic<TransportLead> m_lead{TransportLead::Off};
     // Watches for a server that stops running cycles without telling its clients: seen here,
     // now and then, with a server ended by SIGTERM. Last, as it reads the members above.

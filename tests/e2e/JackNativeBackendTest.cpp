@@ -397,7 +397,15 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     ASSERT_TRUE(m_pServer->Restart()) << m_pServer->Why();
     m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
     ASSERT_TRUE(m_pRecorder->IsOpen());
-    const int nDevice = FindOutput(m_pRecorder->PortName());
+    // The program's new client opens on the backend's worker, not under a look at the lists
+    // (which waits for the server a moment only): a later look finds the recorder.
+    int nDevice = -1;
+    DispatchUntil(
+        [&] {
+            nDevice = FindOutput(m_pRecorder->PortName());
+            return nDevice >= 0;
+        },
+        5s);
     ASSERT_GE(nDevice, 0) << "the recorder is not listed once the server is back";
     ASSERT_TRUE(wnd.SelectMidiOut(nDevice));
     ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));

@@ -3,17 +3,21 @@
 // an output and an input, the transport's lead, the built-in synthesizer's audio ports), timed
 // while a private server (dummy driver, 48 kHz) is frozen by SIGSTOP, first while the backend
 // still takes it for running, then once its watchdog has taken it for gone; beside the same
-// calls with the server running. For each: the median and the largest, in milliseconds.
+// calls with the server running; and the sequencer's commands that wait for the engine (play,
+// stop, a new output device), whose engine runs in the server's cycles. For each: the median and
+// the largest, in milliseconds.
 //
 //     frozen_server_wait [--rounds N] [--period FRAMES]
 //
 // By default 20 rounds at periods of 256 and 1024 frames.
 #include "bench/Spread.h"
+#include "core/Sequencer.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
 #include "platform/system/AudioSource.h"
 #include "platform/system/JackMidiBackend.h"
+#include "platform/system/MMSystem.h"
 
 #include <chrono>
 #include <cstdio>
@@ -107,6 +111,16 @@ void Round(CJackMidiBackend& backend, CSilence& silence, int nOut, int nIn, IMid
     });
 }
 
+// The commands of the window that wait for the engine to take them, the output playing to the
+// recorder (device nOut) when the round begins.
+void SequencerRound(CSequencer& sequencer, int nOut, Calls& calls) {
+    calls.Time("sequencer: play", [&] { sequencer.PlayCurrentLoop(); });
+    calls.Time("sequencer: stop", [&] { sequencer.StopPlaying(); });
+    calls.Time("sequencer: output to None",
+               [&] { sequencer.SelectMidiOut(static_cast<int>(midiOutGetNumDevs())); });
+    calls.Time("sequencer: output to recorder", [&] { sequencer.SelectMidiOut(nOut); });
+}
+
 class CNoSink final : public IMidiInputSink {
 public:
     void OnShortMessage(DWORD) override {}
@@ -123,14 +137,21 @@ void RunAt(int nPeriod, int nRounds) {
     CSilence silence;
     CNoSink sink;
     {
-        CJackMidiBackend backend;
+        auto pBackend = std::make_shared<CJackMidiBackend>();
+        CJackMidiBackend& backend = *pBackend;
+        SetMidiBackend(pBackend);
+        CSequencer sequencer(nullptr, nullptr);
         const int nOut = IndexOf(Outputs(backend), recorder.PortName());
         const int nIn = IndexOf(Inputs(backend), source.PortName());
         std::printf("period %d frames (%.1f ms), %d rounds\n", nPeriod,
                     1000.0 * nPeriod / CJackServer::kSampleRate, nRounds);
+        sequencer.CurrentLoop().PutCell(0, 60, MakeCell(1, 100));
+        sequencer.SelectMidiOut(nOut);
         Calls running;
-        for (int i = 0; i < nRounds; ++i)
+        for (int i = 0; i < nRounds; ++i) {
             Round(backend, silence, nOut, nIn, sink, running);
+            SequencerRound(sequencer, nOut, running);
+        }
         running.Print("server running (reference)");
 
         // Devices opened while it runs, closed once it is frozen (a device switch, a loss).
@@ -148,19 +169,25 @@ void RunAt(int nPeriod, int nRounds) {
             frozen.Time("CloseOutput opened before", [&] { backend.CloseOutput(outHandles[i]); });
             frozen.Time("CloseInput opened before", [&] { backend.CloseInput(inHandles[i]); });
         }
-        for (int i = 0; i < nRounds; ++i)
+        for (int i = 0; i < nRounds; ++i) {
             Round(backend, silence, nOut, nIn, sink, frozen);
+            SequencerRound(sequencer, nOut, frozen);
+        }
         frozen.Print("server frozen, not yet taken for gone");
         const auto giveUp = Clock::now() + CJackMidiBackend::kSilentServerLimit + 2s;
         while (backend.IsConnected() && Clock::now() < giveUp)
             std::this_thread::sleep_for(10ms);
         Calls gone;
-        for (int i = 0; i < nRounds; ++i)
+        for (int i = 0; i < nRounds; ++i) {
             Round(backend, silence, nOut, nIn, sink, gone);
+            SequencerRound(sequencer, nOut, gone);
+        }
         gone.Print(backend.IsConnected() ? "server frozen, still taken for running (!)"
                                          : "server frozen and taken for gone");
         // Before the backend goes: its client is closed once the server answers.
         server.Thaw();
+        sequencer.Close();
+        SetMidiBackend(nullptr);
     }
 }
 

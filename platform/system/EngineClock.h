@@ -113,6 +113,9 @@ public:
     virtual bool IsAudioClock() const = 0;
     // The transport the clock shares with other programs; null when it has none.
     virtual ITransport* Transport() { return nullptr; }
+    // Whether the clock has stopped running slices for now (an audio clock whose server runs no
+    // cycles): nothing waits for it to take a command. Any thread.
+    virtual bool IsStalled() const { return false; }
 
 protected:
     ~IEngineClock() = default;

@@ -396,11 +396,20 @@ Clock::duration CJackMidiBackend::StallLimit() const {
     return std::chrono::microseconds(nPeriodUs) + kStallMargin;
 }
 
+bool CJackMidiBackend::IsStalled() const {
+    const std::int64_t nCycleStartUs = m_nCycleStartUs.load(std::memory_order_relaxed);
+    if (!m_bClientOpen.load() || nCycleStartUs == 0)
+        return false;
+    const auto sinceCycle =
+        std::chrono::microseconds(static_cast<std::int64_t>(jack_get_time()) - nCycleStartUs);
+    return sinceCycle > StallLimit();
+}
+
 // Waits until what was sent has gone out: the ring empty and two more cycles run. A server that
 // runs no cycles is waited for one period at most, and then not again until it runs one.
 void CJackMidiBackend::WaitForOutputToDrain() {
     const std::uint64_t nCyclesAtStart = m_nCycles.load();
-    if (nCyclesAtStart == m_nCyclesAtStall || m_server.IsBehind(kServerAnswerLimit))
+    if (nCyclesAtStart == m_nCyclesAtStall || m_server.IsBehind(kServerAnswerLimit) || IsStalled())
         return;
     const auto start = Clock::now();
     const auto giveUp = start + kDrainTimeout;
@@ -778,6 +787,8 @@ void CJackMidiBackend::WriteOutput(jack_nframes_t nFrames) {
         bTimes ? static_cast<double>(nFrames) / static_cast<double>(uNextCycle - uCycleStart) : 0;
     const auto nCycleStart = static_cast<std::int64_t>(uCycleStart);
     const auto nNextCycle = static_cast<std::int64_t>(uNextCycle);
+    if (bTimes)
+        m_nCycleStartUs.store(nCycleStart, std::memory_order_relaxed);
     // The other threads' oldest message due in this cycle, and its offset; false when none is.
     auto nextOther = [&](std::int64_t& nOffset) {
         const TimedMidiEvent* pEvent = bTimes ? m_otherRing.Peek() : nullptr;

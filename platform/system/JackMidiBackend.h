@@ -132,6 +132,8 @@ public:
     void Wake() override {}
     bool IsAudioClock() const override { return true; }
     ITransport* Transport() override { return this; }
+    // No cycle has begun for a period and a margin.
+    bool IsStalled() const override;
 
     // The transport: the state and requests on the process callback's thread, inside the engine's
     // slice; the lead on the user-interface thread.
@@ -257,6 +259,7 @@ private:
     std::atomic<std::size_t> m_nMalformed{0};
     std::atomic<TransportLead> m_lead{TransportLead::Off};
     std::atomic<jack_nframes_t> m_nPeriodFrames{0}; // of the last cycle
+    std::atomic<std::int64_t> m_nCycleStartUs{0};   // JACK's time the last cycle began at
     // Watches for a server that stops running cycles without telling its clients: seen here,
     // now and then, with a server ended by SIGTERM. Last, as it reads the members above.
     std::mutex m_watchMutex;

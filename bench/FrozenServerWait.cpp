@@ -153,6 +153,15 @@ void RunAt(int nPeriod, int nRounds) {
             SequencerRound(sequencer, nOut, running);
         }
         running.Print("server running (reference)");
+        // A running server must never look stalled: a close would not wait for its note-offs.
+        constexpr int kStallSamples = 2000;
+        int nSeenStalled = 0;
+        for (int i = 0; i < kStallSamples; ++i) {
+            nSeenStalled += backend.IsStalled() ? 1 : 0;
+            std::this_thread::sleep_for(1ms);
+        }
+        std::printf("    taken for stalled while running: %d of %d looks, 1 ms apart\n",
+                    nSeenStalled, kStallSamples);
 
         // Devices opened while it runs, closed once it is frozen (a device switch, a loss).
         std::vector<int> outHandles;

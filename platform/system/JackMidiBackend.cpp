@@ -24,9 +24,12 @@ constexpr auto kDrainTimeout = 250ms;
 constexpr auto kDrainPoll = 1ms;
 // A connection carries what was written in a cycle only once that cycle has run to its end.
 constexpr std::uint64_t kCyclesToDeliver = 2;
-// A cycle begins at least once a period: none for a period and this margin (for a machine
-// under load) means a server that runs none now, and a close does not wait for them.
-constexpr auto kStallMargin = 5ms;
+// A cycle begins at least once a period: none for a period and this margin means a server that
+// runs none now, and a close does not wait for them. The margin is for a machine under load,
+// whose cycles come late: taken for stalled, a cycle that is only late would cut off the
+// note-offs of a device being closed (with 5 ms, 2 looks in 2000 at a period of 256 frames on a
+// loaded machine found a running server stalled).
+constexpr auto kStallMargin = 12ms;
 constexpr std::int64_t kUsPerSecond = 1000000;
 
 void Quiet(const char*) {}

@@ -89,7 +89,7 @@ public:
     static constexpr std::chrono::milliseconds kSilentServerLimit{3000};
     // How long the user-interface thread waits for the server to answer a call: under a frame
     // of the display (16 ms), so that a server that does not answer never holds the window
-    // longer than that; libjack's own calls answer in well under a millisecond, but for opening
+    // longer than that; libjack's own calls answer within a few milliseconds, but for opening
     // a client (tens of milliseconds), which the next look at the lists finds done.
     static constexpr std::chrono::milliseconds kServerAnswerLimit{12};
 

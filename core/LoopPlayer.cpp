@@ -207,7 +207,8 @@ void CLoopPlayer::Sync() {
     using Clock = std::chrono::steady_clock;
     constexpr auto kPoll = std::chrono::microseconds(50);
     const Clock::time_point giveUp = Clock::now() + kSyncLimit;
-    while (!m_bClosed && m_pClock && !IsCaughtUp() && Clock::now() < giveUp) {
+    while (!m_bClosed && m_pClock && !IsCaughtUp() && !m_pClock->IsStalled() &&
+           Clock::now() < giveUp) {
         std::this_thread::sleep_for(kPoll);
         if (FlushPending())
             m_pClock->Wake();

@@ -131,8 +131,8 @@ public:
     // Waits until the engine has taken every command given so far, so that what it did is seen
     // in the queries, then frees what it let go of. It takes them at its next slice: microseconds
     // after the deadline clock is woken, the next cycle on JACK. A clock that does not run (a
-    // server that stopped answering) is waited for kSyncLimit at most, and the commands are
-    // taken whenever it runs again.
+    // server that stopped answering) is waited for kSyncLimit at most, not at all once it says
+    // it has stalled, and the commands are taken whenever it runs again.
     void Sync();
     static constexpr std::chrono::milliseconds kSyncLimit{25};
     // Lets go of the clock and, the engine no longer running anywhere, carries out on this thread

@@ -229,6 +229,16 @@ bool CSequencer::SelectMidiOut(int nDevice) {
     return false;
 }
 
+int CSequencer::OutDevice() const {
+    return m_strOutDeviceName == kNoMidiDeviceItem ? static_cast<int>(midiOutGetNumDevs())
+                                                   : m_nOutDevice;
+}
+
+int CSequencer::InDevice() const {
+    return m_strInDeviceName == kNoMidiDeviceItem ? static_cast<int>(midiInGetNumDevs())
+                                                  : m_nInDevice;
+}
+
 bool CSequencer::SelectMidiIn(int nDevice) {
     m_nInDevice = nDevice;
     m_pMidiIn.reset();

@@ -106,10 +106,13 @@ public:
     // its way is dropped, so nothing more is played or heard. The choices of device stay, to be
     // kept in the settings.
     void Close();
-    int OutDevice() const { return m_nOutDevice; }
+    // The index of the device chosen; for None, the None index of the lists as they are now, so
+    // that None stays None when a device comes or goes (the count it was chosen at may name a
+    // device by then).
+    int OutDevice() const;
     // Why the last output device chosen could not be opened (CMidiOut::OpenResult).
     MMRESULT OutOpenResult() const;
-    int InDevice() const { return m_nInDevice; }
+    int InDevice() const;
     // The devices' names when they were chosen, kept in the settings beside the indexes.
     const std::string& OutDeviceName() const { return m_strOutDeviceName; }
     const std::string& InDeviceName() const { return m_strInDeviceName; }

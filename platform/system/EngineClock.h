@@ -128,6 +128,9 @@ public:
     // Where input reaches the slices as it arrives; null for a clock whose slices bring the input
     // of its own backend (an audio clock's cycles).
     virtual IRealTimeInput* RealTimeInput() { return nullptr; }
+    // Whether the clock has stopped running slices for now (an audio clock whose server runs no
+    // cycles): nothing waits for it to take a command. Any thread.
+    virtual bool IsStalled() const { return false; }
 
 protected:
     ~IEngineClock() = default;

@@ -18,22 +18,21 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // How long closing a device waits for what was sent to it to be written out: the latency of the
-// longest period there is, and a good margin. A server that stops answering does not hold the
-// user-interface thread longer than this.
+// longest period there is, and a good margin. The wait ends sooner when the server stops running
+// cycles.
 constexpr auto kDrainTimeout = 250ms;
 constexpr auto kDrainPoll = 1ms;
 // A connection carries what was written in a cycle only once that cycle has run to its end.
 constexpr std::uint64_t kCyclesToDeliver = 2;
+// A cycle begins at least once a period: none for a period and this margin means a server that
+// runs none now, and a close does not wait for them. The margin is for a machine under load,
+// whose cycles come late: taken for stalled, a cycle that is only late would cut off the
+// note-offs of a device being closed (with 5 ms, 2 looks in 2000 at a period of 256 frames on a
+// loaded machine found a running server stalled).
+constexpr auto kStallMargin = 12ms;
+constexpr std::int64_t kUsPerSecond = 1000000;
 
 void Quiet(const char*) {}
-
-// Waits (user-interface thread, never a JACK or engine thread) until bDone, the timeout or the
-// server going.
-template <class Done>
-void WaitUntil(Done bDone, const std::atomic<bool>& bServerGone, Clock::time_point giveUp) {
-    while (!bDone() && !bServerGone.load() && Clock::now() < giveUp)
-        std::this_thread::sleep_for(kDrainPoll);
-}
 
 } // namespace
 
@@ -48,10 +47,11 @@ CJackMidiBackend::CJackMidiBackend() {
     // libjack would otherwise report every failed connection on the terminal.
     jack_set_error_function(Quiet);
     jack_set_info_function(Quiet);
-    {
-        std::lock_guard lock(m_mutex);
+    // At start, before any window: the first answer is waited for whole.
+    m_server.RunToEnd([this] {
         OpenClient();
-    }
+        PublishLists();
+    });
     m_watchdog = std::thread([this] { WatchCycles(); });
 }
 
@@ -62,8 +62,9 @@ CJackMidiBackend::~CJackMidiBackend() {
     }
     m_watchWake.notify_one();
     m_watchdog.join();
-    std::lock_guard lock(m_mutex);
-    CloseClient();
+    // The client's callbacks use this object: it goes only once the client has, which a frozen
+    // server holds up until it runs again or ends.
+    m_server.RunToEnd([this] { CloseClient(); });
 }
 
 // Its own thread: every quarter second, whether the server still runs cycles for our client.
@@ -83,9 +84,7 @@ void CJackMidiBackend::WatchCycles() {
         } else if (now - lastProgress >= kSilentServerLimit) {
             ServerGone();
         }
-        watchLock.unlock();
         WatchLead(nLastRolling, nLastCalls);
-        watchLock.lock();
     }
 }
 
@@ -102,26 +101,30 @@ void CJackMidiBackend::WatchLead(std::uint64_t& nLastRolling, std::uint64_t& nLa
     }
     nLastRolling = nRolling;
     nLastCalls = nCalls;
-    if (m_lead.load() == TransportLead::Waiting && !m_bServerGone.load()) {
-        // Never waited for: the user-interface thread may hold the lock while it waits for
-        // cycles, and a server gone silent is this thread's to notice.
-        if (std::unique_lock lock(m_mutex, std::try_to_lock); lock.owns_lock())
-            TryLead();
-    }
+    // Asked again behind whatever the worker has to do, never piled up behind a call the
+    // server has not answered.
+    if (m_lead.load() == TransportLead::Waiting && !m_bServerGone.load() &&
+        !m_server.IsBehind(kServerAnswerLimit))
+        m_server.Post([this] { TryLead(); });
 }
 
 bool CJackMidiBackend::IsConnected() const {
-    std::lock_guard lock(m_mutex);
-    return m_pClient && !m_bServerGone.load();
+    return m_bClientOpen.load() && !m_bServerGone.load();
 }
 
 std::string CJackMidiBackend::ClientName() const {
-    std::lock_guard lock(m_mutex);
-    return m_pClient ? jack_get_client_name(m_pClient) : std::string();
+    std::lock_guard lock(m_knownMutex);
+    return m_knownClientName;
 }
 
 std::size_t CJackMidiBackend::DroppedCount() const {
     return m_otherRing.DroppedCount() + m_nUnsent.load(std::memory_order_relaxed);
+}
+
+// The server's side, on the worker.
+
+bool CJackMidiBackend::IsClientLive() const {
+    return m_pClient && !m_bServerGone.load();
 }
 
 bool CJackMidiBackend::OpenClient() {
@@ -143,13 +146,11 @@ bool CJackMidiBackend::OpenClient() {
         std::lock_guard sendLock(m_sendMutex);
         m_otherRing.Reset();
     }
-    ++m_nGeneration;
-    for (std::string& target : m_outTargets)
-        target.clear();
+    // The old client's sinks hear nothing of the new one's cycles; the user-interface thread
+    // forgets its devices once it sees the new generation.
     for (Input& input : m_inputSlots) {
         input.pSink = nullptr;
         input.bStarted = false;
-        input.source.clear();
     }
     m_bServerGone = false;
     if (!m_pOutPort || !m_pInPort || jack_activate(m_pClient) != 0) {
@@ -157,10 +158,14 @@ bool CJackMidiBackend::OpenClient() {
         m_pClient = nullptr;
         return false;
     }
+    {
+        std::lock_guard lock(m_knownMutex);
+        m_knownClientName = jack_get_client_name(m_pClient);
+    }
+    m_nClientGeneration.fetch_add(1);
     m_bClientOpen = true;
     // A lead asked of the server that went is asked of this one.
-    if (m_bWantLead)
-        TryLead();
+    TryLead();
     return true;
 }
 
@@ -179,17 +184,35 @@ void CJackMidiBackend::CloseClient() {
     // rendered no more.
     m_pAudioSource = nullptr;
     m_apAudioPorts.fill(nullptr);
+    {
+        std::lock_guard lock(m_knownMutex);
+        m_knownClientName.clear();
+    }
     // The timebase went with the client.
-    m_lead = m_bWantLead ? TransportLead::Waiting : TransportLead::Off;
+    m_lead = m_bWantLead.load() ? TransportLead::Waiting : TransportLead::Off;
 }
 
-bool CJackMidiBackend::EnsureClient() {
-    if (m_pClient && !m_bServerGone.load())
-        return true;
+void CJackMidiBackend::Reconnect() {
+    if (IsClientLive())
+        return;
     // The dead client is closed before a new one is tried: libjack cannot close a client of a
     // vanished server once an open has failed after it.
     CloseClient();
-    return OpenClient();
+    OpenClient();
+}
+
+// The lists as the server has them now; none without a client. A server that does not answer
+// keeps the last ones read.
+void CJackMidiBackend::PublishLists() {
+    std::vector<std::string> outputs;
+    std::vector<std::string> inputs;
+    if (IsClientLive()) {
+        outputs = OtherPorts(JackPortIsInput);
+        inputs = OtherPorts(JackPortIsOutput);
+    }
+    std::lock_guard lock(m_knownMutex);
+    m_knownOutputs = std::move(outputs);
+    m_knownInputs = std::move(inputs);
 }
 
 std::vector<std::string> CJackMidiBackend::OtherPorts(unsigned long nFlags) const {
@@ -206,15 +229,100 @@ std::vector<std::string> CJackMidiBackend::OtherPorts(unsigned long nFlags) cons
     return names;
 }
 
+int CJackMidiBackend::ConnectOnServer(const std::string& source, bool bFromUs) {
+    if (!IsClientLive())
+        return -1;
+    return bFromUs ? jack_connect(m_pClient, jack_port_name(m_pOutPort), source.c_str())
+                   : jack_connect(m_pClient, source.c_str(), jack_port_name(m_pInPort));
+}
+
+void CJackMidiBackend::DisconnectOnServer(const std::string& other, bool bFromUs) {
+    if (!IsClientLive())
+        return;
+    if (bFromUs)
+        jack_disconnect(m_pClient, jack_port_name(m_pOutPort), other.c_str());
+    else
+        jack_disconnect(m_pClient, other.c_str(), jack_port_name(m_pInPort));
+}
+
+// The user-interface thread's side.
+
+std::optional<int> CJackMidiBackend::AskServer(std::function<int()> call,
+                                               std::function<void(int)> undo) {
+    struct Answer {
+        std::mutex mutex;
+        std::optional<int> result;
+        bool bAbandoned = false;
+    };
+    auto pAnswer = std::make_shared<Answer>();
+    if (!m_server.IsBehind(kServerAnswerLimit)) {
+        m_server.Run(
+            [pAnswer, call = std::move(call), undo = std::move(undo)] {
+                const int nResult = call();
+                std::lock_guard lock(pAnswer->mutex);
+                if (pAnswer->bAbandoned)
+                    undo(nResult);
+                else
+                    pAnswer->result = nResult;
+            },
+            kServerAnswerLimit);
+    }
+    // An answer that came after the wait but before this still counts.
+    std::lock_guard lock(pAnswer->mutex);
+    if (!pAnswer->result)
+        pAnswer->bAbandoned = true;
+    return pAnswer->result;
+}
+
+void CJackMidiBackend::TellServer(CBoundedWorker::Job job) {
+    if (m_server.IsBehind(kServerAnswerLimit))
+        m_server.Post(std::move(job));
+    else
+        m_server.Run(std::move(job), kServerAnswerLimit);
+}
+
+void CJackMidiBackend::CatchUpWithClient() {
+    const int nGeneration = m_nClientGeneration.load();
+    if (nGeneration == m_nSeenGeneration)
+        return;
+    m_nSeenGeneration = nGeneration;
+    for (std::string& target : m_outTargets)
+        target.clear();
+    for (Input& input : m_inputSlots)
+        input.source.clear();
+}
+
+void CJackMidiBackend::RefreshLists() {
+    if (!m_server.IsBehind(kServerAnswerLimit)) {
+        m_server.Run(
+            [this] {
+                Reconnect();
+                PublishLists();
+            },
+            kServerAnswerLimit);
+    }
+    CatchUpWithClient();
+    std::lock_guard lock(m_knownMutex);
+    m_outputs = m_knownOutputs;
+    m_inputs = m_knownInputs;
+}
+
+bool CJackMidiBackend::EnsureClient() {
+    if (!IsConnected())
+        RefreshLists();
+    CatchUpWithClient();
+    return IsConnected();
+}
+
 int CJackMidiBackend::SlotOf(int nHandle) const {
-    if (nHandle < 0 || nHandle / kMaxOpen != m_nGeneration)
+    if (nHandle < 0 || nHandle / kMaxOpen != m_nSeenGeneration)
         return -1;
     return nHandle % kMaxOpen;
 }
 
 int CJackMidiBackend::OutputCount() {
     std::lock_guard lock(m_mutex);
-    m_outputs = EnsureClient() ? OtherPorts(JackPortIsInput) : std::vector<std::string>();
+    RefreshLists();
     return static_cast<int>(m_outputs.size());
 }
 
@@ -233,9 +341,15 @@ int CJackMidiBackend::OpenOutput(int nIndex) {
     for (int nSlot = 0; nSlot < kMaxOpen; ++nSlot) {
         if (!m_outTargets[nSlot].empty())
             continue;
-        const std::string& target = m_outputs[nIndex];
-        const int nError = jack_connect(m_pClient, jack_port_name(m_pOutPort), target.c_str());
-        if (nError != 0 && nError != EEXIST)
+        const std::string target = m_outputs[nIndex];
+        // A connection the server makes after the wait is undone: the device was refused.
+        const std::optional<int> error =
+            AskServer([this, target] { return ConnectOnServer(target, true); },
+                      [this, target](int nError) {
+                          if (nError == 0)
+                              DisconnectOnServer(target, true);
+                      });
+        if (!error || (*error != 0 && *error != EEXIST))
             return -1;
         m_outTargets[nSlot] = target;
         return MakeHandle(nSlot);
@@ -295,43 +409,97 @@ void CJackMidiBackend::Detach(IClockClient* pClient) {
         std::this_thread::yield();
 }
 
-void CJackMidiBackend::WaitForOutputToDrain() {
-    const auto giveUp = Clock::now() + kDrainTimeout;
-    WaitUntil([this] { return m_otherRing.IsEmpty(); }, m_bServerGone, giveUp);
-    const std::uint64_t nCycles = m_nCycles.load();
-    WaitUntil([&] { return m_nCycles.load() >= nCycles + kCyclesToDeliver; }, m_bServerGone,
-              giveUp);
+// How long cycles may stop before the server is taken to run none now: the period of the last
+// cycle seen, and a margin.
+Clock::duration CJackMidiBackend::StallLimit() const {
+    const std::int64_t nRate = std::max<std::int64_t>(m_nSampleRate.load(), 1);
+    const std::int64_t nPeriodUs = m_nPeriodFrames.load() * kUsPerSecond / nRate;
+    return std::chrono::microseconds(nPeriodUs) + kStallMargin;
 }
 
-bool CJackMidiBackend::IsTargetOpenElsewhere(int nSlot) const {
-    for (int n = 0; n < kMaxOpen; ++n) {
-        if (n != nSlot && m_outTargets[n] == m_outTargets[nSlot])
-            return true;
+bool CJackMidiBackend::IsStalled() const {
+    const std::int64_t nCycleStartUs = m_nCycleStartUs.load(std::memory_order_relaxed);
+    if (!m_bClientOpen.load() || nCycleStartUs == 0)
+        return false;
+    const auto sinceCycle =
+        std::chrono::microseconds(static_cast<std::int64_t>(jack_get_time()) - nCycleStartUs);
+    return sinceCycle > StallLimit();
+}
+
+// Waits until what was sent has gone out: the ring empty and two more cycles run. A server that
+// runs no cycles is waited for one period at most, and then not again until it runs one.
+void CJackMidiBackend::WaitForOutputToDrain() {
+    const std::uint64_t nCyclesAtStart = m_nCycles.load();
+    if (nCyclesAtStart == m_nCyclesAtStall || m_server.IsBehind(kServerAnswerLimit) || IsStalled())
+        return;
+    const auto start = Clock::now();
+    const auto giveUp = start + kDrainTimeout;
+    const auto stallLimit = StallLimit();
+    std::uint64_t nCyclesSeen = nCyclesAtStart;
+    auto lastCycle = start;
+    for (;;) {
+        const auto now = Clock::now();
+        const std::uint64_t nCycles = m_nCycles.load();
+        if (nCycles != nCyclesSeen) {
+            nCyclesSeen = nCycles;
+            lastCycle = now;
+        }
+        const bool bDrained = m_otherRing.IsEmpty() && nCycles >= nCyclesAtStart + kCyclesToDeliver;
+        if (bDrained || m_bServerGone.load() || now >= giveUp)
+            return;
+        if (now - lastCycle > stallLimit) {
+            m_nCyclesAtStall = nCycles;
+            return;
+        }
+        std::this_thread::sleep_for(kDrainPoll);
     }
-    return false;
+}
+
+bool CJackMidiBackend::IsTargetOpen(const std::string& target) const {
+    return std::find(m_outTargets.begin(), m_outTargets.end(), target) != m_outTargets.end();
 }
 
 void CJackMidiBackend::CloseOutput(int nHandle) {
     std::lock_guard lock(m_mutex);
+    CatchUpWithClient();
     const int nSlot = SlotOf(nHandle);
     if (nSlot < 0 || m_outTargets[nSlot].empty())
         return;
     // The note-offs of a loop just stopped are still on their way; cutting the connection now
     // would leave their notes sounding.
     WaitForOutputToDrain();
-    if (m_pClient && !m_bServerGone.load() && !IsTargetOpenElsewhere(nSlot))
-        jack_disconnect(m_pClient, jack_port_name(m_pOutPort), m_outTargets[nSlot].c_str());
+    const std::string target = m_outTargets[nSlot];
     m_outTargets[nSlot].clear();
+    // A later connection to the same port is made after it, in order, whenever the server
+    // answers.
+    if (!IsTargetOpen(target))
+        TellServer([this, target] { DisconnectOnServer(target, true); });
 }
 
 std::int64_t CJackMidiBackend::CycleSampleRate() {
     std::lock_guard lock(m_mutex);
-    return EnsureClient() ? m_nSampleRate : 0;
+    return EnsureClient() ? m_nSampleRate.load() : 0;
 }
 
 bool CJackMidiBackend::AttachAudioSource(IAudioSource* pSource) {
     std::lock_guard lock(m_mutex);
-    if (!pSource || !EnsureClient() || m_pAudioSource.load())
+    if (!pSource || m_pAudioSource.load() || !EnsureClient())
+        return false;
+    const std::optional<int> registered = AskServer([this] { return RegisterAudioPorts() ? 1 : 0; },
+                                                    [this](int nRegistered) {
+                                                        if (nRegistered != 0)
+                                                            UnregisterAudioPorts();
+                                                    });
+    if (registered != 1)
+        return false;
+    m_pAudioSource.store(pSource, std::memory_order_seq_cst);
+    // Only now: until a cycle renders them, the ports' buffers hold nothing anyone should hear.
+    TellServer([this] { ConnectAudioToPlayback(); });
+    return true;
+}
+
+bool CJackMidiBackend::RegisterAudioPorts() {
+    if (!IsClientLive())
         return false;
     for (std::size_t i = 0; i < kAudioPortNames.size(); ++i)
         m_apAudioPorts[i] = jack_port_register(m_pClient, kAudioPortNames[i],
@@ -340,13 +508,12 @@ bool CJackMidiBackend::AttachAudioSource(IAudioSource* pSource) {
         UnregisterAudioPorts();
         return false;
     }
-    m_pAudioSource.store(pSource, std::memory_order_seq_cst);
-    // Only now: until a cycle renders them, the ports' buffers hold nothing anyone should hear.
-    ConnectAudioToPlayback();
     return true;
 }
 
 void CJackMidiBackend::ConnectAudioToPlayback() {
+    if (!IsClientLive() || !m_apAudioPorts[0])
+        return;
     const char** ppPlayback = jack_get_ports(m_pClient, nullptr, JACK_DEFAULT_AUDIO_TYPE,
                                              JackPortIsPhysical | JackPortIsInput);
     if (!ppPlayback)
@@ -363,25 +530,28 @@ void CJackMidiBackend::DetachAudioSource(IAudioSource* pSource) {
     std::lock_guard lock(m_mutex);
     if (!pSource || m_pAudioSource.load() != pSource)
         return;
-    const bool bLive = m_pClient && !m_bServerGone.load();
-    // Cut off first: a port that no cycle writes would play its last buffer again and again.
-    if (bLive) {
-        for (jack_port_t* pPort : m_apAudioPorts)
-            jack_port_disconnect(m_pClient, pPort);
-    }
+    // Cut off first: a port that no cycle writes would play its last buffer again and again. A
+    // server that does not answer plays nothing meanwhile.
+    AskServer(
+        [this] {
+            if (IsClientLive()) {
+                for (jack_port_t* pPort : m_apAudioPorts)
+                    jack_port_disconnect(m_pClient, pPort);
+            }
+            return 0;
+        },
+        [](int) {});
     m_pAudioSource.store(nullptr, std::memory_order_seq_cst);
     // A cycle that took the source before it went may still render it; a cycle is short and never
     // waits, and a server that stopped runs none.
     while (m_bInProcess.load(std::memory_order_seq_cst))
         std::this_thread::yield();
-    if (bLive)
-        UnregisterAudioPorts();
-    m_apAudioPorts.fill(nullptr);
+    TellServer([this] { UnregisterAudioPorts(); });
 }
 
 void CJackMidiBackend::UnregisterAudioPorts() {
     for (jack_port_t*& pPort : m_apAudioPorts) {
-        if (pPort)
+        if (pPort && IsClientLive())
             jack_port_unregister(m_pClient, pPort);
         pPort = nullptr;
     }
@@ -399,7 +569,7 @@ void CJackMidiBackend::RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart
 
 int CJackMidiBackend::InputCount() {
     std::lock_guard lock(m_mutex);
-    m_inputs = EnsureClient() ? OtherPorts(JackPortIsOutput) : std::vector<std::string>();
+    RefreshLists();
     return static_cast<int>(m_inputs.size());
 }
 
@@ -419,9 +589,14 @@ int CJackMidiBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {
         Input& input = m_inputSlots[nSlot];
         if (!input.source.empty())
             continue;
-        const std::string& source = m_inputs[nIndex];
-        const int nError = jack_connect(m_pClient, source.c_str(), jack_port_name(m_pInPort));
-        if (nError != 0 && nError != EEXIST)
+        const std::string source = m_inputs[nIndex];
+        const std::optional<int> error =
+            AskServer([this, source] { return ConnectOnServer(source, false); },
+                      [this, source](int nError) {
+                          if (nError == 0)
+                              DisconnectOnServer(source, false);
+                      });
+        if (!error || (*error != 0 && *error != EEXIST))
             return -1;
         input.source = source;
         input.bStarted = false;
@@ -433,6 +608,7 @@ int CJackMidiBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {
 
 bool CJackMidiBackend::StartInput(int nHandle) {
     std::lock_guard lock(m_mutex);
+    CatchUpWithClient();
     const int nSlot = SlotOf(nHandle);
     if (nSlot < 0 || m_inputSlots[nSlot].source.empty())
         return false;
@@ -442,6 +618,7 @@ bool CJackMidiBackend::StartInput(int nHandle) {
 
 void CJackMidiBackend::CloseInput(int nHandle) {
     std::lock_guard lock(m_mutex);
+    CatchUpWithClient();
     const int nSlot = SlotOf(nHandle);
     if (nSlot < 0 || m_inputSlots[nSlot].source.empty())
         return;
@@ -450,19 +627,23 @@ void CJackMidiBackend::CloseInput(int nHandle) {
     input.pSink = nullptr;
     // A cycle that read the sink before it was cleared may still be delivering to it; the sink
     // goes once that cycle is over.
-    WaitUntil([this] { return !m_bInProcess.load(); }, m_bServerGone, Clock::now() + kDrainTimeout);
-    bool bShared = false;
-    for (int n = 0; n < kMaxOpen; ++n)
-        bShared = bShared || (n != nSlot && m_inputSlots[n].source == input.source);
-    if (m_pClient && !m_bServerGone.load() && !bShared)
-        jack_disconnect(m_pClient, input.source.c_str(), jack_port_name(m_pInPort));
+    const auto giveUp = Clock::now() + kDrainTimeout;
+    while (m_bInProcess.load(std::memory_order_seq_cst) && Clock::now() < giveUp)
+        std::this_thread::sleep_for(kDrainPoll);
+    const std::string source = input.source;
     input.source.clear();
+    bool bShared = false;
+    for (const Input& other : m_inputSlots)
+        bShared = bShared || other.source == source;
+    if (!bShared)
+        TellServer([this, source] { DisconnectOnServer(source, false); });
 }
 
 int CJackMidiBackend::OnProcess(jack_nframes_t nFrames, void* pArg) {
     CRealTimeScope realTime;
     auto* self = static_cast<CJackMidiBackend*>(pArg);
     self->m_bInProcess.store(true, std::memory_order_seq_cst);
+    self->m_nPeriodFrames.store(nFrames, std::memory_order_relaxed);
     const ClockTime nCycleStart = self->CycleStartFrame();
     self->m_nNextCycleStart = nCycleStart + nFrames;
     self->ReadTransport();
@@ -558,21 +739,39 @@ void CJackMidiBackend::SetLead(bool bLead) {
     std::lock_guard lock(m_mutex);
     m_bWantLead = bLead;
     if (bLead) {
-        if (m_lead.load() != TransportLead::Leading)
-            TryLead();
+        // Asked at once, so that Lead says how it went; a server that does not answer in time
+        // answers the watchdog's next ask.
+        if (m_lead.load() != TransportLead::Leading) {
+            AskServer(
+                [this] {
+                    TryLead();
+                    return 0;
+                },
+                [](int) {});
+        }
         return;
     }
-    if (m_lead.load() == TransportLead::Leading && m_pClient && !m_bServerGone.load())
-        jack_release_timebase(m_pClient);
+    if (m_lead.load() == TransportLead::Leading)
+        TellServer([this] {
+            if (IsClientLive())
+                jack_release_timebase(m_pClient);
+        });
     m_lead = TransportLead::Off;
 }
 
+// On the worker.
 void CJackMidiBackend::TryLead() {
-    if (!m_bWantLead || !m_pClient || m_bServerGone.load())
+    if (!m_bWantLead.load() || !IsClientLive() || m_lead.load() == TransportLead::Leading)
         return;
     // Conditionally: a master already there keeps the lead, and EBUSY says so.
     constexpr int kConditional = 1;
     const int nResult = jack_set_timebase_callback(m_pClient, kConditional, OnTimebase, this);
+    // The lead given up while the server was asked is given back.
+    if (nResult == 0 && !m_bWantLead.load()) {
+        jack_release_timebase(m_pClient);
+        m_lead = TransportLead::Off;
+        return;
+    }
     m_lead = nResult == 0 ? TransportLead::Leading : TransportLead::Waiting;
 }
 
@@ -636,6 +835,8 @@ void CJackMidiBackend::WriteOutput(jack_nframes_t nFrames) {
         bTimes ? static_cast<double>(nFrames) / static_cast<double>(uNextCycle - uCycleStart) : 0;
     const auto nCycleStart = static_cast<std::int64_t>(uCycleStart);
     const auto nNextCycle = static_cast<std::int64_t>(uNextCycle);
+    if (bTimes)
+        m_nCycleStartUs.store(nCycleStart, std::memory_order_relaxed);
     // The other threads' oldest message due in this cycle, and its offset; false when none is.
     auto nextOther = [&](std::int64_t& nOffset) {
         const TimedMidiEvent* pEvent = bTimes ? m_otherRing.Peek() : nullptr;
@@ -701,6 +902,8 @@ void CJackMidiBackend::ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart) 
         } else if (const std::optional<DWORD> clock = ReceivedClockMessage(bytes)) {
             // A clock is the engine's alone: dozens a second would crowd the sinks' rings.
             TakeIntoCycle(AnyInputStarted(), nFrame, *clock);
+        } else if (IsMalformedShortMessage(bytes)) {
+            m_nMalformed.fetch_add(1, std::memory_order_relaxed);
         }
         if (const std::optional<DWORD> sync = ReceivedSyncMessage(bytes))
             DeliverSyncToSinks(*sync);

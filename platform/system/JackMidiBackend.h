@@ -28,14 +28,27 @@
 // MM_MIDI_SYSTEM_LOST, and the next look at the device lists tries a new client, so a server
 // that comes back serves again.
 //
+// A server that stops answering without ending (frozen, swapped out, stopped in a debugger)
+// would hold whoever asks it anything: libjack's requests (open, activate, close, connect,
+// disconnect, port registration, the timebase) write to the server's socket and read its answer
+// with no time limit. So every one of them runs on the backend's worker (CBoundedWorker), in the
+// order asked, and the user-interface thread waits for one at most kServerAnswerLimit, and not
+// at all while the worker still waits for an earlier one. A server that has not answered in
+// time refuses the device asked for (a connection it makes later is undone), the lists stay as
+// last read, and closes and disconnections go on once it answers. The port lists themselves are
+// read from memory that libjack shares with the server, never asked of it. Cycles that stop for
+// kSilentServerLimit make the server gone, as a shutdown does; its client is closed (and a new
+// one opened) on the worker once the server runs again or ends.
+//
 // Threads: Send from any thread (the engine's, inside a cycle, straight into the cycle's events;
 // any other's through the ring); Wake from any thread; everything else on the user-interface
 // thread. The process and shutdown callbacks run on JACK's threads; the process callback runs the
 // engine, renders the audio source, reads the ring, writes the port buffers and posts, and never
-// waits.
+// waits. The client, its ports and every call to the server are the worker's.
 #pragma once
 
 #include "platform/system/AudioHost.h"
+#include "platform/system/BoundedWorker.h"
 #include "platform/system/EngineClock.h"
 #include "platform/system/MidiBackend.h"
 #include "platform/system/MidiEventRing.h"
@@ -46,8 +59,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +87,11 @@ public:
     static constexpr std::size_t kMaxCycleOutput = 2048;
     // A server whose cycles stopped this long is taken for gone even when it never said so.
     static constexpr std::chrono::milliseconds kSilentServerLimit{3000};
+    // How long the user-interface thread waits for the server to answer a call: under a frame
+    // of the display (16 ms), so that a server that does not answer never holds the window
+    // longer than that; libjack's own calls answer within a few milliseconds, but for opening
+    // a client (tens of milliseconds), which the next look at the lists finds done.
+    static constexpr std::chrono::milliseconds kServerAnswerLimit{12};
 
     // Null when no JACK server runs (none is started).
     static std::shared_ptr<IMidiBackend> Make();
@@ -87,6 +107,9 @@ public:
     // Messages dropped (ring full, port buffer full, no server) and written late since start.
     std::size_t DroppedCount() const;
     std::size_t LateCount() const { return m_nLate.load(std::memory_order_relaxed); }
+    // Malformed channel and common messages received (IsMalformedShortMessage), dropped before
+    // anything judged them.
+    std::size_t MalformedCount() const { return m_nMalformed.load(std::memory_order_relaxed); }
 
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
@@ -109,6 +132,8 @@ public:
     void Wake() override {}
     bool IsAudioClock() const override { return true; }
     ITransport* Transport() override { return this; }
+    // No cycle has begun for a period and a margin.
+    bool IsStalled() const override;
 
     // The transport: the state and requests on the process callback's thread, inside the engine's
     // slice; the lead on the user-interface thread.
@@ -138,24 +163,47 @@ private:
         std::string source; // the port connected to ours
     };
 
-    bool EnsureClient();
+    // The worker's: the client opened, closed, opened again when dead, and the lists read.
     bool OpenClient();
     void CloseClient();
+    void Reconnect();
+    void PublishLists();
+    bool IsClientLive() const;
+    std::vector<std::string> OtherPorts(unsigned long nFlags) const;
+    // Our output port to the other's port (bFromUs), or the other's to our input port; the
+    // server's error, -1 without a live client.
+    int ConnectOnServer(const std::string& other, bool bFromUs);
+    void DisconnectOnServer(const std::string& other, bool bFromUs);
+    bool RegisterAudioPorts();
+    // Connects the audio ports to the system's playback ports, left to the first, right to the
+    // second (a single one takes both).
+    void ConnectAudioToPlayback();
+    void UnregisterAudioPorts();
+    // Asks, conditionally, to be the timebase master.
+    void TryLead();
+
+    // The user-interface thread's, under m_mutex. The call's answer when the server gave it
+    // within kServerAnswerLimit; none otherwise, and the call's late answer goes to undo.
+    std::optional<int> AskServer(std::function<int()> call, std::function<void(int)> undo);
+    // A call whose answer nobody needs, waited for as AskServer's.
+    void TellServer(CBoundedWorker::Job job);
+    // The lists as the worker last read them, after it has tried once more (a dead client
+    // replaced) if it answers in time.
+    void RefreshLists();
+    bool EnsureClient();
+    // A new client has none of the old one's devices: its generation seen, they are forgotten.
+    void CatchUpWithClient();
+    // Handles carry the client's generation, so a handle from before a reconnect is refused.
+    int MakeHandle(int nSlot) const { return m_nSeenGeneration * kMaxOpen + nSlot; }
+    int SlotOf(int nHandle) const;
+    void WaitForOutputToDrain();
+    std::chrono::steady_clock::duration StallLimit() const;
+    bool IsTargetOpen(const std::string& target) const;
     void WatchCycles();
     // The watchdog's look at the lead: taken from us, or to be asked for again.
     void WatchLead(std::uint64_t& nLastRolling, std::uint64_t& nLastCalls);
     // The server is gone: nothing more is sent, and the program is told.
     void ServerGone();
-    std::vector<std::string> OtherPorts(unsigned long nFlags) const;
-    // Handles carry the client's generation, so a handle from before a reconnect is refused.
-    int MakeHandle(int nSlot) const { return m_nGeneration * kMaxOpen + nSlot; }
-    int SlotOf(int nHandle) const;
-    void WaitForOutputToDrain();
-    // Connects the audio ports to the system's playback ports, left to the first, right to the
-    // second (a single one takes both).
-    void ConnectAudioToPlayback();
-    void UnregisterAudioPorts();
-    bool IsTargetOpenElsewhere(int nSlot) const;
 
     static int OnProcess(jack_nframes_t nFrames, void* pArg);
     static void OnShutdown(jack_status_t code, const char* pszReason, void* pArg);
@@ -178,23 +226,31 @@ private:
     void ReadTransport();
     static void OnTimebase(jack_transport_state_t state, jack_nframes_t nFrames,
                            jack_position_t* pPosition, int bNewPosition, void* pArg);
-    // Asks, conditionally, to be the timebase master. Under m_mutex.
-    void TryLead();
 
-    // User-interface thread state.
-    mutable std::mutex m_mutex;
+    // The worker's; the process callback reads them while the client is active. The audio
+    // ports are registered while a source is attached; the process callback reads them once it
+    // has read the source, which is published after them.
     jack_client_t* m_pClient = nullptr;
     jack_port_t* m_pOutPort = nullptr;
     jack_port_t* m_pInPort = nullptr;
-    // Registered while a source is attached; the process callback reads them once it has read
-    // the source, which is published after them.
     std::array<jack_port_t*, kAudioPortNames.size()> m_apAudioPorts{};
-    int m_nGeneration = 0;
+    // What the worker last read of the server, for the user-interface thread.
+    mutable std::mutex m_knownMutex;
+    std::string m_knownClientName;
+    std::vector<std::string> m_knownOutputs;
+    std::vector<std::string> m_knownInputs;
+    std::atomic<int> m_nClientGeneration{0};
+
+    // User-interface thread state.
+    mutable std::mutex m_mutex;
+    int m_nSeenGeneration = 0;
+    // The cycle count at which a close found the cycles stopped; none since: no wait.
+    std::uint64_t m_nCyclesAtStall = UINT64_MAX;
     std::vector<std::string> m_outputs; // the list as last read
     std::vector<std::string> m_inputs;
     std::array<std::string, kMaxOpen> m_outTargets; // empty: slot free
     std::array<Input, kMaxOpen> m_inputSlots;
-    bool m_bWantLead = false;
+    std::atomic<bool> m_bWantLead{false};
 
     // Shared with JACK's threads.
     std::atomic<bool> m_bServerGone{false};
@@ -203,12 +259,15 @@ private:
     std::atomic<std::uint64_t> m_nCycles{0};
     std::atomic<std::size_t> m_nLate{0};
     std::atomic<std::size_t> m_nUnsent{0};
+    std::atomic<std::size_t> m_nMalformed{0};
     std::atomic<TransportLead> m_lead{TransportLead::Off};
     // Cycles run while the transport rolled, and calls of the timebase callback: JACK calls a
     // master's callback in every cycle that rolls, so rolling without a call means another
     // program took the lead unconditionally.
     std::atomic<std::uint64_t> m_nRollingCycles{0};
     std::atomic<std::uint64_t> m_nTimebaseCalls{0};
+    std::atomic<jack_nframes_t> m_nPeriodFrames{0}; // of the last cycle
+    std::atomic<std::int64_t> m_nCycleStartUs{0};   // JACK's time the last cycle began at
     // Watches for a server that stops running cycles without telling its clients: seen here,
     // now and then, with a server ended by SIGTERM. Last, as it reads the members above.
     std::mutex m_watchMutex;
@@ -223,7 +282,7 @@ private:
     std::atomic<IClockClient*> m_pEngine{nullptr};
     // The source the cycles render, null when none.
     std::atomic<IAudioSource*> m_pAudioSource{nullptr};
-    std::int64_t m_nSampleRate = 0; // set with the client
+    std::atomic<std::int64_t> m_nSampleRate{0}; // set with the client
     // The process callback's own.
     std::array<TimedInput, kMaxCycleInput> m_cycleInput{};
     std::size_t m_nCycleInput = 0;
@@ -234,4 +293,7 @@ private:
     ClockTime m_nNextCycleStart = 0; // the frame the timebase master tells the position of
     std::uint64_t m_nFrameHigh = 0;  // the wraps of JACK's 32-bit frame count
     jack_nframes_t m_nLastFrame = 0;
+    // Every call to the server. Last, as its jobs use the members above; the watchdog, which
+    // posts to it, and its last job (closing the client) are over before it goes.
+    CBoundedWorker m_server;
 };

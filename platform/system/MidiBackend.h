@@ -63,12 +63,28 @@ constexpr bool IsReceivedStatus(BYTE status) {
            status < kFirstRealTime;
 }
 
+// A channel or common message that no device sends: one cut short (a client may write anything
+// into a JACK port), which would otherwise read as one with zero data bytes, or one with a status
+// byte where a data byte belongs, which an echo would pass on to a receiver that reads the output
+// as a byte stream and takes for a clock or a reset. Any thread; allocates nothing.
+constexpr bool IsMalformedShortMessage(std::span<const BYTE> bytes) {
+    if (bytes.empty() || !IsReceivedStatus(bytes[0]))
+        return false;
+    const std::size_t nLength = ShortMessageLength(bytes[0]);
+    if (bytes.size() < nLength)
+        return true;
+    for (std::size_t i = 1; i < nLength; ++i) {
+        if (bytes[i] >= MidiStatus::kFirstStatus)
+            return true;
+    }
+    return false;
+}
+
 // What a backend received, as the packed short message its input sink is given: the bytes as
 // they came, up to three. Nothing for an empty message, what IsReceivedStatus refuses, or a
-// message cut short (a client may write anything into a JACK port), which would otherwise read
-// as one with zero data bytes. Any thread; allocates nothing.
+// malformed message (IsMalformedShortMessage). Any thread; allocates nothing.
 constexpr std::optional<DWORD> ReceivedShortMessage(std::span<const BYTE> bytes) {
-    if (bytes.empty() || !IsReceivedStatus(bytes[0]) || bytes.size() < ShortMessageLength(bytes[0]))
+    if (bytes.empty() || !IsReceivedStatus(bytes[0]) || IsMalformedShortMessage(bytes))
         return std::nullopt;
     DWORD dwMsg = 0;
     for (std::size_t i = 0; i < bytes.size() && i < kShortMessageBytes; ++i)

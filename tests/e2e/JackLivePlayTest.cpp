@@ -402,6 +402,41 @@ TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
         GTEST_SKIP() << Waived();
 }
 
+// A channel message with a status byte where a data byte belongs is no message a device sends:
+// it is dropped and counted, and neither cues a loop nor is echoed, whatever its kind; what is
+// well formed around it is echoed as ever.
+TEST_P(JackLivePlay, MalformedChannelMessagesAreCountedAndNeitherEchoedNorCued) {
+    const std::vector<std::vector<std::uint8_t>> malformed = {
+        {kNoteOn | 1, 0x23, 0xF8},   // the fuzzed note-on whose velocity is a clock
+        {kNoteOn, 0xF8, 0x7F},       // and one whose note is
+        {kNoteOn, kStartNote, 0xFF}, // a control note with a reset for its velocity
+        {kNoteOn, 0x90, 100},        // a note-on for its note
+        {kNoteOff, kEchoNote, 0xFA}, // a start for its velocity
+        {kControlChange, 7, 0xFC},   // a stop for its value
+        {0xC0, 0xFE},                // program change, active sensing for its program
+        {0xE0, 0x80, 0x80},          // pitch bend, a status for both bytes
+        {kNoteOn, kStartNote},       // cut short
+    };
+    const std::size_t nMalformedBefore = m_pBackend->MalformedCount();
+    for (const auto& e : malformed)
+        EXPECT_TRUE(m_pSource->Play(e.data(), e.size()));
+    Play({{kNoteOn, kEchoNote, 90}, {kNoteOff, kEchoNote, 0}});
+    const int nLast = PumpUntilRecorded(
+        0, [](const auto& e) { return e.dwMsg == Pack(kNoteOff | kOut, kEchoNote, 0); });
+    VX_ASSERT_CAME(nLast, "the well-formed note after the malformed ones was not echoed");
+    ASSERT_TRUE(PumpUntil([&] { return m_pSource->Written() == m_pSource->Queued(); }));
+    // Anything echoed of the malformed ones would have come before the note that followed them.
+    const Events events = m_pRecorder->Events();
+    std::vector<DWORD> echoed;
+    for (const auto& e : events)
+        echoed.push_back(e.dwMsg);
+    EXPECT_EQ(echoed, (std::vector<DWORD>{Pack(kNoteOn | kOut, kEchoNote, 90),
+                                          Pack(kNoteOff | kOut, kEchoNote, 0)}));
+    EXPECT_EQ(m_pBackend->MalformedCount() - nMalformedBefore, malformed.size());
+    EXPECT_EQ(PlayingLoop(), nullptr) << "a malformed control note cued a loop";
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Periods, JackLivePlay, ::testing::Values(64, 256, 1024),
                          [](const auto& param) { return "Frames" + std::to_string(param.param); });
 

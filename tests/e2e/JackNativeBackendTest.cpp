@@ -246,6 +246,42 @@ TEST_F(JackNativeBackend, AServerThatFallsSilentIsTakenForGone) {
     EXPECT_FALSE(bConnected);
 }
 
+// A server that stops answering without ending (frozen) before the backend takes it for gone:
+// the lists stay as last read, a device asked for is refused, not reported open, and the
+// connection the server makes once it answers again is undone; a device closed meanwhile is
+// disconnected then.
+TEST_F(JackNativeBackend, AFrozenServerRefusesTheDeviceAndUndoesItsLateConnection) {
+    StartServer(CJackServer::kDefaultPeriodFrames);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const int nDevice = FindOutput(m_pRecorder->PortName());
+    ASSERT_GE(nDevice, 0);
+    const int nDevices = m_pBackend->OutputCount();
+    // The server answers what waited for it at once when it runs again; well within this.
+    constexpr auto kAnswered = 500ms;
+
+    m_pServer->Freeze();
+    EXPECT_EQ(m_pBackend->OutputCount(), nDevices) << "the lists were not kept";
+    std::string name;
+    EXPECT_TRUE(m_pBackend->OutputName(nDevice, name));
+    EXPECT_EQ(name, m_pRecorder->PortName());
+    EXPECT_LT(m_pBackend->OpenOutput(nDevice), 0) << "a device the server did not connect is open";
+    m_pServer->Thaw();
+    std::this_thread::sleep_for(kAnswered);
+    EXPECT_TRUE(m_pRecorder->WaitForConnection(false, kConnectTimeout))
+        << "the connection made late was left";
+
+    const int nHandle = m_pBackend->OpenOutput(nDevice);
+    ASSERT_GE(nHandle, 0);
+    ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
+    m_pServer->Freeze();
+    m_pBackend->CloseOutput(nHandle);
+    m_pServer->Thaw();
+    EXPECT_TRUE(m_pRecorder->WaitForConnection(false, kConnectTimeout))
+        << "the device closed while the server was frozen is still connected";
+    EXPECT_TRUE(m_pBackend->IsConnected());
+}
+
 class JackServerStops : public JackNativeBackend, public ::testing::WithParamInterface<int> {};
 
 // The notes of a loop the recorder holds, checked against the loop's grid and the notes' lengths
@@ -397,7 +433,15 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     ASSERT_TRUE(m_pServer->Restart()) << m_pServer->Why();
     m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
     ASSERT_TRUE(m_pRecorder->IsOpen());
-    const int nDevice = FindOutput(m_pRecorder->PortName());
+    // The program's new client opens on the backend's worker, not under a look at the lists
+    // (which waits for the server a moment only): a later look finds the recorder.
+    int nDevice = -1;
+    DispatchUntil(
+        [&] {
+            nDevice = FindOutput(m_pRecorder->PortName());
+            return nDevice >= 0;
+        },
+        5s);
     ASSERT_GE(nDevice, 0) << "the recorder is not listed once the server is back";
     ASSERT_TRUE(wnd.SelectMidiOut(nDevice));
     ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));

@@ -1,7 +1,7 @@
 // What every backend hands its input sink, from the bytes it received: channel and common
 // messages packed as they came, and nothing for sysex, real-time bytes, stray data or a message
-// cut short; the clock's real-time bytes, which go to the engine alone. Beside them, the lengths
-// and bytes that the backends send by.
+// cut short or carrying a status where a data byte belongs; the clock's real-time bytes, which go
+// to the engine alone. Beside them, the lengths and bytes that the backends send by.
 #include "platform/system/MidiBackend.h"
 
 #include <gtest/gtest.h>
@@ -48,10 +48,21 @@ TEST(ReceivedShortMessage, ChannelAndCommonMessagesArePackedAndTheRestDropped) {
         {"note-on cut short", {0x90, 60}, std::nullopt},
         {"program change cut short", {0xC0}, std::nullopt},
         {"song position cut short", {0xF2, 1}, std::nullopt},
+        {"note-on with a clock for its velocity", {0x92, 0x23, 0xF8}, std::nullopt},
+        {"note-on with a clock for its note", {0x92, 0xF8, 0x7F}, std::nullopt},
+        {"note-off with a note-on for its note", {0x80, 0x90, 0x40}, std::nullopt},
+        {"volume with a reset for its value", {0xB0, 7, 0xFF}, std::nullopt},
+        {"pitch bend with a status for both bytes", {0xE0, 0x80, 0x80}, std::nullopt},
+        {"program change with a status for its program", {0xC0, 0xFE}, std::nullopt},
+        {"song position with a status for its high byte", {0xF2, 1, 0xF7}, std::nullopt},
+        {"song select with a status for its song", {0xF3, 0x90}, std::nullopt},
     };
     for (const ReceivedCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReceivedShortMessage(c.bytes), c.expected);
+        // What is refused as malformed is refused for that alone.
+        EXPECT_EQ(IsMalformedShortMessage(c.bytes),
+                  !c.bytes.empty() && IsReceivedStatus(c.bytes[0]) && !c.expected);
     }
 }
 

@@ -10,9 +10,12 @@
 #include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
+#include "ui/MidiSettingsDlg.h"
 #include "ui/SequencerApp.h"
 
 #include <gtest/gtest.h>
+
+#include <QComboBox>
 
 #include <optional>
 #include <string>
@@ -110,6 +113,50 @@ TEST_F(DeviceByName, TheChosenDevicesNamesAreKeptAndFoundAgain) {
     EXPECT_EQ(reader.GetProfileString("MIDI", "OutputDeviceName", {}), "Synth B");
     EXPECT_EQ(reader.GetProfileString("MIDI", "InputDeviceName", {}), kNoMidiDeviceItem);
     EXPECT_EQ(reader.GetProfileInt("MIDI", "OutputDevice", -1), 1);
+    EXPECT_EQ(reader.GetProfileInt("MIDI", "InputDevice", -1), 2);
+}
+
+// None is kept as None, not as the device count it was chosen at: after the devices went (a
+// sound server stopped) and came back, the dialog and the settings show None on both sides,
+// though the count at the loss now names a device.
+TEST_F(DeviceByName, NoneStaysNoneWhenTheListsGrowBack) {
+    {
+        CVirtualMidi midi(0, 0);
+        CMainWnd* pWnd = Start();
+        ASSERT_NE(pWnd, nullptr);
+        CSequencer& seq = pWnd->Sequencer();
+        ASSERT_TRUE(pWnd->SelectMidiOut(0));
+        ASSERT_TRUE(pWnd->SelectMidiIn(0));
+        for (const char* pszName : {"Synth A", "Synth B"}) {
+            midi->AddOutput(pszName);
+            midi->AddInput(pszName);
+        }
+        EXPECT_EQ(seq.OutDevice(), 2);
+        EXPECT_EQ(seq.InDevice(), 2);
+        int nOutShown = -1;
+        int nInShown = -1;
+        CDialogScript dialogs;
+        dialogs.Then([&](CDialog& d) {
+            const auto shown = [&](int nID) {
+                return qobject_cast<QComboBox*>(d.GetDlgItemWidget(nID))->currentIndex();
+            };
+            nOutShown = shown(CMidiSettingsDlg::IDC_OUTPUT);
+            nInShown = shown(CMidiSettingsDlg::IDC_INPUT);
+            CDialogScript::Click(d, IDCANCEL);
+        });
+        pWnd->OnMidiSettings();
+        EXPECT_EQ(nOutShown, 2) << "the dialog shows a device for None";
+        EXPECT_EQ(nInShown, 2) << "the dialog shows a device for None";
+        EXPECT_EQ(seq.OutDeviceName(), kNoMidiDeviceItem) << "Cancel brought back a device";
+        EXPECT_EQ(seq.InDeviceName(), kNoMidiDeviceItem) << "Cancel brought back a device";
+        EXPECT_FALSE(midi->IsOpen(0, false));
+        Close();
+    }
+    CWinApp reader;
+    reader.SetRegistryKey("Tolvenmarck");
+    EXPECT_EQ(reader.GetProfileString("MIDI", "OutputDeviceName", {}), kNoMidiDeviceItem);
+    EXPECT_EQ(reader.GetProfileString("MIDI", "InputDeviceName", {}), kNoMidiDeviceItem);
+    EXPECT_EQ(reader.GetProfileInt("MIDI", "OutputDevice", -1), 2);
     EXPECT_EQ(reader.GetProfileInt("MIDI", "InputDevice", -1), 2);
 }
 

@@ -6,6 +6,8 @@
 
 class CCountingMainWnd : public CMainWnd {
 public:
+    // Keys typed as they arrive, with no screen to type them on.
+    using CMainWnd::OnChar;
     int m_nRepaints = 0;
 
 protected:

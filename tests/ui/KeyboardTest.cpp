@@ -1,5 +1,6 @@
 // Typed characters on the main window: loop cues, velocity digits, copy and paste.
 #include "core/Loop.h"
+#include "support/CountingMainWnd.h"
 #include "support/HoldKey.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
@@ -11,20 +12,11 @@
 
 namespace {
 
-class CTypedMainWnd : public CMainWnd {
-public:
-    using CMainWnd::OnChar;
-    int m_nRepaints = 0;
-
-protected:
-    void InvalidateAll() override { ++m_nRepaints; }
-};
-
 class Keyboard : public ::testing::Test {
 protected:
     CVirtualMidi m_midi{1};
     CManualTimers m_timers;
-    CTypedMainWnd m_wnd;
+    CCountingMainWnd m_wnd;
 
     void SetUp() override { m_wnd.SelectMidiOut(0); }
     void TearDown() override { m_wnd.Sequencer().StopPlaying(); }

@@ -5,6 +5,7 @@
 // step however long it repeated; New and Open clear the history, Save keeps it.
 #include "core/Loop.h"
 #include "platform/windowing/FrameWnd.h"
+#include "support/CountingMainWnd.h"
 #include "support/DialogScript.h"
 #include "support/FileDialogScript.h"
 #include "support/HoldKey.h"
@@ -239,16 +240,6 @@ TEST_F(UndoOnScreen, APressOfTheTempoOrProgramButtonsIsOneStep) {
     EXPECT_EQ(Seq().Tempo(), nTempo + 31);
 }
 
-// The main window without a screen: its keys typed as they arrive, its repaints counted.
-class CTypedMainWnd : public CMainWnd {
-public:
-    using CMainWnd::OnChar;
-    int m_nRepaints = 0;
-
-protected:
-    void InvalidateAll() override { ++m_nRepaints; }
-};
-
 class UndoCommands : public ::testing::Test {
 protected:
     CVirtualMidi m_midi{1};
@@ -256,7 +247,7 @@ protected:
     CTempDir m_dir;
     CMessageBoxScript m_boxes;
     CFileDialogScript m_dialogs;
-    CTypedMainWnd m_wnd;
+    CCountingMainWnd m_wnd;
 
     void SetUp() override {
         m_wnd.SelectMidiOut(0);
@@ -325,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BankCommandCase {
     const char* name;
-    std::function<void(CTypedMainWnd&)> command;
+    std::function<void(CCountingMainWnd&)> command;
 };
 
 std::ostream& operator<<(std::ostream& os, const BankCommandCase& c) {
@@ -365,20 +356,20 @@ TEST_P(UndoBankCommand, UndoneAndRedoneWithTheChangedLoopShownCurrent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, UndoBankCommand,
-    ::testing::Values(BankCommandCase{"BarMore", [](CTypedMainWnd& w) { w.OnLengthenLoop(); }},
-                      BankCommandCase{"BarLess", [](CTypedMainWnd& w) { w.OnShortenLoop(); }},
+    ::testing::Values(BankCommandCase{"BarMore", [](CCountingMainWnd& w) { w.OnLengthenLoop(); }},
+                      BankCommandCase{"BarLess", [](CCountingMainWnd& w) { w.OnShortenLoop(); }},
                       BankCommandCase{"Insert",
-                                      [](CTypedMainWnd& w) {
+                                      [](CCountingMainWnd& w) {
                                           CHoldKey control(VK_CONTROL);
                                           w.OnStepLoop(+1);
                                       }},
                       BankCommandCase{"Delete",
-                                      [](CTypedMainWnd& w) {
+                                      [](CCountingMainWnd& w) {
                                           CHoldKey control(VK_CONTROL);
                                           w.OnStepLoop(-1);
                                       }},
                       BankCommandCase{"Paste",
-                                      [](CTypedMainWnd& w) {
+                                      [](CCountingMainWnd& w) {
                                           w.Sequencer().Bank().SelectLoop(2);
                                           w.OnCopyLoop();
                                           w.Sequencer().Bank().SelectLoop(1);

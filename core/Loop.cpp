@@ -133,9 +133,12 @@ CLoop::CMadeForLoad::~CMadeForLoad() {
     t_bMakingForLoad = m_bWasOn;
 }
 
-CLoop::CLoop()
-    : m_nId(g_nNextLoopId.fetch_add(1, std::memory_order_relaxed)),
-      m_pRows(std::make_unique<Rows>(MakeRows(kStepsPerBar))), m_pRowsShared(m_pRows.get()) {}
+CLoop::CLoop() : CLoop(1) {}
+
+CLoop::CLoop(int nBars)
+    : m_nId(g_nNextLoopId.fetch_add(1, std::memory_order_relaxed)), m_nBars(nBars),
+      m_pRows(std::make_unique<Rows>(MakeRows(nBars * kStepsPerBar))),
+      m_pRowsShared(m_pRows.get()) {}
 
 CLoop::CEngineRead::CEngineRead(const CLoop& loop) : m_loop(loop) {
     // Counted in before the rows are read, so that the user-interface thread, which puts new rows

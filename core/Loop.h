@@ -39,6 +39,9 @@ public:
 
     // An empty one-bar loop.
     CLoop();
+    // An empty loop of nBars bars (1 or more), its rows had in one allocation: std::bad_alloc
+    // when they cannot be.
+    explicit CLoop(int nBars);
     // While one lives, loops made on its thread get no rows until Load gives them theirs: a song
     // reader makes each loop only to load it at once, and the rows a loop is made with would
     // be thrown away unseen. Such a loop is loaded, or destroyed, before anything else uses it.

@@ -312,27 +312,26 @@ struct SLoopNotes {
     std::uint64_t nEnd;
 };
 
+// Takes out the notes that start past the longest loop, and counts them.
+void LeaveOutFarNotes(std::vector<SNote>& notes, int nDivision, int& nLeftOut) {
+    nLeftOut += static_cast<int>(std::erase_if(notes, [nDivision](const SNote& note) {
+        return StepOf(note.nOn, nDivision) >= kMaxSteps;
+    }));
+}
+
 // The loop the notes make: as long as its last note-off needs, or its track where that ends
-// later, so that a loop keeps the silence at its end; the notes that start past the longest loop
-// are counted out.
-std::unique_ptr<CLoop> MakeLoop(const SLoopNotes& loop, int nDivision, int& nLeftOut) {
+// later, so that a loop keeps the silence at its end.
+std::unique_ptr<CLoop> MakeLoop(const SLoopNotes& loop, int nDivision) {
     const std::span<const SNote> notes = loop.notes;
     std::int64_t nEnd = std::min(StepOf(loop.nEnd, nDivision), kMaxSteps);
-    for (const SNote& note : notes) {
-        const SStepNote steps = StepsOf(note, nDivision);
-        if (steps.nStart >= kMaxSteps)
-            ++nLeftOut;
-        else
-            nEnd = std::max(nEnd, std::min(steps.nEnd, kMaxSteps));
-    }
+    for (const SNote& note : notes)
+        nEnd = std::max(nEnd, std::min(StepsOf(note, nDivision).nEnd, kMaxSteps));
     const auto nBars =
         static_cast<int>(std::max<std::int64_t>(1, (nEnd + kStepsPerBar - 1) / kStepsPerBar));
     auto pLoop = std::make_unique<CLoop>(nBars);
     const std::int64_t nSteps = pLoop->StepCount();
     for (const SNote& note : notes) {
         const SStepNote steps = StepsOf(note, nDivision);
-        if (steps.nStart >= nSteps)
-            continue;
         const std::int64_t nLength = std::min(
             {steps.nEnd - steps.nStart, std::int64_t{kMaxNoteLength}, nSteps - steps.nStart});
         pLoop->PutCell(static_cast<int>(steps.nStart), note.nKey,
@@ -360,9 +359,10 @@ int TempoOf(const CFirst& tempo) {
     return static_cast<int>(std::clamp<std::int64_t>(nTempo, kMinTempo, kMaxTempo));
 }
 
-// The tracks' notes, a list a loop, at most the bank's loops; the rest counted out.
+// The tracks' notes, a list a loop, at most the bank's loops; the loops and notes left out are
+// counted in the song.
 std::vector<SLoopNotes> ReadLoopNotes(CFile& file, const SHeader& header, SFirstEvents& first,
-                                      int& nLoopsLeftOut) {
+                                      CSong& song) {
     std::vector<SLoopNotes> loops;
     std::vector<std::uint8_t> data;
     for (int nTrack = 0; nTrack < header.nTracks;) {
@@ -376,10 +376,14 @@ std::vector<SLoopNotes> ReadLoopNotes(CFile& file, const SHeader& header, SFirst
         std::vector<SNote> notes = reader.ReadNotes();
         if (notes.empty())
             continue;
-        if (loops.size() < kMaxLoops)
+        if (loops.size() == kMaxLoops) {
+            ++song.m_nLoopsLeftOut;
+            continue;
+        }
+        // A track whose every note lies past the longest loop makes no loop.
+        LeaveOutFarNotes(notes, header.nDivision, song.m_nNotesLeftOut);
+        if (!notes.empty())
             loops.push_back({std::move(notes), reader.EndTick()});
-        else
-            ++nLoopsLeftOut;
     }
     if (header.nFormat == kSingleTrack && !loops.empty())
         return SplitByChannel(loops.front());
@@ -391,12 +395,12 @@ CSong ReadSmf(CFile& file) {
     const SHeader header = ReadHeader(file, data);
     SFirstEvents first;
     CSong song;
-    const std::vector<SLoopNotes> loops = ReadLoopNotes(file, header, first, song.m_nLoopsLeftOut);
+    const std::vector<SLoopNotes> loops = ReadLoopNotes(file, header, first, song);
     song.m_nTempo = TempoOf(first.tempo);
     song.m_nOutChannel = first.channel.Value() + 1;
     song.m_nProgram = first.program.Value();
     for (const SLoopNotes& notes : loops)
-        song.m_apLoops.push_back(MakeLoop(notes, header.nDivision, song.m_nNotesLeftOut));
+        song.m_apLoops.push_back(MakeLoop(notes, header.nDivision));
     if (song.m_apLoops.empty())
         song.m_apLoops.push_back(std::make_unique<CLoop>());
     return song;

@@ -3,6 +3,7 @@
 #include "platform/windowing/WinHelp.h"
 #include "skin/GlobalPalette.h"
 #include "skin/SkinBitmap.h"
+#include "ui/FileDropTarget.h"
 #include "ui/OneShotDlg.h"
 
 namespace {
@@ -70,6 +71,7 @@ int CMainWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     // The loops were made with the sequencer; the first one shows now that there are windows.
     CurrentView().UpdateScrollBars();
     ReadSettings();
+    AcceptDroppedFiles();
     return 0;
 }
 

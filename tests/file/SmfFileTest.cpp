@@ -311,6 +311,14 @@ TEST_F(SmfFile, TracksBeyondTheBanksLoopsAndNotesPastTheLongestLoopAreLeftOutAnd
     EXPECT_EQ(1, far.m_nNotesLeftOut);
     EXPECT_EQ((std::vector<SongCell>{{60, CSmfFile::kMaxBars * kStepsPerBar - 1, 1, 70}}),
               CellsOf(*far.m_apLoops[0]));
+
+    // A track whose every note lies past them makes no loop.
+    const CSong farOnly =
+        Open(Join({Header(1, 2, 96), Track({0x00, 0x90, 60, 70, 0x0C, 0x80, 60, 0}),
+                   Track({0x86, 0x80, 0x00, 0x90, 62, 71, 0x0C, 0x80, 62, 0})}));
+    EXPECT_EQ(1u, farOnly.m_apLoops.size());
+    EXPECT_EQ(1, farOnly.m_nNotesLeftOut);
+    EXPECT_EQ((std::vector<SongCell>{{60, 0, 1, 70}}), CellsOf(*farOnly.m_apLoops[0]));
 }
 
 } // namespace

@@ -119,10 +119,22 @@ SHeader ReadHeader(CFile& file, std::vector<std::uint8_t>& data) {
     return header;
 }
 
-// A note as a track holds it, in ticks; nOff is kNever until its note-off comes.
+constexpr std::int32_t kMaxSteps = CSmfFile::kMaxBars * kStepsPerBar;
+
+// The nearest step to a tick; any step past the longest loop is kMaxSteps.
+std::int32_t StepOf(std::uint64_t nTick, int nDivision) {
+    const std::uint64_t nStep =
+        (nTick * kStepsPerBeat + static_cast<std::uint64_t>(nDivision) / 2) /
+        static_cast<std::uint64_t>(nDivision);
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(nStep, kMaxSteps));
+}
+
+// A note as a track holds it, at the nearest steps; nEnd is kSounding until its note-off comes.
 struct SNote {
-    std::uint64_t nOn;
-    std::uint64_t nOff;
+    static constexpr std::int32_t kSounding = -1;
+
+    std::int32_t nStart;
+    std::int32_t nEnd;
     std::uint8_t nKey;
     std::uint8_t nVelocity;
     std::uint8_t nChannel;
@@ -154,27 +166,37 @@ struct SFirstEvents {
 // The events of one track, read into its notes in the order their note-ons come.
 class CTrackReader {
 public:
-    CTrackReader(Bytes bytes, SFirstEvents& first) : m_bytes(bytes), m_first(first) {
+    CTrackReader(Bytes bytes, int nDivision, SFirstEvents& first)
+        : m_bytes(bytes), m_nDivision(nDivision), m_first(first) {
         m_anOpen.fill(kNone);
+        // No more than a note for every note-on and note-off the bytes can hold: memory in
+        // proportion to the file, and no growing on the way.
+        m_notes.reserve(bytes.size() / kLeastNoteBytes);
     }
 
     std::vector<SNote> ReadNotes() {
         while (m_nAt < m_bytes.size() && !m_bEnded) {
-            m_nTick = std::min(m_nTick + VarLen(), kTickCeiling);
+            const std::uint64_t nDelta = VarLen();
+            if (nDelta != 0) {
+                m_nTick = std::min(m_nTick + nDelta, kTickCeiling);
+                m_nStep = StepOf(m_nTick, m_nDivision);
+            }
             Event();
         }
         // A note the track leaves sounding ends with the track.
         for (SNote& note : m_notes) {
-            if (note.nOff == kNever)
-                note.nOff = m_nTick;
+            if (note.nEnd == SNote::kSounding)
+                note.nEnd = m_nStep;
         }
         return std::move(m_notes);
     }
-    // The tick the track ends at, once its notes are read.
-    std::uint64_t EndTick() const { return m_nTick; }
+    // The step the track ends at, once its notes are read.
+    std::int32_t EndStep() const { return m_nStep; }
 
 private:
     static constexpr std::int32_t kNone = -1;
+    // A note-on and its note-off in running status, each a delta time and two data bytes.
+    static constexpr std::size_t kLeastNoteBytes = 6;
 
     std::uint8_t Byte() {
         if (m_nAt >= m_bytes.size())
@@ -266,20 +288,22 @@ private:
         NoteOff(nChannel, nKey);
         m_first.channel.Offer(m_nTick, nChannel);
         Open(nChannel, nKey) = static_cast<std::int32_t>(m_notes.size());
-        m_notes.push_back({m_nTick, kNever, nKey, nVelocity, nChannel});
+        m_notes.push_back({m_nStep, SNote::kSounding, nKey, nVelocity, nChannel});
     }
     void NoteOff(std::uint8_t nChannel, std::uint8_t nKey) {
         std::int32_t& nOpen = Open(nChannel, nKey);
         if (nOpen == kNone)
             return;
-        m_notes[static_cast<std::size_t>(nOpen)].nOff = m_nTick;
+        m_notes[static_cast<std::size_t>(nOpen)].nEnd = m_nStep;
         nOpen = kNone;
     }
 
     Bytes m_bytes;
+    int m_nDivision;
     SFirstEvents& m_first;
     std::size_t m_nAt = 0;
     std::uint64_t m_nTick = 0;
+    std::int32_t m_nStep = 0; // m_nTick's
     std::uint8_t m_nRunning = 0;
     bool m_bEnded = false;
     // The note sounding on each channel and key, an index in m_notes.
@@ -287,55 +311,35 @@ private:
     std::vector<SNote> m_notes;
 };
 
-// The nearest step to a tick.
-std::int64_t StepOf(std::uint64_t nTick, int nDivision) {
-    return static_cast<std::int64_t>(
-        (nTick * kStepsPerBeat + static_cast<std::uint64_t>(nDivision) / 2) /
-        static_cast<std::uint64_t>(nDivision));
+// A note's length in steps: at least one.
+std::int32_t LengthOf(const SNote& note) {
+    return std::max(note.nEnd - note.nStart, 1);
 }
 
-constexpr std::int64_t kMaxSteps = std::int64_t{CSmfFile::kMaxBars} * kStepsPerBar;
-
-struct SStepNote {
-    std::int64_t nStart;
-    std::int64_t nEnd; // past nStart
-};
-
-SStepNote StepsOf(const SNote& note, int nDivision) {
-    const std::int64_t nStart = StepOf(note.nOn, nDivision);
-    return {nStart, std::max(StepOf(note.nOff, nDivision), nStart + 1)};
-}
-
-// A loop's notes, and the tick its track ends at.
+// A loop's notes, and the step its track ends at.
 struct SLoopNotes {
     std::vector<SNote> notes;
-    std::uint64_t nEnd;
+    std::int32_t nEnd;
 };
 
 // Takes out the notes that start past the longest loop, and counts them.
-void LeaveOutFarNotes(std::vector<SNote>& notes, int nDivision, int& nLeftOut) {
-    nLeftOut += static_cast<int>(std::erase_if(notes, [nDivision](const SNote& note) {
-        return StepOf(note.nOn, nDivision) >= kMaxSteps;
-    }));
+void LeaveOutFarNotes(std::vector<SNote>& notes, int& nLeftOut) {
+    nLeftOut += static_cast<int>(
+        std::erase_if(notes, [](const SNote& note) { return note.nStart >= kMaxSteps; }));
 }
 
 // The loop the notes make: as long as its last note-off needs, or its track where that ends
 // later, so that a loop keeps the silence at its end.
-std::unique_ptr<CLoop> MakeLoop(const SLoopNotes& loop, int nDivision) {
-    const std::span<const SNote> notes = loop.notes;
-    std::int64_t nEnd = std::min(StepOf(loop.nEnd, nDivision), kMaxSteps);
-    for (const SNote& note : notes)
-        nEnd = std::max(nEnd, std::min(StepsOf(note, nDivision).nEnd, kMaxSteps));
-    const auto nBars =
-        static_cast<int>(std::max<std::int64_t>(1, (nEnd + kStepsPerBar - 1) / kStepsPerBar));
+std::unique_ptr<CLoop> MakeLoop(const SLoopNotes& loop) {
+    std::int32_t nEnd = loop.nEnd;
+    for (const SNote& note : loop.notes)
+        nEnd = std::max(nEnd, note.nStart + LengthOf(note));
+    const int nBars = std::clamp((nEnd + kStepsPerBar - 1) / kStepsPerBar, 1, CSmfFile::kMaxBars);
     auto pLoop = std::make_unique<CLoop>(nBars);
-    const std::int64_t nSteps = pLoop->StepCount();
-    for (const SNote& note : notes) {
-        const SStepNote steps = StepsOf(note, nDivision);
-        const std::int64_t nLength = std::min(
-            {steps.nEnd - steps.nStart, std::int64_t{kMaxNoteLength}, nSteps - steps.nStart});
-        pLoop->PutCell(static_cast<int>(steps.nStart), note.nKey,
-                       MakeCell(static_cast<int>(nLength), note.nVelocity));
+    const int nSteps = pLoop->StepCount();
+    for (const SNote& note : loop.notes) {
+        const int nLength = std::min({LengthOf(note), kMaxNoteLength, nSteps - note.nStart});
+        pLoop->PutCell(note.nStart, note.nKey, MakeCell(nLength, note.nVelocity));
     }
     return pLoop;
 }
@@ -372,7 +376,7 @@ std::vector<SLoopNotes> ReadLoopNotes(CFile& file, const SHeader& header, SFirst
         if (chunk.id != kTrackId)
             continue;
         ++nTrack;
-        CTrackReader reader(data, first);
+        CTrackReader reader(data, header.nDivision, first);
         std::vector<SNote> notes = reader.ReadNotes();
         if (notes.empty())
             continue;
@@ -381,9 +385,9 @@ std::vector<SLoopNotes> ReadLoopNotes(CFile& file, const SHeader& header, SFirst
             continue;
         }
         // A track whose every note lies past the longest loop makes no loop.
-        LeaveOutFarNotes(notes, header.nDivision, song.m_nNotesLeftOut);
+        LeaveOutFarNotes(notes, song.m_nNotesLeftOut);
         if (!notes.empty())
-            loops.push_back({std::move(notes), reader.EndTick()});
+            loops.push_back({std::move(notes), reader.EndStep()});
     }
     if (header.nFormat == kSingleTrack && !loops.empty())
         return SplitByChannel(loops.front());
@@ -400,7 +404,7 @@ CSong ReadSmf(CFile& file) {
     song.m_nOutChannel = first.channel.Value() + 1;
     song.m_nProgram = first.program.Value();
     for (const SLoopNotes& notes : loops)
-        song.m_apLoops.push_back(MakeLoop(notes, header.nDivision));
+        song.m_apLoops.push_back(MakeLoop(notes));
     if (song.m_apLoops.empty())
         song.m_apLoops.push_back(std::make_unique<CLoop>());
     return song;

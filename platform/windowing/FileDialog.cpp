@@ -34,6 +34,12 @@ QStringList ToNameFilters(const CString& strFilter) {
     return filters;
 }
 
+// The extension of a name filter's first pattern: "mid" for "Standard MIDI File (*.mid)".
+QString FirstExtension(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([^ ()*]+)"));
+    return pattern.match(filter).captured(1);
+}
+
 } // namespace
 
 IFileDialogPresenter* SetFileDialogPresenter(IFileDialogPresenter* pPresenter) {
@@ -67,6 +73,13 @@ int CFileDialog::RunQtDialog() {
     const QStringList filters = ToNameFilters(m_strFilter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
+    // A name typed without an extension takes the chosen type's, as it does on other desktops.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) {
+                         const QString extension = FirstExtension(filter);
+                         if (!extension.isEmpty())
+                             dialog.setDefaultSuffix(extension);
+                     });
     if (!m_strFileName.IsEmpty())
         dialog.selectFile(QString::fromStdString(m_strFileName.str()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

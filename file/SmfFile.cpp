@@ -410,9 +410,29 @@ CSong ReadSmf(CFile& file) {
     return song;
 }
 
+// A note-on's data bytes; a velocity of 0 is a note-off.
+struct SNoteBytes {
+    std::uint8_t nKey;
+    std::uint8_t nVelocity;
+};
+
 // A track's events as bytes, each after its delta time; channel messages in running status.
 class CTrackBytes {
 public:
+    // Note-ons of one status at one tick, the first after the delta time, the others after 0.
+    void Notes(std::uint64_t nTick, std::uint8_t status, std::span<const SNoteBytes> notes) {
+        if (notes.empty())
+            return;
+        Channel(nTick, status, notes[0].nKey, notes[0].nVelocity);
+        const std::size_t nAt = m_bytes.size();
+        m_bytes.resize(nAt + kZeroDeltaNoteBytes * (notes.size() - 1));
+        std::uint8_t* p = m_bytes.data() + nAt;
+        for (const SNoteBytes& note : notes.subspan(1)) {
+            *p++ = 0;
+            *p++ = note.nKey;
+            *p++ = note.nVelocity;
+        }
+    }
     void Channel(std::uint64_t nTick, std::uint8_t status, std::uint8_t nData1) {
         Delta(nTick);
         if (status != m_nRunning)
@@ -434,6 +454,12 @@ public:
         // Readers take a meta event as the end of running status.
         m_nRunning = 0;
     }
+    // Empty again, keeping the memory for the next track.
+    void Clear() {
+        m_bytes.clear();
+        m_nLastTick = 0;
+        m_nRunning = 0;
+    }
     void WriteTo(CFile& file) const {
         std::array<std::uint8_t, kChunkHeaderBytes> header{};
         std::copy(kTrackId.begin(), kTrackId.end(), header.begin());
@@ -451,11 +477,17 @@ public:
     }
 
 private:
+    static constexpr std::size_t kZeroDeltaNoteBytes = 3;
+
     void Delta(std::uint64_t nTick) {
         VarLen(nTick - m_nLastTick);
         m_nLastTick = nTick;
     }
     void VarLen(std::uint64_t n) {
+        if (n <= kMaxDataByte) {
+            m_bytes.push_back(static_cast<std::uint8_t>(n));
+            return;
+        }
         std::array<std::uint8_t, 2 * kMaxVarLenBytes> groups{};
         std::size_t nGroups = 0;
         do {
@@ -504,52 +536,84 @@ void WriteFirstTrack(CFile& file, int nTempo, int nOutChannel, int nProgram) {
 
 // One pass of a loop as the player plays it, written as note-ons and note-offs: at each step
 // the notes that end first (a length run out, a note-off cell, a key struck again), then those
-// that start.
+// that start, each kind in row order. The loop is played a block of steps at a time, row by row
+// through the block, the cells read in the order they lie in memory; the block's events wait in
+// one slot for each step's note-offs and one for its note-ons.
 class CLoopTrackWriter {
 public:
-    CLoopTrackWriter(CTrackBytes& track, int nOutChannel)
-        : m_track(track), m_on(Status(kNoteOn, nOutChannel)) {}
+    explicit CLoopTrackWriter(int nOutChannel) : m_on(Status(kNoteOn, nOutChannel)) {}
 
-    void Write(const CLoop& loop) {
-        const int nSteps = loop.StepCount();
-        for (int nStep = 0; nStep < nSteps; ++nStep)
-            Step(loop, nStep);
-        const std::uint64_t nEnd = TickOf(nSteps);
-        for (int n = 0; n < kNotes; ++n) {
-            if (m_rows[n].bSounding)
-                m_track.Channel(nEnd, m_on, static_cast<std::uint8_t>(n), 0);
-        }
-        m_track.Meta(nEnd, kMetaEndOfTrack, {});
+    // The loop's track, named "Loop <nNumber>". One writer writes every loop, and keeps its
+    // memory from one to the next.
+    void Write(CFile& file, const CLoop& loop, int nNumber) {
+        m_track.Clear();
+        CString strName;
+        strName.Format("Loop %d", nNumber);
+        const std::string& name = strName.str();
+        m_track.Meta(0, kMetaTrackName,
+                     Bytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+        WriteEvents(loop);
+        m_track.WriteTo(file);
     }
 
 private:
+    static constexpr int kBlockSteps = 64;
+    static constexpr int kSlots =
+        2 * kBlockSteps; // a step's note-offs at 2i, its note-ons at 2i + 1
+    static constexpr int kMaxVelocity = 127;
+
     struct SRow {
         bool bSounding = false;
         int nCountdown = 0; // steps until the length of the last note with one runs out
     };
-    struct SNoteOn {
-        std::uint8_t nKey;
-        std::uint8_t nVelocity;
-    };
-    static constexpr int kMaxVelocity = 127;
 
     static std::uint64_t TickOf(int nStep) {
         return static_cast<std::uint64_t>(nStep) * CSmfFile::kTicksPerStep;
     }
 
-    void Step(const CLoop& loop, int nStep) {
-        std::size_t nOffs = 0;
-        std::size_t nOns = 0;
+    void WriteEvents(const CLoop& loop) {
+        m_rows.fill(SRow{});
+        const int nSteps = loop.StepCount();
+        for (int nFirst = 0; nFirst < nSteps; nFirst += kBlockSteps) {
+            const int nCount = std::min(kBlockSteps, nSteps - nFirst);
+            m_anSlotNotes.fill(0);
+            for (int n = 0; n < kNotes; ++n)
+                PlayRow(loop.RowCells(n).subspan(static_cast<std::size_t>(nFirst),
+                                                 static_cast<std::size_t>(nCount)),
+                        n);
+            for (int nSlot = 0; nSlot < 2 * nCount; ++nSlot)
+                m_track.Notes(TickOf(nFirst + nSlot / 2), m_on,
+                              std::span(m_slots[nSlot]).first(m_anSlotNotes[nSlot]));
+        }
+        m_anSlotNotes.fill(0);
         for (int n = 0; n < kNotes; ++n) {
-            SRow& row = m_rows[n];
+            if (m_rows[n].bSounding)
+                Put(0, n, 0);
+        }
+        m_track.Notes(TickOf(nSteps), m_on, std::span(m_slots[0]).first(m_anSlotNotes[0]));
+        m_track.Meta(TickOf(nSteps), kMetaEndOfTrack, {});
+    }
+
+    void Put(int nSlot, int n, int nVelocity) {
+        m_slots[nSlot][m_anSlotNotes[nSlot]++] = {static_cast<std::uint8_t>(n),
+                                                  static_cast<std::uint8_t>(nVelocity)};
+    }
+
+    void PlayRow(std::span<const CELL> cells, int n) {
+        SRow& row = m_rows[n];
+        const int nCount = static_cast<int>(cells.size());
+        for (int i = 0; i < nCount; ++i) {
+            const CELL cell = cells[i];
+            if (row.nCountdown == 0 && cell == 0)
+                continue;
             bool bOff = false;
             if (row.nCountdown != 0 && --row.nCountdown == 0 && row.bSounding) {
                 bOff = true;
                 row.bSounding = false;
             }
-            const CELL cell = loop.CellAt(nStep, n);
             const int nLength = CellLength(cell);
             const int nVelocity = CellVelocity(cell);
+            bool bStruck = false;
             if (nLength == 0 && nVelocity == kNoteOffVelocity) {
                 bOff = bOff || row.bSounding;
                 row.bSounding = false;
@@ -557,41 +621,25 @@ private:
                 // Struck again: the note that sounds ends first, so that every note-on has its
                 // own note-off. A velocity of 0 strikes nothing, and only ends.
                 bOff = bOff || row.bSounding;
-                row.bSounding = nVelocity != 0;
-                if (row.bSounding)
-                    m_ons[nOns++] = {static_cast<std::uint8_t>(n),
-                                     static_cast<std::uint8_t>(std::min(nVelocity, kMaxVelocity))};
+                bStruck = nVelocity != 0;
+                row.bSounding = bStruck;
                 if (nLength != 0)
                     row.nCountdown = nLength;
             }
             if (bOff)
-                m_offs[nOffs++] = static_cast<std::uint8_t>(n);
+                Put(2 * i, n, 0);
+            if (bStruck)
+                Put(2 * i + 1, n, std::min(nVelocity, kMaxVelocity));
         }
-        const std::uint64_t nTick = TickOf(nStep);
-        for (std::size_t i = 0; i < nOffs; ++i)
-            m_track.Channel(nTick, m_on, m_offs[i], 0);
-        for (std::size_t i = 0; i < nOns; ++i)
-            m_track.Channel(nTick, m_on, m_ons[i].nKey, m_ons[i].nVelocity);
     }
 
-    CTrackBytes& m_track;
+    CTrackBytes m_track;
     // Note-offs go out as note-ons of velocity 0, so that a whole track runs in one status.
     std::uint8_t m_on;
     std::array<SRow, kNotes> m_rows{};
-    std::array<std::uint8_t, kNotes> m_offs{};
-    std::array<SNoteOn, kNotes> m_ons{};
+    std::array<std::array<SNoteBytes, kNotes>, kSlots> m_slots{};
+    std::array<std::size_t, kSlots> m_anSlotNotes{};
 };
-
-void WriteLoopTrack(CFile& file, const CLoop& loop, int nNumber, int nOutChannel) {
-    CTrackBytes track;
-    CString strName;
-    strName.Format("Loop %d", nNumber);
-    const std::string& name = strName.str();
-    track.Meta(0, kMetaTrackName,
-               Bytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
-    CLoopTrackWriter(track, nOutChannel).Write(loop);
-    track.WriteTo(file);
-}
 
 } // namespace
 
@@ -607,9 +655,10 @@ void CSmfFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
                      std::span<CLoop* const> loops) {
     WriteHeader(file, static_cast<int>(loops.size()) + 1);
     WriteFirstTrack(file, nTempo, nOutChannel, nProgram);
+    CLoopTrackWriter writer(nOutChannel);
     int nNumber = 0;
     for (const CLoop* pLoop : loops)
-        WriteLoopTrack(file, *pLoop, ++nNumber, nOutChannel);
+        writer.Write(file, *pLoop, ++nNumber);
 }
 
 bool CSmfFile::HasSmfHeader(std::span<const std::uint8_t> first) {

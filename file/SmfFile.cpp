@@ -159,7 +159,6 @@ private:
 
 struct SFirstEvents {
     CFirst tempo; // microseconds per quarter note
-    CFirst channel;
     CFirst program;
 };
 
@@ -286,7 +285,6 @@ private:
     }
     void NoteOn(std::uint8_t nChannel, std::uint8_t nKey, std::uint8_t nVelocity) {
         NoteOff(nChannel, nKey);
-        m_first.channel.Offer(m_nTick, nChannel);
         Open(nChannel, nKey) = static_cast<std::int32_t>(m_notes.size());
         m_notes.push_back({m_nStep, SNote::kSounding, nKey, nVelocity, nChannel});
     }
@@ -353,6 +351,16 @@ std::vector<SLoopNotes> SplitByChannel(const SLoopNotes& track) {
     return channels;
 }
 
+// The channel of the earliest note the bank takes; the first, 0, for none.
+int FirstChannel(std::span<const SLoopNotes> loops) {
+    CFirst first;
+    for (const SLoopNotes& loop : loops) {
+        for (const SNote& note : loop.notes)
+            first.Offer(static_cast<std::uint64_t>(note.nStart), note.nChannel);
+    }
+    return first.Value();
+}
+
 int TempoOf(const CFirst& tempo) {
     if (!tempo.Seen())
         return CSmfFile::kDefaultTempo;
@@ -401,7 +409,7 @@ CSong ReadSmf(CFile& file) {
     CSong song;
     const std::vector<SLoopNotes> loops = ReadLoopNotes(file, header, first, song);
     song.m_nTempo = TempoOf(first.tempo);
-    song.m_nOutChannel = first.channel.Value() + 1;
+    song.m_nOutChannel = FirstChannel(loops) + 1;
     song.m_nProgram = first.program.Value();
     for (const SLoopNotes& notes : loops)
         song.m_apLoops.push_back(MakeLoop(notes));

@@ -12,10 +12,12 @@
 // most 128 and the rest counted in CSong::m_nLoopsLeftOut. Notes come to the nearest step, a
 // length to at least one step and at most 255, and a loop is as many whole bars as its last
 // note-off needs, or its track where that ends later (a loop keeps the silence at its end), up
-// to kMaxBars (notes starting past them are counted in m_nNotesLeftOut). A
-// note-off, or a note-on of the same key, ends every sounding note of its key and channel, as a
-// synthesizer plays it. The tempo comes from the first tempo event (30 to 480, else 120), the
-// output channel from the first note's, the program from the first program change (else 0).
+// to kMaxBars (notes starting past them are counted in m_nNotesLeftOut, and a track with no other
+// notes makes no loop). A note-off, or a note-on of the same key, ends every sounding note of its
+// key and channel, as a synthesizer plays it. The tempo comes from the first tempo event (30 to
+// 480, else 120), the output channel from the first note the bank takes (else 1), the program
+// from the first program change (else 0).
+//
 // Failures: CInvalidFileError with kInvalidSmfText for content that is not an SMF of format 0
 // or 1 in ticks per quarter note, or is cut short or lies about a length; CFileException from
 // the file; CMemoryException when memory runs out. Nothing is allocated on a length the file

@@ -319,6 +319,14 @@ TEST_F(SmfFile, TracksBeyondTheBanksLoopsAndNotesPastTheLongestLoopAreLeftOutAnd
     EXPECT_EQ(1u, farOnly.m_apLoops.size());
     EXPECT_EQ(1, farOnly.m_nNotesLeftOut);
     EXPECT_EQ((std::vector<SongCell>{{60, 0, 1, 70}}), CellsOf(*farOnly.m_apLoops[0]));
+
+    // Nothing taken: one empty loop, on the first channel whatever the notes left out were on.
+    const CSong none =
+        Open(Join({kHeader1, Track({0x86, 0x80, 0x00, 0x94, 62, 71, 0x0C, 0x84, 62, 0})}));
+    ASSERT_EQ(1u, none.m_apLoops.size());
+    EXPECT_EQ(1, none.m_nOutChannel);
+    EXPECT_EQ(1, none.m_nNotesLeftOut);
+    EXPECT_TRUE(CellsOf(*none.m_apLoops[0]).empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "bench/BusyLoad.h"
 
 #include <csignal>
+#include <fstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,4 +50,13 @@ std::vector<bool> CBusyLoad::Runs(std::string_view value) {
     if (value == "both")
         return {false, true};
     return {};
+}
+
+std::string CBusyLoad::Describe(const CBusyLoad* pLoad) {
+    std::string said = pLoad ? std::to_string(pLoad->Count()) + " busy processes" : "no load";
+    std::ifstream loadavg("/proc/loadavg");
+    std::string oneMinute;
+    if (loadavg >> oneMinute)
+        said += ", load average " + oneMinute;
+    return said;
 }

@@ -9,6 +9,7 @@
 // Threads: one thread makes and destroys it.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
@@ -28,6 +29,8 @@ public:
 
     // The runs the --load value names, each true for a loaded run; empty for a value it is not.
     static std::vector<bool> Runs(std::string_view value);
+    // "no load" or "2 busy processes", and the machine's load average over the last minute.
+    static std::string Describe(const CBusyLoad* pLoad);
 
 private:
     std::vector<pid_t> m_children;

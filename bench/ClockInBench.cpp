@@ -15,7 +15,8 @@
 // tempo the source's own clocks give over their last beat as written (the best a beat can tell).
 //
 //     clock_in [--seconds N] [--trials N] [--load off|on|both]   (10 s a run, 4 trials, no load)
-#include "bench/SpinLoad.h"
+#include "bench/BenchOptions.h"
+#include "bench/BusyLoad.h"
 #include "bench/Spread.h"
 #include "core/Loop.h"
 #include "e2e/JackClockSource.h"
@@ -37,7 +38,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -247,7 +247,7 @@ StepFigures MeasureSteps(const std::vector<std::int64_t>& notes,
     return f;
 }
 
-bool RunSteps(int nPeriod, int nJitter, std::chrono::seconds duration, const CSpinLoad* pLoad) {
+bool RunSteps(int nPeriod, int nJitter, std::chrono::seconds duration, const CBusyLoad* pLoad) {
     Rig rig(nPeriod);
     if (!rig.Open())
         return false;
@@ -270,7 +270,7 @@ bool RunSteps(int nPeriod, int nJitter, std::chrono::seconds duration, const CSp
     const StepFigures r = MeasureSteps(NoteOnFrames(rig.reference), stepClocks, nPeriod);
     std::printf("  period %4d frames (%.2f ms), clocks %s, %zu steps; %s\n", nPeriod,
                 nPeriod / kSampleRate * kMsPerSecond, nJitter ? "jittered 1 ms each way" : "steady",
-                stepClocks.size(), CSpinLoad::Describe(pLoad).c_str());
+                stepClocks.size(), CBusyLoad::Describe(pLoad).c_str());
     PrintSpread("Vortiplex", o.error, "frames off the clock");
     PrintSpread("reference follower", r.error, "frames off the clock");
     std::printf("      in another cycle than the clock: Vortiplex %zu, reference %zu; missing %zu, "
@@ -323,7 +323,7 @@ std::optional<TempoTrial> RunTempoTrial(Rig& rig, double dNewTempo, int nJitter,
     return trial;
 }
 
-bool RunTempo(int nJitter, int nTrials, const CSpinLoad* pLoad) {
+bool RunTempo(int nJitter, int nTrials, const CBusyLoad* pLoad) {
     constexpr int kPeriod = CJackServer::kDefaultPeriodFrames;
     constexpr double kChange = 0.05;
     Rig rig(kPeriod);
@@ -348,7 +348,7 @@ bool RunTempo(int nJitter, int nTrials, const CSpinLoad* pLoad) {
     std::printf("  tempo one beat after a change of 5 %% up and down from 120, period %d, clocks "
                 "%s; %s\n",
                 kPeriod, nJitter ? "jittered 1 ms each way" : "steady",
-                CSpinLoad::Describe(pLoad).c_str());
+                CBusyLoad::Describe(pLoad).c_str());
     PrintSpread("Vortiplex's own clock", SpreadOf(engine), "% off the new tempo (goal < 0.1)");
     PrintSpread("the source's last beat", SpreadOf(source), "% off the new tempo");
     std::printf("      FollowedTempo shown:");
@@ -359,35 +359,11 @@ bool RunTempo(int nJitter, int nTrials, const CSpinLoad* pLoad) {
     return nFailed == 0;
 }
 
-struct Options {
-    std::chrono::seconds duration{10};
-    int nTrials = 4;
-    std::vector<bool> loads{false};
-};
-
-bool Parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; i += 2) {
-        const char* pszArg = argv[i];
-        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!pszValue)
-            return false;
-        if (std::strcmp(pszArg, "--seconds") == 0 && std::atoi(pszValue) > 0)
-            options.duration = std::chrono::seconds(std::atoi(pszValue));
-        else if (std::strcmp(pszArg, "--trials") == 0 && std::atoi(pszValue) > 0)
-            options.nTrials = std::atoi(pszValue);
-        else if (std::strcmp(pszArg, "--load") == 0 && !CSpinLoad::Runs(pszValue).empty())
-            options.loads = CSpinLoad::Runs(pszValue);
-        else
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!Parse(argc, argv, options)) {
+    BenchOptions options;
+    if (!ParseBenchOptions(argc, argv, options, true, true)) {
         std::fprintf(stderr, "usage: clock_in [--seconds N] [--trials N] [--load off|on|both]\n");
         return 2;
     }
@@ -398,10 +374,10 @@ int main(int argc, char** argv) {
                 "%lld s a run\n",
                 static_cast<long long>(options.duration.count()));
     for (bool bLoaded : options.loads) {
-        std::optional<CSpinLoad> load;
+        std::optional<CBusyLoad> load;
         if (bLoaded)
             load.emplace();
-        const CSpinLoad* pLoad = load ? &*load : nullptr;
+        const CBusyLoad* pLoad = load ? &*load : nullptr;
         for (int nJitter : {0, kJitter})
             for (int nPeriod : {64, 256, 1024})
                 if (!RunSteps(nPeriod, nJitter, options.duration, pLoad))

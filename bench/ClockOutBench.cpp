@@ -8,7 +8,8 @@
 // one. For the engine also against its own grid rounded down to the frame, where the goal is 0.
 //
 //     clock_out [--seconds N] [--load off|on|both]        (default 10 s a run, no load)
-#include "bench/SpinLoad.h"
+#include "bench/BenchOptions.h"
+#include "bench/BusyLoad.h"
 #include "bench/Spread.h"
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
@@ -28,7 +29,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -135,7 +135,7 @@ ClockFigures Measure(const std::vector<std::int64_t>& clocks, double dOrigin,
 }
 
 bool Run(int nPeriod, int nTempo, std::chrono::seconds duration, bool bLoaded) {
-    std::optional<CSpinLoad> load;
+    std::optional<CBusyLoad> load;
     if (bLoaded)
         load.emplace();
     CJackServer server(nPeriod);
@@ -194,7 +194,7 @@ bool Run(int nPeriod, int nTempo, std::chrono::seconds duration, bool bLoaded) {
 
     std::printf("  %3d BPM, period %4d frames (%.2f ms), a clock every %.3f frames; %s\n", nTempo,
                 nPeriod, nPeriod / kSampleRate * kMsPerSecond, FramesPerClock(nTempo),
-                CSpinLoad::Describe(load ? &*load : nullptr).c_str());
+                CBusyLoad::Describe(load ? &*load : nullptr).c_str());
     std::optional<std::int64_t> nStart;
     const auto oursClocks = ClocksAfter(ours.Events(), &nStart);
     if (!nStart || oursClocks.empty()) {
@@ -231,33 +231,11 @@ bool Run(int nPeriod, int nTempo, std::chrono::seconds duration, bool bLoaded) {
     return true;
 }
 
-struct Options {
-    std::chrono::seconds duration{10};
-    std::vector<bool> loads{false};
-};
-
-bool Parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const char* pszArg = argv[i];
-        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (std::strcmp(pszArg, "--seconds") == 0 && pszValue && std::atoi(pszValue) > 0) {
-            options.duration = std::chrono::seconds(std::atoi(pszValue));
-        } else if (std::strcmp(pszArg, "--load") == 0 && pszValue &&
-                   !CSpinLoad::Runs(pszValue).empty()) {
-            options.loads = CSpinLoad::Runs(pszValue);
-        } else {
-            return false;
-        }
-        ++i;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!Parse(argc, argv, options)) {
+    BenchOptions options;
+    if (!ParseBenchOptions(argc, argv, options, true, false)) {
         std::fprintf(stderr, "usage: clock_out [--seconds N] [--load off|on|both]\n");
         return 2;
     }

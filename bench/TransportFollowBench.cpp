@@ -8,7 +8,8 @@
 // frame it began to roll: goal the same frame).
 //
 //     transport_follow [--trials N] [--load off|on|both]        (default 40 trials, no load)
-#include "bench/SpinLoad.h"
+#include "bench/BenchOptions.h"
+#include "bench/BusyLoad.h"
 #include "bench/Spread.h"
 #include "core/Loop.h"
 #include "e2e/JackDevices.h"
@@ -20,6 +21,7 @@
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "platform/windowing/UiThread.h"
+#include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
@@ -32,7 +34,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -54,6 +55,7 @@ constexpr std::uint8_t kNote = 60;
 constexpr std::uint8_t kVelocity = 100;
 constexpr auto kConnectTimeout = 5s;
 constexpr auto kTrialTimeout = 3s;
+constexpr int kDefaultTrials = 40;
 constexpr auto kBetweenTrials = 20ms;
 constexpr double kMsPerSecond = 1000;
 
@@ -138,14 +140,7 @@ std::optional<std::int64_t> NoteOnAfter(const CJackMidiRecorder& recorder, std::
 }
 
 template <class Condition> bool WaitUntil(Condition bDone) {
-    const auto giveUp = Clock::now() + kTrialTimeout;
-    while (!bDone()) {
-        if (Clock::now() >= giveUp)
-            return false;
-        DispatchPostedMessages();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return PumpPostedUntil(bDone, kTrialTimeout);
 }
 
 struct Errors {
@@ -153,7 +148,7 @@ struct Errors {
     std::size_t nLost = 0;
 };
 
-bool Run(int nPeriod, int nTrials, const CSpinLoad* pLoad) {
+bool Run(int nPeriod, int nTrials, const CBusyLoad* pLoad) {
     CJackServer server(nPeriod);
     if (!server.IsRunning()) {
         std::fprintf(stderr, "JACK server: %s\n", server.Why().c_str());
@@ -238,7 +233,7 @@ bool Run(int nPeriod, int nTrials, const CSpinLoad* pLoad) {
     }
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
     std::printf("  period %4d frames (%.2f ms), %d trials; %s\n", nPeriod,
-                nPeriod / kSampleRate * kMsPerSecond, nTrials, CSpinLoad::Describe(pLoad).c_str());
+                nPeriod / kSampleRate * kMsPerSecond, nTrials, CBusyLoad::Describe(pLoad).c_str());
     std::printf("    started at a step: the first step against the frame the transport rolled "
                 "(goal 0)\n");
     PrintSpread("Vortiplex", SpreadOf(oursErrors.atStep), "frames");
@@ -252,32 +247,12 @@ bool Run(int nPeriod, int nTrials, const CSpinLoad* pLoad) {
     return true;
 }
 
-struct Options {
-    int nTrials = 40;
-    std::vector<bool> loads{false};
-};
-
-bool Parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; i += 2) {
-        const char* pszArg = argv[i];
-        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!pszValue)
-            return false;
-        if (std::strcmp(pszArg, "--trials") == 0 && std::atoi(pszValue) > 0)
-            options.nTrials = std::atoi(pszValue);
-        else if (std::strcmp(pszArg, "--load") == 0 && !CSpinLoad::Runs(pszValue).empty())
-            options.loads = CSpinLoad::Runs(pszValue);
-        else
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!Parse(argc, argv, options)) {
+    BenchOptions options;
+    options.nTrials = kDefaultTrials;
+    if (!ParseBenchOptions(argc, argv, options, false, true)) {
         std::fprintf(stderr, "usage: transport_follow [--trials N] [--load off|on|both]\n");
         return 2;
     }
@@ -286,7 +261,7 @@ int main(int argc, char** argv) {
     std::printf("the first step after JACK's transport starts, following it at %.0f BPM\n",
                 kMasterTempo);
     for (bool bLoaded : options.loads) {
-        std::optional<CSpinLoad> load;
+        std::optional<CBusyLoad> load;
         if (bLoaded)
             load.emplace();
         for (int nPeriod : {64, 256, 1024})

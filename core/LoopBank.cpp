@@ -55,15 +55,26 @@ void CLoopBank::StepLoop(int d) {
     ShowPlayer();
 }
 
+void CLoopBank::SelectLoop(int i) {
+    m_nCurLoop = i;
+    ShowPlayer();
+}
+
 bool CLoopBank::InsertLoop() {
     if (m_nLoops == kMaxLoops)
         return false;
     // The new loop is made before any slot moves, so running out of memory leaves the bank as it
     // was.
-    auto pLoop = std::make_unique<CLoop>();
-    for (int i = m_nLoops; i > m_nCurLoop; --i)
-        m_apLoops[i] = std::move(m_apLoops[i - 1]);
-    m_apLoops[m_nCurLoop] = std::move(pLoop);
+    return InsertLoop(m_nCurLoop, std::make_unique<CLoop>());
+}
+
+bool CLoopBank::InsertLoop(int i, std::unique_ptr<CLoop> pLoop) {
+    if (m_nLoops == kMaxLoops)
+        return false;
+    for (int j = m_nLoops; j > i; --j)
+        m_apLoops[j] = std::move(m_apLoops[j - 1]);
+    m_apLoops[i] = std::move(pLoop);
+    m_nCurLoop = i;
     ++m_nLoops;
     ShowPlayer();
     m_player.Sync();

@@ -42,9 +42,14 @@ public:
     // The previous (-1) or next (+1) loop becomes current; from the first the previous is the
     // last, from the last the next is the first.
     void StepLoop(int d);
+    // Loop i of 0 to Count() - 1 becomes current.
+    void SelectLoop(int i);
     // A new empty loop at the current index, current; the loops from there on move up one index.
     // False, changing nothing, when the bank is full.
     bool InsertLoop();
+    // The loop given at index i of 0 to Count(), current; the loops from there on move up one
+    // index. False, changing nothing (the loop is dropped), when the bank is full.
+    bool InsertLoop(int i, std::unique_ptr<CLoop> pLoop);
     // Stops the current loop, and deletes it unless it is the only one (false then); the loops
     // above move down one index, and deleting the last makes loop 0 current.
     bool DeleteCurrentLoop();

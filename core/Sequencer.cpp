@@ -122,6 +122,14 @@ void CSequencer::SetSendClock(bool bOn) {
 void CSequencer::SetFollowClock(bool bOn) {
     m_bFollowClock = bOn;
     m_player.SetFollowClock(bOn);
+    ShowInputTheClock();
+}
+
+// An audio clock's cycles bring the clock of their own backend's input; on deadlines the engine
+// hears it only if the input hands it to the deadline clock as it comes, not through this thread.
+void CSequencer::ShowInputTheClock() {
+    if (m_pMidiIn)
+        m_pMidiIn->SetRealTimeInput(m_bFollowClock ? ClockOfOutput().RealTimeInput() : nullptr);
 }
 
 void CSequencer::SetJackTransport(TransportMode mode) {
@@ -190,6 +198,7 @@ bool CSequencer::SelectMidiOut(int nDevice) {
     m_player.SetClock(&ClockOfOutput());
     m_player.Sync();
     ShowTransportTheLead(pOldTransport);
+    ShowInputTheClock();
     if (m_pMidiOut->IsUsable()) {
         m_strOutDeviceName = OutputDeviceName(nDevice);
         return true;
@@ -203,6 +212,7 @@ bool CSequencer::SelectMidiIn(int nDevice) {
     m_nInDevice = nDevice;
     m_pMidiIn.reset();
     m_pMidiIn = std::make_unique<CMidiIn>(nDevice, m_hInbox);
+    ShowInputTheClock();
     if (m_pMidiIn->IsUsable()) {
         m_strInDeviceName = InputDeviceName(nDevice);
         return true;

@@ -171,6 +171,7 @@ private:
     // The transport of the output's clock, led or not as the mode says; the one of a clock given
     // up lets go.
     void ShowTransportTheLead(ITransport* pGivenUp);
+    void ShowInputTheClock();
 
     ISequencerView* m_pView;
     IStartNoteLearner* m_pLearner = nullptr;

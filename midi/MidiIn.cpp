@@ -21,6 +21,11 @@ CMidiIn::~CMidiIn() {
         midiInClose(m_hMidiIn);
 }
 
+void CMidiIn::SetRealTimeInput(IRealTimeInput* pInput) {
+    if (m_hMidiIn)
+        midiInSetRealTimeInput(m_hMidiIn, pInput);
+}
+
 bool CMidiIn::IsUsable() const {
     return m_hMidiIn != nullptr || m_nDevice == static_cast<int>(midiInGetNumDevs());
 }

@@ -24,6 +24,9 @@ public:
     bool IsUsable() const;
     // The handle that input messages carry in wParam; null without a device.
     HMIDIIN Handle() const { return m_hMidiIn; }
+    // Where the device's sync messages go as they arrive besides (midiInSetRealTimeInput); null
+    // for nowhere. pInput must outlive the port.
+    void SetRealTimeInput(IRealTimeInput* pInput);
 
 private:
     HMIDIIN m_hMidiIn = nullptr;

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-dejavu-core shared-mime-info python3
+  dpkg-dev lintian appstream
 )
 
 missing=()

@@ -25,6 +25,7 @@ CMainWnd::CMainWnd()
     SetHotSpots();
     m_wndNotes.SetShownLoop([this] { return &CurrentView(); },
                             [this] { return m_sequencer.PlayingLoop(); });
+    m_wndNotes.SetHistory(&m_history);
 }
 
 CMainWnd::~CMainWnd() {

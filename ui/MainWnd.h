@@ -10,12 +10,13 @@
 // MainWndPainting.cpp (the skins, the numbers and the keyboard strip), MainWndScrolling.cpp (the
 // scroll bars, handed to the current loop's view), MainWndControlPanel.cpp (the hot-spots and their
 // commands), MainWndKeyboard.cpp (typed keys), MainWndMidiSettings.cpp (the MIDI settings dialog),
-// MainWndMidiInput.cpp (what input shows on the panel) and MainWndSync.cpp (the tempo shown while
-// it is another program's or another device's).
+// MainWndMidiInput.cpp (what input shows on the panel), MainWndSync.cpp (the tempo shown while
+// it is another program's or another device's) and MainWndHistory.cpp (undo and redo).
 //
 // User-interface thread only.
 #pragma once
 
+#include "core/EditHistory.h"
 #include "core/Sequencer.h"
 #include "platform/system/CString.h"
 #include "platform/system/WinTypes.h"
@@ -93,6 +94,11 @@ public:
     void OnSaveSong();
     void OnCopyLoop();
     void OnPasteLoop();
+    // Undoes the latest edit, or redoes the latest undone one, and shows the loop it changed,
+    // current, with the panel; nothing while a drag in the note window is under way.
+    void OnUndo();
+    void OnRedo();
+    const CEditHistory& History() const { return m_history; }
 
     // The control panel's commands.
     void OnHelpContents();
@@ -178,6 +184,11 @@ private:
     // Hot-spot i from the pressed or the resting skin, through a client DC clipped to it.
     void DrawHotSpot(int i, bool bPressed);
     int EndPress();
+    // The tempo or program as a press of its buttons began, and the press recorded as one step
+    // of the history once it ends.
+    void RememberPressedValue(int i);
+    void RecordPress(int i);
+    void ShowUndoneEdit();
     void RunHotSpotCommand(int i);
     void SelectVelocityButton(int nButton);
     void FlashActivity();
@@ -192,6 +203,9 @@ private:
     CNoteEditorHost m_noteEditorHost{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
     CLoopViews m_loopViews{&m_noteEditorHost};
     std::unique_ptr<CFileDropTarget> m_pDropTarget;
-    // Last, so that it goes first: playback stops before the windows it posts to go.
+    // Last but for the history, so that it goes first: playback stops before the windows it
+    // posts to go.
     CSequencer m_sequencer{&m_noteEditorHost, this};
+    CEditHistory m_history{m_sequencer};
+    int m_nPressedValue = 0;
 };

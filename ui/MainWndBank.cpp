@@ -1,6 +1,7 @@
 // The loop bank's commands as the panel and the keys give them: the bank does the work
-// (core/LoopBank.h); the window asks first where a command needs it, shows the current loop's view
-// afterwards and repaints.
+// (core/LoopBank.h), the edits through the history that records them for undo
+// (core/EditHistory.h); the window asks first where a command needs it, shows the current loop's
+// view afterwards and repaints.
 #include "ui/MainWnd.h"
 
 #include "platform/windowing/KeyState.h"
@@ -16,10 +17,10 @@ void CMainWnd::OnStepLoop(int d) {
     if (!IsControlHeld()) {
         bank.StepLoop(d);
     } else if (d > 0) {
-        if (!bank.InsertLoop())
+        if (!m_history.InsertLoop())
             return;
     } else {
-        if (!bank.DeleteCurrentLoop())
+        if (!m_history.DeleteCurrentLoop())
             return;
         m_loopViews.KeepOnly(bank);
     }
@@ -27,13 +28,13 @@ void CMainWnd::OnStepLoop(int d) {
 }
 
 void CMainWnd::OnLengthenLoop() {
-    m_sequencer.Bank().LengthenLoop();
+    m_history.LengthenLoop();
     CurrentView().UpdateScrollBars();
     m_noteEditorHost.InvalidateNotes();
 }
 
 void CMainWnd::OnShortenLoop() {
-    if (!m_sequencer.Bank().ShortenLoop())
+    if (!m_history.ShortenLoop())
         return;
     CurrentView().UpdateScrollBars();
     m_noteEditorHost.InvalidateNotes();
@@ -43,6 +44,7 @@ void CMainWnd::OnNewSong() {
     if (AfxMessageBox(kNewSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
     m_sequencer.Bank().ClearAll();
+    m_history.Clear();
     m_loopViews.KeepOnly(m_sequencer.Bank());
     ShowCurrentLoop();
 }
@@ -52,6 +54,6 @@ void CMainWnd::OnCopyLoop() {
 }
 
 void CMainWnd::OnPasteLoop() {
-    m_sequencer.Bank().PasteLoop();
+    m_history.PasteLoop();
     ShowCurrentLoop();
 }

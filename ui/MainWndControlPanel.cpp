@@ -68,6 +68,7 @@ void CMainWnd::OnLButtonDown(UINT /*nFlags*/, POINT point) {
     DrawHotSpot(i, true);
     m_bPressedInside = TRUE;
     if (Repeats(i)) {
+        RememberPressedValue(i);
         m_nRepeatCount = 0;
         m_nRepeatTimer = SetTimer(kRepeatTimerId, kFirstRepeatMs, nullptr);
         OnTimer(kRepeatTimerId);
@@ -113,6 +114,8 @@ int CMainWnd::EndPress() {
         KillTimer(m_nRepeatTimer);
     if (GetCapture() == this)
         ReleaseCapture();
+    if (Repeats(nPressed))
+        RecordPress(nPressed);
     return nPressed;
 }
 

@@ -1,6 +1,6 @@
 // Typed characters, from the main window or forwarded by the note window: the digits choose the
-// velocity of new notes, the bottom letter row cues loops 0 to 6 for live switching, and Ctrl+C
-// and Ctrl+V copy and paste the current loop.
+// velocity of new notes, the bottom letter row cues loops 0 to 6 for live switching, Ctrl+C
+// and Ctrl+V copy and paste the current loop, Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redo.
 #include "ui/MainWnd.h"
 
 #include "platform/windowing/KeyState.h"
@@ -13,6 +13,8 @@ namespace {
 constexpr std::array<char, 7> kLoopKeys{'z', 'x', 'c', 'v', 'b', 'n', 'm'};
 constexpr UINT kCtrlC = 3;
 constexpr UINT kCtrlV = 22;
+constexpr UINT kCtrlY = 25;
+constexpr UINT kCtrlZ = 26;
 constexpr int kDigitButtons = 10; // '1' to '9' are buttons 0 to 8, '0' is button 9
 
 int LoopKeyIndex(UINT nChar) {
@@ -40,4 +42,8 @@ void CMainWnd::OnChar(UINT nChar, UINT /*nRepCnt*/, UINT /*nFlags*/) {
         OnCopyLoop();
     else if (nChar == kCtrlV)
         OnPasteLoop();
+    else if (nChar == kCtrlZ && !IsShiftHeld())
+        OnUndo();
+    else if (nChar == kCtrlZ || nChar == kCtrlY)
+        OnRedo();
 }

@@ -66,6 +66,7 @@ void CMainWnd::OpenSong(const CString& strPath) {
 void CMainWnd::ReplaceSong(CSong& song) {
     m_sequencer.ReplaceSong(song.m_nTempo, song.m_nOutChannel, song.m_nProgram,
                             std::move(song.m_apLoops));
+    m_history.Clear();
     m_loopViews.KeepOnly(m_sequencer.Bank());
     CurrentView().UpdateScrollBars();
 }

@@ -21,6 +21,7 @@
 
 #include <functional>
 
+class CEditHistory;
 class CLoop;
 class CLoopView;
 
@@ -54,6 +55,8 @@ public:
     // null while there is none. Until they are set the window shows nothing.
     void SetShownLoop(std::function<CLoopView*()> shownView,
                       std::function<const CLoop*()> playingLoop);
+    // Where the edits are recorded for undo, which must outlive the window; null: nowhere.
+    void SetHistory(CEditHistory* pHistory) { m_pHistory = pHistory; }
 
     // What a mouse drag carries: 0 none, 1 move, 2 draw or resize, 3 velocity.
     int m_nDragMode;
@@ -111,6 +114,9 @@ private:
     int PlaceMovedNote(CLoop& loop, int nStep, int nRow);
     int PlaceSizedNote(CLoop& loop, int nStep);
     int PlaceVelocity(CLoop& loop, int nRow);
+    // A cell's write by the drag: noted in the history first when it is the release's.
+    void PutDragCell(CLoop& loop, int nStep, int nRow, CELL cell);
+    void NoteEditedCell(int nStep, int nRow);
     void SetHoverCursor(const CLoopView& view, POINT point);
     void PaintLoopRow(CLoopView& view, int nRow);
     // Whether the cells the drag holds on to are still those of the loop: a paste of another
@@ -121,4 +127,7 @@ private:
     std::function<const CLoop*()> m_playingLoop;
     // The loop's length in steps when the drag began.
     int m_nDragStepCount = 0;
+    CEditHistory* m_pHistory = nullptr;
+    // Whether PlaceDrag writes the release's edit, not a preview.
+    bool m_bPlacingRelease = false;
 };

@@ -1,11 +1,16 @@
 // The note window's mouse editing: the drags of the left button with their previews, deletion
 // with the right button and the cursor over the grid.
 //
+// Each released drag and each right-click delete is a step of the edit history it is given: the
+// drag's cells are noted at the press (the note lifted) and at the release (the note placed), not
+// on the moves between, whose previews leave the grid as it was.
+//
 // User-interface thread only. The loop edited may be the playing loop, whose step reads the
 // cells on its clock's thread: every cell written here is a single atomic store (PutCell, TakeCell,
-// a CellAt assignment, RestoreBackup), so the step plays either the old or the new cell. A note
+// RestoreBackup), so the step plays either the old or the new cell. A note
 // the step starts counts down to its own note-off, so a preview placed and taken back, a note
 // lifted or deleted, never leaves a note sounding.
+#include "core/EditHistory.h"
 #include "core/Loop.h"
 #include "platform/windowing/ClientDC.h"
 #include "platform/windowing/Cursor.h"
@@ -44,6 +49,8 @@ void CNoteWindow::OnLButtonDown(UINT nFlags, POINT point) {
 void CNoteWindow::StartDrag(const CLoopView& view, POINT point, int nRow) {
     CLoop& loop = view.Loop();
     m_nDragStepCount = loop.StepCount();
+    if (m_pHistory)
+        m_pHistory->OpenCellEdit(loop);
     int nStart = 0;
     const bool bOnNote = view.FindNoteAt(point.x, point.y, nStart, nRow);
     if (bOnNote && IsControlHeld()) {
@@ -53,6 +60,7 @@ void CNoteWindow::StartDrag(const CLoopView& view, POINT point, int nRow) {
         m_nDragMode = kVelocityDrag;
     } else if (bOnNote) {
         const bool bOnEnd = view.IsOnNoteEnd(point.x, point.y);
+        NoteEditedCell(nStart, nRow);
         m_cellDrag = loop.TakeCell(nStart, nRow);
         m_nDragRow = nRow;
         m_nDragStep = nStart;
@@ -91,11 +99,27 @@ void CNoteWindow::OnLButtonUp(UINT /*nFlags*/, POINT point) {
         return;
     ReleaseCapture();
     CLoopView* pView = ShownView();
-    if (pView && DragStillFits(pView->Loop()))
+    if (pView && DragStillFits(pView->Loop())) {
+        m_bPlacingRelease = true;
         PlaceDrag(*pView, point);
+        m_bPlacingRelease = false;
+    }
     m_nDragMode = kNoDrag;
+    if (m_pHistory)
+        m_pHistory->CloseCellEdit();
     if (pView)
         pView->Loop().FreeSpareBackup();
+}
+
+void CNoteWindow::NoteEditedCell(int nStep, int nRow) {
+    if (m_pHistory)
+        m_pHistory->NoteCell(nStep, nRow);
+}
+
+void CNoteWindow::PutDragCell(CLoop& loop, int nStep, int nRow, CELL cell) {
+    if (m_bPlacingRelease)
+        NoteEditedCell(nStep, nRow);
+    loop.PutCell(nStep, nRow, cell);
 }
 
 void CNoteWindow::PlaceDrag(CLoopView& view, POINT point) {
@@ -130,7 +154,7 @@ int CNoteWindow::PlaceMovedNote(CLoop& loop, int nStep, int nRow) {
     int nEnd = nStart + nLength - 1;
     loop.ClampCell(nEnd, nRow);
     nStart = nEnd - nLength + 1;
-    loop.PutCell(nStart, nRow, m_cellDrag);
+    PutDragCell(loop, nStart, nRow, m_cellDrag);
     return nRow;
 }
 
@@ -143,7 +167,7 @@ int CNoteWindow::PlaceSizedNote(CLoop& loop, int nStep) {
     loop.ClampCell(nEnd, nScratchRow);
     const int nLength = std::min(nEnd - m_nDragStep + 1, kMaxNoteLength);
     m_cellDrag = MakeCell(nLength, CellVelocity(m_cellDrag));
-    loop.PutCell(m_nDragStep, m_nDragRow, m_cellDrag);
+    PutDragCell(loop, m_nDragStep, m_nDragRow, m_cellDrag);
     return m_nDragRow;
 }
 
@@ -155,7 +179,7 @@ int CNoteWindow::PlaceVelocity(CLoop& loop, int nRow) {
         return m_nDragRow;
     const int nLevel = std::clamp(CellVelocity(cell) / kVelocityStep + (nRow - m_nDragRow),
                                   kMinVelocityLevel, kMaxVelocityLevel);
-    loop.CellAt(m_nDragStep, m_nDragRow) = MakeCell(CellLength(cell), nLevel * kVelocityStep);
+    PutDragCell(loop, m_nDragStep, m_nDragRow, MakeCell(CellLength(cell), nLevel * kVelocityStep));
     return m_nDragRow;
 }
 
@@ -167,8 +191,12 @@ void CNoteWindow::OnRButtonUp(UINT nFlags, POINT point) {
     if (CLoopView* pView = ShownView()) {
         int nStep = 0;
         int nRow = 0;
-        if (pView->FindNoteAt(point.x, point.y, nStep, nRow))
-            pView->Loop().TakeCell(nStep, nRow);
+        if (pView->FindNoteAt(point.x, point.y, nStep, nRow)) {
+            CLoop& loop = pView->Loop();
+            const CELL before = loop.TakeCell(nStep, nRow);
+            if (m_pHistory)
+                m_pHistory->RecordCell(loop, nStep, nRow, before);
+        }
     }
     Invalidate(FALSE);
     CWnd::OnRButtonUp(nFlags, point);

@@ -53,6 +53,21 @@ void CDeadlineClock::Wake() {
     sem_post(&m_wake);
 }
 
+void CDeadlineClock::OnRealTimeMessage(DWORD dwMsg) {
+    if (!m_inputRing.Push({Now(), dwMsg}))
+        m_nDroppedInput.fetch_add(1, std::memory_order_relaxed);
+    Wake();
+}
+
+std::size_t CDeadlineClock::TakeInput() {
+    std::size_t nTaken = 0;
+    TimedInput input;
+    // What is left over is taken by the wake-ups its own pushes posted.
+    while (nTaken < m_sliceInput.size() && m_inputRing.Pop(input))
+        m_sliceInput[nTaken++] = input;
+    return nTaken;
+}
+
 void CDeadlineClock::Run() {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + kRealTimePriorityAboveMin;
@@ -74,9 +89,12 @@ void CDeadlineClock::Run() {
         // Woken or at the deadline: either way the client says what is due now and when next.
         m_bInSlice.store(true, std::memory_order_seq_cst);
         IClockClient* pClient = m_pClient.load(std::memory_order_seq_cst);
+        // Input taken with no client is dropped: no engine was there to follow it.
+        const std::size_t nInput = TakeInput();
         if (pClient) {
             const ClockTime nNow = Now();
-            CClockSlice slice(this, CClockSlice::Kind::Moment, nNow, nNow, kNsPerSecond, {});
+            CClockSlice slice(this, CClockSlice::Kind::Moment, nNow, nNow, kNsPerSecond,
+                              std::span<const TimedInput>(m_sliceInput.data(), nInput));
             const CClockSlice::CRunning running(slice);
             nNext = pClient->OnSlice(slice);
         } else {

@@ -7,17 +7,24 @@
 // one sem_post and the thread nothing it would not do anyway; it asks for real-time scheduling and
 // the finest timer slack, and goes on at normal priority without the right to them.
 //
-// Threads: Attach, Detach and the destructor on the user-interface thread; Wake on any thread;
-// the client's slices on the clock's own thread.
+// Real-time input (another device's MIDI clock, followed) is stamped with the monotonic time as it
+// arrives, handed over through a ring, and given to the slice the wake-up runs.
+//
+// Threads: Attach, Detach and the destructor on the user-interface thread; Wake and
+// OnRealTimeMessage on any thread; the client's slices on the clock's own thread.
 #pragma once
 
+#include "platform/system/BoundedRing.h"
 #include "platform/system/EngineClock.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <semaphore.h>
 #include <thread>
 
-class CDeadlineClock final : public IEngineClock {
+class CDeadlineClock final : public IEngineClock, private IRealTimeInput {
 public:
     CDeadlineClock();
     ~CDeadlineClock();
@@ -31,16 +38,29 @@ public:
     void Detach(IClockClient* pClient) override;
     void Wake() override;
     bool IsAudioClock() const override { return false; }
+    IRealTimeInput* RealTimeInput() override { return this; }
+
+    // Messages refused because the ring was full (a slice stalled for hundreds of clocks).
+    std::uint64_t DroppedInput() const { return m_nDroppedInput.load(std::memory_order_relaxed); }
 
 private:
     static constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+    static constexpr std::size_t kInputRingSlots = 256; // seconds of clock at any tempo
+    static constexpr std::size_t kMaxSliceInput = 64;   // messages a slice is given at most
 
+    void OnRealTimeMessage(DWORD dwMsg) override;
     void Run();
+    // What arrived since the last slice, oldest first, at most kMaxSliceInput of it.
+    std::size_t TakeInput();
 
     sem_t m_wake;
     std::atomic<IClockClient*> m_pClient{nullptr};
     // True while a slice runs, so that Detach can wait it out.
     std::atomic<bool> m_bInSlice{false};
     std::atomic<bool> m_bQuit{false};
+    CBoundedRing<TimedInput, kInputRingSlots> m_inputRing;
+    std::atomic<std::uint64_t> m_nDroppedInput{0};
+    std::array<TimedInput, kMaxSliceInput> m_sliceInput{}; // the clock's thread's own
+
     std::thread m_thread;
 };

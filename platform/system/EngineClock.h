@@ -98,6 +98,18 @@ protected:
     ~IClockClient() = default;
 };
 
+// Where a clock takes what of the MIDI input its slices must see at once though no cycle of its own
+// brings it (another device's MIDI clock, for an engine that follows it on deadlines): each
+// message stamped with the clock's time as it arrives, and the client run now with it.
+// Threads: any (a MIDI backend's input thread); never waits.
+class IRealTimeInput {
+public:
+    virtual void OnRealTimeMessage(DWORD dwMsg) = 0;
+
+protected:
+    ~IRealTimeInput() = default;
+};
+
 class IEngineClock {
 public:
     // Runs pClient (one at a time) from now on. The client must stay alive until Detach.
@@ -113,6 +125,9 @@ public:
     virtual bool IsAudioClock() const = 0;
     // The transport the clock shares with other programs; null when it has none.
     virtual ITransport* Transport() { return nullptr; }
+    // Where input reaches the slices as it arrives; null for a clock whose slices bring the input
+    // of its own backend (an audio clock's cycles).
+    virtual IRealTimeInput* RealTimeInput() { return nullptr; }
 
 protected:
     ~IEngineClock() = default;

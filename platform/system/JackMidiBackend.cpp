@@ -71,6 +71,8 @@ void CJackMidiBackend::WatchCycles() {
     constexpr auto kLook = std::chrono::milliseconds(250);
     std::uint64_t nLastCycles = m_nCycles.load();
     auto lastProgress = std::chrono::steady_clock::now();
+    std::uint64_t nLastRolling = m_nRollingCycles.load();
+    std::uint64_t nLastCalls = m_nTimebaseCalls.load();
     std::unique_lock watchLock(m_watchMutex);
     while (!m_watchWake.wait_for(watchLock, kLook, [this] { return m_bWatchEnd; })) {
         const std::uint64_t nCycles = m_nCycles.load();
@@ -81,14 +83,30 @@ void CJackMidiBackend::WatchCycles() {
         } else if (now - lastProgress >= kSilentServerLimit) {
             ServerGone();
         }
-        if (m_lead.load() == TransportLead::Waiting && !m_bServerGone.load()) {
-            // Never waited for: the user-interface thread may hold the lock while it waits for
-            // cycles, and a server gone silent is this thread's to notice.
-            watchLock.unlock();
-            if (std::unique_lock lock(m_mutex, std::try_to_lock); lock.owns_lock())
-                TryLead();
-            watchLock.lock();
-        }
+        watchLock.unlock();
+        WatchLead(nLastRolling, nLastCalls);
+        watchLock.lock();
+    }
+}
+
+void CJackMidiBackend::WatchLead(std::uint64_t& nLastRolling, std::uint64_t& nLastCalls) {
+    // Two rolling cycles with no call: one may have rolled before the master's first call.
+    constexpr std::uint64_t kRollingWithoutCall = 2;
+    const std::uint64_t nRolling = m_nRollingCycles.load();
+    const std::uint64_t nCalls = m_nTimebaseCalls.load();
+    if (m_lead.load() == TransportLead::Leading && nCalls == nLastCalls &&
+        nRolling - nLastRolling >= kRollingWithoutCall) {
+        // Taken over: the lead is asked for again, conditionally, once the other lets go.
+        TransportLead expected = TransportLead::Leading;
+        m_lead.compare_exchange_strong(expected, TransportLead::Waiting);
+    }
+    nLastRolling = nRolling;
+    nLastCalls = nCalls;
+    if (m_lead.load() == TransportLead::Waiting && !m_bServerGone.load()) {
+        // Never waited for: the user-interface thread may hold the lock while it waits for
+        // cycles, and a server gone silent is this thread's to notice.
+        if (std::unique_lock lock(m_mutex, std::try_to_lock); lock.owns_lock())
+            TryLead();
     }
 }
 
@@ -483,11 +501,36 @@ void CJackMidiBackend::RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart) 
 
 // The transport.
 
+namespace {
+
+// The tick within the beat, to a fraction of a tick where the master gives one: a whole tick is
+// 1/1,920 of a beat, several frames at most tempos, and a position between steps would be off by
+// up to that much.
+double TickInBeat(const jack_position_t& position) {
+#ifdef JACK_TICK_DOUBLE
+    if (position.valid & JackTickDouble)
+        return position.tick_double;
+#endif
+    return position.tick;
+}
+
+void SetTickInBeat(jack_position_t& position, double dTick) {
+    position.tick = static_cast<std::int32_t>(dTick);
+#ifdef JACK_TICK_DOUBLE
+    position.tick_double = dTick;
+    position.valid = static_cast<jack_position_bits_t>(position.valid | JackTickDouble);
+#endif
+}
+
+} // namespace
+
 void CJackMidiBackend::ReadTransport() {
     jack_position_t position;
     const jack_transport_state_t state = jack_transport_query(m_pClient, &position);
     TransportState& now = m_transportState;
     now.bRolling = state == JackTransportRolling;
+    if (now.bRolling)
+        m_nRollingCycles.fetch_add(1, std::memory_order_relaxed);
     now.nFrame = position.frame;
     now.bHasBeats = (position.valid & JackPositionBBT) != 0 && position.beats_per_bar > 0 &&
                     position.ticks_per_beat > 0 && position.beats_per_minute > 0;
@@ -497,7 +540,7 @@ void CJackMidiBackend::ReadTransport() {
     const double dBars = std::max(0, position.bar - 1);
     const double dBeatInBar = std::max(0, position.beat - 1);
     now.dBeats = dBars * position.beats_per_bar + dBeatInBar +
-                 std::max(0, position.tick) / position.ticks_per_beat;
+                 std::max(0.0, TickInBeat(position)) / position.ticks_per_beat;
     now.dBeatsPerMinute = position.beats_per_minute;
 }
 
@@ -539,6 +582,7 @@ void CJackMidiBackend::OnTimebase(jack_transport_state_t, jack_nframes_t,
                                   jack_position_t* pPosition, int, void* pArg) {
     CRealTimeScope realTime;
     auto* self = static_cast<CJackMidiBackend*>(pArg);
+    self->m_nTimebaseCalls.fetch_add(1, std::memory_order_relaxed);
     // As the process callback does, so that Detach waits for this too.
     self->m_bInProcess.store(true, std::memory_order_seq_cst);
     MusicalPosition music;
@@ -556,9 +600,10 @@ void CJackMidiBackend::OnTimebase(jack_transport_state_t, jack_nframes_t,
     pPosition->beats_per_minute = music.dBeatsPerMinute > 0 ? music.dBeatsPerMinute : kDefaultTempo;
     pPosition->bar = static_cast<std::int32_t>(nWholeBeats / ITransport::kBeatsPerBar) + 1;
     pPosition->beat = static_cast<std::int32_t>(nWholeBeats % ITransport::kBeatsPerBar) + 1;
-    pPosition->tick =
-        std::min(static_cast<std::int32_t>((dBeats - dWholeBeats) * ITransport::kTicksPerBeat),
-                 static_cast<std::int32_t>(ITransport::kTicksPerBeat) - 1);
+    // Below the next beat's tick, however the beat's fraction rounds.
+    const double dLastTick = std::nextafter(ITransport::kTicksPerBeat, 0.0);
+    SetTickInBeat(*pPosition,
+                  std::min((dBeats - dWholeBeats) * ITransport::kTicksPerBeat, dLastTick));
     pPosition->bar_start_tick = static_cast<double>(pPosition->bar - 1) * ITransport::kBeatsPerBar *
                                 ITransport::kTicksPerBeat;
 }
@@ -657,6 +702,18 @@ void CJackMidiBackend::ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart) 
             // A clock is the engine's alone: dozens a second would crowd the sinks' rings.
             TakeIntoCycle(AnyInputStarted(), nFrame, *clock);
         }
+        if (const std::optional<DWORD> sync = ReceivedSyncMessage(bytes))
+            DeliverSyncToSinks(*sync);
+    }
+}
+
+// For an engine that follows the clock on another clock than these cycles (an output other than
+// JACK's); a sink with no such engine drops it.
+void CJackMidiBackend::DeliverSyncToSinks(DWORD dwMsg) {
+    for (Input& input : m_inputSlots) {
+        IMidiInputSink* pSink = input.pSink.load();
+        if (pSink && input.bStarted.load())
+            pSink->OnSyncMessage(dwMsg);
     }
 }
 

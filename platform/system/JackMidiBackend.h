@@ -142,6 +142,8 @@ private:
     bool OpenClient();
     void CloseClient();
     void WatchCycles();
+    // The watchdog's look at the lead: taken from us, or to be asked for again.
+    void WatchLead(std::uint64_t& nLastRolling, std::uint64_t& nLastCalls);
     // The server is gone: nothing more is sent, and the program is told.
     void ServerGone();
     std::vector<std::string> OtherPorts(unsigned long nFlags) const;
@@ -164,6 +166,7 @@ private:
     void ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart);
     // True when a started input took it.
     bool DeliverToSinks(DWORD dwMsg, ClockTime nFrame);
+    void DeliverSyncToSinks(DWORD dwMsg);
     bool AnyInputStarted() const;
     void TakeIntoCycle(bool bHeard, ClockTime nFrame, DWORD dwMsg);
     void RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart);
@@ -201,6 +204,11 @@ private:
     std::atomic<std::size_t> m_nLate{0};
     std::atomic<std::size_t> m_nUnsent{0};
     std::atomic<TransportLead> m_lead{TransportLead::Off};
+    // Cycles run while the transport rolled, and calls of the timebase callback: JACK calls a
+    // master's callback in every cycle that rolls, so rolling without a call means another
+    // program took the lead unconditionally.
+    std::atomic<std::uint64_t> m_nRollingCycles{0};
+    std::atomic<std::uint64_t> m_nTimebaseCalls{0};
     // Watches for a server that stops running cycles without telling its clients: seen here,
     // now and then, with a server ended by SIGTERM. Last, as it reads the members above.
     std::mutex m_watchMutex;

@@ -1,5 +1,6 @@
 #include "platform/system/MMSystem.h"
 
+#include "platform/system/EngineClock.h"
 #include "platform/system/MidiBackend.h"
 #include "platform/system/PostQueue.h"
 
@@ -36,6 +37,12 @@ struct MidiInHandle final : IMidiInputSink {
             PostMessage(hWnd, MM_MIM_DATA, reinterpret_cast<WPARAM>(this),
                         static_cast<LPARAM>(dwMsg));
     }
+    void OnSyncMessage(DWORD dwMsg) override {
+        if (IRealTimeInput* pInput = pRealTime.load(std::memory_order_acquire))
+            pInput->OnRealTimeMessage(dwMsg);
+    }
+
+    std::atomic<IRealTimeInput*> pRealTime{nullptr};
 };
 
 bool IsTimerPeriod(UINT uPeriod) {
@@ -173,6 +180,13 @@ MMRESULT midiInStart(HMIDIIN hmi) {
         return MMSYSERR_INVALHANDLE;
     auto* pHandle = reinterpret_cast<MidiInHandle*>(hmi);
     return pHandle->pBackend->StartInput(pHandle->nDevice) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+MMRESULT midiInSetRealTimeInput(HMIDIIN hmi, IRealTimeInput* pInput) {
+    if (!hmi)
+        return MMSYSERR_INVALHANDLE;
+    reinterpret_cast<MidiInHandle*>(hmi)->pRealTime.store(pInput, std::memory_order_release);
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiInClose(HMIDIIN hmi) {

@@ -59,6 +59,12 @@ MMRESULT midiInGetDevCapsA(UINT uDeviceID, MIDIINCAPSA* pCaps, UINT cbCaps);
 MMRESULT midiInOpen(HMIDIIN* phmi, UINT uDeviceID, DWORD_PTR dwCallback, DWORD_PTR dwInstance,
                     DWORD fdwOpen);
 MMRESULT midiInStart(HMIDIIN hmi);
+// Ours: from now on the device's sync messages (its MIDI clock, start, continue, stop and song
+// position) also go to pInput as they arrive, on the backend's input thread; null stops that.
+// pInput must stay alive until the device is closed: a message under way when it is replaced may
+// still reach it.
+class IRealTimeInput;
+MMRESULT midiInSetRealTimeInput(HMIDIIN hmi, IRealTimeInput* pInput);
 MMRESULT midiInClose(HMIDIIN hmi);
 
 // The engine's clocks always run at their finest resolution: timeGetDevCaps gives a millisecond,

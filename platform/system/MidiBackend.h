@@ -90,6 +90,15 @@ constexpr std::optional<DWORD> ReceivedClockMessage(std::span<const BYTE> bytes)
     return DWORD{status};
 }
 
+// What of another device's clock an engine that follows it needs as soon as it comes: the clock's
+// real-time bytes (ReceivedClockMessage's) and the song position pointer, which must be taken
+// before the Continue that follows it. Nothing for any other bytes. Any thread; allocates nothing.
+constexpr std::optional<DWORD> ReceivedSyncMessage(std::span<const BYTE> bytes) {
+    if (!bytes.empty() && bytes[0] == MidiStatus::kSongPosition)
+        return ReceivedShortMessage(bytes);
+    return ReceivedClockMessage(bytes);
+}
+
 class IMidiInputSink {
 public:
     // A short message (status in bits 0-7, data in 8-15 and 16-23), on any thread. Backends
@@ -99,6 +108,10 @@ public:
     virtual void OnTimedShortMessage(DWORD dwMsg, std::uint64_t /*nFrame*/) {
         OnShortMessage(dwMsg);
     }
+    // What ReceivedSyncMessage gives, as it arrives, on the backend's input thread (the JACK
+    // process callback's included): for an engine that follows the clock on a clock other than
+    // the backend's own cycles. Never waits; by default nothing.
+    virtual void OnSyncMessage(DWORD /*dwMsg*/) {}
 
 protected:
     ~IMidiInputSink() = default;

@@ -152,7 +152,14 @@ void CRtMidiBackend::OnInput(double, std::vector<unsigned char>* pMessage, void*
     auto* pInput = static_cast<Input*>(pUser);
     if (!pInput->bStarted.load(std::memory_order_acquire))
         return;
-    if (const std::optional<DWORD> received = ReceivedShortMessage(*pMessage))
+    const std::span<const BYTE> bytes(pMessage->data(), pMessage->size());
+    if (const std::optional<DWORD> sync = ReceivedSyncMessage(bytes))
+        pInput->pSink->OnSyncMessage(*sync);
+    // Time code comes a hundred times a second and means nothing here: it is left where the
+    // timing messages were once all left, at the door.
+    if (!bytes.empty() && bytes[0] == MidiStatus::kTimeCodeQuarterFrame)
+        return;
+    if (const std::optional<DWORD> received = ReceivedShortMessage(bytes))
         pInput->pSink->OnShortMessage(*received);
 }
 
@@ -169,7 +176,12 @@ int CRtMidiBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {
         input.pSink = pSink;
         input.bStarted = false;
         try {
-            pPort->ignoreTypes(true, true, true);
+            // Sysex and active sensing are never taken; the clock is, for an engine that
+            // follows it.
+            constexpr bool kIgnoreSysex = true;
+            constexpr bool kIgnoreTiming = false;
+            constexpr bool kIgnoreSensing = true;
+            pPort->ignoreTypes(kIgnoreSysex, kIgnoreTiming, kIgnoreSensing);
             pPort->setCallback(OnInput, &input);
             pPort->openPort(static_cast<unsigned>(nIndex), kClientName);
             if (!pPort->isPortOpen())

@@ -69,4 +69,5 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 // Keys.
+constexpr int VK_SHIFT = 0x10;
 constexpr int VK_CONTROL = 0x11;

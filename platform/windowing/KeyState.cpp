@@ -2,29 +2,44 @@
 
 #include <QGuiApplication>
 
+#include <utility>
+
 namespace {
 constexpr short kKeyDown = static_cast<short>(0x8000);
 // GetKeyState read as an unsigned 16-bit value: above this the key is down.
 constexpr unsigned kKeyDownThreshold = 4095;
 bool g_bControlHeld = false;
+bool g_bShiftHeld = false;
+
+bool IsDown(int nVirtKey) {
+    return static_cast<unsigned short>(GetKeyState(nVirtKey)) > kKeyDownThreshold;
+}
 } // namespace
 
 short GetKeyState(int nVirtKey) {
-    if (nVirtKey != VK_CONTROL)
+    if (nVirtKey != VK_CONTROL && nVirtKey != VK_SHIFT)
         return 0;
-    if (g_bControlHeld)
+    if (nVirtKey == VK_CONTROL ? g_bControlHeld : g_bShiftHeld)
         return kKeyDown;
     if (!QGuiApplication::instance())
         return 0;
-    return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) ? kKeyDown : 0;
+    const Qt::KeyboardModifier modifier =
+        nVirtKey == VK_CONTROL ? Qt::ControlModifier : Qt::ShiftModifier;
+    return (QGuiApplication::queryKeyboardModifiers() & modifier) ? kKeyDown : 0;
 }
 
 bool IsControlHeld() {
-    return static_cast<unsigned short>(GetKeyState(VK_CONTROL)) > kKeyDownThreshold;
+    return IsDown(VK_CONTROL);
+}
+
+bool IsShiftHeld() {
+    return IsDown(VK_SHIFT);
 }
 
 bool SetControlHeld(bool bHeld) {
-    const bool bWas = g_bControlHeld;
-    g_bControlHeld = bHeld;
-    return bWas;
+    return std::exchange(g_bControlHeld, bHeld);
+}
+
+bool SetShiftHeld(bool bHeld) {
+    return std::exchange(g_bShiftHeld, bHeld);
 }

@@ -16,6 +16,7 @@
 #include "support/InputWindow.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
+#include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
@@ -58,16 +59,7 @@ private:
 bool PumpUntilHeard(const CNoteOnListener& listener, std::size_t n,
                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     constexpr int kPollMs = 10;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        DispatchPostedMessages();
-        if (listener.Notes().size() >= n)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        pollfd fd{CPostQueue::Instance().WakeFd(), POLLIN, 0};
-        poll(&fd, 1, kPollMs);
-    }
+    return PumpPostedUntil([&] { return listener.Notes().size() >= n; }, timeout, kPollMs);
 }
 
 // The program, as far as input goes: the native JACK backend on the private server, a receiver of

@@ -18,6 +18,7 @@
 #include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
+#include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
@@ -199,17 +200,7 @@ protected:
     // Plays the user-interface thread's part, dispatching what input posts to the sequencer,
     // until the condition holds; false when it did not within kEventTimeout.
     template <class Condition> bool PumpUntil(Condition bDone) {
-        constexpr int kPollMs = 1;
-        const auto giveUp = Clock::now() + kEventTimeout;
-        for (;;) {
-            DispatchPostedMessages();
-            if (bDone())
-                return true;
-            if (Clock::now() >= giveUp)
-                return false;
-            pollfd fd{CPostQueue::Instance().WakeFd(), POLLIN, 0};
-            poll(&fd, 1, kPollMs);
-        }
+        return PumpPostedUntil(bDone, kEventTimeout);
     }
     // Pumps until the recorder holds an event from index nFrom on that matches; its index.
     template <class Match> int PumpUntilRecorded(std::size_t nFrom, Match match) {

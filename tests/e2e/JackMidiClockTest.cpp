@@ -26,6 +26,7 @@
 #include "platform/system/PostQueue.h"
 #include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
+#include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
@@ -184,17 +185,7 @@ protected:
     // Plays the user-interface thread's part, dispatching what input posts to the sequencer,
     // until the condition holds; false when it did not within kTimeout.
     template <class Condition> bool PumpUntil(Condition bDone) {
-        constexpr int kPollMs = 1;
-        const auto giveUp = Clock::now() + kTimeout;
-        for (;;) {
-            DispatchPostedMessages();
-            if (bDone())
-                return true;
-            if (Clock::now() >= giveUp)
-                return false;
-            pollfd fd{CPostQueue::Instance().WakeFd(), POLLIN, 0};
-            poll(&fd, 1, kPollMs);
-        }
+        return PumpPostedUntil(bDone, kTimeout);
     }
     // Until the recorder has run the cycles up to the frame, and one more.
     bool PumpPast(std::int64_t nFrame) {
@@ -219,17 +210,6 @@ protected:
     std::unique_ptr<CMainWnd> m_pWnd;
     std::unique_ptr<CSkippedCycles> m_pChecks;
 };
-
-// Ends the test when something awaited never came: skipped with the reason when the server skipped
-// cycles (what was lost may have been in one), failed otherwise.
-#define VX_ASSERT_CAME(bCame, what)                                                                \
-    do {                                                                                           \
-        if (!(bCame)) {                                                                            \
-            if (Checks().Count() > 0)                                                              \
-                GTEST_SKIP() << what << ", lost" << Checks().Said();                               \
-            FAIL() << what;                                                                        \
-        }                                                                                          \
-    } while (false)
 
 std::string PeriodName(const ::testing::TestParamInfo<int>& info) {
     return "Frames" + std::to_string(info.param);

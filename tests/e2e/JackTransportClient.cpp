@@ -49,6 +49,10 @@ void CJackTransportClient::OnTimebase(jack_transport_state_t, jack_nframes_t,
     pPosition->beats_per_minute = dTempo;
     pPosition->bar = static_cast<int>(nWhole / kBeatsPerBar) + 1;
     pPosition->beat = static_cast<int>(nWhole % kBeatsPerBar) + 1;
-    pPosition->tick = static_cast<int>((dBeats - dWhole) * kTicksPerBeat);
+    // The tick to a fraction too, as a master may give it.
+    const double dTick = (dBeats - dWhole) * kTicksPerBeat;
+    pPosition->tick = static_cast<int>(dTick);
+    pPosition->tick_double = dTick;
+    pPosition->valid = static_cast<jack_position_bits_t>(pPosition->valid | JackTickDouble);
     pPosition->bar_start_tick = (pPosition->bar - 1) * kBeatsPerBar * kTicksPerBeat;
 }

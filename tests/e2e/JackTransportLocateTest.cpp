@@ -17,6 +17,7 @@
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "support/MachineRequirement.h"
+#include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
@@ -51,14 +52,7 @@ constexpr std::int64_t FrameOf(std::int64_t nBar, std::int64_t nBeat, std::int64
 const CMachineRequirement kTransportTool{"jack_transport tool", "jackd2"};
 
 template <class Condition> bool WaitUntil(Condition bDone) {
-    const auto giveUp = Clock::now() + kTimeout;
-    while (!bDone()) {
-        if (Clock::now() >= giveUp)
-            return false;
-        DispatchPostedMessages();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return PumpPostedUntil(bDone, kTimeout);
 }
 
 struct Step {
@@ -180,17 +174,6 @@ protected:
     std::unique_ptr<CMainWnd> m_pWnd;
     std::unique_ptr<CSkippedCycles> m_pChecks;
 };
-
-// Ends the test when something awaited never came: skipped with the reason when the server skipped
-// cycles, failed otherwise.
-#define VX_ASSERT_CAME(bCame, what)                                                                \
-    do {                                                                                           \
-        if (!(bCame)) {                                                                            \
-            if (Checks().Count() > 0)                                                              \
-                GTEST_SKIP() << what << ", lost" << Checks().Said();                               \
-            FAIL() << what;                                                                        \
-        }                                                                                          \
-    } while (false)
 
 class JackTransportPositions : public JackTransportLocate,
                                public ::testing::WithParamInterface<Position> {};

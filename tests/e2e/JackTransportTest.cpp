@@ -13,6 +13,7 @@
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "support/MachineRequirement.h"
+#include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
@@ -35,14 +36,7 @@ constexpr double kTicksPerBeat = 1920;
 constexpr int kBeatsPerBar = 4;
 
 template <class Condition> bool WaitUntil(Condition bDone) {
-    const auto giveUp = Clock::now() + kTimeout;
-    while (!bDone()) {
-        if (Clock::now() >= giveUp)
-            return false;
-        DispatchPostedMessages();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return PumpPostedUntil(bDone, kTimeout);
 }
 
 class JackTransport : public ::testing::Test {
@@ -173,6 +167,24 @@ TEST_F(JackTransport, ALeadAskedWhileAnotherLeadsWaitsAndLeadsOnceItLetsGo) {
     EXPECT_TRUE(WaitUntil([&] { return Seq().TransportLeadState() == TransportLead::Leading; }));
     Seq().SetJackTransport(TransportMode::Off);
     EXPECT_EQ(Seq().TransportLeadState(), TransportLead::Off);
+}
+
+// Another program that takes the lead without asking (unconditionally) while the loop plays: the
+// program sees it in the cycles that roll without its timebase callback, waits, leaves the
+// other's transport rolling when playback stops, and leads again once the other lets go.
+TEST_F(JackTransport, ALeadTakenWhilePlayingIsWaitedForAndTakenBackWhenTheOtherLetsGo) {
+    Seq().SetJackTransport(TransportMode::Lead);
+    ASSERT_EQ(Seq().TransportLeadState(), TransportLead::Leading);
+    Seq().PlayCurrentLoop();
+    ASSERT_TRUE(WaitUntil([&] { return Rolling(); }));
+    ASSERT_TRUE(m_pTransport->BecomeMaster(100));
+    EXPECT_TRUE(WaitUntil([&] { return Seq().TransportLeadState() == TransportLead::Waiting; }))
+        << "the lead taken away not seen";
+    Seq().StopPlaying();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(Rolling()) << "the other's transport stopped by a program that no longer leads";
+    ASSERT_TRUE(m_pTransport->ReleaseMaster());
+    EXPECT_TRUE(WaitUntil([&] { return Seq().TransportLeadState() == TransportLead::Leading; }));
 }
 
 } // namespace

@@ -21,40 +21,17 @@ main=$(x_main_window) || exit 1
 xdotool windowactivate --sync "$main"
 sleep 0.5
 
-# The note window lies at (33, 98) of the client area; a step is 8 pixels wide and a row 12
-# high, with note 64 in the top row. The pointer goes to the middle of a cell of note 60.
-left=$(xwininfo -id "$main" | awk '/Absolute upper-left X:/ {print $4}')
-top=$(xwininfo -id "$main" | awk '/Absolute upper-left Y:/ {print $4}')
-row_y=$((top + 98 + (64 - 60) * 12 + 6))
-step_x() { echo $((left + 33 + $1 * 8 + 4)); }
-drag() { # from step $1 to step $2, in note 60's row
-    xdotool mousemove --sync "$(step_x "$1")" "$row_y"
-    sleep 0.2
-    xdotool mousedown 1
-    sleep 0.2
-    # --sync would wait for ever on a move to where the pointer already is.
-    for s in $(seq $(($1 + 1)) "$2"); do
-        xdotool mousemove --sync "$(step_x "$s")" "$row_y"
-        sleep 0.05
-    done
-    xdotool mouseup 1
-    sleep 0.3
-}
+. "$here/lib/note-grid.sh"
+
 # A new note from step 4, released over step 8: steps 4 to 7. Then its last step, 7, dragged
 # to step 11: steps 4 to 10.
 drag 4 8
 drag 7 11
-# The pointer away from the grid, so it does not hide the note in the screenshot.
-xdotool mousemove --sync $((left + 10)) $((top + 10))
-sleep 0.5
+pointer_away
 
 mkdir -p "$shots"
-import -window "$main" "$shots/mouse-editing.png"
-convert "$shots/mouse-editing.png" -crop 455x192+33+98 +repage "$work/notes.png"
-# The note's inside: 7 steps of 8 pixels less the outline, by 8 lines less the outline.
-inside=$(( (7 * 8 - 2) * (8 - 2) ))
-count=$(convert "$work/notes.png" -fill black +opaque "#8282FF" -fill white -opaque "#8282FF" \
-    -format "%[fx:round(mean*w*h)]" info:)
+inside=$(note_inside 7)
+count=$(shade_pixels "$shots/mouse-editing.png")
 if [ "$count" != "$inside" ]; then
     echo "FAIL: $count pixels of the new notes' shade in the note window, not the $inside of one note of 7 steps"
     exit 1

@@ -67,3 +67,15 @@ private:
     std::vector<std::string> m_waived;
     std::size_t m_nWaived = 0;
 };
+
+// Ends the test when something awaited never came: skipped with the reason when the server skipped
+// cycles (what was lost may have been in one), failed otherwise. For a fixture whose Checks() gives
+// its CSkippedCycles.
+#define VX_ASSERT_CAME(bCame, what)                                                                \
+    do {                                                                                           \
+        if (!(bCame)) {                                                                            \
+            if (Checks().Count() > 0)                                                              \
+                GTEST_SKIP() << what << ", lost" << Checks().Said();                               \
+            FAIL() << what;                                                                        \
+        }                                                                                          \
+    } while (false)

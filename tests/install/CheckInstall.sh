@@ -20,6 +20,10 @@ expected=(
     share/applications/vortiplex.desktop
     share/mime/packages/vortiplex.xml
     share/doc/Vortiplex/Vortiplex.html
+    share/metainfo/org.tolvenmarck.vortiplex.metainfo.xml
+    share/man/man1/vortiplex.1.gz
+    share/doc/vortiplex/copyright
+    share/doc/vortiplex/changelog.gz
 )
 for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/vortiplex.png")
@@ -38,6 +42,9 @@ done
 desktop-file-validate "$prefix/share/applications/vortiplex.desktop" || fail "desktop entry"
 grep -qx 'Exec=vortiplex %f' "$prefix/share/applications/vortiplex.desktop" || fail "Exec line"
 xmllint --noout "$prefix/share/mime/packages/vortiplex.xml" || fail "MIME file does not parse"
+xmllint --noout "$prefix/share/metainfo/org.tolvenmarck.vortiplex.metainfo.xml" ||
+    fail "the AppStream metadata does not parse"
+gzip -t "$prefix/share/man/man1/vortiplex.1.gz" || fail "the manual page is not gzip"
 
 update-mime-database "$prefix/share/mime" 2>/dev/null || fail "update-mime-database"
 songs=$(mktemp -d)

@@ -1,5 +1,5 @@
-// A test holds Ctrl for as long as this object lives, whatever the real keyboard does; any other
-// key is not held. Holds nest. User-interface thread only.
+// A test holds Ctrl or Shift for as long as this object lives, whatever the real keyboard does;
+// any other key is not held. Holds nest. User-interface thread only.
 #pragma once
 
 class CHoldKey {
@@ -10,6 +10,6 @@ public:
     CHoldKey& operator=(const CHoldKey&) = delete;
 
 private:
-    bool m_bHolds;
+    int m_nVirtKey;
     bool m_bWasHeld = false;
 };

@@ -6,10 +6,10 @@
 #include "platform/system/MessageTarget.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/WindowRegistry.h"
+#include "support/system/PumpPosted.h"
 
 #include <chrono>
 #include <cstddef>
-#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -46,16 +46,7 @@ public:
     // bound for a shared machine). False when the time ran out.
     bool PumpUntil(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         constexpr int kPollMs = 10;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            DispatchPostedMessages();
-            if (m_received.size() >= n)
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            pollfd fd{CPostQueue::Instance().WakeFd(), POLLIN, 0};
-            poll(&fd, 1, kPollMs);
-        }
+        return PumpPostedUntil([&] { return m_received.size() >= n; }, timeout, kPollMs);
     }
 
 private:

@@ -4,8 +4,11 @@
 
 #include "support/system/VirtualMidiBackend.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CVirtualMidi {
 public:
@@ -29,6 +32,16 @@ public:
         std::vector<DWORD> out;
         for (const auto& m : m_pBackend->Sent(nOut))
             out.push_back(m.dwMsg);
+        return out;
+    }
+    // The messages sent to an output from the nFirst'th on, each with the time of the engine's
+    // slice it went out in (its frame on an audio clock).
+    std::vector<std::pair<DWORD, ClockTime>> TimedMessages(int nOut = 0,
+                                                           std::size_t nFirst = 0) const {
+        std::vector<std::pair<DWORD, ClockTime>> out;
+        const auto sent = m_pBackend->Sent(nOut);
+        for (std::size_t i = nFirst; i < sent.size(); ++i)
+            out.emplace_back(sent[i].dwMsg, sent[i].nClockTime);
         return out;
     }
 

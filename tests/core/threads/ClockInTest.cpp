@@ -4,6 +4,7 @@
 // tempo heard; and a source that falls silent without a Stop and comes back.
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
+#include "core/threads/PlayerTestAids.h"
 #include "midi/MidiOut.h"
 #include "support/VirtualMidi.h"
 #include "support/system/ManualClock.h"
@@ -37,10 +38,7 @@ protected:
     ClockIn() {
         m_player.SetOutput(&m_out);
         m_player.SetFollowClock(true);
-        auto pTable = std::make_unique<LoopTable>();
-        pTable->nLoops = 1;
-        pTable->apLoops[0] = &m_loop;
-        m_player.SetLoops(std::move(pTable));
+        m_player.SetLoops(TableOf({&m_loop}));
         // A note on every step, its row the step: which step played when is in every note-on.
         for (int s = 0; s < kStepsPerBar; ++s)
             m_loop.PutCell(s, s, MakeCell(1, 100));
@@ -57,13 +55,7 @@ protected:
         }
     }
     // The steps played, as (step, frame) from the note-ons sent.
-    std::vector<std::pair<int, ClockTime>> Steps() const {
-        std::vector<std::pair<int, ClockTime>> steps;
-        for (const RecordedMessage& m : m_midi->Sent(0))
-            if ((m.dwMsg & 0xF0) == 0x90)
-                steps.emplace_back(static_cast<int>((m.dwMsg >> 8) & 0x7F), m.nClockTime);
-        return steps;
-    }
+    std::vector<std::pair<int, ClockTime>> Steps() const { return StepsPlayed(m_midi); }
     // Clocks from nFrom, nClocks of them, the n-th at nFrom + round(n x interval), plus jitter.
     static std::vector<TimedInput> Clocks(ClockTime nFrom, int nClocks, double dInterval,
                                           double dDrift = 0, int nJitter = 0) {

@@ -41,13 +41,7 @@ protected:
         while (m_clock.Now() <= nFrame)
             m_clock.RunCycle(kCycle);
     }
-    Sent SentFrom(std::size_t nFirst) const {
-        Sent sent;
-        const auto all = m_midi->Sent(0);
-        for (std::size_t i = nFirst; i < all.size(); ++i)
-            sent.emplace_back(all[i].dwMsg, all[i].nClockTime);
-        return sent;
-    }
+    Sent SentFrom(std::size_t nFirst) const { return m_midi.TimedMessages(0, nFirst); }
     // The clocks of ticks nFrom to nTo of a grid, as they go out.
     static Sent Clocks(ClockTime nOrigin, std::int64_t nFrom, std::int64_t nTo, int nTempo) {
         Sent clocks;

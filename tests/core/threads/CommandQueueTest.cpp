@@ -5,6 +5,7 @@
 #include "core/InputRules.h"
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
+#include "core/threads/PlayerTestAids.h"
 #include "midi/MidiOut.h"
 #include "support/VirtualMidi.h"
 #include "support/system/ManualClock.h"
@@ -45,10 +46,7 @@ protected:
         rules.nStartNote = kStartNote;
         rules.nTempo = kTempo;
         m_player.SetInputRules(rules);
-        auto pTable = std::make_unique<LoopTable>();
-        pTable->nLoops = 2;
-        pTable->apLoops = {&m_a, &m_b};
-        m_player.SetLoops(std::move(pTable));
+        m_player.SetLoops(TableOf({&m_a, &m_b}));
     }
     int Index(const CLoop* pLoop) const { return pLoop == &m_a ? kA : pLoop == &m_b ? kB : kNone; }
 
@@ -128,10 +126,7 @@ void LearningThenControlNote(CLoopPlayer& player, CLoop&, CLoop&) {
     player.Input(CMidiOut::PackNoteOn(kInChannel, kStartNote + 1, 100));
 }
 void ATableWithoutBThenControlNote(CLoopPlayer& player, CLoop& a, CLoop&) {
-    auto pTable = std::make_unique<LoopTable>();
-    pTable->nLoops = 1;
-    pTable->apLoops[0] = &a;
-    player.SetLoops(std::move(pTable));
+    player.SetLoops(TableOf({&a}));
     // Note 37 is now the stop note: one loop, so the note after it.
     player.Input(CMidiOut::PackNoteOn(kInChannel, kStartNote + 1, 100));
 }

@@ -5,6 +5,7 @@
 #include "core/InputRules.h"
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
+#include "core/threads/PlayerTestAids.h"
 #include "midi/MidiOut.h"
 #include "support/VirtualMidi.h"
 #include "support/system/ManualClock.h"
@@ -36,22 +37,14 @@ protected:
         rules.bEcho = true;
         rules.nTempo = kTempo;
         m_player.SetInputRules(rules);
-        auto pTable = std::make_unique<LoopTable>();
-        pTable->nLoops = 2;
-        pTable->apLoops = {&m_a, &m_b};
-        m_player.SetLoops(std::move(pTable));
+        m_player.SetLoops(TableOf({&m_a, &m_b}));
         m_a.PutCell(0, 60, MakeCell(1, 90));
         m_b.PutCell(0, 62, MakeCell(1, 91));
         m_midi->ClearSent(0);
     }
 
     // Messages sent, with the frames they went out at.
-    std::vector<std::pair<DWORD, ClockTime>> Sent() {
-        std::vector<std::pair<DWORD, ClockTime>> sent;
-        for (const RecordedMessage& m : m_midi->Sent(0))
-            sent.emplace_back(m.dwMsg, m.nClockTime);
-        return sent;
-    }
+    std::vector<std::pair<DWORD, ClockTime>> Sent() { return m_midi.TimedMessages(); }
 
     CVirtualMidi m_midi{1};
     CManualClock m_clock{CManualClock::Kind::Audio};
@@ -102,10 +95,7 @@ TEST_F(CycleInput, ACueBeforeTheFrameOfThePassEndIsTakenThereOneAtItIsNot) {
         rules.nInChannel = 2;
         rules.nStartNote = kStartNote;
         player.SetInputRules(rules);
-        auto pTable = std::make_unique<LoopTable>();
-        pTable->nLoops = 2;
-        pTable->apLoops = {&a, &b};
-        player.SetLoops(std::move(pTable));
+        player.SetLoops(TableOf({&a, &b}));
         const ClockTime nOrigin = clock.Now();
         player.Play(a, kTempo);
         // The frame of a's last step (step 31, the grid's 32nd): the pass ends when it plays.

@@ -7,6 +7,7 @@
 // Off: the transport changes nothing.
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
+#include "core/threads/PlayerTestAids.h"
 #include "midi/MidiOut.h"
 #include "support/VirtualMidi.h"
 #include "support/system/ManualClock.h"
@@ -32,12 +33,7 @@ protected:
     Transport() {
         m_clock.SetTransport(&m_transport);
         m_player.SetOutput(&m_out);
-        auto pTable = std::make_unique<LoopTable>();
-        pTable->nLoops = 2;
-        pTable->apLoops[0] = &m_a;
-        pTable->apLoops[1] = &m_b;
-        pTable->nCurrent = 1;
-        m_player.SetLoops(std::move(pTable));
+        m_player.SetLoops(TableOf({&m_a, &m_b}, 1));
         // A note on every step of the current loop, its row the step: which step played when is
         // in every note-on.
         for (int s = 0; s < kStepsPerBar; ++s)
@@ -56,13 +52,7 @@ protected:
     }
     // The steps played since message nFirst, as (step, frame) from the note-ons.
     std::vector<std::pair<int, ClockTime>> Steps(std::size_t nFirst = 0) const {
-        std::vector<std::pair<int, ClockTime>> steps;
-        const auto sent = m_midi->Sent(0);
-        for (std::size_t i = nFirst; i < sent.size(); ++i)
-            if ((sent[i].dwMsg & 0xF0) == 0x90)
-                steps.emplace_back(static_cast<int>((sent[i].dwMsg >> 8) & 0x7F),
-                                   sent[i].nClockTime);
-        return steps;
+        return StepsPlayed(m_midi, nFirst);
     }
 
     CVirtualMidi m_midi{1};

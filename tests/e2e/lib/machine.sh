@@ -34,6 +34,12 @@ machine_package_of() {
         xwininfo) echo x11-utils ;;
         import | compare | convert) echo imagemagick ;;
         jackd | jack_lsp | jack_midi_dump | jack_wait) echo jackd2 ;;
+        dpkg-deb) echo dpkg ;;
+        dpkg-shlibdeps) echo dpkg-dev ;;
+        appstreamcli) echo appstream ;;
+        cpack) echo cmake ;;
+        apt-get) echo apt ;;
+        flock) echo util-linux ;;
         *) echo "$1" ;;
     esac
 }

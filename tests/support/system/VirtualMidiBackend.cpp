@@ -76,7 +76,12 @@ bool CVirtualMidiBackend::Inject(int nInIndex, DWORD dwMsg) {
         return false;
     // Filtered as a real backend filters what its device sends: a clock byte or sysex is sent,
     // and never reaches the sink.
-    if (const std::optional<DWORD> received = ReceivedShortMessage(ShortMessageBytes(dwMsg)))
+    const auto bytes = ShortMessageBytes(dwMsg);
+    // A device sends each message at its length: a real-time byte alone.
+    const std::size_t nLength = std::max<std::size_t>(1, ShortMessageLength(bytes[0]));
+    if (const std::optional<DWORD> sync = ReceivedSyncMessage({bytes.data(), nLength}))
+        d.pSink->OnSyncMessage(*sync);
+    if (const std::optional<DWORD> received = ReceivedShortMessage(bytes))
         d.pSink->OnShortMessage(*received);
     return true;
 }

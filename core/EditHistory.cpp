@@ -1,0 +1,380 @@
+#include "core/EditHistory.h"
+
+#include "core/Loop.h"
+#include "core/LoopBank.h"
+#include "core/Sequencer.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kCellBytes = sizeof(CELL);
+
+std::size_t LoopBytes(const CLoop* pLoop) {
+    return pLoop
+               ? sizeof(CLoop) + static_cast<std::size_t>(pLoop->StepCount()) * kNotes * kCellBytes
+               : 0;
+}
+
+} // namespace
+
+CEditHistory::CEditHistory(CSequencer& sequencer) : m_sequencer(sequencer) {}
+
+CEditHistory::~CEditHistory() = default;
+
+std::optional<int> CEditHistory::IndexOf(std::uint64_t nLoopId) const {
+    const CLoopBank& bank = m_sequencer.Bank();
+    for (int i = 0; i < bank.Count(); ++i) {
+        if (bank.Loop(i).Id() == nLoopId)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void CEditHistory::OpenCellEdit(const CLoop& loop) {
+    CloseCellEdit();
+    m_open = OpenEdit{loop.Id(), {}};
+}
+
+bool CEditHistory::HasNoted(int nStep, int nRow) const {
+    return std::any_of(m_open->cells.begin(), m_open->cells.end(),
+                       [&](const CellChange& c) { return c.nStep == nStep && c.nRow == nRow; });
+}
+
+void CEditHistory::NoteCell(int nStep, int nRow) {
+    if (!m_open || HasNoted(nStep, nRow))
+        return;
+    const std::optional<int> nLoop = IndexOf(m_open->nLoopId);
+    if (!nLoop)
+        return;
+    const CELL cell = std::as_const(m_sequencer.Bank().Loop(*nLoop)).CellAt(nStep, nRow);
+    m_open->cells.push_back({nStep, nRow, cell, cell});
+}
+
+void CEditHistory::TakeOpenEdit() {
+    if (!m_open || m_open->cells.empty())
+        return;
+    std::vector<CellChange> cells = std::exchange(m_open->cells, {});
+    const std::optional<int> nLoop = IndexOf(m_open->nLoopId);
+    if (!nLoop)
+        return;
+    const CLoop& loop = m_sequencer.Bank().Loop(*nLoop);
+    for (CellChange& c : cells)
+        c.after = loop.CellAt(c.nStep, c.nRow);
+    std::erase_if(cells, [](const CellChange& c) { return c.before == c.after; });
+    if (cells.empty())
+        return;
+    Step step;
+    step.kind = Kind::Cells;
+    step.nLoop = *nLoop;
+    step.cells = std::move(cells);
+    Push(std::move(step));
+}
+
+void CEditHistory::CloseCellEdit() {
+    TakeOpenEdit();
+    m_open.reset();
+}
+
+void CEditHistory::RecordCell(const CLoop& loop, int nStep, int nRow, CELL before) {
+    // A cell the open edit has not noted is undone the same before it or after it.
+    if (m_open && m_open->nLoopId == loop.Id() && HasNoted(nStep, nRow))
+        TakeOpenEdit();
+    const std::optional<int> nLoop = IndexOf(loop.Id());
+    const CELL after = loop.CellAt(nStep, nRow);
+    if (!nLoop || after == before)
+        return;
+    Step step;
+    step.kind = Kind::Cells;
+    step.nLoop = *nLoop;
+    step.cells.push_back({nStep, nRow, before, after});
+    Push(std::move(step));
+}
+
+void CEditHistory::LengthenLoop() {
+    TakeOpenEdit();
+    CLoopBank& bank = m_sequencer.Bank();
+    bank.LengthenLoop();
+    Step step;
+    step.kind = Kind::BarAdded;
+    step.nLoop = bank.CurrentIndex();
+    Push(std::move(step));
+}
+
+bool CEditHistory::ShortenLoop() {
+    TakeOpenEdit();
+    CLoopBank& bank = m_sequencer.Bank();
+    Step step;
+    step.kind = Kind::BarRemoved;
+    step.nLoop = bank.CurrentIndex();
+    if (bank.CurrentLoop().Bars() > 1)
+        step.cells = CellsCutByShortening(bank.CurrentLoop());
+    if (!bank.ShortenLoop())
+        return false;
+    Push(std::move(step));
+    return true;
+}
+
+bool CEditHistory::InsertLoop() {
+    TakeOpenEdit();
+    CLoopBank& bank = m_sequencer.Bank();
+    if (!bank.InsertLoop())
+        return false;
+    Step step;
+    step.kind = Kind::LoopInserted;
+    step.nLoop = bank.CurrentIndex();
+    Push(std::move(step));
+    return true;
+}
+
+bool CEditHistory::DeleteCurrentLoop() {
+    TakeOpenEdit();
+    CLoopBank& bank = m_sequencer.Bank();
+    Step step;
+    step.kind = Kind::LoopDeleted;
+    step.nLoop = bank.CurrentIndex();
+    if (bank.Count() > 1)
+        step.pLoop = CopyOf(bank.CurrentLoop());
+    if (!bank.DeleteCurrentLoop())
+        return false;
+    // A loop gone with no copy to bring back moves every later index: no older step holds.
+    if (!step.pLoop) {
+        Clear();
+        return true;
+    }
+    Push(std::move(step));
+    return true;
+}
+
+void CEditHistory::PasteLoop() {
+    TakeOpenEdit();
+    CLoopBank& bank = m_sequencer.Bank();
+    Step step;
+    step.kind = Kind::Pasted;
+    step.nLoop = bank.CurrentIndex();
+    step.pLoop = CopyOf(bank.CurrentLoop());
+    step.pPasted = CopyOf(bank.ClipLoop());
+    bank.PasteLoop();
+    if (!step.pLoop || !step.pPasted) {
+        Clear();
+        return;
+    }
+    Push(std::move(step));
+}
+
+void CEditHistory::RecordTempo(int nBefore, int nAfter) {
+    if (nBefore == nAfter)
+        return;
+    Step step;
+    step.kind = Kind::Tempo;
+    step.nBefore = nBefore;
+    step.nAfter = nAfter;
+    Push(std::move(step));
+}
+
+void CEditHistory::RecordProgram(int nBefore, int nAfter) {
+    if (nBefore == nAfter)
+        return;
+    Step step;
+    step.kind = Kind::Program;
+    step.nBefore = nBefore;
+    step.nAfter = nAfter;
+    Push(std::move(step));
+}
+
+// The step is taken off its stack before it is applied and put on the other only once applied;
+// a step that cannot be applied (memory ran out, or the bank refused) leaves a state that no other
+// step was made from, and the history is cleared.
+bool CEditHistory::Undo() {
+    if (!CanUndo())
+        return false;
+    Step step = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_nBytes -= BytesOf(step);
+    try {
+        if (!Apply(step, true)) {
+            Clear();
+            return true;
+        }
+        m_nBytes += BytesOf(step);
+        m_redo.push_back(std::move(step));
+    } catch (const std::bad_alloc&) {
+        Clear();
+    }
+    Trim();
+    return true;
+}
+
+bool CEditHistory::Redo() {
+    if (!CanRedo())
+        return false;
+    Step step = std::move(m_redo.back());
+    m_redo.pop_back();
+    m_nBytes -= BytesOf(step);
+    try {
+        if (!Apply(step, false)) {
+            Clear();
+            return true;
+        }
+        m_nBytes += BytesOf(step);
+        m_undo.push_back(std::move(step));
+    } catch (const std::bad_alloc&) {
+        Clear();
+    }
+    Trim();
+    return true;
+}
+
+void CEditHistory::Clear() {
+    m_undo.clear();
+    m_redo.clear();
+    m_nBytes = 0;
+    if (m_open)
+        m_open->cells.clear();
+}
+
+void CEditHistory::Push(Step step) {
+    for (const Step& undone : m_redo)
+        m_nBytes -= BytesOf(undone);
+    m_redo.clear();
+    const std::size_t nBytes = BytesOf(step);
+    try {
+        m_undo.push_back(std::move(step));
+    } catch (const std::bad_alloc&) {
+        // An edit made but not recorded: no older step undoes onto what it left.
+        Clear();
+        return;
+    }
+    m_nBytes += nBytes;
+    Trim();
+}
+
+// The oldest first; with no undoable step left, the undone step furthest from now (redo takes the
+// nearest first, so the rest stay whole).
+void CEditHistory::Trim() {
+    while (StepCount() > kMaxSteps || m_nBytes > kMaxBytes) {
+        std::deque<Step>& steps = m_undo.empty() ? m_redo : m_undo;
+        m_nBytes -= BytesOf(steps.front());
+        steps.pop_front();
+    }
+}
+
+std::size_t CEditHistory::BytesOf(const Step& step) {
+    return sizeof(Step) + step.cells.capacity() * sizeof(CellChange) + LoopBytes(step.pLoop.get()) +
+           LoopBytes(step.pPasted.get());
+}
+
+// Null when the memory for the copy cannot be had.
+std::unique_ptr<CLoop> CEditHistory::CopyOf(const CLoop& loop) {
+    try {
+        // Made without rows of its own: the copy gives it its rows at once.
+        const CLoop::CMadeForLoad madeForCopy;
+        auto pCopy = std::make_unique<CLoop>();
+        pCopy->CopyFrom(loop);
+        return pCopy;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// A bar less removes the cells of the last bar and cuts the notes that reach into it: only the
+// last steps before it can (a note is at most kMaxNoteLength long).
+std::vector<CEditHistory::CellChange> CEditHistory::CellsCutByShortening(const CLoop& loop) const {
+    std::vector<CellChange> cells;
+    const int nSteps = loop.StepCount();
+    const int nEnd = nSteps - kStepsPerBar;
+    const int nFirst = std::max(0, nEnd - kMaxNoteLength);
+    for (int n = 0; n < kNotes; ++n) {
+        for (int j = nFirst; j < nEnd; ++j) {
+            const CELL cell = loop.CellAt(j, n);
+            if (CellLength(cell) > nEnd - j)
+                cells.push_back({j, n, cell, MakeCell(nEnd - j, CellVelocity(cell))});
+        }
+        for (int j = nEnd; j < nSteps; ++j) {
+            if (const CELL cell = loop.CellAt(j, n); cell != 0)
+                cells.push_back({j, n, cell, 0});
+        }
+    }
+    return cells;
+}
+
+bool CEditHistory::Apply(Step& step, bool bUndo) {
+    CLoopBank& bank = m_sequencer.Bank();
+    if (step.nLoop >= 0 && step.nLoop < bank.Count() && step.nLoop != bank.CurrentIndex())
+        bank.SelectLoop(step.nLoop);
+    switch (step.kind) {
+    case Kind::Cells:
+        ApplyCells(step, bUndo);
+        return true;
+    case Kind::BarAdded:
+        return ApplyBar(step, !bUndo);
+    case Kind::BarRemoved:
+        return ApplyBar(step, bUndo);
+    case Kind::LoopInserted:
+        return ApplyLoop(step, !bUndo);
+    case Kind::LoopDeleted:
+        return ApplyLoop(step, bUndo);
+    case Kind::Pasted:
+        bank.CurrentLoop().CopyFrom(bUndo ? *step.pLoop : *step.pPasted);
+        return true;
+    case Kind::Tempo:
+        ApplyTempo(bUndo ? step.nBefore : step.nAfter);
+        return true;
+    case Kind::Program:
+        ApplyProgram(bUndo ? step.nBefore : step.nAfter);
+        return true;
+    }
+    return false;
+}
+
+void CEditHistory::ApplyCells(const Step& step, bool bUndo) {
+    CLoop& loop = m_sequencer.Bank().CurrentLoop();
+    for (const CellChange& c : step.cells)
+        loop.PutCell(c.nStep, c.nRow, bUndo ? c.before : c.after);
+}
+
+// The bank's own bar commands: a bar more while the loop plays on, a bar less after stopping it.
+// A bar removed comes back empty; the cells it held, and the notes cut at its start, go back in.
+bool CEditHistory::ApplyBar(const Step& step, bool bAdd) {
+    CLoopBank& bank = m_sequencer.Bank();
+    if (!bAdd)
+        return bank.ShortenLoop();
+    bank.LengthenLoop();
+    if (step.kind != Kind::BarRemoved)
+        return true;
+    CLoop& loop = bank.CurrentLoop();
+    for (const CellChange& c : step.cells)
+        loop.PutCell(c.nStep, c.nRow, c.before);
+    return true;
+}
+
+// A loop inserted comes back empty; a deleted one as it was, from the step's copy, which a
+// delete takes anew.
+bool CEditHistory::ApplyLoop(Step& step, bool bInsert) {
+    CLoopBank& bank = m_sequencer.Bank();
+    if (!bInsert) {
+        if (step.kind == Kind::LoopDeleted) {
+            step.pLoop = CopyOf(bank.CurrentLoop());
+            if (!step.pLoop)
+                return false;
+        }
+        return bank.DeleteCurrentLoop();
+    }
+    std::unique_ptr<CLoop> pLoop =
+        step.kind == Kind::LoopDeleted ? std::move(step.pLoop) : std::make_unique<CLoop>();
+    return step.nLoop <= bank.Count() && bank.InsertLoop(step.nLoop, std::move(pLoop));
+}
+
+void CEditHistory::ApplyTempo(int nTempo) {
+    m_sequencer.SetTempo(nTempo);
+    // As the panel's tempo buttons: nothing is re-timed while the tempo is another's.
+    if (!m_sequencer.FollowsTempo())
+        m_sequencer.ApplyTempo();
+}
+
+void CEditHistory::ApplyProgram(int nProgram) {
+    m_sequencer.SetProgram(nProgram);
+    m_sequencer.SendProgram();
+}

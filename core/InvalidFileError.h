@@ -11,4 +11,6 @@ constexpr const char* kInvalidFileText =
 class CInvalidFileError : public std::runtime_error {
 public:
     CInvalidFileError() : std::runtime_error(kInvalidFileText) {}
+    // For a file of another type the program reads, with that type's own text.
+    explicit CInvalidFileError(const char* pszText) : std::runtime_error(pszText) {}
 };

@@ -40,7 +40,8 @@ public:
 
     // An empty one-bar loop.
     CLoop();
-    // An empty loop of nBars bars, 1 or more; std::bad_alloc when the rows cannot be had.
+    // An empty loop of nBars bars (1 or more), its rows had in one allocation: std::bad_alloc
+    // when they cannot be.
     explicit CLoop(int nBars);
     // While one lives, loops made on its thread get no rows until Load gives them theirs: a song
     // reader makes each loop only to load it at once, and the rows a loop is made with would

@@ -1,5 +1,5 @@
-// What a song file holds, read whole before anything in the program is replaced: the three
-// settings and the loops in bank order.
+// What a song file (or a Standard MIDI File) holds, read whole before anything in the program is
+// replaced: the three settings and the loops in bank order.
 #pragma once
 
 #include "core/Loop.h"
@@ -13,4 +13,8 @@ public:
     int m_nOutChannel = 1;    // 1 to 16
     int m_nProgram = 0;       // 0 to 127
     std::vector<std::unique_ptr<CLoop>> m_apLoops;
+    // What a file of another program held that the bank cannot: loops beyond its 128, and notes
+    // that start past the longest loop the reader makes. A song file leaves nothing out.
+    int m_nLoopsLeftOut = 0;
+    int m_nNotesLeftOut = 0;
 };

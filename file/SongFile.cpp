@@ -69,6 +69,12 @@ bool IsPathSeparator(char ch) {
 
 } // namespace
 
+bool CSongFile::HasSongHeader(std::span<const std::uint8_t> first) {
+    return first.size() >= kMagic.size() &&
+           std::equal(kMagic.begin(), kMagic.end(), first.begin(),
+                      [](char ch, std::uint8_t b) { return static_cast<std::uint8_t>(ch) == b; });
+}
+
 CSong CSongFile::Read(CFile& file) {
     try {
         return ReadSong(file);

@@ -18,6 +18,7 @@
 #include "file/Song.h"
 #include "platform/system/CString.h"
 
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -33,6 +34,8 @@ public:
     static constexpr int kMaxProgram = 127;
 
     static CSong Read(CFile& file);
+    // Whether the first bytes of a file are a song file's magic.
+    static bool HasSongHeader(std::span<const std::uint8_t> first);
     static void Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
                       std::span<CLoop* const> loops);
 

@@ -5,9 +5,13 @@
 #include <QFile>
 
 namespace {
-constexpr const char* kUsage = "Usage: vortiplex [SONG.Vortiplex]\n"
-                               "A live MIDI loop sequencer. Opens the song file, if one is given.\n"
-                               "  -h, --help  show this text and end\n";
+constexpr const char* kUsage =
+    "Usage: vortiplex [SONG.Vortiplex]\n"
+    "       vortiplex --convert IN OUT\n"
+    "A live MIDI loop sequencer. Opens the song file, if one is given.\n"
+    "  -h, --help       show this text and end\n"
+    "  --convert IN OUT write the song file or Standard MIDI File IN as OUT (.Vortiplex, .mid or\n"
+    "                   .midi), with no window, and end\n";
 } // namespace
 
 CCommandLine::CCommandLine(const QStringList& arguments) {

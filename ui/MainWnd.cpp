@@ -3,6 +3,7 @@
 #include "platform/windowing/WinHelp.h"
 #include "skin/GlobalPalette.h"
 #include "skin/SkinBitmap.h"
+#include "ui/FileDropTarget.h"
 #include "ui/OneShotDlg.h"
 
 namespace {
@@ -74,6 +75,7 @@ int CMainWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     // What was read is no change of the user's.
     m_nSavedRevision = m_sequencer.LastChange();
     SetTimer(kAutosaveTimerId, kAutosaveMs, nullptr);
+    AcceptDroppedFiles();
     return 0;
 }
 

@@ -35,7 +35,9 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
+class CFileDropTarget;
 class CSkinBitmap;
 class CSong;
 
@@ -95,6 +97,9 @@ public:
     // only a file read to its end replaces the bank; otherwise the reason is told and the New
     // command asks its question. A song given at start comes here too.
     void OpenSong(const CString& strPath);
+    // Files dropped on the window: one song file or SMF opens as Open would, its question
+    // first; several files, or one of another type, are refused with a message.
+    void OnFilesDropped(const std::vector<CString>& paths, bool bAllLocal);
     // Lets the user choose a name and writes the bank and those settings to it.
     void OnSaveSong();
     void OnCopyLoop();
@@ -210,6 +215,12 @@ private:
     void MarkUnchanged();
     void MarkSavedAs(const CString& strPath);
     void WriteAutosaveNow();
+    void TellOpenFailed(const char* pszMessage);
+    void TellLeftOut(const CSong& song);
+    // The questions before the bank is replaced (unsaved changes, then Open's own); stops the
+    // current loop when both let it go.
+    bool ConfirmOpen();
+    void AcceptDroppedFiles();
     // The hot-spot under a point, -1 for none.
     int HotSpotAt(POINT point) const;
     // Hot-spot i from the pressed or the resting skin, through a client DC clipped to it.
@@ -239,6 +250,7 @@ private:
     // Shared by every loop's view, and where the step posts the play position.
     CNoteEditorHost m_noteEditorHost{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
     CLoopViews m_loopViews{&m_noteEditorHost};
+    std::unique_ptr<CFileDropTarget> m_pDropTarget;
     // Last but for the history, so that it goes first: playback stops before the windows it
     // posts to go.
     CSequencer m_sequencer{&m_noteEditorHost, this};

@@ -1,7 +1,9 @@
-// The song-file commands: Open and Save, each through its file dialog, every failure told.
+// The song-file commands: Open and Save, each through its file dialog, every failure told; a
+// Standard MIDI File is the second type of both.
 #include "ui/MainWnd.h"
 
 #include "core/InvalidFileError.h"
+#include "file/BankFile.h"
 #include "file/SongFile.h"
 #include "platform/system/Exception.h"
 #include "platform/windowing/FileDialog.h"
@@ -30,27 +32,36 @@ bool FileExists(const CString& strPath) {
 } // namespace
 
 void CMainWnd::OnOpenSong() {
-    if (!AskToSaveChanges())
+    if (!ConfirmOpen())
         return;
-    if (AfxMessageBox(kOpenSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
-        return;
-    m_sequencer.StopCurrentLoop();
-    CFileDialog dialog(TRUE, kSongExtension, nullptr, kOpenSongFlags, kSongFilter, this);
+    CFileDialog dialog(TRUE, kSongExtension, nullptr, kOpenSongFlags, kBankFilter, this);
     if (dialog.DoModal() == IDCANCEL)
         return;
-    OpenSong(CSongFile::FixExtension(dialog.GetPathName()));
+    OpenSong(CBankFile::FixExtension(dialog.GetPathName()));
+}
+
+bool CMainWnd::ConfirmOpen() {
+    if (!AskToSaveChanges())
+        return false;
+    if (AfxMessageBox(kOpenSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return false;
+    m_sequencer.StopCurrentLoop();
+    return true;
 }
 
 void CMainWnd::OpenSong(const CString& strPath) {
+    // Another program's file that cannot be read leaves the bank as it was.
+    const bool bSmf = CBankFile::TypeOfContent(strPath) == EBankFileType::Smf;
     try {
         // Read whole into loops of their own: the bank is replaced only once all of it is there.
-        CSong song = CSongFile::Open(strPath);
+        CSong song = CBankFile::Open(strPath);
         ReplaceSong(song);
         MarkSavedAs(strPath);
+        TellLeftOut(song);
     } catch (const CInvalidFileError& error) {
-        OnOpenFailed(error.what());
+        bSmf ? TellOpenFailed(error.what()) : OnOpenFailed(error.what());
     } catch (const CException&) {
-        OnOpenFailed(kOpenSongFailure);
+        bSmf ? TellOpenFailed(kOpenSongFailure) : OnOpenFailed(kOpenSongFailure);
     }
     InvalidateAll();
 }
@@ -64,20 +75,30 @@ void CMainWnd::ReplaceSong(CSong& song) {
 }
 
 void CMainWnd::OnOpenFailed(const char* pszMessage) {
-    AfxMessageBox(pszMessage, MB_ICONWARNING);
+    TellOpenFailed(pszMessage);
     // The changes were asked about before the file was chosen: New asks its own question.
     NewSong(false);
+}
+
+void CMainWnd::TellOpenFailed(const char* pszMessage) {
+    AfxMessageBox(pszMessage, MB_ICONWARNING);
+}
+
+void CMainWnd::TellLeftOut(const CSong& song) {
+    const CString strLeftOut = CBankFile::LeftOutMessage(song);
+    if (!strLeftOut.IsEmpty())
+        AfxMessageBox(strLeftOut.str(), MB_ICONWARNING);
 }
 
 void CMainWnd::OnSaveSong() {
     // Starts where the last song opened or saved is, with its name.
     CFileDialog dialog(FALSE, kSongExtension,
                        m_strSongPath.IsEmpty() ? nullptr : m_strSongPath.c_str(), kSaveSongFlags,
-                       kSongFilter, this);
+                       kBankFilter, this);
     if (dialog.DoModal() == IDCANCEL)
         return;
     const CString strChosen = dialog.GetPathName();
-    const CString strPath = CSongFile::FixExtension(strChosen);
+    const CString strPath = CBankFile::FixExtension(strChosen);
     // The dialog asked about replacing the name it was given; a different name, once fixed up,
     // may be another song.
     if (!(strPath == strChosen) && FileExists(strPath)) {
@@ -88,8 +109,8 @@ void CMainWnd::OnSaveSong() {
     }
     const std::vector<CLoop*> loops = m_sequencer.Bank().Loops();
     try {
-        CSongFile::Save(strPath, m_sequencer.Tempo(), m_sequencer.OutChannel(),
-                        m_sequencer.Program(), loops);
+        CBankFile::Save(strPath, *CBankFile::TypeOfName(strPath), m_sequencer.Tempo(),
+                        m_sequencer.OutChannel(), m_sequencer.Program(), loops);
         MarkSavedAs(strPath);
     } catch (const CException&) {
         AfxMessageBox(kSaveSongFailure, MB_ICONERROR);

@@ -4,8 +4,10 @@
 #include "platform/windowing/FileDialogPresenter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -32,6 +34,24 @@ QStringList ToNameFilters(const CString& strFilter) {
         filters << QStringLiteral("%1 (%2)").arg(description, patterns);
     }
     return filters;
+}
+
+// The extension of a name filter's first pattern: "mid" for "Standard MIDI File (*.mid)".
+QString FirstExtension(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([^ ()*]+)"));
+    return pattern.match(filter).captured(1);
+}
+
+// The first name filter whose patterns take the file's name, empty for none.
+QString FilterOfName(const QStringList& filters, const QString& fileName) {
+    static const QRegularExpression patterns(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const QString name = QFileInfo(fileName).fileName();
+    for (const QString& filter : filters) {
+        const QString list = patterns.match(filter).captured(1);
+        if (!list.isEmpty() && QDir::match(list, name))
+            return filter;
+    }
+    return {};
 }
 
 } // namespace
@@ -67,8 +87,25 @@ int CFileDialog::RunQtDialog() {
     const QStringList filters = ToNameFilters(m_strFilter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
-    if (!m_strFileName.IsEmpty())
-        dialog.selectFile(QString::fromStdString(m_strFileName.str()));
+    // A name typed without an extension takes the chosen type's, as it does on other desktops.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) {
+                         const QString extension = FirstExtension(filter);
+                         if (!extension.isEmpty())
+                             dialog.setDefaultSuffix(extension);
+                     });
+    if (!m_strFileName.IsEmpty()) {
+        const QString fileName = QString::fromStdString(m_strFileName.str());
+        // A name given to start from shows under its own type (a song opened as a MIDI file is
+        // saved as one unless another type is chosen).
+        if (const QString filter = FilterOfName(filters, fileName); !filter.isEmpty()) {
+            dialog.selectNameFilter(filter);
+            const QString extension = FirstExtension(filter);
+            if (!extension.isEmpty())
+                dialog.setDefaultSuffix(extension);
+        }
+        dialog.selectFile(fileName);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return IDCANCEL;
     m_strPathName = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();

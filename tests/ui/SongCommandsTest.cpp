@@ -36,7 +36,8 @@ constexpr const char* kCannotOpen = "The file could not be opened.\n\nIt may be 
                                     "space.";
 constexpr const char* kCannotSave = "The file could not be saved.\n\nYou may have run out of disk "
                                     "space, or not correctly inserted a removable disk.";
-constexpr const char* kFilter = "Vortiplex files (*.Vortiplex)|*.Vortiplex||";
+constexpr const char* kFilter =
+    "Vortiplex files (*.Vortiplex)|*.Vortiplex|Standard MIDI File (*.mid)|*.mid||";
 constexpr UINT kQuestion = MB_ICONQUESTION | MB_YESNO;
 constexpr const char* kSaveChanges = "Save changes to the song before closing?";
 constexpr UINT kSaveChangesType = MB_ICONQUESTION | MB_YESNOCANCEL;
@@ -166,7 +167,7 @@ TEST_F(SongCommands, OpenLooksForTheNameTheFixUpGives) {
     WriteBytes(m_dir.Path("beat.Vortiplex"), SongBytes(200, 1, 0, {{1, {}}}));
     m_boxes.Answer(IDNO);
     m_boxes.Answer(IDYES);
-    m_dialogs.ChoosePath(m_dir.Path("beat.mid").c_str());
+    m_dialogs.ChoosePath(m_dir.Path("beat.txt").c_str());
 
     m_wnd.OnOpenSong();
 
@@ -316,7 +317,7 @@ TEST_F(SongCommands, SaveUnderAnotherExtensionAsksBeforeReplacingTheFixedUpFile)
     WriteBytes(kept, old);
 
     m_boxes.Answer(IDNO);
-    m_dialogs.ChoosePath(m_dir.Path("beat.mid").c_str());
+    m_dialogs.ChoosePath(m_dir.Path("beat.txt").c_str());
     m_wnd.OnSaveSong();
     ASSERT_EQ(Asked().size(), 1u);
     EXPECT_EQ(Asked()[0].second, kQuestion);
@@ -325,12 +326,12 @@ TEST_F(SongCommands, SaveUnderAnotherExtensionAsksBeforeReplacingTheFixedUpFile)
 
     m_boxes.Clear();
     m_boxes.Answer(IDYES);
-    m_dialogs.ChoosePath(m_dir.Path("beat.mid").c_str());
+    m_dialogs.ChoosePath(m_dir.Path("beat.txt").c_str());
     m_wnd.OnSaveSong();
     EXPECT_EQ(Asked().size(), 1u);
     EXPECT_EQ(ReadBytes(kept).size(),
               kHeaderBytes + RecordBytes(2) + RecordBytes(1) + RecordBytes(3));
-    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("beat.mid")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("beat.txt")));
 }
 
 // The running program's window, whose scroll bars show the current loop.

@@ -1,0 +1,687 @@
+#include "file/SmfFile.h"
+
+#include "core/InvalidFileError.h"
+#include "platform/system/Exception.h"
+#include "platform/system/File.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr std::array<std::uint8_t, 4> kHeaderId{'M', 'T', 'h', 'd'};
+constexpr std::array<std::uint8_t, 4> kTrackId{'M', 'T', 'r', 'k'};
+constexpr std::size_t kChunkHeaderBytes = 8; // the id, then a 32-bit big-endian length
+constexpr std::uint32_t kHeaderBytes = 6;    // format, track count, division
+constexpr int kSingleTrack = 0;
+constexpr int kSimultaneousTracks = 1;
+constexpr unsigned kSmpteDivision = 0x8000; // the division's top bit: frames, not quarter notes
+constexpr int kChannels = 16;
+constexpr int kMaxDataByte = 0x7F;
+constexpr std::uint8_t kStatusBit = 0x80;
+
+constexpr std::uint8_t kNoteOff = 0x80;
+constexpr std::uint8_t kNoteOn = 0x90;
+constexpr std::uint8_t kProgramChange = 0xC0;
+constexpr std::uint8_t kChannelPressure = 0xD0;
+constexpr std::uint8_t kSysEx = 0xF0;
+constexpr std::uint8_t kSysExEscape = 0xF7;
+constexpr std::uint8_t kMeta = 0xFF;
+constexpr std::uint8_t kMetaTrackName = 0x03;
+constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+constexpr std::uint8_t kMetaTempo = 0x51;
+constexpr std::uint8_t kMetaTimeSignature = 0x58;
+constexpr std::size_t kTempoBytes = 3;
+
+constexpr int kMaxVarLenBytes = 4; // 28 bits
+constexpr int kVarLenBits = 7;
+constexpr std::int64_t kMicrosecondsPerMinute = 60'000'000;
+// Past any loop the reader makes, and low enough that step arithmetic never overflows.
+constexpr std::uint64_t kTickCeiling = std::uint64_t{1} << 40;
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+// The most bytes handed to a CFile at once: a count is 32 bits.
+constexpr std::size_t kMaxPieceBytes = std::size_t{1} << 30;
+
+[[noreturn]] void Refuse() {
+    throw CInvalidFileError(kInvalidSmfText);
+}
+
+std::uint64_t BytesLeft(const CFile& file) {
+    const std::uint64_t nLength = file.GetLength();
+    const std::uint64_t nPos = file.GetPosition();
+    return nLength > nPos ? nLength - nPos : 0;
+}
+
+void ReadOrRefuse(CFile& file, std::uint8_t* pBytes, std::size_t nCount) {
+    for (std::size_t nDone = 0; nDone < nCount;) {
+        const auto nPiece = static_cast<UINT>(std::min(nCount - nDone, kMaxPieceBytes));
+        if (file.Read(pBytes + nDone, nPiece) != nPiece)
+            Refuse();
+        nDone += nPiece;
+    }
+}
+
+std::uint32_t BigEndian(Bytes bytes) {
+    std::uint32_t n = 0;
+    for (const std::uint8_t b : bytes)
+        n = n << 8 | b;
+    return n;
+}
+
+struct SChunk {
+    std::array<std::uint8_t, 4> id;
+    std::uint32_t nLength;
+};
+
+// A chunk's header, its length refused unless the rest of the file holds that much.
+SChunk ReadChunkHeader(CFile& file) {
+    std::array<std::uint8_t, kChunkHeaderBytes> bytes{};
+    ReadOrRefuse(file, bytes.data(), bytes.size());
+    SChunk chunk{};
+    std::copy_n(bytes.begin(), chunk.id.size(), chunk.id.begin());
+    chunk.nLength = BigEndian(Bytes(bytes).subspan(chunk.id.size()));
+    if (chunk.nLength > BytesLeft(file))
+        Refuse();
+    return chunk;
+}
+
+void ReadChunkData(CFile& file, const SChunk& chunk, std::vector<std::uint8_t>& data) {
+    data.resize(chunk.nLength);
+    ReadOrRefuse(file, data.data(), data.size());
+}
+
+struct SHeader {
+    int nFormat;
+    int nTracks;
+    int nDivision; // ticks per quarter note
+};
+
+SHeader ReadHeader(CFile& file, std::vector<std::uint8_t>& data) {
+    const SChunk chunk = ReadChunkHeader(file);
+    if (chunk.id != kHeaderId || chunk.nLength < kHeaderBytes)
+        Refuse();
+    // A longer header may hold more in a later version of the format; what follows is skipped.
+    ReadChunkData(file, chunk, data);
+    const Bytes bytes(data);
+    const SHeader header{static_cast<int>(BigEndian(bytes.subspan(0, 2))),
+                         static_cast<int>(BigEndian(bytes.subspan(2, 2))),
+                         static_cast<int>(BigEndian(bytes.subspan(4, 2)))};
+    const bool bKnownFormat = (header.nFormat == kSingleTrack && header.nTracks == 1) ||
+                              header.nFormat == kSimultaneousTracks;
+    if (!bKnownFormat || (header.nDivision & kSmpteDivision) != 0 || header.nDivision == 0)
+        Refuse();
+    return header;
+}
+
+constexpr std::int32_t kMaxSteps = CSmfFile::kMaxBars * kStepsPerBar;
+
+// The nearest step to a tick; any step past the longest loop is kMaxSteps.
+std::int32_t StepOf(std::uint64_t nTick, int nDivision) {
+    const std::uint64_t nStep =
+        (nTick * kStepsPerBeat + static_cast<std::uint64_t>(nDivision) / 2) /
+        static_cast<std::uint64_t>(nDivision);
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(nStep, kMaxSteps));
+}
+
+// A note as a track holds it, at the nearest steps; nEnd is kSounding until its note-off comes.
+struct SNote {
+    static constexpr std::int32_t kSounding = -1;
+
+    std::int32_t nStart;
+    std::int32_t nEnd;
+    std::uint8_t nKey;
+    std::uint8_t nVelocity;
+    std::uint8_t nChannel;
+};
+
+// The earliest of one kind of event in the file; of two at the same tick, the one read first.
+class CFirst {
+public:
+    void Offer(std::uint64_t nTick, int nValue) {
+        if (nTick < m_nTick) {
+            m_nTick = nTick;
+            m_nValue = nValue;
+        }
+    }
+    bool Seen() const { return m_nTick != kNever; }
+    int Value() const { return m_nValue; }
+
+private:
+    std::uint64_t m_nTick = kNever;
+    int m_nValue = 0;
+};
+
+struct SFirstEvents {
+    CFirst tempo; // microseconds per quarter note
+    CFirst program;
+};
+
+// The events of one track, read into its notes in the order their note-ons come.
+class CTrackReader {
+public:
+    CTrackReader(Bytes bytes, int nDivision, SFirstEvents& first)
+        : m_bytes(bytes), m_nDivision(nDivision), m_first(first) {
+        m_anOpen.fill(kNone);
+        // No more than a note for every note-on and note-off the bytes can hold: memory in
+        // proportion to the file, and no growing on the way.
+        m_notes.reserve(bytes.size() / kLeastNoteBytes);
+    }
+
+    std::vector<SNote> ReadNotes() {
+        while (m_nAt < m_bytes.size() && !m_bEnded) {
+            const std::uint64_t nDelta = VarLen();
+            if (nDelta != 0) {
+                m_nTick = std::min(m_nTick + nDelta, kTickCeiling);
+                m_nStep = StepOf(m_nTick, m_nDivision);
+            }
+            Event();
+        }
+        // A note the track leaves sounding ends with the track.
+        for (SNote& note : m_notes) {
+            if (note.nEnd == SNote::kSounding)
+                note.nEnd = m_nStep;
+        }
+        return std::move(m_notes);
+    }
+    // The step the track ends at, once its notes are read.
+    std::int32_t EndStep() const { return m_nStep; }
+
+private:
+    static constexpr std::int32_t kNone = -1;
+    // A note-on and its note-off in running status, each a delta time and two data bytes.
+    static constexpr std::size_t kLeastNoteBytes = 6;
+
+    std::uint8_t Byte() {
+        if (m_nAt >= m_bytes.size())
+            Refuse();
+        return m_bytes[m_nAt++];
+    }
+    std::uint8_t DataByte() {
+        const std::uint8_t b = Byte();
+        if (b > kMaxDataByte)
+            Refuse();
+        return b;
+    }
+    std::uint64_t VarLen() {
+        std::uint64_t n = 0;
+        for (int i = 0; i < kMaxVarLenBytes; ++i) {
+            const std::uint8_t b = Byte();
+            n = n << kVarLenBits | (b & kMaxDataByte);
+            if ((b & kStatusBit) == 0)
+                return n;
+        }
+        Refuse();
+    }
+    void Skip(std::uint64_t nCount) {
+        if (nCount > m_bytes.size() - m_nAt)
+            Refuse();
+        m_nAt += static_cast<std::size_t>(nCount);
+    }
+
+    void Event() {
+        const std::uint8_t first = Byte();
+        if (first & kStatusBit) {
+            StatusEvent(first);
+            return;
+        }
+        // Running status: the byte is the first data byte of a message like the one before.
+        if (m_nRunning == 0)
+            Refuse();
+        ChannelEvent(m_nRunning, first);
+    }
+
+    void StatusEvent(std::uint8_t status) {
+        if (status < kSysEx) {
+            m_nRunning = status;
+            ChannelEvent(status, DataByte());
+            return;
+        }
+        // A system exclusive or meta event ends any running status.
+        m_nRunning = 0;
+        if (status == kSysEx || status == kSysExEscape)
+            Skip(VarLen());
+        else if (status == kMeta)
+            MetaEvent();
+        else
+            Refuse(); // real-time and common messages have no place in a file
+    }
+
+    void ChannelEvent(std::uint8_t status, std::uint8_t nData1) {
+        const std::uint8_t kind = status & 0xF0;
+        const auto nChannel = static_cast<std::uint8_t>(status & 0x0F);
+        if (kind == kProgramChange) {
+            m_first.program.Offer(m_nTick, nData1);
+            return;
+        }
+        if (kind == kChannelPressure)
+            return;
+        const std::uint8_t nData2 = DataByte();
+        if (kind == kNoteOn && nData2 != 0)
+            NoteOn(nChannel, nData1, nData2);
+        else if (kind == kNoteOn || kind == kNoteOff)
+            NoteOff(nChannel, nData1);
+    }
+
+    void MetaEvent() {
+        const std::uint8_t type = Byte();
+        const std::uint64_t nLength = VarLen();
+        const std::size_t nAt = m_nAt;
+        Skip(nLength);
+        if (type == kMetaEndOfTrack)
+            m_bEnded = true;
+        else if (type == kMetaTempo && nLength == kTempoBytes)
+            m_first.tempo.Offer(m_nTick,
+                                static_cast<int>(BigEndian(m_bytes.subspan(nAt, kTempoBytes))));
+    }
+
+    std::int32_t& Open(std::uint8_t nChannel, std::uint8_t nKey) {
+        return m_anOpen[static_cast<std::size_t>(nChannel) * kNotes + nKey];
+    }
+    void NoteOn(std::uint8_t nChannel, std::uint8_t nKey, std::uint8_t nVelocity) {
+        NoteOff(nChannel, nKey);
+        Open(nChannel, nKey) = static_cast<std::int32_t>(m_notes.size());
+        m_notes.push_back({m_nStep, SNote::kSounding, nKey, nVelocity, nChannel});
+    }
+    void NoteOff(std::uint8_t nChannel, std::uint8_t nKey) {
+        std::int32_t& nOpen = Open(nChannel, nKey);
+        if (nOpen == kNone)
+            return;
+        m_notes[static_cast<std::size_t>(nOpen)].nEnd = m_nStep;
+        nOpen = kNone;
+    }
+
+    Bytes m_bytes;
+    int m_nDivision;
+    SFirstEvents& m_first;
+    std::size_t m_nAt = 0;
+    std::uint64_t m_nTick = 0;
+    std::int32_t m_nStep = 0; // m_nTick's
+    std::uint8_t m_nRunning = 0;
+    bool m_bEnded = false;
+    // The note sounding on each channel and key, an index in m_notes.
+    std::array<std::int32_t, kChannels * kNotes> m_anOpen{};
+    std::vector<SNote> m_notes;
+};
+
+// A note's length in steps: at least one.
+std::int32_t LengthOf(const SNote& note) {
+    return std::max(note.nEnd - note.nStart, 1);
+}
+
+// A loop's notes, and the step its track ends at.
+struct SLoopNotes {
+    std::vector<SNote> notes;
+    std::int32_t nEnd;
+};
+
+// Takes out the notes that start past the longest loop, and counts them.
+void LeaveOutFarNotes(std::vector<SNote>& notes, int& nLeftOut) {
+    nLeftOut += static_cast<int>(
+        std::erase_if(notes, [](const SNote& note) { return note.nStart >= kMaxSteps; }));
+}
+
+// The loop the notes make: as long as its last note-off needs, or its track where that ends
+// later, so that a loop keeps the silence at its end.
+std::unique_ptr<CLoop> MakeLoop(const SLoopNotes& loop) {
+    std::int32_t nEnd = loop.nEnd;
+    for (const SNote& note : loop.notes)
+        nEnd = std::max(nEnd, note.nStart + LengthOf(note));
+    const int nBars = std::clamp((nEnd + kStepsPerBar - 1) / kStepsPerBar, 1, CSmfFile::kMaxBars);
+    auto pLoop = std::make_unique<CLoop>(nBars);
+    const int nSteps = pLoop->StepCount();
+    for (const SNote& note : loop.notes) {
+        const int nLength = std::min({LengthOf(note), kMaxNoteLength, nSteps - note.nStart});
+        pLoop->PutCell(note.nStart, note.nKey, MakeCell(nLength, note.nVelocity));
+    }
+    return pLoop;
+}
+
+// Format 0 holds every loop in its one track, a channel each.
+std::vector<SLoopNotes> SplitByChannel(const SLoopNotes& track) {
+    std::vector<SLoopNotes> channels(kChannels, SLoopNotes{{}, track.nEnd});
+    for (const SNote& note : track.notes)
+        channels[note.nChannel].notes.push_back(note);
+    std::erase_if(channels, [](const SLoopNotes& channel) { return channel.notes.empty(); });
+    return channels;
+}
+
+// The channel of the earliest note the bank takes; the first, 0, for none.
+int FirstChannel(std::span<const SLoopNotes> loops) {
+    CFirst first;
+    for (const SLoopNotes& loop : loops) {
+        for (const SNote& note : loop.notes)
+            first.Offer(static_cast<std::uint64_t>(note.nStart), note.nChannel);
+    }
+    return first.Value();
+}
+
+int TempoOf(const CFirst& tempo) {
+    if (!tempo.Seen())
+        return CSmfFile::kDefaultTempo;
+    const std::int64_t nMicroseconds = tempo.Value();
+    if (nMicroseconds == 0)
+        return kMaxTempo;
+    const std::int64_t nTempo = (kMicrosecondsPerMinute + nMicroseconds / 2) / nMicroseconds;
+    return static_cast<int>(std::clamp<std::int64_t>(nTempo, kMinTempo, kMaxTempo));
+}
+
+// The tracks' notes, a list a loop, at most the bank's loops; the loops and notes left out are
+// counted in the song.
+std::vector<SLoopNotes> ReadLoopNotes(CFile& file, const SHeader& header, SFirstEvents& first,
+                                      CSong& song) {
+    std::vector<SLoopNotes> loops;
+    std::vector<std::uint8_t> data;
+    for (int nTrack = 0; nTrack < header.nTracks;) {
+        const SChunk chunk = ReadChunkHeader(file);
+        ReadChunkData(file, chunk, data);
+        // Chunks of other types may come between the tracks, and are passed over.
+        if (chunk.id != kTrackId)
+            continue;
+        ++nTrack;
+        CTrackReader reader(data, header.nDivision, first);
+        std::vector<SNote> notes = reader.ReadNotes();
+        if (notes.empty())
+            continue;
+        if (loops.size() == kMaxLoops) {
+            ++song.m_nLoopsLeftOut;
+            continue;
+        }
+        // A track whose every note lies past the longest loop makes no loop.
+        LeaveOutFarNotes(notes, song.m_nNotesLeftOut);
+        if (!notes.empty())
+            loops.push_back({std::move(notes), reader.EndStep()});
+    }
+    if (header.nFormat == kSingleTrack && !loops.empty())
+        return SplitByChannel(loops.front());
+    return loops;
+}
+
+CSong ReadSmf(CFile& file) {
+    std::vector<std::uint8_t> data;
+    const SHeader header = ReadHeader(file, data);
+    SFirstEvents first;
+    CSong song;
+    const std::vector<SLoopNotes> loops = ReadLoopNotes(file, header, first, song);
+    song.m_nTempo = TempoOf(first.tempo);
+    song.m_nOutChannel = FirstChannel(loops) + 1;
+    song.m_nProgram = first.program.Value();
+    for (const SLoopNotes& notes : loops)
+        song.m_apLoops.push_back(MakeLoop(notes));
+    if (song.m_apLoops.empty())
+        song.m_apLoops.push_back(std::make_unique<CLoop>());
+    return song;
+}
+
+// A note-on's data bytes; a velocity of 0 is a note-off.
+struct SNoteBytes {
+    std::uint8_t nKey;
+    std::uint8_t nVelocity;
+};
+
+// A track's events as bytes, each after its delta time; channel messages in running status.
+class CTrackBytes {
+public:
+    // Note-ons of one status at one tick, the first after the delta time, the others after 0.
+    void Notes(std::uint64_t nTick, std::uint8_t status, std::span<const SNoteBytes> notes) {
+        if (notes.empty())
+            return;
+        Channel(nTick, status, notes[0].nKey, notes[0].nVelocity);
+        const std::size_t nAt = m_bytes.size();
+        m_bytes.resize(nAt + kZeroDeltaNoteBytes * (notes.size() - 1));
+        std::uint8_t* p = m_bytes.data() + nAt;
+        for (const SNoteBytes& note : notes.subspan(1)) {
+            *p++ = 0;
+            *p++ = note.nKey;
+            *p++ = note.nVelocity;
+        }
+    }
+    void Channel(std::uint64_t nTick, std::uint8_t status, std::uint8_t nData1) {
+        Delta(nTick);
+        if (status != m_nRunning)
+            m_bytes.push_back(status);
+        m_nRunning = status;
+        m_bytes.push_back(nData1);
+    }
+    void Channel(std::uint64_t nTick, std::uint8_t status, std::uint8_t nData1,
+                 std::uint8_t nData2) {
+        Channel(nTick, status, nData1);
+        m_bytes.push_back(nData2);
+    }
+    void Meta(std::uint64_t nTick, std::uint8_t type, Bytes data) {
+        Delta(nTick);
+        m_bytes.push_back(kMeta);
+        m_bytes.push_back(type);
+        VarLen(data.size());
+        m_bytes.insert(m_bytes.end(), data.begin(), data.end());
+        // Readers take a meta event as the end of running status.
+        m_nRunning = 0;
+    }
+    // Empty again, keeping the memory for the next track.
+    void Clear() {
+        m_bytes.clear();
+        m_nLastTick = 0;
+        m_nRunning = 0;
+    }
+    void WriteTo(CFile& file) const {
+        std::array<std::uint8_t, kChunkHeaderBytes> header{};
+        std::copy(kTrackId.begin(), kTrackId.end(), header.begin());
+        PutBigEndian(std::span(header).subspan(kTrackId.size()), m_bytes.size());
+        file.Write(header.data(), static_cast<UINT>(header.size()));
+        for (std::size_t nDone = 0; nDone < m_bytes.size();) {
+            const std::size_t nPiece = std::min(m_bytes.size() - nDone, kMaxPieceBytes);
+            file.Write(m_bytes.data() + nDone, static_cast<UINT>(nPiece));
+            nDone += nPiece;
+        }
+    }
+    static void PutBigEndian(std::span<std::uint8_t> to, std::uint64_t n) {
+        for (auto it = to.rbegin(); it != to.rend(); ++it, n >>= 8)
+            *it = static_cast<std::uint8_t>(n);
+    }
+
+private:
+    static constexpr std::size_t kZeroDeltaNoteBytes = 3;
+
+    void Delta(std::uint64_t nTick) {
+        VarLen(nTick - m_nLastTick);
+        m_nLastTick = nTick;
+    }
+    void VarLen(std::uint64_t n) {
+        if (n <= kMaxDataByte) {
+            m_bytes.push_back(static_cast<std::uint8_t>(n));
+            return;
+        }
+        std::array<std::uint8_t, 2 * kMaxVarLenBytes> groups{};
+        std::size_t nGroups = 0;
+        do {
+            groups[nGroups++] = static_cast<std::uint8_t>(n & kMaxDataByte);
+            n >>= kVarLenBits;
+        } while (n != 0 && nGroups < groups.size());
+        while (nGroups-- > 1)
+            m_bytes.push_back(groups[nGroups] | kStatusBit);
+        m_bytes.push_back(groups[0]);
+    }
+
+    std::vector<std::uint8_t> m_bytes;
+    std::uint64_t m_nLastTick = 0;
+    std::uint8_t m_nRunning = 0;
+};
+
+void WriteHeader(CFile& file, int nTracks) {
+    std::array<std::uint8_t, kChunkHeaderBytes + kHeaderBytes> bytes{};
+    const std::span<std::uint8_t> to(bytes);
+    std::copy(kHeaderId.begin(), kHeaderId.end(), bytes.begin());
+    CTrackBytes::PutBigEndian(to.subspan(4, 4), kHeaderBytes);
+    CTrackBytes::PutBigEndian(to.subspan(8, 2), kSimultaneousTracks);
+    CTrackBytes::PutBigEndian(to.subspan(10, 2), static_cast<std::uint64_t>(nTracks));
+    CTrackBytes::PutBigEndian(to.subspan(12, 2), CSmfFile::kTicksPerQuarter);
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+}
+
+std::uint8_t Status(std::uint8_t kind, int nOutChannel) {
+    return static_cast<std::uint8_t>(kind | (nOutChannel - 1));
+}
+
+void WriteFirstTrack(CFile& file, int nTempo, int nOutChannel, int nProgram) {
+    // 4/4; a click every quarter note (24 MIDI clocks); eight 32nd notes a quarter.
+    constexpr std::array<std::uint8_t, 4> kFourFour{4, 2, 24, 8};
+    const auto nMicroseconds =
+        static_cast<std::uint64_t>((kMicrosecondsPerMinute + nTempo / 2) / nTempo);
+    std::array<std::uint8_t, kTempoBytes> tempo{};
+    CTrackBytes::PutBigEndian(tempo, nMicroseconds);
+    CTrackBytes track;
+    track.Meta(0, kMetaTimeSignature, kFourFour);
+    track.Meta(0, kMetaTempo, tempo);
+    track.Channel(0, Status(kProgramChange, nOutChannel), static_cast<std::uint8_t>(nProgram));
+    track.Meta(0, kMetaEndOfTrack, {});
+    track.WriteTo(file);
+}
+
+// One pass of a loop as the player plays it, written as note-ons and note-offs: at each step
+// the notes that end first (a length run out, a note-off cell, a key struck again), then those
+// that start, each kind in row order. The loop is played a block of steps at a time, row by row
+// through the block, the cells read in the order they lie in memory; the block's events wait in
+// one slot for each step's note-offs and one for its note-ons.
+class CLoopTrackWriter {
+public:
+    explicit CLoopTrackWriter(int nOutChannel) : m_on(Status(kNoteOn, nOutChannel)) {}
+
+    // The loop's track, named "Loop <nNumber>". One writer writes every loop, and keeps its
+    // memory from one to the next.
+    void Write(CFile& file, const CLoop& loop, int nNumber) {
+        m_track.Clear();
+        CString strName;
+        strName.Format("Loop %d", nNumber);
+        const std::string& name = strName.str();
+        m_track.Meta(0, kMetaTrackName,
+                     Bytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+        WriteEvents(loop);
+        m_track.WriteTo(file);
+    }
+
+private:
+    static constexpr int kBlockSteps = 64;
+    static constexpr int kSlots =
+        2 * kBlockSteps; // a step's note-offs at 2i, its note-ons at 2i + 1
+    static constexpr int kMaxVelocity = 127;
+
+    struct SRow {
+        bool bSounding = false;
+        int nCountdown = 0; // steps until the length of the last note with one runs out
+    };
+
+    static std::uint64_t TickOf(int nStep) {
+        return static_cast<std::uint64_t>(nStep) * CSmfFile::kTicksPerStep;
+    }
+
+    void WriteEvents(const CLoop& loop) {
+        m_rows.fill(SRow{});
+        const int nSteps = loop.StepCount();
+        for (int nFirst = 0; nFirst < nSteps; nFirst += kBlockSteps) {
+            const int nCount = std::min(kBlockSteps, nSteps - nFirst);
+            m_anSlotNotes.fill(0);
+            for (int n = 0; n < kNotes; ++n)
+                PlayRow(loop.RowCells(n).subspan(static_cast<std::size_t>(nFirst),
+                                                 static_cast<std::size_t>(nCount)),
+                        n);
+            for (int nSlot = 0; nSlot < 2 * nCount; ++nSlot)
+                m_track.Notes(TickOf(nFirst + nSlot / 2), m_on,
+                              std::span(m_slots[nSlot]).first(m_anSlotNotes[nSlot]));
+        }
+        m_anSlotNotes.fill(0);
+        for (int n = 0; n < kNotes; ++n) {
+            if (m_rows[n].bSounding)
+                Put(0, n, 0);
+        }
+        m_track.Notes(TickOf(nSteps), m_on, std::span(m_slots[0]).first(m_anSlotNotes[0]));
+        m_track.Meta(TickOf(nSteps), kMetaEndOfTrack, {});
+    }
+
+    void Put(int nSlot, int n, int nVelocity) {
+        m_slots[nSlot][m_anSlotNotes[nSlot]++] = {static_cast<std::uint8_t>(n),
+                                                  static_cast<std::uint8_t>(nVelocity)};
+    }
+
+    void PlayRow(std::span<const CELL> cells, int n) {
+        SRow& row = m_rows[n];
+        const int nCount = static_cast<int>(cells.size());
+        for (int i = 0; i < nCount; ++i) {
+            const CELL cell = cells[i];
+            if (row.nCountdown == 0 && cell == 0)
+                continue;
+            bool bOff = false;
+            if (row.nCountdown != 0 && --row.nCountdown == 0 && row.bSounding) {
+                bOff = true;
+                row.bSounding = false;
+            }
+            const int nLength = CellLength(cell);
+            const int nVelocity = CellVelocity(cell);
+            bool bStruck = false;
+            if (nLength == 0 && nVelocity == kNoteOffVelocity) {
+                bOff = bOff || row.bSounding;
+                row.bSounding = false;
+            } else if (nLength != 0 || nVelocity != 0) {
+                // Struck again: the note that sounds ends first, so that every note-on has its
+                // own note-off. A velocity of 0 strikes nothing, and only ends.
+                bOff = bOff || row.bSounding;
+                bStruck = nVelocity != 0;
+                row.bSounding = bStruck;
+                if (nLength != 0)
+                    row.nCountdown = nLength;
+            }
+            if (bOff)
+                Put(2 * i, n, 0);
+            if (bStruck)
+                Put(2 * i + 1, n, std::min(nVelocity, kMaxVelocity));
+        }
+    }
+
+    CTrackBytes m_track;
+    // Note-offs go out as note-ons of velocity 0, so that a whole track runs in one status.
+    std::uint8_t m_on;
+    std::array<SRow, kNotes> m_rows{};
+    std::array<std::array<SNoteBytes, kNotes>, kSlots> m_slots{};
+    std::array<std::size_t, kSlots> m_anSlotNotes{};
+};
+
+} // namespace
+
+CSong CSmfFile::Read(CFile& file) {
+    try {
+        return ReadSmf(file);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+}
+
+void CSmfFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
+                     std::span<CLoop* const> loops) {
+    WriteHeader(file, static_cast<int>(loops.size()) + 1);
+    WriteFirstTrack(file, nTempo, nOutChannel, nProgram);
+    CLoopTrackWriter writer(nOutChannel);
+    int nNumber = 0;
+    for (const CLoop* pLoop : loops)
+        writer.Write(file, *pLoop, ++nNumber);
+}
+
+bool CSmfFile::HasSmfHeader(std::span<const std::uint8_t> first) {
+    return first.size() >= kHeaderId.size() &&
+           std::equal(kHeaderId.begin(), kHeaderId.end(), first.begin());
+}
+
+CSong CSmfFile::Open(const CString& strPath) {
+    CFile file(strPath, CFile::modeRead | CFile::shareDenyWrite);
+    return Read(file);
+}
+
+void CSmfFile::Save(const CString& strPath, int nTempo, int nOutChannel, int nProgram,
+                    std::span<CLoop* const> loops) {
+    CFile file = CFile::CreateReplacement(CFile::GetFinalPath(strPath));
+    Write(file, nTempo, nOutChannel, nProgram, loops);
+    file.CommitReplacement();
+}

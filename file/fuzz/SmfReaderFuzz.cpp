@@ -1,0 +1,126 @@
+// Feeds arbitrary bytes to the Standard MIDI File reader as a file. Whatever the bytes, the
+// reader either refuses them with its error or gives a song that keeps every rule of the model;
+// and a song it gives, written as an SMF and read again, keeps its settings, its loops and their
+// lengths, and comes back the same from a second round (the first may end notes of one key that
+// overlap, as they play).
+#include "core/InvalidFileError.h"
+#include "core/Loop.h"
+#include "file/SmfFile.h"
+#include "file/SongFile.h"
+#include "file/fuzz/MemoryFile.h"
+#include "platform/system/File.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxVelocity = 127;
+
+void Require(bool bHolds, const char* pszRule) {
+    if (!bHolds) {
+        std::fprintf(stderr, "broken rule: %s\n", pszRule);
+        std::abort();
+    }
+}
+
+void CheckCells(const CLoop& loop) {
+    const int nSteps = loop.StepCount();
+    for (int nRow = 0; nRow < kNotes; ++nRow) {
+        const std::span<const CELL> row =
+            loop.RowCells(nRow).first(static_cast<std::size_t>(nSteps));
+        for (int nStep = 0; nStep < nSteps; ++nStep) {
+            const CELL cell = row[static_cast<std::size_t>(nStep)];
+            if (cell == 0)
+                continue;
+            Require(CellLength(cell) >= 1 && nStep + CellLength(cell) <= nSteps,
+                    "every note has a length and ends inside its loop");
+            Require(CellVelocity(cell) >= 1 && CellVelocity(cell) <= kMaxVelocity,
+                    "every velocity is one a note-on holds");
+        }
+    }
+}
+
+void CheckRules(const CSong& song) {
+    Require(song.m_nTempo >= kMinTempo && song.m_nTempo <= kMaxTempo, "tempo in range");
+    Require(song.m_nOutChannel >= CSongFile::kMinChannel &&
+                song.m_nOutChannel <= CSongFile::kMaxChannel,
+            "channel in range");
+    Require(song.m_nProgram >= 0 && song.m_nProgram <= CSongFile::kMaxProgram, "program in range");
+    Require(!song.m_apLoops.empty() && song.m_apLoops.size() <= kMaxLoops, "loop count");
+    Require(song.m_nLoopsLeftOut >= 0 && song.m_nNotesLeftOut >= 0, "counts left out");
+    for (const auto& pLoop : song.m_apLoops) {
+        Require(pLoop->Bars() >= 1 && pLoop->Bars() <= CSmfFile::kMaxBars, "bars in range");
+        CheckCells(*pLoop);
+    }
+}
+
+bool SameCells(const CLoop& x, const CLoop& y) {
+    const auto nSteps = static_cast<std::ptrdiff_t>(x.StepCount());
+    for (int nRow = 0; nRow < kNotes; ++nRow) {
+        const std::span<const CELL> a = x.RowCells(nRow);
+        const std::span<const CELL> b = y.RowCells(nRow);
+        if (!std::equal(a.begin(), a.begin() + nSteps, b.begin()))
+            return false;
+    }
+    return true;
+}
+
+bool SameShape(const CSong& a, const CSong& b) {
+    if (a.m_nTempo != b.m_nTempo || a.m_nOutChannel != b.m_nOutChannel ||
+        a.m_nProgram != b.m_nProgram || a.m_apLoops.size() != b.m_apLoops.size())
+        return false;
+    for (std::size_t i = 0; i < a.m_apLoops.size(); ++i) {
+        if (a.m_apLoops[i]->Bars() != b.m_apLoops[i]->Bars())
+            return false;
+    }
+    return true;
+}
+
+bool SameSong(const CSong& a, const CSong& b) {
+    if (!SameShape(a, b))
+        return false;
+    for (std::size_t i = 0; i < a.m_apLoops.size(); ++i) {
+        if (!SameCells(*a.m_apLoops[i], *b.m_apLoops[i]))
+            return false;
+    }
+    return true;
+}
+
+CSong WrittenAndRead(const CSong& song, CMemoryFile& copy) {
+    std::vector<CLoop*> loops;
+    for (const auto& pLoop : song.m_apLoops)
+        loops.push_back(pLoop.get());
+    {
+        CFile file(copy.Path(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
+        CSmfFile::Write(file, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, loops);
+    }
+    CSong read = CSmfFile::Open(copy.Path());
+    Require(read.m_nLoopsLeftOut == 0 && read.m_nNotesLeftOut == 0,
+            "a written song leaves nothing out");
+    return read;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
+    static CMemoryFile input("smf");
+    static CMemoryFile copy("copy");
+    input.Fill(pData, nSize);
+    try {
+        const CSong song = CSmfFile::Open(input.Path());
+        CheckRules(song);
+        const CSong once = WrittenAndRead(song, copy);
+        CheckRules(once);
+        Require(SameShape(song, once), "written song keeps its settings and loops");
+        Require(SameSong(once, WrittenAndRead(once, copy)), "written song reads back");
+    } catch (const CInvalidFileError&) {
+        // Refused: what the reader must do with content that is not an SMF it can read.
+    }
+    return 0;
+}

@@ -126,6 +126,15 @@ public:
     // the rows are next replaced).
     std::span<const CELL> RowCells(int nRow) const { return (*m_pRows)[nRow]; }
     void PutCell(int nStep, int nRow, CELL cell);
+    // Cells put into a loop that nothing shares yet (just made: no engine plays it, no editor
+    // shows it, no snapshot is held): fill(put) calls put(nStep, nRow, cell) for each, a plain
+    // store inside the loop, and the loop takes one revision for them all. A reader of another
+    // format fills millions of cells this way.
+    template <class Fill> void FillNewLoop(Fill fill) {
+        Rows& rows = *m_pRows;
+        fill([&rows](int nStep, int nRow, CELL cell) { rows[nRow][nStep] = cell; });
+        m_nLastChange = NextRevision();
+    }
     // The user-interface thread's store and the step's load of a cell of a loop that may play.
     static void StoreCell(CELL& cell, CELL value) {
         std::atomic_ref<CELL>(cell).store(value, std::memory_order_relaxed);

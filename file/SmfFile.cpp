@@ -8,7 +8,9 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -140,6 +142,16 @@ struct SNote {
     std::uint8_t nChannel;
 };
 
+// A note's length in steps: at least one.
+std::int32_t LengthOf(const SNote& note) {
+    return std::max(note.nEnd - note.nStart, 1);
+}
+
+// A note that starts past the longest loop: left out.
+bool IsFar(const SNote& note) {
+    return note.nStart >= kMaxSteps;
+}
+
 // The earliest of one kind of event in the file; of two at the same tick, the one read first.
 class CFirst {
 public:
@@ -150,6 +162,7 @@ public:
         }
     }
     bool Seen() const { return m_nTick != kNever; }
+    std::uint64_t Tick() const { return m_nTick; }
     int Value() const { return m_nValue; }
 
 private:
@@ -162,18 +175,35 @@ struct SFirstEvents {
     CFirst program;
 };
 
+// What a loop's length and channel need of its notes, gathered as they are read, so that the
+// loop is made in one more pass over them: the step the last one ends at (its track's end where
+// that is later), how many are kept (not far), and the earliest one's channel.
+struct SNotesSpan {
+    std::int32_t nEnd = 0;
+    std::size_t nKept = 0;
+    CFirst channel;
+
+    void Start(const SNote& note) {
+        ++nKept;
+        channel.Offer(static_cast<std::uint64_t>(note.nStart), note.nChannel);
+    }
+    void End(const SNote& note) { nEnd = std::max(nEnd, note.nStart + LengthOf(note)); }
+};
+
 // The events of one track, read into its notes in the order their note-ons come.
 class CTrackReader {
 public:
-    CTrackReader(Bytes bytes, int nDivision, SFirstEvents& first)
-        : m_bytes(bytes), m_nDivision(nDivision), m_first(first) {
+    // The notes go into notes, emptied first (its memory kept from the track before).
+    CTrackReader(Bytes bytes, int nDivision, SFirstEvents& first, std::vector<SNote>& notes)
+        : m_bytes(bytes), m_nDivision(nDivision), m_first(first), m_notes(notes) {
         m_anOpen.fill(kNone);
+        m_notes.clear();
         // No more than a note for every note-on and note-off the bytes can hold: memory in
         // proportion to the file, and no growing on the way.
         m_notes.reserve(bytes.size() / kLeastNoteBytes);
     }
 
-    std::vector<SNote> ReadNotes() {
+    void ReadNotes() {
         while (m_nAt < m_bytes.size() && !m_bEnded) {
             const std::uint64_t nDelta = VarLen();
             if (nDelta != 0) {
@@ -183,14 +213,17 @@ public:
             Event();
         }
         // A note the track leaves sounding ends with the track.
-        for (SNote& note : m_notes) {
-            if (note.nEnd == SNote::kSounding)
-                note.nEnd = m_nStep;
+        for (std::size_t i = 0; i < m_anOpen.size(); ++i) {
+            if (m_anOpen[i] != kNone)
+                Close(m_notes[static_cast<std::size_t>(m_anOpen[i])]);
         }
-        return std::move(m_notes);
+        m_whole.nEnd = std::max(m_whole.nEnd, m_nStep);
+        for (SNotesSpan& channel : m_channels)
+            channel.nEnd = std::max(channel.nEnd, m_nStep);
     }
-    // The step the track ends at, once its notes are read.
-    std::int32_t EndStep() const { return m_nStep; }
+    // Once the notes are read: the track's, and each channel's.
+    const SNotesSpan& Whole() const { return m_whole; }
+    const SNotesSpan& OfChannel(int nChannel) const { return m_channels[nChannel]; }
 
 private:
     static constexpr std::int32_t kNone = -1;
@@ -286,14 +319,26 @@ private:
     void NoteOn(std::uint8_t nChannel, std::uint8_t nKey, std::uint8_t nVelocity) {
         NoteOff(nChannel, nKey);
         Open(nChannel, nKey) = static_cast<std::int32_t>(m_notes.size());
-        m_notes.push_back({m_nStep, SNote::kSounding, nKey, nVelocity, nChannel});
+        const SNote& note =
+            m_notes.emplace_back(SNote{m_nStep, SNote::kSounding, nKey, nVelocity, nChannel});
+        if (!IsFar(note)) {
+            m_whole.Start(note);
+            m_channels[nChannel].Start(note);
+        }
     }
     void NoteOff(std::uint8_t nChannel, std::uint8_t nKey) {
         std::int32_t& nOpen = Open(nChannel, nKey);
         if (nOpen == kNone)
             return;
-        m_notes[static_cast<std::size_t>(nOpen)].nEnd = m_nStep;
+        Close(m_notes[static_cast<std::size_t>(nOpen)]);
         nOpen = kNone;
+    }
+    void Close(SNote& note) {
+        note.nEnd = m_nStep;
+        if (!IsFar(note)) {
+            m_whole.End(note);
+            m_channels[note.nChannel].End(note);
+        }
     }
 
     Bytes m_bytes;
@@ -306,58 +351,57 @@ private:
     bool m_bEnded = false;
     // The note sounding on each channel and key, an index in m_notes.
     std::array<std::int32_t, kChannels * kNotes> m_anOpen{};
-    std::vector<SNote> m_notes;
+    std::vector<SNote>& m_notes;
+    SNotesSpan m_whole;
+    std::array<SNotesSpan, kChannels> m_channels{};
 };
 
-// A note's length in steps: at least one.
-std::int32_t LengthOf(const SNote& note) {
-    return std::max(note.nEnd - note.nStart, 1);
-}
-
-// A loop's notes, and the step its track ends at.
-struct SLoopNotes {
-    std::vector<SNote> notes;
-    std::int32_t nEnd;
+// A loop made of a list of notes, with the earliest of its notes' channels.
+struct SReadLoop {
+    std::unique_ptr<CLoop> pLoop;
+    CFirst channel;
 };
 
-// Takes out the notes that start past the longest loop, and counts them.
-void LeaveOutFarNotes(std::vector<SNote>& notes, int& nLeftOut) {
-    nLeftOut += static_cast<int>(
-        std::erase_if(notes, [](const SNote& note) { return note.nStart >= kMaxSteps; }));
+// The loop the notes make (span, gathered as they were read, says how long and what channel),
+// the notes that start past the longest loop left out and counted; none for notes all left out.
+std::optional<SReadLoop> MakeLoop(std::span<const SNote> notes, const SNotesSpan& span,
+                                  int& nLeftOut) {
+    nLeftOut += static_cast<int>(notes.size() - span.nKept);
+    if (span.nKept == 0)
+        return std::nullopt;
+    const int nBars =
+        std::clamp((span.nEnd + kStepsPerBar - 1) / kStepsPerBar, 1, CSmfFile::kMaxBars);
+    SReadLoop read{std::make_unique<CLoop>(nBars), span.channel};
+    const int nSteps = read.pLoop->StepCount();
+    read.pLoop->FillNewLoop([&](auto put) {
+        for (const SNote& note : notes) {
+            if (IsFar(note))
+                continue;
+            const int nLength = std::min({LengthOf(note), kMaxNoteLength, nSteps - note.nStart});
+            put(note.nStart, note.nKey, MakeCell(nLength, note.nVelocity));
+        }
+    });
+    return read;
 }
 
-// The loop the notes make: as long as its last note-off needs, or its track where that ends
-// later, so that a loop keeps the silence at its end.
-std::unique_ptr<CLoop> MakeLoop(const SLoopNotes& loop) {
-    std::int32_t nEnd = loop.nEnd;
-    for (const SNote& note : loop.notes)
-        nEnd = std::max(nEnd, note.nStart + LengthOf(note));
-    const int nBars = std::clamp((nEnd + kStepsPerBar - 1) / kStepsPerBar, 1, CSmfFile::kMaxBars);
-    auto pLoop = std::make_unique<CLoop>(nBars);
-    const int nSteps = pLoop->StepCount();
-    for (const SNote& note : loop.notes) {
-        const int nLength = std::min({LengthOf(note), kMaxNoteLength, nSteps - note.nStart});
-        pLoop->PutCell(note.nStart, note.nKey, MakeCell(nLength, note.nVelocity));
+// Format 0 holds every loop in its one track, a channel each, in the order of the channels.
+void SplitByChannel(std::span<const SNote> notes, const CTrackReader& reader,
+                    std::vector<SReadLoop>& loops, int& nLeftOut) {
+    std::array<std::vector<SNote>, kChannels> channels;
+    for (const SNote& note : notes)
+        channels[note.nChannel].push_back(note);
+    for (int n = 0; n < kChannels; ++n) {
+        if (std::optional<SReadLoop> read = MakeLoop(channels[n], reader.OfChannel(n), nLeftOut))
+            loops.push_back(std::move(*read));
     }
-    return pLoop;
-}
-
-// Format 0 holds every loop in its one track, a channel each.
-std::vector<SLoopNotes> SplitByChannel(const SLoopNotes& track) {
-    std::vector<SLoopNotes> channels(kChannels, SLoopNotes{{}, track.nEnd});
-    for (const SNote& note : track.notes)
-        channels[note.nChannel].notes.push_back(note);
-    std::erase_if(channels, [](const SLoopNotes& channel) { return channel.notes.empty(); });
-    return channels;
 }
 
 // The channel of the earliest note the bank takes; the first, 0, for none.
-int FirstChannel(std::span<const SLoopNotes> loops) {
+int FirstChannel(std::span<const SReadLoop> loops) {
     CFirst first;
-    for (const SLoopNotes& loop : loops) {
-        for (const SNote& note : loop.notes)
-            first.Offer(static_cast<std::uint64_t>(note.nStart), note.nChannel);
-    }
+    for (const SReadLoop& loop : loops)
+        if (loop.channel.Seen())
+            first.Offer(loop.channel.Tick(), loop.channel.Value());
     return first.Value();
 }
 
@@ -371,12 +415,14 @@ int TempoOf(const CFirst& tempo) {
     return static_cast<int>(std::clamp<std::int64_t>(nTempo, kMinTempo, kMaxTempo));
 }
 
-// The tracks' notes, a list a loop, at most the bank's loops; the loops and notes left out are
-// counted in the song.
-std::vector<SLoopNotes> ReadLoopNotes(CFile& file, const SHeader& header, SFirstEvents& first,
-                                      CSong& song) {
-    std::vector<SLoopNotes> loops;
+// The tracks' loops, at most the bank's; the loops and notes left out are counted in the song.
+// Each track's loop is made as soon as the track is read, while its notes are fresh in the cache,
+// in one list of notes used again for the next.
+std::vector<SReadLoop> ReadLoops(CFile& file, const SHeader& header, SFirstEvents& first,
+                                 CSong& song) {
+    std::vector<SReadLoop> loops;
     std::vector<std::uint8_t> data;
+    std::vector<SNote> notes;
     for (int nTrack = 0; nTrack < header.nTracks;) {
         const SChunk chunk = ReadChunkHeader(file);
         ReadChunkData(file, chunk, data);
@@ -384,21 +430,22 @@ std::vector<SLoopNotes> ReadLoopNotes(CFile& file, const SHeader& header, SFirst
         if (chunk.id != kTrackId)
             continue;
         ++nTrack;
-        CTrackReader reader(data, header.nDivision, first);
-        std::vector<SNote> notes = reader.ReadNotes();
+        CTrackReader reader(data, header.nDivision, first, notes);
+        reader.ReadNotes();
         if (notes.empty())
             continue;
         if (loops.size() == kMaxLoops) {
             ++song.m_nLoopsLeftOut;
             continue;
         }
+        if (header.nFormat == kSingleTrack) {
+            SplitByChannel(notes, reader, loops, song.m_nNotesLeftOut);
+            continue;
+        }
         // A track whose every note lies past the longest loop makes no loop.
-        LeaveOutFarNotes(notes, song.m_nNotesLeftOut);
-        if (!notes.empty())
-            loops.push_back({std::move(notes), reader.EndStep()});
+        if (std::optional<SReadLoop> read = MakeLoop(notes, reader.Whole(), song.m_nNotesLeftOut))
+            loops.push_back(std::move(*read));
     }
-    if (header.nFormat == kSingleTrack && !loops.empty())
-        return SplitByChannel(loops.front());
     return loops;
 }
 
@@ -407,12 +454,12 @@ CSong ReadSmf(CFile& file) {
     const SHeader header = ReadHeader(file, data);
     SFirstEvents first;
     CSong song;
-    const std::vector<SLoopNotes> loops = ReadLoopNotes(file, header, first, song);
+    std::vector<SReadLoop> loops = ReadLoops(file, header, first, song);
     song.m_nTempo = TempoOf(first.tempo);
     song.m_nOutChannel = FirstChannel(loops) + 1;
     song.m_nProgram = first.program.Value();
-    for (const SLoopNotes& notes : loops)
-        song.m_apLoops.push_back(MakeLoop(notes));
+    for (SReadLoop& loop : loops)
+        song.m_apLoops.push_back(std::move(loop.pLoop));
     if (song.m_apLoops.empty())
         song.m_apLoops.push_back(std::make_unique<CLoop>());
     return song;

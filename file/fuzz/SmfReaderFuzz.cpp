@@ -8,6 +8,7 @@
 #include "file/SmfFile.h"
 #include "file/SongFile.h"
 #include "file/fuzz/MemoryFile.h"
+#include "file/fuzz/SongChecks.h"
 #include "platform/system/File.h"
 
 #include <algorithm>
@@ -21,13 +22,6 @@
 namespace {
 
 constexpr int kMaxVelocity = 127;
-
-void Require(bool bHolds, const char* pszRule) {
-    if (!bHolds) {
-        std::fprintf(stderr, "broken rule: %s\n", pszRule);
-        std::abort();
-    }
-}
 
 void CheckCells(const CLoop& loop) {
     const int nSteps = loop.StepCount();
@@ -47,28 +41,12 @@ void CheckCells(const CLoop& loop) {
 }
 
 void CheckRules(const CSong& song) {
-    Require(song.m_nTempo >= kMinTempo && song.m_nTempo <= kMaxTempo, "tempo in range");
-    Require(song.m_nOutChannel >= CSongFile::kMinChannel &&
-                song.m_nOutChannel <= CSongFile::kMaxChannel,
-            "channel in range");
-    Require(song.m_nProgram >= 0 && song.m_nProgram <= CSongFile::kMaxProgram, "program in range");
-    Require(!song.m_apLoops.empty() && song.m_apLoops.size() <= kMaxLoops, "loop count");
+    CheckSettings(song);
     Require(song.m_nLoopsLeftOut >= 0 && song.m_nNotesLeftOut >= 0, "counts left out");
     for (const auto& pLoop : song.m_apLoops) {
         Require(pLoop->Bars() >= 1 && pLoop->Bars() <= CSmfFile::kMaxBars, "bars in range");
         CheckCells(*pLoop);
     }
-}
-
-bool SameCells(const CLoop& x, const CLoop& y) {
-    const auto nSteps = static_cast<std::ptrdiff_t>(x.StepCount());
-    for (int nRow = 0; nRow < kNotes; ++nRow) {
-        const std::span<const CELL> a = x.RowCells(nRow);
-        const std::span<const CELL> b = y.RowCells(nRow);
-        if (!std::equal(a.begin(), a.begin() + nSteps, b.begin()))
-            return false;
-    }
-    return true;
 }
 
 bool SameShape(const CSong& a, const CSong& b) {
@@ -93,9 +71,7 @@ bool SameSong(const CSong& a, const CSong& b) {
 }
 
 CSong WrittenAndRead(const CSong& song, CMemoryFile& copy) {
-    std::vector<CLoop*> loops;
-    for (const auto& pLoop : song.m_apLoops)
-        loops.push_back(pLoop.get());
+    const std::vector<CLoop*> loops = LoopsOf(song);
     {
         CFile file(copy.Path(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
         CSmfFile::Write(file, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, loops);

@@ -5,6 +5,7 @@
 #include "core/Loop.h"
 #include "file/SongFile.h"
 #include "file/fuzz/MemoryFile.h"
+#include "file/fuzz/SongChecks.h"
 #include "platform/system/Exception.h"
 #include "platform/system/File.h"
 
@@ -17,20 +18,8 @@
 
 namespace {
 
-void Require(bool bHolds, const char* pszRule) {
-    if (!bHolds) {
-        std::fprintf(stderr, "broken rule: %s\n", pszRule);
-        std::abort();
-    }
-}
-
 void CheckRules(const CSong& song) {
-    Require(song.m_nTempo >= kMinTempo && song.m_nTempo <= kMaxTempo, "tempo in range");
-    Require(song.m_nOutChannel >= CSongFile::kMinChannel &&
-                song.m_nOutChannel <= CSongFile::kMaxChannel,
-            "channel in range");
-    Require(song.m_nProgram >= 0 && song.m_nProgram <= CSongFile::kMaxProgram, "program in range");
-    Require(!song.m_apLoops.empty() && song.m_apLoops.size() <= kMaxLoops, "loop count");
+    CheckSettings(song);
     for (const auto& pLoop : song.m_apLoops) {
         Require(pLoop->Bars() >= 1, "at least one bar");
         const int nSteps = pLoop->StepCount();
@@ -42,17 +31,6 @@ void CheckRules(const CSong& song) {
                         "every note ends inside its loop");
         }
     }
-}
-
-bool SameCells(const CLoop& x, const CLoop& y) {
-    const auto nSteps = static_cast<std::ptrdiff_t>(x.StepCount());
-    for (int nRow = 0; nRow < kNotes; ++nRow) {
-        const std::span<const CELL> a = x.RowCells(nRow);
-        const std::span<const CELL> b = y.RowCells(nRow);
-        if (!std::equal(a.begin(), a.begin() + nSteps, b.begin()))
-            return false;
-    }
-    return true;
 }
 
 bool SameSong(const CSong& a, const CSong& b) {
@@ -69,9 +47,7 @@ bool SameSong(const CSong& a, const CSong& b) {
 }
 
 void CheckRoundTrip(const CSong& song, CMemoryFile& copy) {
-    std::vector<CLoop*> loops;
-    for (const auto& pLoop : song.m_apLoops)
-        loops.push_back(pLoop.get());
+    const std::vector<CLoop*> loops = LoopsOf(song);
     {
         CFile file(copy.Path(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
         CSongFile::Write(file, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, loops);

@@ -31,20 +31,23 @@ void Fill(CLoop& loop, int nSeed) {
     }
 }
 
-// Format 0, 480 ticks a quarter note, one track: channel 1 and channel 10 notes.
+// Format 0, 480 ticks a quarter note, one track: channel 1 and channel 10 notes. A byte table
+// laid out event by event, as the format reads.
+// clang-format off
 constexpr std::uint8_t kFormatZero[] = {
-    'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,    0,    1,    0x01, 0xE0, 'M',
-    'T',  'r',  'k',  0,    0,    0,    41,   0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, // 120 beats
-                                                                                        // per
-                                                                                        // minute
-    0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7, // a system exclusive message
-    0x00, 0x90, 60,   100,              // channel 1
-    0x00, 0x99, 36,   90,               // channel 10
-    0x83, 0x60, 0x89, 36,   0,          // a quarter note later
-    0x00, 0x90, 60,   0,                // note-on of velocity 0
-    0x00, 64,   80,                     // running status
-    0x81, 0x70, 64,   0,    0x00, 0xFF, 0x2F, 0x00,
+    'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, // format 0, 1 track, 480 a quarter
+    'M', 'T', 'r', 'k', 0, 0, 0, 41,
+    0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,               // 120 beats per minute
+    0x00, 0xF0, 0x03, 0x7E, 0x7F, 0xF7,                     // a system exclusive message
+    0x00, 0x90, 60, 100,                                    // channel 1
+    0x00, 0x99, 36, 90,                                     // channel 10
+    0x83, 0x60, 0x89, 36, 0,                                // a quarter note later
+    0x00, 0x90, 60, 0,                                      // note-on of velocity 0
+    0x00, 64, 80,                                           // running status
+    0x81, 0x70, 64, 0,
+    0x00, 0xFF, 0x2F, 0x00,                                 // the end of the track
 };
+// clang-format on
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "bench/Spread.h"
 #include "core/Loop.h"
 #include "e2e/JackDevices.h"
+#include "e2e/JackMidiClient.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
 #include "e2e/JackTransportClient.h"
@@ -68,41 +69,21 @@ std::int64_t StepAtOrAfter(std::int64_t nTransportFrame) {
 // at the frame where its frame first reaches a step.
 class CReferenceFollower {
 public:
-    explicit CReferenceFollower(const std::string& serverName) {
-        jack_status_t status;
-        m_pClient = jack_client_open(
-            "vxtfollow", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
-            serverName.c_str());
-        if (!m_pClient)
-            return;
-        m_pOut = jack_port_register(m_pClient, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        jack_set_process_callback(m_pClient, Process, this);
-        if (!m_pOut || jack_activate(m_pClient) != 0) {
-            jack_client_close(m_pClient);
-            m_pClient = nullptr;
-        }
-    }
-    ~CReferenceFollower() {
-        if (!m_pClient)
-            return;
-        jack_deactivate(m_pClient);
-        jack_client_close(m_pClient);
-    }
-    CReferenceFollower(const CReferenceFollower&) = delete;
-    CReferenceFollower& operator=(const CReferenceFollower&) = delete;
+    explicit CReferenceFollower(const std::string& serverName)
+        : m_client(serverName, "vxtfollow", "out", JackPortIsOutput, Process, this) {}
 
-    bool IsOpen() const { return m_pClient != nullptr; }
+    bool IsOpen() const { return m_client.IsOpen(); }
     bool Connect(const std::string& target) const {
-        return jack_connect(m_pClient, jack_port_name(m_pOut), target.c_str()) == 0;
+        return jack_connect(m_client.Client(), m_client.PortName().c_str(), target.c_str()) == 0;
     }
 
 private:
     static int Process(jack_nframes_t nFrames, void* pArg) {
         auto* self = static_cast<CReferenceFollower*>(pArg);
-        void* pOut = jack_port_get_buffer(self->m_pOut, nFrames);
+        void* pOut = jack_port_get_buffer(self->m_client.Port(), nFrames);
         jack_midi_clear_buffer(pOut);
         jack_position_t position;
-        if (jack_transport_query(self->m_pClient, &position) != JackTransportRolling) {
+        if (jack_transport_query(self->m_client.Client(), &position) != JackTransportRolling) {
             self->m_bPlayed = false;
             return 0;
         }
@@ -117,8 +98,8 @@ private:
     }
 
     bool m_bPlayed = false; // process thread only: this roll's note
-    jack_client_t* m_pClient = nullptr;
-    jack_port_t* m_pOut = nullptr;
+    // Last: its callback runs from activation and uses the members above.
+    CJackMidiClient m_client;
 };
 
 std::size_t NoteOns(const CJackMidiRecorder& recorder) {

@@ -175,21 +175,6 @@ struct SFirstEvents {
     CFirst program;
 };
 
-// What a loop's length and channel need of its notes, gathered as they are read, so that the
-// loop is made in one more pass over them: the step the last one ends at (its track's end where
-// that is later), how many are kept (not far), and the earliest one's channel.
-struct SNotesSpan {
-    std::int32_t nEnd = 0;
-    std::size_t nKept = 0;
-    CFirst channel;
-
-    void Start(const SNote& note) {
-        ++nKept;
-        channel.Offer(static_cast<std::uint64_t>(note.nStart), note.nChannel);
-    }
-    void End(const SNote& note) { nEnd = std::max(nEnd, note.nStart + LengthOf(note)); }
-};
-
 // The events of one track, read into its notes in the order their note-ons come.
 class CTrackReader {
 public:
@@ -213,17 +198,13 @@ public:
             Event();
         }
         // A note the track leaves sounding ends with the track.
-        for (std::size_t i = 0; i < m_anOpen.size(); ++i) {
-            if (m_anOpen[i] != kNone)
-                Close(m_notes[static_cast<std::size_t>(m_anOpen[i])]);
+        for (const std::int32_t nOpen : m_anOpen) {
+            if (nOpen != kNone)
+                m_notes[static_cast<std::size_t>(nOpen)].nEnd = m_nStep;
         }
-        m_whole.nEnd = std::max(m_whole.nEnd, m_nStep);
-        for (SNotesSpan& channel : m_channels)
-            channel.nEnd = std::max(channel.nEnd, m_nStep);
     }
-    // Once the notes are read: the track's, and each channel's.
-    const SNotesSpan& Whole() const { return m_whole; }
-    const SNotesSpan& OfChannel(int nChannel) const { return m_channels[nChannel]; }
+    // The step the track ends at, once its notes are read.
+    std::int32_t EndStep() const { return m_nStep; }
 
 private:
     static constexpr std::int32_t kNone = -1;
@@ -319,26 +300,14 @@ private:
     void NoteOn(std::uint8_t nChannel, std::uint8_t nKey, std::uint8_t nVelocity) {
         NoteOff(nChannel, nKey);
         Open(nChannel, nKey) = static_cast<std::int32_t>(m_notes.size());
-        const SNote& note =
-            m_notes.emplace_back(SNote{m_nStep, SNote::kSounding, nKey, nVelocity, nChannel});
-        if (!IsFar(note)) {
-            m_whole.Start(note);
-            m_channels[nChannel].Start(note);
-        }
+        m_notes.push_back({m_nStep, SNote::kSounding, nKey, nVelocity, nChannel});
     }
     void NoteOff(std::uint8_t nChannel, std::uint8_t nKey) {
         std::int32_t& nOpen = Open(nChannel, nKey);
         if (nOpen == kNone)
             return;
-        Close(m_notes[static_cast<std::size_t>(nOpen)]);
+        m_notes[static_cast<std::size_t>(nOpen)].nEnd = m_nStep;
         nOpen = kNone;
-    }
-    void Close(SNote& note) {
-        note.nEnd = m_nStep;
-        if (!IsFar(note)) {
-            m_whole.End(note);
-            m_channels[note.nChannel].End(note);
-        }
     }
 
     Bytes m_bytes;
@@ -352,8 +321,6 @@ private:
     // The note sounding on each channel and key, an index in m_notes.
     std::array<std::int32_t, kChannels * kNotes> m_anOpen{};
     std::vector<SNote>& m_notes;
-    SNotesSpan m_whole;
-    std::array<SNotesSpan, kChannels> m_channels{};
 };
 
 // A loop made of a list of notes, with the earliest of its notes' channels.
@@ -362,16 +329,27 @@ struct SReadLoop {
     CFirst channel;
 };
 
-// The loop the notes make (span, gathered as they were read, says how long and what channel),
-// the notes that start past the longest loop left out and counted; none for notes all left out.
-std::optional<SReadLoop> MakeLoop(std::span<const SNote> notes, const SNotesSpan& span,
+// The loop the notes make, the notes that start past the longest loop left out and counted: as
+// long as its last note-off needs, or its track (ending at nTrackEnd) where that ends later, so
+// that a loop keeps the silence at its end. None for notes all left out. Two passes over the
+// notes, the first for the length (and the channel), the second for the cells.
+std::optional<SReadLoop> MakeLoop(std::span<const SNote> notes, std::int32_t nTrackEnd,
                                   int& nLeftOut) {
-    nLeftOut += static_cast<int>(notes.size() - span.nKept);
-    if (span.nKept == 0)
+    CFirst channel;
+    std::int32_t nEnd = nTrackEnd;
+    std::size_t nKept = 0;
+    for (const SNote& note : notes) {
+        if (IsFar(note))
+            continue;
+        ++nKept;
+        nEnd = std::max(nEnd, note.nStart + LengthOf(note));
+        channel.Offer(static_cast<std::uint64_t>(note.nStart), note.nChannel);
+    }
+    nLeftOut += static_cast<int>(notes.size() - nKept);
+    if (nKept == 0)
         return std::nullopt;
-    const int nBars =
-        std::clamp((span.nEnd + kStepsPerBar - 1) / kStepsPerBar, 1, CSmfFile::kMaxBars);
-    SReadLoop read{std::make_unique<CLoop>(nBars), span.channel};
+    const int nBars = std::clamp((nEnd + kStepsPerBar - 1) / kStepsPerBar, 1, CSmfFile::kMaxBars);
+    SReadLoop read{std::make_unique<CLoop>(nBars), channel};
     const int nSteps = read.pLoop->StepCount();
     read.pLoop->FillNewLoop([&](auto put) {
         for (const SNote& note : notes) {
@@ -385,13 +363,13 @@ std::optional<SReadLoop> MakeLoop(std::span<const SNote> notes, const SNotesSpan
 }
 
 // Format 0 holds every loop in its one track, a channel each, in the order of the channels.
-void SplitByChannel(std::span<const SNote> notes, const CTrackReader& reader,
+void SplitByChannel(std::span<const SNote> notes, std::int32_t nTrackEnd,
                     std::vector<SReadLoop>& loops, int& nLeftOut) {
     std::array<std::vector<SNote>, kChannels> channels;
     for (const SNote& note : notes)
         channels[note.nChannel].push_back(note);
     for (int n = 0; n < kChannels; ++n) {
-        if (std::optional<SReadLoop> read = MakeLoop(channels[n], reader.OfChannel(n), nLeftOut))
+        if (std::optional<SReadLoop> read = MakeLoop(channels[n], nTrackEnd, nLeftOut))
             loops.push_back(std::move(*read));
     }
 }
@@ -439,11 +417,11 @@ std::vector<SReadLoop> ReadLoops(CFile& file, const SHeader& header, SFirstEvent
             continue;
         }
         if (header.nFormat == kSingleTrack) {
-            SplitByChannel(notes, reader, loops, song.m_nNotesLeftOut);
+            SplitByChannel(notes, reader.EndStep(), loops, song.m_nNotesLeftOut);
             continue;
         }
         // A track whose every note lies past the longest loop makes no loop.
-        if (std::optional<SReadLoop> read = MakeLoop(notes, reader.Whole(), song.m_nNotesLeftOut))
+        if (std::optional<SReadLoop> read = MakeLoop(notes, reader.EndStep(), song.m_nNotesLeftOut))
             loops.push_back(std::move(*read));
     }
     return loops;

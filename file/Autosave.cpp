@@ -125,10 +125,7 @@ void CAutosave::CopySong(int nTempo, int nOutChannel, int nProgram, std::span<CL
 }
 
 void CAutosave::Write(Revision nRevision) {
-    std::vector<CLoop*> loops;
-    loops.reserve(m_copy.m_apLoops.size());
-    for (const auto& pLoop : m_copy.m_apLoops)
-        loops.push_back(pLoop.get());
+    const std::vector<CLoop*> loops = m_copy.Loops();
     try {
         CSongFile::Save(m_strPath, m_copy.m_nTempo, m_copy.m_nOutChannel, m_copy.m_nProgram, loops);
         m_nWritten.store(nRevision, std::memory_order_release);

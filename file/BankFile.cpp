@@ -25,13 +25,6 @@ bool EndsWithNoCase(const CString& strPath, const char* pszEnd) {
     return strPath.Right(strEnd.GetLength()).CompareNoCase(strEnd) == 0;
 }
 
-std::vector<CLoop*> Pointers(const CSong& song) {
-    std::vector<CLoop*> loops;
-    for (const auto& pLoop : song.m_apLoops)
-        loops.push_back(pLoop.get());
-    return loops;
-}
-
 } // namespace
 
 std::optional<EBankFileType> CBankFile::TypeOfContent(const CString& strPath) {
@@ -68,7 +61,7 @@ CSong CBankFile::Open(const CString& strPath) {
 }
 
 void CBankFile::Save(const CString& strPath, EBankFileType type, const CSong& song) {
-    Save(strPath, type, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, Pointers(song));
+    Save(strPath, type, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, song.Loops());
 }
 
 void CBankFile::Save(const CString& strPath, EBankFileType type, int nTempo, int nOutChannel,

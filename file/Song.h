@@ -17,4 +17,13 @@ public:
     // that start past the longest loop the reader makes. A song file leaves nothing out.
     int m_nLoopsLeftOut = 0;
     int m_nNotesLeftOut = 0;
+
+    // The loops as the writers take them, in bank order.
+    std::vector<CLoop*> Loops() const {
+        std::vector<CLoop*> loops;
+        loops.reserve(m_apLoops.size());
+        for (const auto& pLoop : m_apLoops)
+            loops.push_back(pLoop.get());
+        return loops;
+    }
 };

@@ -71,7 +71,7 @@ bool SameSong(const CSong& a, const CSong& b) {
 }
 
 CSong WrittenAndRead(const CSong& song, CMemoryFile& copy) {
-    const std::vector<CLoop*> loops = LoopsOf(song);
+    const std::vector<CLoop*> loops = song.Loops();
     {
         CFile file(copy.Path(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
         CSmfFile::Write(file, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, loops);

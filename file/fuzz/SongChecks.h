@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
-#include <vector>
 
 inline void Require(bool bHolds, const char* pszRule) {
     if (!bHolds) {
@@ -42,12 +41,4 @@ inline bool SameCells(const CLoop& x, const CLoop& y) {
             return false;
     }
     return true;
-}
-
-// The song's loops, as a writer takes them.
-inline std::vector<CLoop*> LoopsOf(const CSong& song) {
-    std::vector<CLoop*> loops;
-    for (const auto& pLoop : song.m_apLoops)
-        loops.push_back(pLoop.get());
-    return loops;
 }

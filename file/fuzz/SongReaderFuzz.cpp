@@ -47,7 +47,7 @@ bool SameSong(const CSong& a, const CSong& b) {
 }
 
 void CheckRoundTrip(const CSong& song, CMemoryFile& copy) {
-    const std::vector<CLoop*> loops = LoopsOf(song);
+    const std::vector<CLoop*> loops = song.Loops();
     {
         CFile file(copy.Path(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
         CSongFile::Write(file, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, loops);

@@ -25,6 +25,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   # jackd2 asks about real-time priority during install; answer for it.
   echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections || true
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another install under way (a second checkout's set-up, unattended upgrades) is waited for,
+  # not taken for a failure.
+  lock=(-o DPkg::Lock::Timeout=600)
+  $SUDO apt-get "${lock[@]}" update -qq
+  $SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -24,7 +24,7 @@ constexpr std::string_view kDirtyCapability = ":dirty:";
 constexpr std::string_view kOptionalGuiCapability = ":optional-gui:";
 // How long the client's thread waits for a message at a time: how soon it sees that it is to
 // stop, or that the answer limit has passed.
-constexpr int kListenSliceMs = 20;
+constexpr int kListenSliceMs = 50;
 
 // liblo's own reports of a bad message or a failed send would go to the terminal.
 void Quiet(int, const char*, const char*) {}

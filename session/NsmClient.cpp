@@ -25,6 +25,7 @@ constexpr std::string_view kOptionalGuiCapability = ":optional-gui:";
 // How long the client's thread waits for a message at a time: how soon it sees that it is to
 // stop, or that the answer limit has passed.
 constexpr int kListenSliceMs = 50;
+constexpr const char* kAnyPort = "0";
 
 // liblo's own reports of a bad message or a failed send would go to the terminal.
 void Quiet(int, const char*, const char*) {}
@@ -42,7 +43,10 @@ std::unique_ptr<CNsmClient> CNsmClient::Announce(const std::string& url, const S
     if (!address)
         return nullptr;
     lo_address pServer = lo_address_new_from_url(url.c_str());
-    lo_server pSocket = lo_server_new_with_proto(nullptr, LO_UDP, Quiet);
+    // Port 0: the system's choice. liblo's own choice, with no port given, draws from a random
+    // sequence seeded by the second, so programs started together try the same ports and may
+    // all fail.
+    lo_server pSocket = lo_server_new_with_proto(kAnyPort, LO_UDP, Quiet);
     if (!pServer || !pSocket) {
         why = "no socket for the session's messages";
         if (pServer)

@@ -19,7 +19,9 @@ Commands, one a line on standard input, fields separated by tabs:
 The server ends, too, when its standard input closes.
 """
 import os
+import re
 import select
+import socket
 import sys
 
 import liblo
@@ -28,8 +30,10 @@ ANNOUNCE = "/nsm/server/announce"
 NAME = "Stand-in session server"
 CAPABILITIES = ":server-control:broadcast:optional-gui:"
 
-server = liblo.Server()
-stranger = liblo.Server()
+# Port 0, the system's choice: liblo's own draws from a sequence seeded by the second, and tests
+# that start together would try the same ports.
+server = liblo.Server(0)
+stranger = liblo.Server(0)
 client = None
 announce_answer = ("reply",)
 
@@ -90,7 +94,15 @@ def obey(line):
 
 
 server.add_method(None, None, on_message)
-say("url", server.url)
+
+
+def bound_port(osc_server):
+    with socket.fromfd(osc_server.fileno(), socket.AF_INET, socket.SOCK_DGRAM) as bound:
+        return bound.getsockname()[1]
+
+
+# The URL as a session server gives it, with this machine's name, and the port bound.
+say("url", re.sub(r":\d+/$", ":%d/" % bound_port(server), server.url))
 # Commands are read from the descriptor as they come, not through Python's buffer, which select
 # cannot see into.
 commands = sys.stdin.fileno()

@@ -15,6 +15,7 @@ Commands, one a line on standard input, fields separated by tabs:
     stranger COMMAND...   the command, sent from another socket than the server's
     refuse CODE MESSAGE   answer the next announce with /error
     silent                answer no announce
+The last two say "ok" and their name once taken, so that a client announces only after.
     quit                  end (a server that goes away)
 The server ends, too, when its standard input closes.
 """
@@ -85,8 +86,10 @@ def obey(line):
         sys.exit(0)
     if fields[0] == "refuse":
         announce_answer = ("refuse", fields[1], fields[2])
+        say("ok", "refuse")
     elif fields[0] == "silent":
         announce_answer = ("silent",)
+        say("ok", "silent")
     elif fields[0] == "stranger":
         stranger.send(client, message_of(fields[1:]))
     else:

@@ -249,7 +249,7 @@ TEST_F(NsmClient, ShowAndHideAreHandedToTheSessionAndTheWindowsStateIsTold) {
 }
 
 TEST_F(NsmClient, ARefusedAnnounceIsNoSession) {
-    m_server.Command("refuse\t-2\tIncompatible API version");
+    ASSERT_TRUE(m_server.AnswerAnnounceWith("refuse\t-2\tIncompatible API version"));
     Announce();
     EXPECT_TRUE(
         m_jobs.RunUntil([this] { return !m_session.noSession.empty(); }, CNsmStandIn::kPatience));
@@ -263,7 +263,7 @@ TEST_F(NsmClient, ARefusedAnnounceIsNoSession) {
 // Silent from the start, or gone before it answered: the program is not held, and an open that
 // comes after all is too late.
 TEST_F(NsmClient, AServerThatNeverAnswersIsNoSessionOnceTheLimitHasPassed) {
-    m_server.Command("silent");
+    ASSERT_TRUE(m_server.AnswerAnnounceWith("silent"));
     Announce(kShortAnswerLimit);
     EXPECT_TRUE(
         m_jobs.RunUntil([this] { return !m_session.noSession.empty(); }, CNsmStandIn::kPatience));

@@ -66,6 +66,13 @@ public:
         const std::string text = line + "\n";
         [[maybe_unused]] const ssize_t n = write(m_fdCommands, text.data(), text.size());
     }
+    // How it is to answer the next announce ("refuse\tCODE\tMESSAGE", "silent"), taken before
+    // this returns.
+    bool AnswerAnnounceWith(const std::string& command) {
+        Command(command);
+        const std::optional<std::string> line = NextLine(kPatience);
+        return line && *line == "ok\t" + command.substr(0, command.find('\t'));
+    }
     // The next message that reached it; nothing when none comes in time.
     std::optional<std::string> NextLine(std::chrono::milliseconds timeout) {
         const auto giveUp = std::chrono::steady_clock::now() + timeout;

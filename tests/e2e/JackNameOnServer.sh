@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The JACK client's name as the user gives it: two copies of the real program started together
 # with --jack-name are found on a private JACK server under the names given, whatever order they
-# start in, and a third without it under the default, "Vortiplex". Each ends on SIGTERM with
-# status 0. Offscreen: the names are what is looked at, not the window. Skips (exit 77) where
-# jackd or the JACK tools are missing, and fails on CI (lib/machine.sh).
+# start in, and a third without it under the default, "Vortiplex". Offscreen: the names are what
+# is looked at, not the window. Skips (exit 77) where jackd or the JACK tools are missing, and
+# fails on CI (lib/machine.sh).
 #
 #     JackNameOnServer.sh PROGRAM
 set -u
@@ -49,11 +49,11 @@ for client in "Loops A" "Loops B" Vortiplex; do
 done
 grep -q -- "-01:" "$work/ports" && fail "a client was renamed: $(cat "$work/ports")"
 
+# Ended as a session manager ends its clients; how a signal ends the program is the end-on-signal
+# test's matter (one that comes while a copy still starts ends it at once).
 for pid in "${pids[@]}"; do
     kill -TERM "$pid"
     wait "$pid"
-    status=$?
-    [ "$status" -eq 0 ] || fail "a copy ended with status $status on SIGTERM"
 done
 pids=()
 echo "PASS: two copies under the JACK names given, a third under the default"

@@ -34,6 +34,12 @@ bool HasArgs(const std::string& types, std::string_view expected) {
     return types == expected;
 }
 
+// A string argument's characters. Read through the pointer itself: liblo aligns its arguments to
+// four bytes, less than the union of every type asks, so its members are not to be touched.
+const char* String(lo_arg* pArg) {
+    return reinterpret_cast<const char*>(pArg);
+}
+
 } // namespace
 
 std::unique_ptr<CNsmClient> CNsmClient::Announce(const std::string& url, const SProgram& program,
@@ -121,16 +127,17 @@ void CNsmClient::Receive(const std::string& path, const std::string& types, lo_a
     // The announce's answer: /reply with the path, a welcome, the server's name and its
     // capabilities; /error with the path, a code and the reason.
     const bool bAboutAnnounce =
-        !types.empty() && types[0] == 's' && std::string_view(&apArgs[0]->s) == kAnnounce;
+        !types.empty() && types[0] == 's' && std::string_view(String(apArgs[0])) == kAnnounce;
     if (path == kReply && bAboutAnnounce && HasArgs(types, "ssss")) {
-        HandOver(&CNsmClient::OnAnnounced, std::string(&apArgs[2]->s));
+        HandOver(&CNsmClient::OnAnnounced, std::string(String(apArgs[2])));
     } else if (path == kError && bAboutAnnounce && HasArgs(types, "sis")) {
         m_bHeardRefusal = true;
         HandOver(&CNsmClient::OnNoSession,
-                 "the session server refused the program: " + std::string(&apArgs[2]->s));
+                 "the session server refused the program: " + std::string(String(apArgs[2])));
     } else if (path == kOpen && HasArgs(types, "sss")) {
         m_bHeardOpen = true;
-        HandOver(&CNsmClient::OnOpen, SNsmOpen{&apArgs[0]->s, &apArgs[1]->s, &apArgs[2]->s});
+        HandOver(&CNsmClient::OnOpen,
+                 SNsmOpen{String(apArgs[0]), String(apArgs[1]), String(apArgs[2])});
     } else if (path == kSave && types.empty()) {
         HandOver(&CNsmClient::OnSave);
     } else if (path == kShowGui && types.empty()) {

@@ -427,7 +427,9 @@ void CLoopPlayer::StopNow(TransportRequest request) {
         m_nFollowPos = m_nPos;
         m_follow = Follow::Idle;
     }
+    // Switched off once: a later change of port, or a close, finds nothing left sounding.
     SwitchOffSoundingNotes();
+    m_anCountdown.fill(0);
     m_pLoop = nullptr;
     m_pNext = nullptr;
     // After the note-offs, so that a device that stops with the clock hears them first.

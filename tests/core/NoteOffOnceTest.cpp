@@ -4,14 +4,13 @@
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
-#include "platform/system/MidiStatus.h"
+#include "support/NoteBalance.h"
 #include "support/VirtualMidi.h"
 #include "support/system/ManualClock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -34,28 +33,6 @@ const char* Name(Op op) {
     }
     return "";
 }
-
-// What a receiver makes of one port's messages: the notes sounding, and every note-off that
-// found its note silent.
-struct PortBalance {
-    std::array<bool, kNotes> sounding{};
-    std::vector<std::string> faults;
-
-    void Hear(DWORD dwMsg) {
-        constexpr DWORD kKindMask = 0xF0;
-        const int nNote = static_cast<int>((dwMsg >> 8) & 0x7F);
-        if ((dwMsg & kKindMask) == MidiStatus::kNoteOn) {
-            sounding[nNote] = true;
-        } else if ((dwMsg & kKindMask) == MidiStatus::kNoteOff) {
-            if (!sounding[nNote])
-                faults.push_back("note-off for silent note " + std::to_string(nNote));
-            sounding[nNote] = false;
-        }
-    }
-    bool AllReleased() const {
-        return std::none_of(sounding.begin(), sounding.end(), [](bool b) { return b; });
-    }
-};
 
 // Two one-bar loops of long notes that overlap every step, so something always sounds.
 void FillLongNotes(CLoop& loop, int nFirstNote) {
@@ -115,10 +92,9 @@ TEST_P(NoteOffOnce, EachNoteOffOnceAndOnlyForASoundingNote) {
     for (Op op : GetParam())
         Apply(op);
     for (int nPort = 0; nPort < 2; ++nPort) {
-        PortBalance balance;
-        for (DWORD dwMsg : m_midi.Messages(nPort))
-            balance.Hear(dwMsg);
-        EXPECT_TRUE(balance.faults.empty()) << "port " << nPort << ": " << balance.faults.front();
+        CNoteBalance balance;
+        balance.Hear(m_midi.Messages(nPort));
+        EXPECT_TRUE(balance.Faults().empty()) << "port " << nPort << ": " << balance.Faults()[0];
         EXPECT_TRUE(balance.AllReleased()) << "port " << nPort << " left a note sounding";
     }
 }

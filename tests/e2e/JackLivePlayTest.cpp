@@ -12,7 +12,6 @@
 #include "e2e/StepGrid.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/WindowRegistry.h"
 #include "platform/windowing/UiThread.h"
@@ -143,13 +142,11 @@ protected:
         DispatchPostedMessages(); // nothing an earlier test posted reaches this one
         m_nSampleRate = jack_get_sample_rate(m_pRecorder->Client());
 
-        // The real window, whose sequencer has an inbox of its own that the input port delivers
-        // to.
+        // The real window, whose sequencer owns the input port.
         m_pWnd = std::make_unique<CMainWnd>();
         ASSERT_TRUE(m_pWnd->Create(nullptr, kMainTitle, WS_SYSMENU,
                                    RECT{0, 0, kScreenWidth, kScreenHeight}));
         CSequencer& sequencer = m_pWnd->Sequencer();
-        ASSERT_NE(CWindowRegistry::Instance().Find(sequencer.Inbox()), nullptr);
         sequencer.SetInChannel(kInChannel);
         sequencer.SetOutChannel(kOutChannel);
         sequencer.SetStartNote(kStartNote);

@@ -14,7 +14,7 @@
 
 struct RecordedMessage {
     std::chrono::steady_clock::time_point time;
-    DWORD dwMsg;
+    MidiMessage message;
     // Sent by an engine inside a slice of its clock: the slice's time it belongs at (the frame on
     // an audio clock); kNever for a message sent outside one.
     ClockTime nClockTime = kNever;
@@ -41,12 +41,12 @@ public:
     // Sends a message from input device nInIndex, on the calling thread, if it is open and
     // started; the sink gets it unless the backends' input filter drops it. False when the
     // device is not open and started.
-    bool Inject(int nInIndex, DWORD dwMsg);
+    bool Inject(int nInIndex, const MidiMessage& message);
 
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
     int OpenOutput(int nIndex) override;
-    void Send(int nHandle, DWORD dwMsg) override;
+    void Send(int nHandle, const MidiMessage& message) override;
     void CloseOutput(int nHandle) override;
 
     int InputCount() override;
@@ -89,6 +89,8 @@ private:
     int ListedOutput(int nIndex) const;
 
     CSpinLock m_mutex;
+    // Held while a sink is given input and while an input closes, never with m_mutex held.
+    std::mutex m_deliveryMutex;
     std::vector<Device> m_outputs;
     std::vector<Device> m_inputs;
 };

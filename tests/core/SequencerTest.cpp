@@ -7,6 +7,7 @@
 #include "midi/MidiOut.h"
 #include "platform/system/MidiBackend.h"
 #include "support/ManualTimers.h"
+#include "support/NoteBalance.h"
 #include "support/VirtualMidi.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +265,32 @@ TEST_F(Sequencer, TempoAndProgramStepsWrapAndTakeEffectOnlyWhenApplied) {
     EXPECT_EQ(m_seq.Player().Tempo(), 120) << "the playing loop keeps its tempo until applied";
     m_seq.ApplyTempo();
     EXPECT_EQ(m_seq.Player().Tempo(), 300);
+}
+
+} // namespace
+
+namespace {
+
+// A new output device while notes sound: the old device hears each of their note-offs once, and
+// before it closes; the new one hears none of them.
+TEST(SequencerOutputChange, TheOldDeviceHearsEachNoteOffOnceAndTheNewOneNone) {
+    CVirtualMidi midi(2);
+    CManualTimers timers;
+    CSequencer seq;
+    ASSERT_TRUE(seq.SelectMidiOut(0));
+    seq.CurrentLoop().PutCell(0, 60, MakeCell(16, 90));
+    seq.CurrentLoop().PutCell(1, 64, MakeCell(16, 90));
+    seq.PlayCurrentLoop();
+    timers.Clock().Ticks(4);
+    ASSERT_TRUE(seq.SelectMidiOut(1));
+    EXPECT_FALSE(midi->IsOpen(0, true));
+    EXPECT_EQ(seq.PlayingLoop(), nullptr);
+    CNoteBalance old;
+    old.Hear(midi.Messages(0));
+    EXPECT_TRUE(old.Faults().empty()) << old.Faults()[0];
+    EXPECT_TRUE(old.AllReleased());
+    EXPECT_EQ(midi.Messages(0).size(), 4u) << "two notes on, each switched off once";
+    EXPECT_TRUE(midi.Messages(1).empty());
 }
 
 } // namespace

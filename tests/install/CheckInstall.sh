@@ -7,9 +7,8 @@
 set -u
 build=$1
 probe=$2
-for tool in desktop-file-validate xmllint update-mime-database; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source "$(dirname "$0")/../e2e/lib/machine.sh"
+machine_require desktop-file-validate xmllint update-mime-database
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }

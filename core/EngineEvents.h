@@ -14,6 +14,10 @@
 // followed) instead of waiting for events that will not come. The loss of the MIDI system is never
 // dropped: it is kept apart from the ring and given before what is in it.
 //
+// An event is a kind and what that kind needs of the few fields below; what the engine comes to
+// tell later (an output device opened or refused once opening finishes elsewhere, the positions
+// of several loops) is a kind more.
+//
 // Threads: Post and PostSystemLost from any thread (never waiting, never allocating); Take,
 // SetWake and the counters on the reader's thread, the user-interface thread.
 #pragma once

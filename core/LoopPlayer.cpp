@@ -226,10 +226,7 @@ bool CLoopPlayer::IsCaughtUp() const {
 void CLoopPlayer::Close() {
     if (m_bClosed)
         return;
-    if (m_pClock)
-        m_pClock->Detach(this);
-    m_pClock = nullptr;
-    CatchUpHere();
+    LetGoOfClock();
     StopNow();
     Publish();
     m_bClosed = true;

@@ -62,11 +62,13 @@ public:
     CLoopBank& Bank() { return m_bank; }
     const CLoopBank& Bank() const { return m_bank; }
     CLoop& CurrentLoop() const { return m_bank.CurrentLoop(); }
-    // The loop that plays, null when none.
+    // The loop that plays, null when none, as the engine last published it: what a command did
+    // shows here once the engine has taken it, at its next slice.
     const CLoop* PlayingLoop() const { return m_player.PlayingLoop(); }
     const CLoopPlayer& Player() const { return m_player; }
 
-    // Playback. The current loop from its first step, stopping whatever plays.
+    // Playback: each command goes into the engine's queue and returns at once. The current loop
+    // from its first step, stopping whatever plays.
     void PlayCurrentLoop();
     void StopPlaying();
     // Stops the current loop if it plays; another loop goes on.

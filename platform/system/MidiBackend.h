@@ -1,4 +1,4 @@
-// What the multimedia functions need from a MIDI system: numbered output and input devices.
+// What the MIDI ports need from a MIDI system: numbered output and input devices.
 // The running program has the native JACK backend when a JACK server runs, else RtMidi's for the
 // ALSA sequencer, with the built-in synthesizer put in front of either as output 0; the virtual
 // backend serves tests.

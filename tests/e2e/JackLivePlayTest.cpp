@@ -195,7 +195,7 @@ protected:
         return nFirst;
     }
 
-    // Plays the user-interface thread's part, dispatching what input posts to the sequencer,
+    // Plays the user-interface thread's part, dispatching the engine's wake-ups to the window,
     // until the condition holds; false when it did not within kEventTimeout.
     template <class Condition> bool PumpUntil(Condition bDone) {
         return PumpPostedUntil(bDone, kEventTimeout);

@@ -25,7 +25,7 @@ public:
     static constexpr std::size_t kRecordCapacity = 1 << 16; // messages kept per output device
 
     // Devices are named by the number Add gave them, here and in the test functions below. The
-    // index the multimedia functions see is the same until a device is removed.
+    // index the device lists show is the same until a device is removed.
     int AddOutput(std::string name, bool bRefuseOpen = false);
     // The device goes away as the port of a client that quits does: the devices after it move
     // down one index, and it can no longer be opened. A handle still open on it stays valid.

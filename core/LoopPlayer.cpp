@@ -72,12 +72,14 @@ void CLoopPlayer::LetGoOfClock() {
 void CLoopPlayer::CatchUpHere() {
     CClockSlice none(nullptr, CClockSlice::Kind::Moment, 0, 0, 0, {});
     m_pTable = m_table.Get();
+    m_pSlice = &none;
     do {
         FlushPending();
         TakeCommands(none);
     } while (!m_pending.empty());
     Publish();
     m_pTable = nullptr;
+    m_pSlice = nullptr;
 }
 
 void CLoopPlayer::SetOutput(CMidiOut* pOut) {
@@ -156,6 +158,26 @@ void CLoopPlayer::SetTransportMode(TransportMode mode) {
     Command command;
     command.op = Op::SetTransport;
     command.transport = mode;
+    Send(command);
+}
+
+void CLoopPlayer::SetRecordArmed(bool bArmed) {
+    Command command;
+    command.op = Op::SetRecordArmed;
+    command.bOn = bArmed;
+    Send(command);
+}
+
+void CLoopPlayer::ToggleRecordArmed() {
+    Command command;
+    command.op = Op::ToggleRecordArmed;
+    Send(command);
+}
+
+void CLoopPlayer::SetRecordSettings(const RecordSettings& settings) {
+    Command command;
+    command.op = Op::SetRecordSettings;
+    command.record = settings;
     Send(command);
 }
 
@@ -252,12 +274,23 @@ ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
 void CLoopPlayer::RunSlice(CClockSlice& slice) {
     const CRcuCell<LoopTable>::CRead table(m_table);
     m_pTable = table.Get();
+    m_pSlice = &slice;
     m_pTransport = slice.Transport();
+    BeginRecordingSlice(slice);
     TakeCommands(slice);
     FollowTransport(slice);
     PlayDue(slice);
     Publish();
     m_pTable = nullptr;
+    m_pSlice = nullptr;
+}
+
+void CLoopPlayer::BeginRecordingSlice(const CClockSlice& slice) {
+    // An audio clock knows its ports' latencies; on a deadline clock the output is heard when
+    // its device plays what it is sent.
+    const ClockTime nHeard =
+        slice.IsCycle() ? slice.PlaybackLatency() : (m_pOut ? m_pOut->LatencyNs() : 0);
+    m_recorder.BeginSlice(slice.Start(), nHeard, slice.CaptureLatency());
 }
 
 void CLoopPlayer::PostEvent(const EngineEvent& event) {
@@ -317,6 +350,7 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
     case Op::SetOutput:
         // A port that changes under a playing loop takes its sounding notes with it.
         SwitchOffSoundingNotes();
+        m_metronome.SwitchOff(m_pOut);
         m_anCountdown.fill(0);
         m_pOut = command.pOut;
         break;
@@ -337,6 +371,16 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         m_transportMode = command.transport;
         m_pTransportLoop = nullptr;
         m_bTransportRolled = false;
+        break;
+    case Op::SetRecordArmed:
+        m_recorder.SetArmed(command.bOn, slice.Time(), false);
+        break;
+    case Op::ToggleRecordArmed:
+        m_recorder.SetArmed(!m_recorder.IsArmed(), slice.Time(), false);
+        break;
+    case Op::SetRecordSettings:
+        m_recorder.SetSettings(command.record);
+        m_metronome.SetSettings(command.record);
         break;
     }
 }
@@ -365,13 +409,19 @@ void CLoopPlayer::OnMidiInData(const MidiMessage& message, const CClockSlice& sl
             m_pOut->Send(verdict.out);
         break;
     case InputVerdict::Kind::Learn:
-        PostEvent({.kind = EngineEvent::Kind::StartNoteLearned,
+        PostEvent({.kind = verdict.bController ? EngineEvent::Kind::ControllerLearned
+                                               : EngineEvent::Kind::StartNoteLearned,
                    .nValue = verdict.nNote,
                    .nChannel = verdict.nChannel});
+        break;
+    case InputVerdict::Kind::ToggleRecord:
+        m_recorder.SetArmed(!m_recorder.IsArmed(), slice.Time(), true);
         break;
     case InputVerdict::Kind::Nothing:
         break;
     }
+    if (verdict.bRecordable)
+        m_recorder.OnNote(message, slice.Time());
 }
 
 void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slice) {
@@ -400,7 +450,13 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
     LayGrid(slice, slice.Time(), 0, kTicksPerStep);
     SetGridTempo(slice, m_nTempo);
     m_dBeatsTold = 0;
-    if (m_bClockOut && m_pOut) {
+    // Armed, a start counts in first, on the engine's own time (a clock or a transport that leads
+    // says when the music starts).
+    if (m_recorder.IsArmed() && !LeadsTransport())
+        m_metronome.StartCountIn(m_recorder.Settings().nCountInBars);
+    m_recorder.OnStart(slice.Time(), m_grid.At(kTicksPerStep), m_metronome.IsCountingIn());
+    m_bClockStartHeld = m_metronome.IsCountingIn();
+    if (m_bClockOut && m_pOut && !m_bClockStartHeld) {
         m_pOut->Send(kSongPositionZero);
         m_pOut->Send(MidiMessage::Status(MidiStatus::kStart));
     }
@@ -445,6 +501,9 @@ void CLoopPlayer::StopNow(TransportRequest request) {
     // Switched off once: a later change of port, or a close, finds nothing left sounding.
     SwitchOffSoundingNotes();
     m_anCountdown.fill(0);
+    m_metronome.Stop(m_pOut);
+    m_recorder.OnStop();
+    m_bClockStartHeld = false;
     m_pLoop = nullptr;
     m_pNext = nullptr;
     // After the note-offs, so that a device that stops with the clock hears them first.
@@ -510,10 +569,20 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
 }
 
 void CLoopPlayer::PlayTick(std::int64_t nTick) {
+    const bool bStep = nTick % kTicksPerStep == 0;
+    // After a count-in the clock starts with step 0: where the song starts, that it starts, then
+    // its first clock.
+    if (m_bClockStartHeld && bStep && !m_metronome.IsCountingIn()) {
+        m_bClockStartHeld = false;
+        if (m_bClockOut && m_pOut) {
+            m_pOut->Send(kSongPositionZero);
+            m_pOut->Send(MidiMessage::Status(MidiStatus::kStart));
+        }
+    }
     // Three clocks a step, each at its time, the first of them with the step.
-    if (m_bClockOut && m_pOut)
+    if (m_bClockOut && m_pOut && !m_bClockStartHeld)
         m_pOut->Send(MidiMessage::Status(MidiStatus::kClock));
-    if (nTick % kTicksPerStep == 0)
+    if (bStep)
         Step();
 }
 
@@ -523,11 +592,17 @@ void CLoopPlayer::Step() {
             m_pOut->NoteOff(m_anChannel[n], n);
     }
 
-    const int nChannel = OutChannel();
     const CLoop* pLoop = m_pLoop;
+    if (m_metronome.IsCountingIn()) {
+        CountInStep(pLoop);
+        return;
+    }
+    const int nChannel = OutChannel();
     const CLoop::CEngineRead loop(*pLoop);
+    const bool bSilent = m_recorder.OnStep(m_pSlice->Time(), pLoop, m_nPos, loop.StepCount());
+    m_metronome.LoopStep(m_pOut, m_nPos, m_recorder.IsArmed());
 
-    if (m_nPos < loop.StepCount() && m_pOut) {
+    if (m_nPos < loop.StepCount() && m_pOut && !bSilent) {
         for (int n = 0; n < kNotes; ++n) {
             const CELL cell = loop.Cell(m_nPos, n);
             const int nLength = CellLength(cell);
@@ -571,7 +646,14 @@ void CLoopPlayer::Step() {
     m_nPosSeen.store(m_nPos, std::memory_order_release);
 }
 
+void CLoopPlayer::CountInStep(const CLoop* pLoop) {
+    m_metronome.CountInStep(m_pOut);
+    m_recorder.OnStep(m_pSlice->Time(), nullptr, 0, 0);
+    PostEvent({.kind = EngineEvent::Kind::Position, .nValue = m_nPos, .pLoop = pLoop});
+}
+
 void CLoopPlayer::Publish() {
+    m_recorder.Publish();
     m_pPlayingSeen.store(m_pLoop, std::memory_order_release);
     m_pCuedSeen.store(m_pNext, std::memory_order_release);
     m_nTempoSeen.store(m_nTempo, std::memory_order_release);

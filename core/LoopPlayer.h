@@ -3,7 +3,9 @@
 // as an event (core/EngineEvents.h). A loop cued while another plays takes over when the playing
 // one ends its pass, on the same grid and at the same tempo. It also judges the MIDI input its
 // clock brings it (OnMidiInData): a control note cues a loop or stops playback, any other message
-// on the input channel is echoed, and the one who shows it hears of each message.
+// on the input channel is echoed, and the one who shows it hears of each message. While recording
+// is armed it feeds the take recorder (core/TakeRecorder.h) from the cycle, each input message at
+// its frame and each step at its own, and plays a count-in and a metronome (core/Metronome.h).
 //
 // The engine runs on a clock (platform/system/EngineClock.h): on a JACK output, in JACK's process
 // cycle, each step at its exact frame and the input judged in the cycle it arrives; on any other
@@ -24,6 +26,8 @@
 #include "core/EngineEvents.h"
 #include "core/InputRules.h"
 #include "core/Loop.h"
+#include "core/Metronome.h"
+#include "core/TakeRecorder.h"
 #include "platform/system/BoundedRing.h"
 #include "platform/system/EngineClock.h"
 #include "platform/system/RcuCell.h"
@@ -109,6 +113,16 @@ public:
     void SetTransportMode(TransportMode mode);
     // While following: the incoming tempo, smoothed over a beat and rounded; 0 when none is heard.
     int FollowedTempo() const { return m_nFollowedTempoSeen.load(std::memory_order_acquire); }
+    // Recording from the input (core/TakeRecorder.h): armed or not from the moment the engine takes
+    // the command, less the latency the user heard the loop with; the toggle is judged by the
+    // engine's own state, which the record control of the input toggles too.
+    void SetRecordArmed(bool bArmed);
+    void ToggleRecordArmed();
+    void SetRecordSettings(const RecordSettings& settings);
+    // What recording does, as the engine last published it.
+    RecordState RecordingState() const { return m_recorder.State(); }
+    // What the engine recorded, for the user-interface thread to write into the loops.
+    CTakeEvents& RecordedTakes() { return m_recorder.Events(); }
     // The rules input is judged by; and the loops a control note cues by index, which the engine
     // reads from its next slice on (the table before is retired).
     void SetInputRules(const InputRules& rules);
@@ -169,6 +183,9 @@ private:
         SetClockOut,
         SetFollowClock,
         SetTransport,
+        SetRecordArmed,
+        ToggleRecordArmed,
+        SetRecordSettings,
     };
     // Following the clock of the input: nothing (off, or stopped), a Start or Continue waiting for
     // its clock, steps on the incoming clocks, or on the engine's own clock since they stopped.
@@ -186,6 +203,7 @@ private:
         MidiMessage message{};
         TransportMode transport = TransportMode::Off;
         InputRules rules;
+        RecordSettings record;
         std::uint64_t nSeq = 0;
     };
     // The ticks of a run, three a step (24 a beat, the MIDI clock's): tick k at origin + k x units
@@ -242,6 +260,10 @@ private:
     void SkipMissedSteps(ClockTime nNow);
     void PlayTick(std::int64_t nTick);
     void Step();
+    // A step of a count-in: its click, and the loop stays at its first step.
+    void CountInStep(const CLoop* pLoop);
+    // What the take recorder is told of a slice: when its output is heard, its input played.
+    void BeginRecordingSlice(const CClockSlice& slice);
     // Following the input's clock: true when the message was one of the clock's.
     bool FollowClockMessage(const MidiMessage& message, const CClockSlice& slice);
     void OnIncomingClock(const CClockSlice& slice);
@@ -301,7 +323,8 @@ private:
     const CLoop* m_pLoop = nullptr;
     const CLoop* m_pNext = nullptr;
     CMidiOut* m_pOut = nullptr;
-    const LoopTable* m_pTable = nullptr; // the slice's, read from m_table
+    const LoopTable* m_pTable = nullptr;   // the slice's, read from m_table
+    const CClockSlice* m_pSlice = nullptr; // the slice under way
     int m_nFollowedTempoTold = 0;
     InputRules m_rules;
     bool m_bClockOut = false;
@@ -332,4 +355,8 @@ private:
     // The channel each counting note went out on, so that its note-off reaches the same channel
     // when the output channel changes while it sounds.
     std::array<int, kNotes> m_anChannel{};
+    CTakeRecorder m_recorder{m_pEvents};
+    CMetronome m_metronome;
+    // A start sent as MIDI clock waits for the end of a count-in: the clocks start with step 0.
+    bool m_bClockStartHeld = false;
 };

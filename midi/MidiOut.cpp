@@ -32,6 +32,8 @@ CMidiOut::CMidiOut(int nDevice) : m_pBackend(MidiBackend()) {
         m_openResult = WhyRefused(nHandle);
     else
         m_nHandle = nHandle;
+    if (m_nHandle >= 0)
+        m_nLatencyNs = m_pBackend->OutputLatencyNs(m_nHandle);
 }
 
 CMidiOut::~CMidiOut() {

@@ -48,9 +48,14 @@ public:
     OutputOpen OpenResult() const { return m_openResult; }
     // The audio clock the device plays to, null when it has none (None included).
     IEngineClock* Clock() const;
+    // Nanoseconds from a message sent to its being heard, as the device knows it (its audio
+    // buffer); 0 where it knows nothing of it, and for a device on an audio clock, whose clock
+    // knows the latency of what it plays to. Any thread.
+    std::int64_t LatencyNs() const { return m_nLatencyNs; }
 
 private:
     std::shared_ptr<IMidiBackend> m_pBackend;
     int m_nHandle = -1; // the backend's, -1 without a device
     OutputOpen m_openResult = OutputOpen::Opened;
+    std::int64_t m_nLatencyNs = 0;
 };

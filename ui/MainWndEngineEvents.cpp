@@ -23,6 +23,11 @@ void CMainWnd::ShowEngineEvent(const EngineEvent& event) {
     case EngineEvent::Kind::MidiSystemLost:
         OnMidiSystemLost(event.bHadOutput, event.bHadInput);
         break;
+    case EngineEvent::Kind::TakeWritten:
+        // A take was written into a loop's cells: the one shown may be among them.
+        if (m_wndNotes.GetSafeHwnd())
+            m_wndNotes.Invalidate(FALSE);
+        break;
     case EngineEvent::Kind::TempoFollowed:
     case EngineEvent::Kind::EventsDropped:
         // A position lost comes again with the next step; the tempo is shown as it is now.

@@ -104,6 +104,9 @@ void CMainWnd::ReadSettings() {
     seq.SetSendClock(ReadSetting(kSendClock) == 1);
     seq.SetFollowClock(ReadSetting(kFollowClock) == 1);
     seq.SetJackTransport(TransportModeOf(ReadSetting(kJackTransport)));
+    seq.SetRecording(ReadRecordSettings([](const char* pszEntry, int nDefault) {
+        return ReadSetting({kRecordSettingsSection, pszEntry, nDefault});
+    }));
     SelectMidiOut(nOutDevice);
     SelectMidiIn(nInDevice);
     ShowTempoSource();
@@ -122,6 +125,9 @@ void CMainWnd::WriteSettings() {
     WriteSetting(kSendClock, seq.SendClock() ? 1 : 0);
     WriteSetting(kFollowClock, seq.FollowClock() ? 1 : 0);
     WriteSetting(kJackTransport, static_cast<int>(seq.JackTransport()));
+    WriteRecordSettings(seq.Recording(), [](const char* pszEntry, int nValue) {
+        WriteSetting({kRecordSettingsSection, pszEntry, 0}, nValue);
+    });
     WriteText(kOutputDeviceName, seq.OutDeviceName());
     WriteText(kInputDeviceName, seq.InDeviceName());
 }

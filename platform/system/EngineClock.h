@@ -48,6 +48,16 @@ public:
     // null for a clock without one.
     ITransport* Transport() const { return m_pTransport; }
     void SetTransport(ITransport* pTransport) { m_pTransport = pTransport; }
+    // Units of the clock from output sent in the slice to its being heard (the playback latency
+    // of what it reaches), and from input being played to its reaching the slice (the capture
+    // latency of what it comes from), the largest where several ports are connected; 0 where the
+    // clock knows none.
+    void SetLatencies(ClockTime nPlayback, ClockTime nCapture) {
+        m_nPlaybackLatency = nPlayback;
+        m_nCaptureLatency = nCapture;
+    }
+    ClockTime PlaybackLatency() const { return m_nPlaybackLatency; }
+    ClockTime CaptureLatency() const { return m_nCaptureLatency; }
 
     // The slice being run on the calling thread, null outside one. Set by the clock around the
     // client's run.
@@ -72,6 +82,8 @@ private:
     std::span<const TimedMidiMessage> m_input;
     ClockTime m_nTime;
     ITransport* m_pTransport = nullptr;
+    ClockTime m_nPlaybackLatency = 0;
+    ClockTime m_nCaptureLatency = 0;
 };
 
 class IClockClient {

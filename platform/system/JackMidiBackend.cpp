@@ -132,6 +132,7 @@ bool CJackMidiBackend::OpenClient() {
     m_pInPort =
         jack_port_register(m_pClient, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(m_pClient, OnProcess, this);
+    jack_set_latency_callback(m_pClient, OnLatency, this);
     jack_on_info_shutdown(m_pClient, OnShutdown, this);
     // Nothing consumes the ring until activation; what waited there was for the old client.
     m_nSampleRate = jack_get_sample_rate(m_pClient);
@@ -503,6 +504,21 @@ void CJackMidiBackend::ConnectAudioToPlayback() {
         jack_connect(m_pClient, jack_port_name(m_apAudioPorts[i]), pszTarget);
     }
     jack_free(ppPlayback);
+    ReadAudioLatency();
+}
+
+void CJackMidiBackend::ReadAudioLatency() {
+    jack_nframes_t nLatency = 0;
+    if (IsClientLive()) {
+        for (jack_port_t* pPort : m_apAudioPorts) {
+            jack_latency_range_t range{};
+            if (pPort) {
+                jack_port_get_latency_range(pPort, JackPlaybackLatency, &range);
+                nLatency = std::max(nLatency, range.max);
+            }
+        }
+    }
+    m_nAudioLatency.store(nLatency, std::memory_order_relaxed);
 }
 
 void CJackMidiBackend::DetachAudioSource(IAudioSource* pSource) {
@@ -533,6 +549,7 @@ void CJackMidiBackend::UnregisterAudioPorts() {
             jack_port_unregister(m_pClient, pPort);
         pPort = nullptr;
     }
+    m_nAudioLatency.store(0, std::memory_order_relaxed);
 }
 
 void CJackMidiBackend::RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart) {
@@ -655,6 +672,9 @@ void CJackMidiBackend::RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart) 
     CClockSlice slice(this, CClockSlice::Kind::Cycle, nCycleStart, nCycleStart + nFrames,
                       m_nSampleRate, {m_cycleInput.data(), m_nCycleInput});
     slice.SetTransport(this);
+    slice.SetLatencies(std::max(m_nOutputLatency.load(std::memory_order_relaxed),
+                                m_nAudioLatency.load(std::memory_order_relaxed)),
+                       m_nInputLatency.load(std::memory_order_relaxed));
     const CClockSlice::CRunning running(slice);
     engine->OnSlice(slice);
 }
@@ -784,6 +804,26 @@ void CJackMidiBackend::OnTimebase(jack_transport_state_t, jack_nframes_t,
                   std::min((dBeats - dWholeBeats) * ITransport::kTicksPerBeat, dLastTick));
     pPosition->bar_start_tick = static_cast<double>(pPosition->bar - 1) * ITransport::kBeatsPerBar *
                                 ITransport::kTicksPerBeat;
+}
+
+// The MIDI ports are the client's from before its activation until after it is deactivated, so
+// this thread, which hears only an active client's notifications, reads them safely; the audio
+// ports are the worker's, which reads theirs.
+void CJackMidiBackend::OnLatency(jack_latency_callback_mode_t mode, void* pArg) {
+    auto* self = static_cast<CJackMidiBackend*>(pArg);
+    if (!self->m_pOutPort || !self->m_pInPort)
+        return;
+    jack_latency_range_t range{};
+    if (mode == JackCaptureLatency) {
+        jack_port_get_latency_range(self->m_pInPort, JackCaptureLatency, &range);
+        self->m_nInputLatency.store(range.max, std::memory_order_relaxed);
+        jack_port_set_latency_range(self->m_pOutPort, JackCaptureLatency, &range);
+        return;
+    }
+    jack_port_get_latency_range(self->m_pOutPort, JackPlaybackLatency, &range);
+    self->m_nOutputLatency.store(range.max, std::memory_order_relaxed);
+    jack_port_set_latency_range(self->m_pInPort, JackPlaybackLatency, &range);
+    self->m_server.Post([self] { self->ReadAudioLatency(); });
 }
 
 void CJackMidiBackend::OnShutdown(jack_status_t, const char*, void* pArg) {

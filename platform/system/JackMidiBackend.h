@@ -6,10 +6,15 @@
 //
 // The backend is also an audio clock (platform/system/EngineClock.h): its process callback runs
 // the attached engine once a cycle, with the cycle's frames and the input that arrived in it, and
-// writes what the engine sends during the cycle at the frames the engine gave it. Messages sent
-// from any other thread are stamped with the moment of sending, go through a lock-free ring, and
-// the process callback writes them at the frame of that time plus a constant latency, so that two
-// messages' interval at the receiver is the interval they were sent at.
+// writes what the engine sends during the cycle at the frames the engine gave it. Each cycle tells
+// the engine the latencies JACK gives the ports (the largest of what they are connected to): how
+// long from the cycle's output to its being heard (the MIDI output's playback latency, or the
+// synthesizer's audio ports' while it renders here), and from the input being played to its
+// reaching the cycle (the MIDI input's capture latency). JACK tells them in its latency callback,
+// where the backend also passes them through its own ports as a client that echoes its input does.
+// Messages sent from any other thread are stamped with the moment of sending, go through a
+// lock-free ring, and the process callback writes them at the frame of that time plus a constant
+// latency, so that two messages' interval at the receiver is the interval they were sent at.
 //
 // The backend also hosts sound (platform/system/AudioHost.h): an audio source attached to it (the
 // built-in synthesizer) is rendered in the process cycle after the engine has run, into two audio
@@ -214,6 +219,12 @@ private:
 
     static int OnProcess(jack_nframes_t nFrames, void* pArg);
     static void OnShutdown(jack_status_t code, const char* pszReason, void* pArg);
+    // JACK's thread for notifications: the latencies of the MIDI ports read, and passed on
+    // through the client (capture from the input to the outputs, playback from the outputs to
+    // the input).
+    static void OnLatency(jack_latency_callback_mode_t mode, void* pArg);
+    // The worker's: the playback latency of the synthesizer's audio ports, 0 without them.
+    void ReadAudioLatency();
     // The frame the cycle starts at, counted on past the 32 bits JACK gives it.
     ClockTime CycleStartFrame();
     // The cycle's input, what ReceivedMessage takes of it, to the started inputs' sinks and, when
@@ -274,6 +285,11 @@ private:
     std::atomic<std::uint64_t> m_nTimebaseCalls{0};
     std::atomic<jack_nframes_t> m_nPeriodFrames{0}; // of the last cycle
     std::atomic<std::int64_t> m_nCycleStartUs{0};   // JACK's time the last cycle began at
+    // Frames, as JACK last told them: the MIDI output's playback latency, the audio ports' and the
+    // MIDI input's capture latency.
+    std::atomic<jack_nframes_t> m_nOutputLatency{0};
+    std::atomic<jack_nframes_t> m_nAudioLatency{0};
+    std::atomic<jack_nframes_t> m_nInputLatency{0};
     // Watches for a server that stops running cycles without telling its clients: seen here,
     // now and then, with a server ended by SIGTERM. Last, as it reads the members above.
     std::mutex m_watchMutex;

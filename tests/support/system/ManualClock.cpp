@@ -78,6 +78,7 @@ void CManualClock::Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedMi
         nStart, nEnd, nUnits, input);
     const CClockSlice::CRunning running(slice);
     slice.SetTransport(m_pTransport);
+    slice.SetLatencies(m_nPlaybackLatency, m_nCaptureLatency);
     m_bRunning = true;
     m_nNext = m_pClient->OnSlice(slice);
     if (m_pTransport) {

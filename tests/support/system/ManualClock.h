@@ -58,6 +58,12 @@ public:
     // An audio clock's transport from now on (null: none); it must outlive its use here.
     void SetTransport(CManualTransport* pTransport) { m_pTransport = pTransport; }
     ITransport* Transport() override { return m_pTransport; }
+    // The latencies every slice tells from now on (CClockSlice::SetLatencies), as a sound
+    // server's ports would give them; in the clock's units.
+    void SetLatencies(ClockTime nPlayback, ClockTime nCapture) {
+        m_nPlaybackLatency = nPlayback;
+        m_nCaptureLatency = nCapture;
+    }
     IRealTimeInput* RealTimeInput() override { return m_kind == Kind::Deadline ? this : nullptr; }
 
 private:
@@ -69,6 +75,8 @@ private:
     CManualTransport* m_pTransport = nullptr;
     ClockTime m_nNow = 0;
     ClockTime m_nNext = kNever;
+    ClockTime m_nPlaybackLatency = 0;
+    ClockTime m_nCaptureLatency = 0;
     bool m_bRunning = false;
     IEngineClock* m_pPreviousTimerClock;
     CManualClock* m_pPreviousActive;

@@ -504,21 +504,6 @@ void CJackMidiBackend::ConnectAudioToPlayback() {
         jack_connect(m_pClient, jack_port_name(m_apAudioPorts[i]), pszTarget);
     }
     jack_free(ppPlayback);
-    ReadAudioLatency();
-}
-
-void CJackMidiBackend::ReadAudioLatency() {
-    jack_nframes_t nLatency = 0;
-    if (IsClientLive()) {
-        for (jack_port_t* pPort : m_apAudioPorts) {
-            jack_latency_range_t range{};
-            if (pPort) {
-                jack_port_get_latency_range(pPort, JackPlaybackLatency, &range);
-                nLatency = std::max(nLatency, range.max);
-            }
-        }
-    }
-    m_nAudioLatency.store(nLatency, std::memory_order_relaxed);
 }
 
 void CJackMidiBackend::DetachAudioSource(IAudioSource* pSource) {
@@ -672,11 +657,16 @@ void CJackMidiBackend::RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart) 
     CClockSlice slice(this, CClockSlice::Kind::Cycle, nCycleStart, nCycleStart + nFrames,
                       m_nSampleRate, {m_cycleInput.data(), m_nCycleInput});
     slice.SetTransport(this);
-    slice.SetLatencies(std::max(m_nOutputLatency.load(std::memory_order_relaxed),
-                                m_nAudioLatency.load(std::memory_order_relaxed)),
-                       m_nInputLatency.load(std::memory_order_relaxed));
+    const Latencies latencies = PortLatencies();
+    slice.SetLatencies(latencies.nPlayback, latencies.nCapture);
     const CClockSlice::CRunning running(slice);
     engine->OnSlice(slice);
+}
+
+CJackMidiBackend::Latencies CJackMidiBackend::PortLatencies() const {
+    return {std::max(m_nOutputLatency.load(std::memory_order_relaxed),
+                     m_nAudioLatency.load(std::memory_order_relaxed)),
+            m_nInputLatency.load(std::memory_order_relaxed)};
 }
 
 // The transport.
@@ -808,7 +798,7 @@ void CJackMidiBackend::OnTimebase(jack_transport_state_t, jack_nframes_t,
 
 // The MIDI ports are the client's from before its activation until after it is deactivated, so
 // this thread, which hears only an active client's notifications, reads them safely; the audio
-// ports are the worker's, which reads theirs.
+// ports come and go on the worker, and are looked up by name.
 void CJackMidiBackend::OnLatency(jack_latency_callback_mode_t mode, void* pArg) {
     auto* self = static_cast<CJackMidiBackend*>(pArg);
     if (!self->m_pOutPort || !self->m_pInPort)
@@ -823,7 +813,16 @@ void CJackMidiBackend::OnLatency(jack_latency_callback_mode_t mode, void* pArg) 
     jack_port_get_latency_range(self->m_pOutPort, JackPlaybackLatency, &range);
     self->m_nOutputLatency.store(range.max, std::memory_order_relaxed);
     jack_port_set_latency_range(self->m_pInPort, JackPlaybackLatency, &range);
-    self->m_server.Post([self] { self->ReadAudioLatency(); });
+    jack_nframes_t nAudio = 0;
+    const std::string client = jack_get_client_name(self->m_pClient);
+    for (const char* pszPort : kAudioPortNames) {
+        jack_port_t* pPort = jack_port_by_name(self->m_pClient, (client + ":" + pszPort).c_str());
+        if (pPort && jack_port_is_mine(self->m_pClient, pPort)) {
+            jack_port_get_latency_range(pPort, JackPlaybackLatency, &range);
+            nAudio = std::max(nAudio, range.max);
+        }
+    }
+    self->m_nAudioLatency.store(nAudio, std::memory_order_relaxed);
 }
 
 void CJackMidiBackend::OnShutdown(jack_status_t, const char*, void* pArg) {

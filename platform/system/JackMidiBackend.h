@@ -117,6 +117,13 @@ public:
     // Messages dropped (ring full, port buffer full, no server) and written late since start.
     std::size_t DroppedCount() const;
     std::size_t LateCount() const { return m_nLate.load(std::memory_order_relaxed); }
+    // The latencies each cycle tells the engine (CClockSlice::SetLatencies), frames, as JACK last
+    // gave them. Any thread.
+    struct Latencies {
+        jack_nframes_t nPlayback = 0;
+        jack_nframes_t nCapture = 0;
+    };
+    Latencies PortLatencies() const;
     // Malformed channel and common messages received (IsMalformedShortMessage), dropped before
     // anything judged them.
     std::size_t MalformedCount() const { return m_nMalformed.load(std::memory_order_relaxed); }
@@ -223,8 +230,6 @@ private:
     // through the client (capture from the input to the outputs, playback from the outputs to
     // the input).
     static void OnLatency(jack_latency_callback_mode_t mode, void* pArg);
-    // The worker's: the playback latency of the synthesizer's audio ports, 0 without them.
-    void ReadAudioLatency();
     // The frame the cycle starts at, counted on past the 32 bits JACK gives it.
     ClockTime CycleStartFrame();
     // The cycle's input, what ReceivedMessage takes of it, to the started inputs' sinks and, when

@@ -3,7 +3,8 @@
 // count-in and the metronome click at the steps' frames as the settings say, and after a count-in
 // the take starts with step 0.
 #include "core/RecordFixture.h"
-#include "core/threads/PlayerTestAids.h"
+#include "support/ManualTimers.h"
+#include "support/VirtualMidi.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,54 @@ TEST_F(RecordingFixture, AfterTheCountInTheTakeStartsWithStep0) {
         EXPECT_EQ(Cell(nStep, 52), CELL{0});
     EXPECT_EQ(m_states, (std::vector<RecordState>{RecordState::Armed, RecordState::CountIn,
                                                   RecordState::Recording}));
+}
+
+// Off JACK the engine keeps deadlines on a clock of its own, in nanoseconds, and a note is placed
+// from the moment it arrived, less the latency its output says it has (a synthesizer's audio
+// buffer): here more than a step.
+TEST(RecordingOnDeadlines, ANoteLandsOnTheStepHeardThroughTheOutputsLatency) {
+    constexpr ClockTime kStepNs = 15'625'000; // at 480 beats a minute
+    constexpr ClockTime kLatencyNs = 20'000'000;
+    CVirtualMidi midi{1, 1};
+    midi->SetOutputLatencyNs(0, kLatencyNs);
+    CManualTimers timers;
+    CManualClock& clock = timers.Clock();
+    CSequencer seq;
+    ASSERT_TRUE(seq.SelectMidiOut(0));
+    ASSERT_TRUE(seq.SelectMidiIn(0));
+    seq.SetInChannel(recording::kInChannel);
+    seq.SetTempo(recording::kTempo);
+    RecordSettings settings;
+    settings.nCountInBars = 0;
+    seq.SetRecording(settings);
+    seq.SetRecordArmed(true);
+    const ClockTime nStart = clock.Now();
+    seq.PlayCurrentLoop();
+    // Plays the steps due up to nAt, then the message arrives then.
+    const auto arrive = [&](ClockTime nAt, const MidiMessage& message) {
+        while (clock.NextDeadline() <= nAt)
+            clock.Tick();
+        clock.Advance(nAt - clock.Now());
+        EXPECT_TRUE(midi->Inject(0, message));
+    };
+    const auto heard = [&](int nStep, double dOffset) {
+        return nStart + (nStep + 1) * kStepNs + kLatencyNs +
+               static_cast<ClockTime>(dOffset * static_cast<double>(kStepNs));
+    };
+    for (int i = 0; i < static_cast<int>(std::size(kOffsets)); ++i) {
+        arrive(heard(kFirstStep + 3 * i, kOffsets[i]),
+               MidiMessage::NoteOn(recording::kInChannel, kFirstRow + i, 60 + i));
+        arrive(heard(kFirstStep + 3 * i + 1, kOffsets[i]),
+               MidiMessage::NoteOff(recording::kInChannel, kFirstRow + i));
+    }
+    timers.Ticks(seq.Player(), 4);
+    EngineEvent event;
+    while (seq.TakeEvent(event)) {
+    }
+    for (int i = 0; i < static_cast<int>(std::size(kOffsets)); ++i)
+        EXPECT_EQ(std::as_const(seq.CurrentLoop()).CellAt(kFirstStep + 3 * i, kFirstRow + i),
+                  MakeCell(1, 60 + i))
+            << "offset " << kOffsets[i] << " of a step";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 // By default 20 rounds at periods of 256 and 1024 frames.
 #include "bench/Spread.h"
 #include "core/Sequencer.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
@@ -104,7 +105,8 @@ void Round(CJackMidiBackend& backend, CSilence& silence, int nOut, int nIn, IMid
         backend.SetLead(false);
     });
     bool bAttached = false;
-    calls.Time("AttachAudioSource", [&] { bAttached = backend.AttachAudioSource(&silence); });
+    calls.Time("AttachAudioSource",
+               [&] { bAttached = backend.AttachAudioSource(&silence, nullptr); });
     calls.Time("DetachAudioSource", [&] {
         if (bAttached)
             backend.DetachAudioSource(&silence);
@@ -136,7 +138,7 @@ void RunAt(int nPeriod, int nRounds) {
     CSilence silence;
     CNoSink sink;
     {
-        auto pBackend = std::make_shared<CJackMidiBackend>();
+        auto pBackend = OpenAnsweredJackBackend();
         CJackMidiBackend& backend = *pBackend;
         SetMidiBackend(pBackend);
         CSequencer sequencer;

@@ -40,6 +40,7 @@
 #include <vector>
 
 class CFileDropTarget;
+class CMidiSettingsDlg;
 class CSkinBitmap;
 class CSong;
 
@@ -160,9 +161,14 @@ public:
     // Takes the sequencer's events that wait and shows each.
     void DrainEngineEvents();
     // What the sequencer tells the window: input arrived (the settings button flashes), the MIDI
-    // system went away (the user is told).
+    // system went away, a device asked for was refused (the user is told).
     virtual void OnMidiActivity();
     virtual void OnMidiSystemLost(bool bHadOutput, bool bHadInput);
+    void OnMidiOutRefused(OutputOpen why);
+    void OnMidiInRefused();
+    // The MIDI settings dialog while it is open: it shows the devices as they come.
+    void ShowDevicesInSettings();
+    CMidiSettingsDlg* m_pMidiSettingsDlg = nullptr;
 
     std::array<RECT, kHotSpotCount> m_rcHot{};
     // The hot-spot being pressed, -1 when none, and whether the pointer is inside it.

@@ -3,10 +3,17 @@
 // MIDI system lost, the tempo followed.
 #include "ui/MainWnd.h"
 
+#include "ui/MidiSettingsDlg.h"
+
 void CMainWnd::DrainEngineEvents() {
     EngineEvent event;
     while (m_sequencer.TakeEvent(event))
         ShowEngineEvent(event);
+}
+
+void CMainWnd::ShowDevicesInSettings() {
+    if (m_pMidiSettingsDlg)
+        m_pMidiSettingsDlg->ShowDevices();
 }
 
 // Before the window exists (or after it went) what would be drawn is not: there is nothing to
@@ -22,6 +29,19 @@ void CMainWnd::ShowEngineEvent(const EngineEvent& event) {
         break;
     case EngineEvent::Kind::MidiSystemLost:
         OnMidiSystemLost(event.bHadOutput, event.bHadInput);
+        break;
+    case EngineEvent::Kind::OutputRefused:
+        ShowDevicesInSettings();
+        OnMidiOutRefused(static_cast<OutputOpen>(event.nValue));
+        break;
+    case EngineEvent::Kind::InputRefused:
+        ShowDevicesInSettings();
+        OnMidiInRefused();
+        break;
+    case EngineEvent::Kind::OutputOpened:
+    case EngineEvent::Kind::InputOpened:
+    case EngineEvent::Kind::DevicesChanged:
+        ShowDevicesInSettings();
         break;
     case EngineEvent::Kind::TempoFollowed:
     case EngineEvent::Kind::EventsDropped:

@@ -24,22 +24,28 @@ constexpr const char* kMidiInFailure =
     "device.";
 } // namespace
 
+// A refusal at once is told before this returns; one that comes later, when it comes.
 bool CMainWnd::SelectMidiOut(int nDevice) {
-    if (m_sequencer.SelectMidiOut(nDevice))
-        return true;
-    const OutputOpen why = m_sequencer.OutOpenResult();
+    const bool bUsable = m_sequencer.SelectMidiOut(nDevice);
+    DrainEngineEvents();
+    return bUsable;
+}
+
+bool CMainWnd::SelectMidiIn(int nDevice) {
+    const bool bUsable = m_sequencer.SelectMidiIn(nDevice);
+    DrainEngineEvents();
+    return bUsable;
+}
+
+void CMainWnd::OnMidiOutRefused(OutputOpen why) {
     AfxMessageBox(why == OutputOpen::NoSoundFont     ? kNoSoundFont
                   : why == OutputOpen::NoAudioOutput ? kNoAudioOutput
                                                      : kMidiOutFailure,
                   MB_ICONERROR);
-    return false;
 }
 
-bool CMainWnd::SelectMidiIn(int nDevice) {
-    if (m_sequencer.SelectMidiIn(nDevice))
-        return true;
+void CMainWnd::OnMidiInRefused() {
     AfxMessageBox(kMidiInFailure, MB_ICONERROR);
-    return false;
 }
 
 void CMainWnd::OnMidiSystemLost(bool bHadOutput, bool bHadInput) {

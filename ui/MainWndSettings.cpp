@@ -68,12 +68,6 @@ int InRange(int nValue, int nMin, int nMax) {
     return std::clamp(nValue, nMin, nMax);
 }
 
-// A device index past the devices there are now (or negative) falls back to the first device,
-// the default, which is None when there are no devices.
-int DeviceInRange(int nDevice, int nDevices) {
-    return nDevice < 0 || nDevice > nDevices ? 0 : nDevice;
-}
-
 TransportMode TransportModeOf(int nValue) {
     switch (nValue) {
     case static_cast<int>(TransportMode::Follow):
@@ -92,11 +86,6 @@ void CMainWnd::ReadSettings() {
     CSequencer& seq = m_sequencer;
     seq.SetOutChannel(InRange(ReadSetting(kOutputChannel), kMinChannel, kMaxChannel));
     seq.SetInChannel(InRange(ReadSetting(kInputChannel), kMinChannel, kMaxChannel));
-    const int nOutDevice =
-        FindOutputDevice(ReadText(kOutputDeviceName),
-                         DeviceInRange(ReadSetting(kOutputDevice), OutputDeviceCount()));
-    const int nInDevice = FindInputDevice(
-        ReadText(kInputDeviceName), DeviceInRange(ReadSetting(kInputDevice), InputDeviceCount()));
     seq.SetTempo(ReadSetting(kTempo));
     seq.SetProgram(InRange(ReadSetting(kProgram), 0, kMaxDataByte));
     seq.SetStartNote(InRange(ReadSetting(kStartNote), 0, kMaxDataByte));
@@ -104,8 +93,10 @@ void CMainWnd::ReadSettings() {
     seq.SetSendClock(ReadSetting(kSendClock) == 1);
     seq.SetFollowClock(ReadSetting(kFollowClock) == 1);
     seq.SetJackTransport(TransportModeOf(ReadSetting(kJackTransport)));
-    SelectMidiOut(nOutDevice);
-    SelectMidiIn(nInDevice);
+    // Found by name once the MIDI system has said what it has: at once, or when it answers.
+    seq.ChooseMidiOut(ReadText(kOutputDeviceName), ReadSetting(kOutputDevice));
+    seq.ChooseMidiIn(ReadText(kInputDeviceName), ReadSetting(kInputDevice));
+    DrainEngineEvents();
     ShowTempoSource();
 }
 

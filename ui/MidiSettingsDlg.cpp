@@ -119,6 +119,16 @@ void CMidiSettingsDlg::OnSelChangeInput() {
     }
 }
 
+void CMidiSettingsDlg::ShowDevices() {
+    if (!GetSafeHwnd())
+        return;
+    const CSequencer& seq = m_mainWnd.Sequencer();
+    FillMidiOutList(m_cbOutput);
+    m_cbOutput.SetCurSel(seq.OutDevice());
+    FillMidiInList(m_cbInput);
+    m_cbInput.SetCurSel(seq.InDevice());
+}
+
 void CMidiSettingsDlg::OnOK() {
     if (!UpdateData(TRUE))
         return;

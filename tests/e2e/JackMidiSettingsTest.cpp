@@ -1,6 +1,7 @@
 // The MIDI settings dialog over a real MIDI system: a loop plays through the native JACK backend to
 // recording clients on a private JACK server while the user changes the output in the dialog.
 #include "core/Loop.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
@@ -9,6 +10,7 @@
 #include "platform/system/JackMidiBackend.h"
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
+#include "support/DeviceOutcome.h"
 #include "support/DialogScript.h"
 #include "support/EngineCatchUp.h"
 #include "support/MachineRequirement.h"
@@ -69,7 +71,7 @@ protected:
         m_pFirst = std::make_unique<CJackMidiRecorder>(m_server.Name());
         m_pSecond = std::make_unique<CJackMidiRecorder>(m_server.Name());
         ASSERT_TRUE(m_pFirst->IsOpen() && m_pSecond->IsOpen());
-        auto pBackend = std::make_shared<CJackMidiBackend>();
+        auto pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(pBackend->IsConnected());
         SetMidiBackend(pBackend);
         m_pWnd = std::make_unique<CMainWnd>();
@@ -166,6 +168,9 @@ TEST_F(JackMidiSettings, APortThatQuitWhileTheDialogWasOpenIsRefusedAndNoneFollo
     m_dialogs.Then([&](CDialog& d) {
         m_pSecond.reset();
         Choose(d, CMidiSettingsDlg::IDC_OUTPUT, m_nSecond);
+        // Refused at once when the lists already lack it, or once the server says it is gone:
+        // either way the dialog shows None then.
+        EXPECT_TRUE(WaitForDevices(m_pWnd->Sequencer()));
         nShown = dynamic_cast<QComboBox*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_OUTPUT))
                      ->currentIndex();
         CDialogScript::Click(d, IDOK);

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <string>
@@ -180,6 +181,53 @@ TEST_F(JackMidiSettings, APortThatQuitWhileTheDialogWasOpenIsRefusedAndNoneFollo
     EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
     EXPECT_EQ(m_pWnd->Sequencer().OutDevice(), OutputDeviceCount());
     EXPECT_EQ(nShown, m_pWnd->Sequencer().OutDevice());
+}
+
+// The server killed and started again: the first look at the lists (the dialog opened) asks for a
+// new client, and the dialog fills its lists in once that client has answered, while it is open;
+// opened again, it shows them at once.
+TEST_F(JackMidiSettings, AfterARestartTheOpenDialogFillsInTheDevicesAsTheNewClientAnswers) {
+    auto pJack = std::dynamic_pointer_cast<CJackMidiBackend>(MidiBackend());
+    ASSERT_NE(pJack, nullptr);
+    m_server.StopWith(SIGKILL);
+    // The recorders go first, before the window hears of the loss and looks at the lists:
+    // libjack cannot close a client of a server that has gone once a new client has failed to
+    // open in the same process.
+    const auto giveUp = std::chrono::steady_clock::now() + kDeviceOutcomeWait;
+    while (pJack->IsConnected() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_pFirst.reset();
+    m_pSecond.reset();
+    ASSERT_TRUE(
+        PumpPostedUntil([&] { return m_pWnd->Sequencer().OutDeviceName() == kNoMidiDeviceItem; },
+                        kDeviceOutcomeWait));
+    ASSERT_TRUE(m_server.Restart()) << m_server.Why();
+    CJackMidiRecorder recorder(m_server.Name());
+    ASSERT_TRUE(recorder.IsOpen());
+    const auto shows = [&](CDialog& d) {
+        auto* pList = dynamic_cast<QComboBox*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_OUTPUT));
+        for (int i = 0; i < pList->count(); ++i) {
+            if (recorder.PortName().starts_with(pList->itemText(i).toStdString()) &&
+                !pList->itemText(i).isEmpty())
+                return true;
+        }
+        return false;
+    };
+    bool bFilledIn = false;
+    m_dialogs.Then([&](CDialog& d) {
+        bFilledIn = PumpPostedUntil([&] { return shows(d); }, kDeviceOutcomeWait);
+        CDialogScript::Click(d, IDCANCEL);
+    });
+    m_pWnd->OnMidiSettings();
+    EXPECT_TRUE(bFilledIn) << "the open dialog never showed the device of the new client";
+    bool bShownAtOnce = false;
+    m_dialogs.Then([&](CDialog& d) {
+        bShownAtOnce = shows(d);
+        CDialogScript::Click(d, IDCANCEL);
+    });
+    m_pWnd->OnMidiSettings();
+    EXPECT_TRUE(bShownAtOnce) << "the dialog opened again lacks the device";
+    EXPECT_EQ(m_pWnd->Sequencer().OutDeviceName(), kNoMidiDeviceItem) << "None stays None";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 //     device_open_time [--rounds N] [--period FRAMES]...
 //
 // By default 20 rounds at periods of 256, 1024 and 2048 frames.
+#include "bench/RoundsAndPeriods.h"
 #include "bench/Spread.h"
 #include "e2e/JackAudioClient.h"
 #include "e2e/JackBackend.h"
@@ -54,6 +55,16 @@ private:
     int m_nResult = 1;
 };
 
+// The backend's device number of a port, -1 when its lists lack it.
+int OutputOf(CJackMidiBackend& backend, const std::string& portName) {
+    for (int n = 0, nCount = backend.OutputCount(); n < nCount; ++n) {
+        std::string name;
+        if (backend.OutputName(n, name) && name == portName)
+            return n;
+    }
+    return -1;
+}
+
 int Silent(jack_nframes_t, void*) {
     return 0;
 }
@@ -78,12 +89,7 @@ void RunAt(int nPeriod, int nRounds) {
     std::vector<double> asked, opened, bare;
     int nRefused = 0;
     for (int i = 0; i < nRounds; ++i) {
-        int nDevice = -1;
-        for (int n = 0, nCount = pBackend->OutputCount(); n < nCount; ++n) {
-            std::string name;
-            if (pBackend->OutputName(n, name) && name == recorder.PortName())
-                nDevice = n;
-        }
+        const int nDevice = OutputOf(*pBackend, recorder.PortName());
         COpened listener;
         const auto start = Clock::now();
         const int nHandle = pBackend->RequestOutput(nDevice, listener);
@@ -111,12 +117,7 @@ void RunAt(int nPeriod, int nRounds) {
         auto pFresh = CJackMidiBackend::Open();
         while (!pFresh->IsReady() && MsSince(start) < 5000)
             std::this_thread::sleep_for(50us);
-        int nDevice = -1;
-        for (int n = 0, nCount = pFresh->OutputCount(); n < nCount; ++n) {
-            std::string name;
-            if (pFresh->OutputName(n, name) && name == recorder.PortName())
-                nDevice = n;
-        }
+        const int nDevice = OutputOf(*pFresh, recorder.PortName());
         COpened listener;
         const int nHandle = pFresh->RequestOutput(nDevice, listener);
         const double dOpened = listener.WaitFrom(start);
@@ -138,17 +139,8 @@ void RunAt(int nPeriod, int nRounds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int nRounds = 20;
-    std::vector<int> periods;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--rounds") == 0)
-            nRounds = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--period") == 0)
-            periods.push_back(std::atoi(argv[i + 1]));
-    }
-    if (periods.empty())
-        periods = {256, 1024, 2048};
-    for (int nPeriod : periods)
-        RunAt(nPeriod, nRounds);
+    const RoundsAndPeriods options = ParseRoundsAndPeriods(argc, argv, {256, 1024, 2048});
+    for (int nPeriod : options.periods)
+        RunAt(nPeriod, options.nRounds);
     return 0;
 }

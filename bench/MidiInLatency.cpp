@@ -13,8 +13,9 @@
 #include "platform/system/MessageTarget.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/WindowRegistry.h"
-#include "platform/windowing/UiThread.h"
 #include "support/system/VirtualMidiBackend.h"
+#include "ui/PostedMessageWakeup.h"
+#include "ui/SequencerApp.h"
 
 #ifdef VX_BENCH_JACK
 #include "e2e/JackMidiSource.h"
@@ -253,7 +254,7 @@ int main(int argc, char** argv) {
     if (nNotes == 0)
         return 1;
     QCoreApplication app(argc, argv);
-    InstallPostedMessageWakeup();
+    EnsurePostedMessageWakeup();
     RunVirtual(nNotes);
 #ifdef VX_BENCH_JACK
     RunJack(nNotes);

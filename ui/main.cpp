@@ -1,5 +1,4 @@
 // Vortiplex: one application object, one main window, Qt's event loop.
-#include "platform/windowing/UiThread.h"
 #include "ui/CommandLine.h"
 #include "ui/ConvertCommand.h"
 #include "ui/SequencerApp.h"

@@ -10,11 +10,11 @@
 #include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <gtest/gtest.h>
 

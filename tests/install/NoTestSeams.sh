@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program as built holds none of what tests put in place of the real thing: no virtual MIDI
-# devices, no hand-driven clocks, no scripted dialogs, message boxes or file dialogs, no profile
-# sandbox, no simulated palette display, no key held by a test, no real-time checks. Fails,
-# naming each symbol found, when one is linked in.
+# devices, no hand-driven clocks, no scripted dialogs, message boxes or file dialogs, no settings
+# sandbox, no test's toolkit set-up, no real-time checks. Fails, naming each symbol found, when one
+# is linked in.
 #
 #     NoTestSeams.sh PROGRAM
 set -u
@@ -16,7 +16,7 @@ symbols=$(nm -C "$program") || fail "nm cannot read $program"
 grep -q 'CDeadlineClock::Wake' <<<"$symbols" || fail "$program has no symbols to check"
 
 seams='\b(CVirtualMidi|CManualTimer|CManualClock|CDialogScript|CMessageBoxScript|CFileDialogScript'
-seams+='|CProfileSandbox|CSimulatedPaletteDisplay|CHoldKey|CRealTimeBreach)'
+seams+='|CProfileSandbox|CQtEnvironment|CRealTimeBreach)'
 found=$(grep -E "$seams" <<<"$symbols")
 if [ -n "$found" ]; then
     echo "FAIL: test seams in $program:"

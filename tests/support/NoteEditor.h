@@ -1,8 +1,7 @@
-// A note window of the main window's size showing one loop, driven by the mouse messages a user's
-// drags deliver (sent to the window, so through its real handlers), with the cells it leaves
-// listed for comparison. The editor's player plays on its own deadline clock (or the manual one a
-// test installed) and posts the play position to the window from the engine's thread, as the main
-// window's does.
+// A note window of the main window's size showing one loop, driven by the mouse events a user's
+// drags deliver (through its real handlers), with the cells it leaves listed for comparison. The
+// editor's player plays on its own deadline clock (or the manual one a test installed) and
+// reports the play position from the engine's thread, posted as the main window's host posts it.
 //
 // User-interface thread, but for the host's PostLoopPosition, which the engine calls on its
 // thread.
@@ -11,11 +10,18 @@
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "platform/system/DeadlineClock.h"
-#include "platform/windowing/UiThread.h"
-#include "platform/windowing/Wnd.h"
+#include "platform/system/MessageTarget.h"
+#include "platform/system/PostQueue.h"
+#include "platform/system/WindowRegistry.h"
 #include "ui/LoopView.h"
 #include "ui/LoopViewHost.h"
 #include "ui/NoteWindow.h"
+#include "ui/PostedMessageWakeup.h"
+#include "ui/SequencerApp.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
 
 #include <ostream>
 #include <utility>
@@ -23,19 +29,38 @@
 
 // Stands in for the main window around a lone note window: its size, its repaints and the play
 // position posted to it.
-class CLoneNoteWindowHost final : public ILoopViewHost, public ILoopPositionSink {
+class CLoneNoteWindowHost final : public ILoopViewHost,
+                                  public ILoopPositionSink,
+                                  private IMessageTarget {
 public:
     static constexpr int kWidth = 455;  // pixels
     static constexpr int kHeight = 192; // pixels
+    static constexpr UINT kPosition = 0x2400;
 
-    explicit CLoneNoteWindowHost(CWnd& wnd) : m_wnd(wnd) {}
-    void PostLoopPosition(int nPos) override { m_wnd.PostMessage(WM_LOOP_POSITION, nPos, 0); }
+    explicit CLoneNoteWindowHost(CNoteWindow& wnd)
+        : m_wnd(wnd), m_hSelf(CWindowRegistry::Instance().Register(this)) {}
+    ~CLoneNoteWindowHost() { CWindowRegistry::Instance().Unregister(m_hSelf); }
+    CLoneNoteWindowHost(const CLoneNoteWindowHost&) = delete;
+    CLoneNoteWindowHost& operator=(const CLoneNoteWindowHost&) = delete;
+
+    void PostLoopPosition(int nPos) override { ::PostMessage(m_hSelf, kPosition, nPos, 0); }
     int ViewWidth() const override { return kWidth; }
     int ViewHeight() const override { return kHeight; }
-    void InvalidateNotes() override { m_wnd.InvalidateRect(nullptr, FALSE); }
+    void InvalidateNotes(const QRect& rc) override {
+        m_wnd.update(rc);
+        ++m_nRepaints;
+    }
+    int m_nRepaints = 0;
 
 private:
-    CWnd& m_wnd;
+    LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM) override {
+        if (message == kPosition)
+            m_wnd.OnLoopPosition(static_cast<int>(wParam));
+        return 0;
+    }
+
+    CNoteWindow& m_wnd;
+    HWND m_hSelf;
 };
 
 // A cell of the grid that is not empty.
@@ -55,34 +80,39 @@ class CNoteEditor {
 public:
     CNoteEditor() {
         EnsureQtApplication();
-        m_parent.Create(nullptr, "Editor", WS_SYSMENU, RECT{0, 0, 500, 250}, nullptr, 0);
-        m_notes.Create(RECT{0, 0, CLoneNoteWindowHost::kWidth, CLoneNoteWindowHost::kHeight},
-                       &m_parent);
+        EnsurePostedMessageWakeup();
+        m_notes.setGeometry(0, 0, CLoneNoteWindowHost::kWidth, CLoneNoteWindowHost::kHeight);
         m_notes.SetShownLoop([this] { return &m_view; }, [this] { return m_player.PlayingLoop(); });
         m_view.UpdateScrollBars();
+        m_notes.show();
     }
 
-    // The middle of a cell's box on screen, in the window's client coordinates.
-    POINT At(int nStep, int nRow) const {
-        return POINT{(nStep - m_view.m_nLeftStep) * kStepWidth + kStepWidth / 2,
-                     (m_view.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2};
+    // The middle of a cell's box on screen, in the window's coordinates.
+    QPoint At(int nStep, int nRow) const {
+        return QPoint((nStep - m_view.m_nLeftStep) * kStepWidth + kStepWidth / 2,
+                      (m_view.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2);
     }
-    static LPARAM Pack(POINT pt) {
-        return MAKELPARAM(static_cast<int>(pt.x), static_cast<int>(pt.y));
+    void Press(QPoint pt, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mousePress(&m_notes, Qt::LeftButton, modifiers, pt);
     }
-    void Press(POINT pt) { m_notes.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pack(pt)); }
-    void Move(POINT pt) { m_notes.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pack(pt)); }
-    void Hover(POINT pt) { m_notes.SendMessage(WM_MOUSEMOVE, 0, Pack(pt)); }
-    void Release(POINT pt) { m_notes.SendMessage(WM_LBUTTONUP, 0, Pack(pt)); }
-    void RightClick(POINT pt) { m_notes.SendMessage(WM_RBUTTONUP, 0, Pack(pt)); }
+    void Move(QPoint pt, Qt::KeyboardModifiers modifiers = {}) {
+        SendMove(pt, Qt::LeftButton, modifiers);
+    }
+    void Hover(QPoint pt, Qt::KeyboardModifiers modifiers = {}) {
+        SendMove(pt, Qt::NoButton, modifiers);
+    }
+    void Release(QPoint pt) { QTest::mouseRelease(&m_notes, Qt::LeftButton, {}, pt); }
+    void RightClick(QPoint pt) { QTest::mouseClick(&m_notes, Qt::RightButton, {}, pt); }
     // Bars added as the main window adds them: the view kept in the new range, and repainted.
     void Lengthen(int nBars) {
         while (m_loop.Bars() < nBars) {
             m_loop.AddBar();
             m_view.UpdateScrollBars();
-            m_host.InvalidateNotes();
+            m_view.RepaintAll();
         }
     }
+    // What the window shows now.
+    QImage Shown() { return m_notes.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     // Every cell that is not empty, row by row from row 0, in step order.
     std::vector<PlacedCell> Cells() const {
@@ -94,7 +124,6 @@ public:
         return cells;
     }
 
-    CWnd m_parent;
     CNoteWindow m_notes;
     CLoneNoteWindowHost m_host{m_notes};
     CLoop m_loop;
@@ -102,4 +131,12 @@ public:
     CDeadlineClock m_clock;
     // After the loop it plays and the clock it plays on, so that it stops first.
     CLoopPlayer m_player{InstalledTimerClock() ? InstalledTimerClock() : &m_clock, &m_host};
+
+private:
+    // A move as the window system delivers it, with the buttons held.
+    void SendMove(QPoint pt, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(pt), QPointF(m_notes.mapToGlobal(pt)),
+                          Qt::NoButton, buttons, modifiers);
+        QApplication::sendEvent(&m_notes, &event);
+    }
 };

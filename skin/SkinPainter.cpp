@@ -13,6 +13,11 @@ namespace {
 constexpr QRgb kColourBits = 0x00FFFFFF;
 constexpr QRgb kTextColour = 0x000000;
 
+// Qt's raster engine hands a blended fill of 96 rows or more to its thread pool. An inverted
+// cursor column or focus frame is far too little work for that, and the pool's hand-over is
+// done in code ThreadSanitizer cannot see into, so an inversion goes in bands of fewer rows.
+constexpr int kInvertBandRows = 64;
+
 // The number displays' face: bold and monospaced, so that numbers of equal length take equal
 // room and never jump about as they change.
 constexpr const char* kNumberFontFamily = "DejaVu Sans Mono";
@@ -125,8 +130,12 @@ void CSkinPainter::Invert(const QRect& rc) {
     m_painter.save();
     m_painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     const QColor c = QColor::fromRgb(kColourBits);
-    for (const QRect& part : Allowed(QRegion(rc)))
-        m_painter.fillRect(part, c);
+    for (const QRect& part : Allowed(QRegion(rc))) {
+        for (int y = part.top(); y <= part.bottom(); y += kInvertBandRows) {
+            const int nRows = std::min(kInvertBandRows, part.bottom() + 1 - y);
+            m_painter.fillRect(QRect(part.left(), y, part.width(), nRows), c);
+        }
+    }
     m_painter.restore();
 }
 

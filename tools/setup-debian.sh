@@ -14,6 +14,7 @@ packages=(
   fonts-dejavu-core shared-mime-info python3
   at-spi2-core python3-pyatspi dbus-daemon
   dpkg-dev lintian appstream
+  liblo-dev python3-liblo xdg-utils libglib2.0-bin
 )
 
 missing=()

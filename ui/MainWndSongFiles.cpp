@@ -55,7 +55,7 @@ bool CMainWnd::ConfirmOpen() {
 void CMainWnd::OpenSong(const std::string& strPath) {
     // Another program's file that cannot be read leaves the bank as it was.
     const CString strFile(strPath);
-    const bool bSmf = CBankFile::TypeOfContent(strFile) == EBankFileType::Smf;
+    const bool bSmf = CBankFile::TypeToRead(strFile) == EBankFileType::Smf;
     try {
         // Read whole into loops of their own: the bank is replaced only once all of it is there.
         CSong song = CBankFile::Open(strFile);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -36,14 +37,14 @@ void Quiet(const char*) {}
 
 } // namespace
 
-std::shared_ptr<IMidiBackend> CJackMidiBackend::Make() {
-    auto pBackend = std::make_shared<CJackMidiBackend>();
+std::shared_ptr<IMidiBackend> CJackMidiBackend::Make(const std::string& clientName) {
+    auto pBackend = std::make_shared<CJackMidiBackend>(clientName);
     if (!pBackend->IsConnected())
         return nullptr;
     return pBackend;
 }
 
-CJackMidiBackend::CJackMidiBackend() {
+CJackMidiBackend::CJackMidiBackend(std::string clientName) : m_clientName(std::move(clientName)) {
     // libjack would otherwise report every failed connection on the terminal.
     jack_set_error_function(Quiet);
     jack_set_info_function(Quiet);
@@ -129,7 +130,7 @@ bool CJackMidiBackend::IsClientLive() const {
 
 bool CJackMidiBackend::OpenClient() {
     jack_status_t status;
-    m_pClient = jack_client_open(kClientName, JackNoStartServer, &status);
+    m_pClient = jack_client_open(m_clientName.c_str(), JackNoStartServer, &status);
     if (!m_pClient)
         return false;
     m_pOutPort =

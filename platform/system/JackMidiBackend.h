@@ -1,5 +1,6 @@
-// MIDI devices of a running JACK server, natively: one client named "Vortiplex" with one output
-// port and one input port. Output device i is the i-th MIDI input port of the other programs on
+// MIDI devices of a running JACK server, natively: one client, named "Vortiplex" unless the user
+// names it otherwise (`--jack-name`, a session's client id), with one output port and one input
+// port. Output device i is the i-th MIDI input port of the other programs on
 // the server; opening it connects our output port to it. Input device i is the i-th MIDI output
 // port of the others, connected to our input port when opened.
 //
@@ -74,6 +75,8 @@ class CJackMidiBackend final : public IMidiBackend,
 public:
     static constexpr int kMaxOpen = 16; // devices open at once in each direction
     static constexpr const char* kClientName = "Vortiplex";
+    // The longest client name a server takes, in bytes: jack_client_name_size() less its zero.
+    static constexpr std::size_t kMaxClientNameBytes = 64;
     static constexpr const char* kOutputPortName = "MIDI out";
     static constexpr const char* kInputPortName = "MIDI in";
     // The audio source's output ports, left and right.
@@ -93,10 +96,11 @@ public:
     // a client (tens of milliseconds), which the next look at the lists finds done.
     static constexpr std::chrono::milliseconds kServerAnswerLimit{12};
 
-    // Null when no JACK server runs (none is started).
-    static std::shared_ptr<IMidiBackend> Make();
+    // Null when no JACK server runs (none is started). The client asks for clientName; a server
+    // that has a client of that name already gives it another (NAME-01).
+    static std::shared_ptr<IMidiBackend> Make(const std::string& clientName = kClientName);
     // A backend on the default server; IsConnected says whether it was reached.
-    CJackMidiBackend();
+    explicit CJackMidiBackend(std::string clientName = kClientName);
     ~CJackMidiBackend() override;
     CJackMidiBackend(const CJackMidiBackend&) = delete;
     CJackMidiBackend& operator=(const CJackMidiBackend&) = delete;
@@ -230,6 +234,8 @@ private:
     // The worker's; the process callback reads them while the client is active. The audio
     // ports are registered while a source is attached; the process callback reads them once it
     // has read the source, which is published after them.
+    // The name asked for, again at each new client.
+    const std::string m_clientName;
     jack_client_t* m_pClient = nullptr;
     jack_port_t* m_pOutPort = nullptr;
     jack_port_t* m_pInPort = nullptr;

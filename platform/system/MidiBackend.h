@@ -173,6 +173,13 @@ IMidiBackend& MidiBackend();
 // The built-in synthesizer as output 0, in front of the first backend of the table in
 // MidiBackends.cpp whose system can be reached.
 std::shared_ptr<IMidiBackend> MakeMidiBackend();
+// The name of the program's client on a MIDI system that names its clients (a JACK server):
+// "Vortiplex" unless set, before the backend is first made, to one MidiClientNameFault passes.
+// User-interface thread.
+void SetMidiClientName(std::string name);
+// Why a name cannot name the client (empty, too long, a colon in it), for the user; nothing when
+// it can.
+std::optional<std::string> MidiClientNameFault(const std::string& name);
 // Replaces the backend; null brings back a freshly made one on next use. User-interface
 // thread, with no device open.
 void SetMidiBackend(std::shared_ptr<IMidiBackend> pBackend);

@@ -98,6 +98,8 @@ private:
 inline constexpr CMachineRequirement kJackServer{"JACK server", "jackd2"};
 inline constexpr CMachineRequirement kGeneralMidiSoundFont{"General MIDI SoundFont",
                                                            "timgm6mb-soundfont"};
+// The tests' stand-in for a session manager's server is written in Python over liblo.
+inline constexpr CMachineRequirement kPythonLiblo{"Python with liblo", "python3-liblo"};
 
 #define VX_REQUIRE_MACHINE(requirement, bPresent, why)                                             \
     do {                                                                                           \

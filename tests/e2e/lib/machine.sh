@@ -40,6 +40,8 @@ machine_package_of() {
         cpack) echo cmake ;;
         apt-get) echo apt ;;
         flock) echo util-linux ;;
+        gio) echo libglib2.0-bin ;;
+        xdg-mime) echo xdg-utils ;;
         *) echo "$1" ;;
     esac
 }

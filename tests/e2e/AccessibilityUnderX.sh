@@ -15,7 +15,7 @@ here=$(dirname "$0")
 . "$here/lib/machine.sh"
 . "$here/lib/x-session.sh"
 . "$here/lib/jack-slot.sh"
-machine_require Xvfb openbox xdotool dbus-daemon
+machine_require Xvfb openbox xdotool dbus-daemon dbus-send
 machine_require jackd jack_lsp jack_midi_dump
 # Debian's own Python, which the bindings are installed for.
 python=/usr/bin/python3
@@ -44,7 +44,13 @@ for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
 [ -s "$work/bus" ] || fail "the session bus did not start"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
 "$bus_launcher" --launch-immediately >/dev/null 2>&1 & launcher=$!
-sleep 0.5
+# The program looks for the accessibility bus once, as it starts: it must be there by then.
+a11y_up() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        >/dev/null 2>&1
+}
+for _ in $(seq 100); do a11y_up && break; sleep 0.1; done
+a11y_up || fail "the accessibility bus did not start"
 
 # A one-bar loop at 240 BPM with a note at its first step, and the recorder as the output device.
 "$python" - "$work/song.Vortiplex" <<'PY'

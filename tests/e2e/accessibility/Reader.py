@@ -31,9 +31,13 @@ def fail(why):
 
 
 def program():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "vortiplex":
-            return app
+    # A loaded machine may take a while to bring the program onto the bus.
+    deadline = time.time() + WAIT_SECONDS
+    while time.time() < deadline:
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == "vortiplex":
+                return app
+        time.sleep(0.1)
     fail("the program is not on the accessibility bus")
 
 

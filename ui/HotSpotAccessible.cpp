@@ -73,18 +73,10 @@ QString KeyOf(int i) {
 } // namespace
 
 CHotSpotAccessible::CHotSpotAccessible(CMainWnd& wnd, int nHotSpot)
-    : m_wnd(wnd), m_nHotSpot(nHotSpot) {}
+    : CPanelPartAccessible(wnd), m_nHotSpot(nHotSpot) {}
 
 const char* CHotSpotAccessible::NameOf(int nHotSpot) {
     return kNames[static_cast<std::size_t>(nHotSpot)];
-}
-
-QWindow* CHotSpotAccessible::window() const {
-    return m_wnd.windowHandle();
-}
-
-QAccessibleInterface* CHotSpotAccessible::parent() const {
-    return QAccessible::queryAccessibleInterface(&m_wnd);
 }
 
 QString CHotSpotAccessible::text(QAccessible::Text t) const {

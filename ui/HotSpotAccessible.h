@@ -6,28 +6,20 @@
 // User-interface thread only.
 #pragma once
 
+#include "ui/PanelPartAccessible.h"
+
 #include <QAccessibleActionInterface>
-#include <QAccessibleInterface>
 
 class CMainWnd;
 
-class CHotSpotAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class CHotSpotAccessible final : public CPanelPartAccessible, public QAccessibleActionInterface {
 public:
     CHotSpotAccessible(CMainWnd& wnd, int nHotSpot);
 
     // The hot-spot's name, as the help and the panel's artwork call it.
     static const char* NameOf(int nHotSpot);
 
-    bool isValid() const override { return true; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override;
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::PushButton; }
     QAccessible::State state() const override;
@@ -39,6 +31,5 @@ public:
     QStringList keyBindingsForAction(const QString& strAction) const override;
 
 private:
-    CMainWnd& m_wnd;
     int m_nHotSpot;
 };

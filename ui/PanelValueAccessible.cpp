@@ -10,15 +10,7 @@ constexpr int kMaxProgram = 127;
 } // namespace
 
 CPanelValueAccessible::CPanelValueAccessible(CMainWnd& wnd, EPanelValue value)
-    : m_wnd(wnd), m_value(value) {}
-
-QWindow* CPanelValueAccessible::window() const {
-    return m_wnd.windowHandle();
-}
-
-QAccessibleInterface* CPanelValueAccessible::parent() const {
-    return QAccessible::queryAccessibleInterface(&m_wnd);
-}
+    : CPanelPartAccessible(wnd), m_value(value) {}
 
 QString CPanelValueAccessible::text(QAccessible::Text t) const {
     if (t == QAccessible::Name) {

@@ -6,27 +6,19 @@
 // User-interface thread only.
 #pragma once
 
-#include <QAccessibleInterface>
+#include "ui/PanelPartAccessible.h"
+
 #include <QAccessibleValueInterface>
 
 class CMainWnd;
 
 enum class EPanelValue { Tempo, Program, Loop };
 
-class CPanelValueAccessible final : public QAccessibleInterface, public QAccessibleValueInterface {
+class CPanelValueAccessible final : public CPanelPartAccessible, public QAccessibleValueInterface {
 public:
     CPanelValueAccessible(CMainWnd& wnd, EPanelValue value);
 
-    bool isValid() const override { return true; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override;
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::StaticText; }
     QAccessible::State state() const override;
@@ -40,6 +32,5 @@ public:
     QVariant minimumStepSize() const override { return 1; }
 
 private:
-    CMainWnd& m_wnd;
     EPanelValue m_value;
 };

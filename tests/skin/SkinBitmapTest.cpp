@@ -5,10 +5,10 @@
 #include "skin/SkinFormat.h"
 #include "skin/SkinLayout.h"
 #include "skin/SkinPainter.h"
+#include "support/SkinDrawing.h"
 #include "ui/SequencerApp.h"
 
 #include <QImage>
-#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,12 +22,7 @@ protected:
 
     // A window-sized surface of the background with the drawing on it.
     static QImage Drawn(const std::function<void(CSkinPainter&)>& draw) {
-        QImage surface(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
-        surface.fill(kBackground);
-        QPainter qp(&surface);
-        CSkinPainter painter(qp);
-        draw(painter);
-        return surface;
+        return DrawnOn(QSize(kScreenWidth, kScreenHeight), kBackground, draw);
     }
 };
 

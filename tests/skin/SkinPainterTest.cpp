@@ -2,10 +2,10 @@
 // excluded, one pixel less with no outline, the outline and the inside, the ellipse's pixels, an
 // inversion undone by a second, the clip trimming every fill, and the numbers' face.
 #include "skin/SkinPainter.h"
+#include "support/SkinDrawing.h"
 #include "ui/SequencerApp.h"
 
 #include <QImage>
-#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,12 +19,7 @@ constexpr QRgb kPen = 0x000000;
 constexpr QRgb kBrush = 0x8080FF;
 
 QImage Drawn(const std::function<void(CSkinPainter&)>& draw, int nSize = 20) {
-    QImage surface(nSize, nSize, QImage::Format_RGB32);
-    surface.fill(kPaper);
-    QPainter qp(&surface);
-    CSkinPainter painter(qp);
-    draw(painter);
-    return surface;
+    return DrawnOn(QSize(nSize, nSize), kPaper, draw);
 }
 
 QRgb At(const QImage& image, int x, int y) {
@@ -98,6 +93,20 @@ TEST(SkinPainter, InvertingTwiceRestoresAndOnceFlipsEveryColourBit) {
         p.Invert(QRect(2, 2, 2, 5));
     });
     EXPECT_EQ(Picture(twice, twice.rect()), Picture(Drawn([](CSkinPainter&) {}), twice.rect()));
+}
+
+// A tall inversion (a cursor column the note window's height) is filled in bands: every row of it
+// flips once, none twice and none is left out.
+TEST(SkinPainter, ATallInversionFlipsEveryRowOnce) {
+    EnsureQtApplication();
+    constexpr int kHeight = 350;
+    const QImage shown = DrawnOn(QSize(4, kHeight + 2), kPaper,
+                                 [](CSkinPainter& p) { p.Invert(QRect(1, 1, 2, kHeight)); });
+    for (int y = 0; y < shown.height(); ++y) {
+        const bool bInside = y >= 1 && y <= kHeight;
+        ASSERT_EQ(At(shown, 1, y), bInside ? kPaper ^ 0xFFFFFF : kPaper) << "row " << y;
+        ASSERT_EQ(At(shown, 3, y), kPaper) << "row " << y;
+    }
 }
 
 TEST(SkinPainter, TheClipTrimsFillsAndAnExcludedPartStaysUntouched) {

@@ -55,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
     Tried, SettingsValues,
     ::testing::Values(
         ValueCase{"One", "1", 1, 120, 1}, ValueCase{"InRange", "200", 0, 200, 200},
-        ValueCase{"Signed", "+1", 1, 120, 1}, ValueCase{"Blanks", " 1 ", 1, 120, 1},
+        ValueCase{"TempoTop", "480", 0, 480, 480}, ValueCase{"TempoBottom", "30", 0, 30, 30},
+        ValueCase{"TempoPastTop", "481", 0, 120, 481},
+        ValueCase{"TempoPastBottom", "29", 0, 120, 29}, ValueCase{"Signed", "+1", 1, 120, 1},
+        ValueCase{"Blanks", " 1 ", 1, 120, 1},
         // Past 32 bits, which a conversion to int would wrap to 1, 1 and 2.
         ValueCase{"Huge", "4294967297", 0, 120, 0},
         ValueCase{"NegativeHuge", "-4294967295", 0, 120, 0},

@@ -19,14 +19,13 @@ void CLoopPlayer::ArmFollow(const CLoop* pLoop, int nPos) {
     m_follow = pLoop ? Follow::Armed : Follow::Idle;
 }
 
-bool CLoopPlayer::FollowClockMessage(DWORD dwMsg, const CClockSlice& slice) {
+bool CLoopPlayer::FollowClockMessage(const MidiMessage& message, const CClockSlice& slice) {
     if (!m_bFollowClock)
         return false;
-    const DWORD dwStatus = dwMsg & 0xFF;
     const CLoop* pCurrent = m_pTable && m_pTable->nCurrent < m_pTable->nLoops
                                 ? m_pTable->apLoops[m_pTable->nCurrent]
                                 : nullptr;
-    switch (dwStatus) {
+    switch (message.status) {
     case MidiStatus::kClock:
         OnIncomingClock(slice);
         return true;
@@ -44,10 +43,8 @@ bool CLoopPlayer::FollowClockMessage(DWORD dwMsg, const CClockSlice& slice) {
     case MidiStatus::kSongPosition: {
         // In sixteenths, two steps each: taken up by the next Continue.
         constexpr int kDataBits = 7;
-        constexpr DWORD kDataMask = 0x7F;
         constexpr int kStepsPerSixteenth = 2;
-        const int nSixteenths = static_cast<int>(((dwMsg >> 8) & kDataMask) |
-                                                 (((dwMsg >> 16) & kDataMask) << kDataBits));
+        const int nSixteenths = message.data1 | message.data2 << kDataBits;
         if (m_follow == Follow::Idle)
             m_nFollowPos = nSixteenths * kStepsPerSixteenth;
         return true;

@@ -22,7 +22,7 @@ constexpr const char* kNotesLeftOutText =
 constexpr const char* kNoteLeftOutText =
     "1 note starting after bar %d was left out: a loop is at most that long.";
 // Enough of a file to tell its type: a song file's magic is the longer.
-constexpr UINT kHeadBytes = 16;
+constexpr std::uint32_t kHeadBytes = 16;
 
 bool EndsWithNoCase(const CString& strPath, const char* pszEnd) {
     const CString strEnd(pszEnd);
@@ -33,7 +33,7 @@ bool EndsWithNoCase(const CString& strPath, const char* pszEnd) {
 
 std::optional<EBankFileType> CBankFile::TypeOfContent(const CString& strPath) {
     std::array<std::uint8_t, kHeadBytes> head{};
-    UINT nRead = 0;
+    std::uint32_t nRead = 0;
     try {
         CFile file(strPath, CFile::modeRead);
         nRead = file.Read(head.data(), kHeadBytes);

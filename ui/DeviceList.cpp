@@ -1,6 +1,5 @@
 #include "ui/DeviceList.h"
 
-#include "platform/system/MMSystem.h"
 #include <QComboBox>
 
 #include <string>
@@ -8,36 +7,30 @@
 namespace {
 
 struct OutputDevices {
-    using Caps = MIDIOUTCAPSA;
     static constexpr const char* kKind = "output";
-    static UINT Count() { return midiOutGetNumDevs(); }
-    static MMRESULT GetCaps(UINT nDevice, Caps* pCaps) {
-        return midiOutGetDevCapsA(nDevice, pCaps, sizeof *pCaps);
-    }
+    static int Count() { return OutputDeviceCount(); }
+    static std::string Name(int nDevice) { return OutputDeviceName(nDevice); }
 };
 
 struct InputDevices {
-    using Caps = MIDIINCAPSA;
     static constexpr const char* kKind = "input";
-    static UINT Count() { return midiInGetNumDevs(); }
-    static MMRESULT GetCaps(UINT nDevice, Caps* pCaps) {
-        return midiInGetDevCapsA(nDevice, pCaps, sizeof *pCaps);
-    }
+    static int Count() { return InputDeviceCount(); }
+    static std::string Name(int nDevice) { return InputDeviceName(nDevice); }
 };
 
 // The item of one device: its name, or, when that cannot be read, a stand-in numbered from 1 as
 // the user counts.
-template <class Devices> std::string ItemText(UINT nDevice) {
-    typename Devices::Caps caps;
-    if (Devices::GetCaps(nDevice, &caps) == MMSYSERR_NOERROR && caps.szPname[0] != '\0')
-        return caps.szPname;
+template <class Devices> std::string ItemText(int nDevice) {
+    std::string name = Devices::Name(nDevice);
+    if (!name.empty())
+        return name;
     return std::string("Unnamed MIDI ") + Devices::kKind + " " + std::to_string(nDevice + 1);
 }
 
 template <class Devices> void FillList(QComboBox& combo) {
     combo.clear();
-    const UINT nDevices = Devices::Count();
-    for (UINT nDevice = 0; nDevice < nDevices; ++nDevice)
+    const int nDevices = Devices::Count();
+    for (int nDevice = 0; nDevice < nDevices; ++nDevice)
         combo.addItem(QString::fromStdString(ItemText<Devices>(nDevice)));
     combo.addItem(QString::fromLatin1(kNoMidiDeviceItem));
     // The toolkit chooses the first item added; the caller chooses.
@@ -45,26 +38,26 @@ template <class Devices> void FillList(QComboBox& combo) {
 }
 
 template <class Devices> int DeviceOfItem(const QComboBox& combo, int nItem) {
-    const int nDevices = static_cast<int>(Devices::Count());
+    const int nDevices = Devices::Count();
     if (nItem == combo.count() - 1)
         return nDevices;
     if (nItem < 0 || nItem >= combo.count())
         return kGoneMidiDevice;
     const std::string strItem = combo.itemText(nItem).toStdString();
-    if (nItem < nDevices && ItemText<Devices>(static_cast<UINT>(nItem)) == strItem)
+    if (nItem < nDevices && ItemText<Devices>(nItem) == strItem)
         return nItem;
     for (int nDevice = 0; nDevice < nDevices; ++nDevice)
-        if (ItemText<Devices>(static_cast<UINT>(nDevice)) == strItem)
+        if (ItemText<Devices>(nDevice) == strItem)
             return nDevice;
     return kGoneMidiDevice;
 }
 
 template <class Devices> bool IsCurrent(const QComboBox& combo) {
-    const int nDevices = static_cast<int>(Devices::Count());
+    const int nDevices = Devices::Count();
     if (combo.count() != nDevices + 1)
         return false;
     for (int nDevice = 0; nDevice < nDevices; ++nDevice) {
-        if (ItemText<Devices>(static_cast<UINT>(nDevice)) != combo.itemText(nDevice).toStdString())
+        if (ItemText<Devices>(nDevice) != combo.itemText(nDevice).toStdString())
             return false;
     }
     return true;

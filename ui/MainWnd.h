@@ -5,17 +5,17 @@
 // when it goes.
 //
 // Its implementation is split by concern, a file each: MainWnd.cpp (lifetime and layout),
-// MainWndEngine.cpp (what the engine tells the window: the play position, input heard, the MIDI
-// system lost), MainWndSettings.cpp, MainWndPorts.cpp (device choices and what the user is told
-// of them), MainWndBank.cpp (the loop bank's commands), MainWndSongFiles.cpp (open and save),
-// MainWndPainting.cpp (the skins, the pressed looks, the numbers and the keyboard strip),
-// MainWndScrolling.cpp (the scroll bars, handed to the current loop's view),
-// MainWndControlPanel.cpp (the hot-spots and their commands), MainWndKeyboard.cpp (keys),
-// MainWndFocus.cpp (Tab through the hot-spots), MainWndMenu.cpp (the context menu and the songs
-// opened lately), MainWndMidiSettings.cpp (the MIDI settings dialog), MainWndSync.cpp (the tempo
-// shown while it is another program's or another device's), MainWndHistory.cpp (undo and redo),
-// MainWndChanges.cpp (unsaved changes: the question about them, the autosave, the recovery and
-// the end on a signal), MainWndDrop.cpp (files dropped on the window) and
+// MainWndEngine.cpp (what the engine tells the window: its events drained, the play position,
+// input heard, the MIDI system lost, the tempo followed), MainWndSettings.cpp, MainWndPorts.cpp
+// (device choices and what the user is told of them), MainWndBank.cpp (the loop bank's commands),
+// MainWndSongFiles.cpp (open and save), MainWndPainting.cpp (the skins, the pressed looks, the
+// numbers and the keyboard strip), MainWndScrolling.cpp (the scroll bars, handed to the current
+// loop's view), MainWndControlPanel.cpp (the hot-spots and their commands), MainWndKeyboard.cpp
+// (keys), MainWndFocus.cpp (Tab through the hot-spots), MainWndMenu.cpp (the context menu and the
+// songs opened lately), MainWndMidiSettings.cpp (the MIDI settings dialog), MainWndSync.cpp (the
+// tempo shown while it is another program's or another device's), MainWndHistory.cpp (undo and
+// redo), MainWndChanges.cpp (unsaved changes: the question about them, the autosave, the recovery
+// and the end on a signal), MainWndDrop.cpp (files dropped on the window) and
 // MainWndAccessibility.cpp (what a screen reader is told as the window changes, through the
 // interfaces of MainWndAccessible.h).
 //
@@ -27,6 +27,7 @@
 #include "file/Autosave.h"
 #include "skin/SkinLayout.h"
 #include "ui/Commands.h"
+#include "ui/EngineEventPump.h"
 #include "ui/HotSpots.h"
 #include "ui/LoopViews.h"
 #include "ui/NoteEditorHost.h"
@@ -62,7 +63,7 @@ constexpr int kAutosaveRetryMs = 50;
 // The songs opened or saved lately that the context menu offers, newest first.
 constexpr int kRecentSongs = 5;
 
-class CMainWnd : public QWidget, public ISequencerView {
+class CMainWnd : public QWidget {
 public:
     CMainWnd();
     ~CMainWnd() override;
@@ -176,10 +177,12 @@ public:
     // Redraws the keyboard strip beside the note window for a top note and remembers the note.
     void DrawKeyboardStrip(int nTopNote);
 
+    // Takes the sequencer's events that wait and shows each.
+    void DrainEngineEvents();
     // What the sequencer tells the window: input arrived (the settings button flashes), the MIDI
     // system went away (the user is told).
-    void OnMidiActivity() override;
-    void OnMidiSystemLost(bool bHadOutput, bool bHadInput) override;
+    virtual void OnMidiActivity();
+    virtual void OnMidiSystemLost(bool bHadOutput, bool bHadInput);
 
     // The mouse on the panel, in client pixels, with the modifiers held at the release.
     void OnLButtonDown(QPoint point);
@@ -295,6 +298,7 @@ private:
     // Tells a screen reader that what it reads of the window changed.
     void TellAccessibleValues();
     void TellAccessibleState(int i);
+    void ShowEngineEvent(const EngineEvent& event);
 
     void PaintPanel(CSkinPainter& painter);
     void PaintKeyboardStrip(CSkinPainter& painter);
@@ -315,13 +319,14 @@ private:
     bool m_bEnded = false;
     bool m_bSettingsRead = false;
     CAutosave m_autosave{AutosaveFolder()};
-    // Shared by every loop's view, and where the step reports the play position.
+    // Shared by every loop's view.
     CNoteEditorHost m_noteEditorHost{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
     CLoopViews m_loopViews{&m_noteEditorHost};
     std::unique_ptr<CFileDropTarget> m_pDropTarget;
     // Last but for the history, so that it goes first: playback stops before the windows it
-    // reports to go.
-    CSequencer m_sequencer{&m_noteEditorHost, this};
+    // shows itself in go. The pump, which the engine wakes, goes after it.
+    CEngineEventPump m_enginePump{[this] { DrainEngineEvents(); }};
+    CSequencer m_sequencer{&m_enginePump};
     CEditHistory m_history{m_sequencer};
     int m_nPressedValue = 0;
 };

@@ -2,18 +2,17 @@
 // is told when it cannot be had.
 #include "ui/MainWnd.h"
 
-#include "platform/system/MMSystem.h"
 #include "ui/MessageBox.h"
 #include "ui/PortMessages.h"
 
 bool CMainWnd::SelectMidiOut(int nDevice) {
     if (m_sequencer.SelectMidiOut(nDevice))
         return true;
-    const MMRESULT nWhy = m_sequencer.OutOpenResult();
+    const OutputOpen why = m_sequencer.OutOpenResult();
     ShowMessageBox(this,
-                   nWhy == MMSYSERR_NOSOUNDFONT ? kNoSoundFont
-                   : nWhy == MMSYSERR_NODRIVER  ? kNoAudioOutput
-                                                : kMidiOutFailure,
+                   why == OutputOpen::NoSoundFont     ? kNoSoundFont
+                   : why == OutputOpen::NoAudioOutput ? kNoAudioOutput
+                                                      : kMidiOutFailure,
                    EBoxKind::Error);
     return false;
 }

@@ -3,7 +3,6 @@
 #include "ui/MainWnd.h"
 
 #include "midi/DeviceNames.h"
-#include "platform/system/MMSystem.h"
 #include "ui/Settings.h"
 
 namespace {
@@ -35,8 +34,8 @@ constexpr const char* kRecentSection = "Recent";
 
 // A device index past the devices there are now falls back to the first device, the default,
 // which is None when there are no devices.
-int DeviceInRange(int nDevice, UINT nDevices) {
-    return nDevice > static_cast<int>(nDevices) ? 0 : nDevice;
+int DeviceInRange(int nDevice, int nDevices) {
+    return nDevice > nDevices ? 0 : nDevice;
 }
 
 std::string RecentEntry(int i) {
@@ -54,10 +53,10 @@ void CMainWnd::ReadSettings() {
     seq.SetInChannel(settings.Read(kInputChannel));
     const int nOutDevice =
         FindOutputDevice(settings.Read(kOutputDeviceName),
-                         DeviceInRange(settings.Read(kOutputDevice), midiOutGetNumDevs()));
+                         DeviceInRange(settings.Read(kOutputDevice), OutputDeviceCount()));
     const int nInDevice =
         FindInputDevice(settings.Read(kInputDeviceName),
-                        DeviceInRange(settings.Read(kInputDevice), midiInGetNumDevs()));
+                        DeviceInRange(settings.Read(kInputDevice), InputDeviceCount()));
     seq.SetTempo(settings.Read(kTempo));
     seq.SetProgram(settings.Read(kProgram));
     seq.SetStartNote(settings.Read(kStartNote));

@@ -1,6 +1,5 @@
 #include "ui/MidiSettingsDlg.h"
 
-#include "platform/system/MMSystem.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
 
@@ -232,7 +231,7 @@ void CMidiSettingsDlg::OnSelChangeOutput() {
         FillMidiOutList(*m_pOutput);
         m_pOutput->setCurrentIndex(m_mainWnd.Sequencer().OutDevice());
     } else if (!bOpened) {
-        m_pOutput->setCurrentIndex(static_cast<int>(midiOutGetNumDevs()));
+        m_pOutput->setCurrentIndex(OutputDeviceCount());
     }
 }
 
@@ -244,7 +243,7 @@ void CMidiSettingsDlg::OnSelChangeInput() {
         FillMidiInList(*m_pInput);
         m_pInput->setCurrentIndex(m_mainWnd.Sequencer().InDevice());
     } else if (!bOpened) {
-        m_pInput->setCurrentIndex(static_cast<int>(midiInGetNumDevs()));
+        m_pInput->setCurrentIndex(InputDeviceCount());
     }
 }
 

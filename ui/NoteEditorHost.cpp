@@ -1,7 +1,5 @@
 #include "ui/NoteEditorHost.h"
 
-#include "platform/system/PostQueue.h"
-#include "platform/system/WindowRegistry.h"
 #include "ui/MainWnd.h"
 #include "ui/NoteWindow.h"
 
@@ -10,30 +8,9 @@
 
 #include <algorithm>
 
-namespace {
-// The position report as it is posted, with the next step to play in wParam.
-constexpr UINT kLoopPosition = 0x2400;
-} // namespace
-
 CNoteEditorHost::CNoteEditorHost(CMainWnd& mainWnd, CNoteWindow& notes, QScrollBar& hScroll,
                                  QScrollBar& vScroll)
-    : m_mainWnd(mainWnd), m_notes(notes), m_hScroll(hScroll), m_vScroll(vScroll),
-      m_hSelf(CWindowRegistry::Instance().Register(this)) {}
-
-CNoteEditorHost::~CNoteEditorHost() {
-    CWindowRegistry::Instance().Unregister(m_hSelf);
-}
-
-void CNoteEditorHost::PostLoopPosition(int nPos) {
-    // A report for a host that is gone is dropped on the user-interface thread.
-    ::PostMessage(m_hSelf, kLoopPosition, static_cast<WPARAM>(nPos), 0);
-}
-
-LRESULT CNoteEditorHost::OnWindowMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
-    if (message == kLoopPosition)
-        m_notes.OnLoopPosition(static_cast<int>(wParam));
-    return 0;
-}
+    : m_mainWnd(mainWnd), m_notes(notes), m_hScroll(hScroll), m_vScroll(vScroll) {}
 
 int CNoteEditorHost::ViewWidth() const {
     return m_notes.width();

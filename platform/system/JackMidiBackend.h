@@ -25,9 +25,9 @@
 // quarter second, and so never takes over.
 //
 // A server that stops (SIGTERM or SIGKILL alike) is noticed through JACK's shutdown callback:
-// from then on every message is dropped, the window set with SetMidiSystemLostWindow gets
-// MM_MIDI_SYSTEM_LOST, and the next look at the device lists tries a new client, so a server
-// that comes back serves again.
+// from then on every message is dropped, the MIDI system's listener (SetMidiSystemListener) is
+// told, and the next look at the device lists tries a new client, so a server that comes back
+// serves again.
 //
 // A server that stops answering without ending (frozen, swapped out, stopped in a debugger)
 // would hold whoever asks it anything: libjack's requests (open, activate, close, connect,
@@ -44,15 +44,18 @@
 // Threads: Send from any thread (the engine's, inside a cycle, straight into the cycle's events;
 // any other's through the ring); Wake from any thread; everything else on the user-interface
 // thread. The process and shutdown callbacks run on JACK's threads; the process callback runs the
-// engine, renders the audio source, reads the ring, writes the port buffers and posts, and never
-// waits. The client, its ports and every call to the server are the worker's.
+// engine, renders the audio source, reads the ring, writes the port buffers and hands the input to
+// the sinks, and never waits. The engine and the source it runs are read through RCU cells
+// (RcuCell.h), so that letting go of either waits out one cycle's use of it at most. The client,
+// its ports and every call to the server are the worker's.
 #pragma once
 
 #include "platform/system/AudioHost.h"
+#include "platform/system/BoundedRing.h"
 #include "platform/system/BoundedWorker.h"
 #include "platform/system/EngineClock.h"
 #include "platform/system/MidiBackend.h"
-#include "platform/system/MidiEventRing.h"
+#include "platform/system/RcuCell.h"
 
 #include <jack/jack.h>
 
@@ -106,8 +109,6 @@ public:
     CJackMidiBackend& operator=(const CJackMidiBackend&) = delete;
 
     bool IsConnected() const;
-    // The client's name as the server knows it; empty when not connected.
-    std::string ClientName() const;
     // Messages dropped (ring full, port buffer full, no server) and written late since start.
     std::size_t DroppedCount() const;
     std::size_t LateCount() const { return m_nLate.load(std::memory_order_relaxed); }
@@ -118,7 +119,7 @@ public:
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
     int OpenOutput(int nIndex) override;
-    void Send(int nHandle, DWORD dwMsg) override;
+    void Send(int nHandle, const MidiMessage& message) override;
     void CloseOutput(int nHandle) override;
 
     int InputCount() override;
@@ -157,9 +158,11 @@ private:
     // A message the engine sent during a cycle, at its offset in the cycle.
     struct CycleEvent {
         jack_nframes_t nOffset = 0;
-        std::array<std::uint8_t, 3> bytes{};
-        std::uint8_t nBytes = 0;
+        MidiMessage message;
     };
+    // Messages sent from other threads than the engine's, each stamped with JACK's time of its
+    // sending, in microseconds; a power of two.
+    static constexpr std::size_t kOtherRingCapacity = 4096;
 
     struct Input {
         std::atomic<IMidiInputSink*> pSink{nullptr};
@@ -213,20 +216,18 @@ private:
     static void OnShutdown(jack_status_t code, const char* pszReason, void* pArg);
     // The frame the cycle starts at, counted on past the 32 bits JACK gives it.
     ClockTime CycleStartFrame();
-    // The cycle's input: channel and common messages to the open inputs' sinks and the engine,
-    // the clock's real-time bytes to the engine only.
+    // The cycle's input, what ReceivedMessage takes of it, to the started inputs' sinks and, when
+    // one is started, to the engine.
     void ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart);
     // True when a started input took it.
-    bool DeliverToSinks(DWORD dwMsg, ClockTime nFrame);
-    void DeliverSyncToSinks(DWORD dwMsg);
-    bool AnyInputStarted() const;
-    void TakeIntoCycle(bool bHeard, ClockTime nFrame, DWORD dwMsg);
+    bool DeliverToSinks(const MidiMessage& message);
+    void TakeIntoCycle(ClockTime nFrame, const MidiMessage& message);
     void RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart);
     void WriteOutput(jack_nframes_t nFrames);
     // The audio source's cycle, into the audio ports.
     void RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart);
     // A message the engine sends inside its cycle.
-    void SendInCycle(const CClockSlice& slice, const TimedMidiEvent& event);
+    void SendInCycle(const CClockSlice& slice, const MidiMessage& message);
     void ReadTransport();
     static void OnTimebase(jack_transport_state_t state, jack_nframes_t nFrames,
                            jack_position_t* pPosition, int bNewPosition, void* pArg);
@@ -242,7 +243,6 @@ private:
     std::array<jack_port_t*, kAudioPortNames.size()> m_apAudioPorts{};
     // What the worker last read of the server, for the user-interface thread.
     mutable std::mutex m_knownMutex;
-    std::string m_knownClientName;
     std::vector<std::string> m_knownOutputs;
     std::vector<std::string> m_knownInputs;
     std::atomic<int> m_nClientGeneration{0};
@@ -280,17 +280,15 @@ private:
     std::condition_variable m_watchWake;
     bool m_bWatchEnd = false;
     std::thread m_watchdog;
-    CMidiEventRing
-        m_otherRing; // from every thread but the engine's, one at a time under m_sendMutex
-    std::mutex m_sendMutex;
+    CBoundedRing<TimedMidiMessage, kOtherRingCapacity> m_otherRing; // from every thread but
+                                                                    // the engine's
 
-    // The engine the cycles run, null when none.
-    std::atomic<IClockClient*> m_pEngine{nullptr};
-    // The source the cycles render, null when none.
-    std::atomic<IAudioSource*> m_pAudioSource{nullptr};
+    // The engine the cycles run and the source they render, null when none.
+    CRcuCell<IClockClient, CNotOwned> m_engine;
+    CRcuCell<IAudioSource, CNotOwned> m_audioSource;
     std::atomic<std::int64_t> m_nSampleRate{0}; // set with the client
     // The process callback's own.
-    std::array<TimedInput, kMaxCycleInput> m_cycleInput{};
+    std::array<TimedMidiMessage, kMaxCycleInput> m_cycleInput{};
     std::size_t m_nCycleInput = 0;
     std::array<CycleEvent, kMaxCycleOutput> m_cycleOutput{};
     std::size_t m_nCycleOutput = 0;

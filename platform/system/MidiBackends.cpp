@@ -3,12 +3,19 @@
 // reached. A new backend is one file and one line here.
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/MidiBackend.h"
+#include "platform/system/RcuCell.h"
 #include "platform/system/RtMidiBackend.h"
 #include "platform/system/SynthFirstBackend.h"
 
+#include <mutex>
 #include <utility>
 
 namespace {
+
+std::mutex g_backendMutex;
+std::shared_ptr<IMidiBackend> g_pBackend;
+// Read by whichever backend thread reports; replaced on the user-interface thread.
+CRcuCell<IMidiSystemListener, CNotOwned> g_systemListener;
 
 // The client name asked for, on a system that names clients.
 using MakeMidiBackendFn = std::shared_ptr<IMidiBackend> (*)(const std::string& clientName);
@@ -54,4 +61,33 @@ void SetMidiClientName(std::string name) {
 // output makes sound.
 std::shared_ptr<IMidiBackend> MakeMidiBackend() {
     return std::make_shared<CSynthFirstBackend>(FirstReachableBackend());
+}
+
+std::shared_ptr<IMidiBackend> MidiBackend() {
+    std::lock_guard lock(g_backendMutex);
+    if (!g_pBackend)
+        g_pBackend = MakeMidiBackend();
+    return g_pBackend;
+}
+
+void SetMidiBackend(std::shared_ptr<IMidiBackend> pBackend) {
+    std::lock_guard lock(g_backendMutex);
+    g_pBackend = std::move(pBackend);
+}
+
+void SetMidiSystemListener(IMidiSystemListener* pListener) {
+    g_systemListener.Swap(CRcuCell<IMidiSystemListener, CNotOwned>::Owner(pListener));
+}
+
+void RemoveMidiSystemListener(IMidiSystemListener* pListener) {
+    if (g_systemListener.Get() != pListener)
+        return;
+    g_systemListener.Swap(nullptr);
+    g_systemListener.Synchronize();
+}
+
+void ReportMidiSystemLost() {
+    const CRcuCell<IMidiSystemListener, CNotOwned>::CRead listener(g_systemListener);
+    if (listener.Get())
+        listener->OnMidiSystemLost();
 }

@@ -18,11 +18,7 @@ build=$1
 probe=$2
 source "$(dirname "$0")/../e2e/lib/machine.sh"
 fail() { echo "FAIL: $*"; exit 1; }
-refuse() {
-    [ -n "${CI:-}" ] && fail "$1 (refused on CI)"
-    echo "SKIP: $1"
-    exit 77
-}
+refuse() { machine_refuse "$1"; }
 started=$SECONDS
 
 machine_require dpkg-deb dpkg-shlibdeps lintian appstreamcli cpack apt-get flock gio xdg-mime

@@ -10,9 +10,8 @@
 set -u
 build=$1
 probe=$2
-for tool in desktop-file-validate xmllint update-mime-database update-desktop-database gio xdg-mime; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source "$(dirname "$0")/../e2e/lib/machine.sh"
+machine_require desktop-file-validate xmllint update-mime-database update-desktop-database gio xdg-mime
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }

@@ -1,18 +1,16 @@
 // A note window of the main window's size showing one loop, driven by the mouse events a user's
 // drags deliver (through its real handlers), with the cells it leaves listed for comparison. The
-// editor's player plays on its own deadline clock (or the manual one a test installed) and
-// reports the play position from the engine's thread, posted as the main window's host posts it.
+// editor's player plays on its own deadline clock (or the manual one a test installed) and tells
+// the play position in its events, which reach the window through a pump, as the main window's
+// do.
 //
-// User-interface thread, but for the host's PostLoopPosition, which the engine calls on its
-// thread.
+// User-interface thread, but for the engine, which wakes the pump from its thread.
 #pragma once
 
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "platform/system/DeadlineClock.h"
-#include "platform/system/MessageTarget.h"
-#include "platform/system/PostQueue.h"
-#include "platform/system/WindowRegistry.h"
+#include "ui/EngineEventPump.h"
 #include "ui/LoopView.h"
 #include "ui/LoopViewHost.h"
 #include "ui/NoteWindow.h"
@@ -27,23 +25,13 @@
 #include <utility>
 #include <vector>
 
-// Stands in for the main window around a lone note window: its size, its repaints and the play
-// position posted to it.
-class CLoneNoteWindowHost final : public ILoopViewHost,
-                                  public ILoopPositionSink,
-                                  private IMessageTarget {
+// Stands in for the main window around a lone note window: its size and its repaints.
+class CLoneNoteWindowHost final : public ILoopViewHost {
 public:
     static constexpr int kWidth = 455;  // pixels
     static constexpr int kHeight = 192; // pixels
-    static constexpr UINT kPosition = 0x2400;
 
-    explicit CLoneNoteWindowHost(CNoteWindow& wnd)
-        : m_wnd(wnd), m_hSelf(CWindowRegistry::Instance().Register(this)) {}
-    ~CLoneNoteWindowHost() { CWindowRegistry::Instance().Unregister(m_hSelf); }
-    CLoneNoteWindowHost(const CLoneNoteWindowHost&) = delete;
-    CLoneNoteWindowHost& operator=(const CLoneNoteWindowHost&) = delete;
-
-    void PostLoopPosition(int nPos) override { ::PostMessage(m_hSelf, kPosition, nPos, 0); }
+    explicit CLoneNoteWindowHost(CNoteWindow& wnd) : m_wnd(wnd) {}
     int ViewWidth() const override { return kWidth; }
     int ViewHeight() const override { return kHeight; }
     void InvalidateNotes(const QRect& rc) override {
@@ -53,14 +41,7 @@ public:
     int m_nRepaints = 0;
 
 private:
-    LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM) override {
-        if (message == kPosition)
-            m_wnd.OnLoopPosition(static_cast<int>(wParam));
-        return 0;
-    }
-
     CNoteWindow& m_wnd;
-    HWND m_hSelf;
 };
 
 // A cell of the grid that is not empty.
@@ -129,10 +110,19 @@ public:
     CLoop m_loop;
     CLoopView m_view{m_loop, &m_host};
     CDeadlineClock m_clock;
+    // The play positions to the note window, as the main window shows them.
+    CEngineEventPump m_pump{[this] { ShowPositions(); }};
+    CEngineEvents m_events{&m_pump};
     // After the loop it plays and the clock it plays on, so that it stops first.
-    CLoopPlayer m_player{InstalledTimerClock() ? InstalledTimerClock() : &m_clock, &m_host};
+    CLoopPlayer m_player{InstalledTimerClock() ? InstalledTimerClock() : &m_clock, &m_events};
 
 private:
+    void ShowPositions() {
+        EngineEvent event;
+        while (m_events.Take(event))
+            if (event.kind == EngineEvent::Kind::Position)
+                m_notes.OnLoopPosition(event.nValue);
+    }
     // A move as the window system delivers it, with the buttons held.
     void SendMove(QPoint pt, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
         QMouseEvent event(QEvent::MouseMove, QPointF(pt), QPointF(m_notes.mapToGlobal(pt)),

@@ -2,6 +2,7 @@
 // interfaces as the reader's bridge reads them: each hot-spot a named button with its states and
 // a press action, the tempo, program and loop as named values, the note grid as a named graphic.
 #include "core/Loop.h"
+#include "support/EngineCatchUp.h"
 #include "support/MessageBoxScript.h"
 #include "support/ProfileSandbox.h"
 #include "support/RunningProgram.h"
@@ -109,12 +110,14 @@ TEST_F(Accessibility, PlayPressedThroughItsActionPlaysAndTheTempoReadsItsNewValu
     EXPECT_EQ(Text(Child("Current loop"), QAccessible::Description), "Loop 1 of 1, 1 bar");
 
     Press(Child("Play"));
+    ASSERT_TRUE(WaitForEngine(m_pWnd->Sequencer().Player()));
     EXPECT_EQ(m_pWnd->Sequencer().PlayingLoop(), &m_pWnd->Sequencer().CurrentLoop());
     EXPECT_EQ(Text(Child("Current loop"), QAccessible::Description),
               "Loop 1 of 1, 1 bar, playing");
     Press(Child("Tempo up"));
     EXPECT_EQ(Text(pTempo, QAccessible::Description), "121 beats a minute");
     EXPECT_EQ(pTempo->valueInterface()->currentValue().toInt(), 121);
+    ASSERT_TRUE(WaitForEngine(m_pWnd->Sequencer().Player()));
     EXPECT_EQ(m_pWnd->Sequencer().Player().Tempo(), 121) << "applied as a click applies it";
     Press(Child("Stop"));
     EXPECT_EQ(m_pWnd->Sequencer().PlayingLoop(), nullptr);
@@ -128,6 +131,7 @@ TEST_F(Accessibility, TheNoteGridIsANamedGraphicThatTellsTheLoopAndThePartShown)
     EXPECT_EQ(Text(pGrid, QAccessible::Description),
               "Loop 1 of 1, 1 bar; notes 64 to 49, bar 1 beat 1 to bar 1 beat 4 shown");
     m_pWnd->Sequencer().PlayCurrentLoop();
+    ASSERT_TRUE(WaitForEngine(m_pWnd->Sequencer().Player()));
     m_pWnd->m_wndNotes.OnLoopPosition(13);
     EXPECT_EQ(Text(pGrid, QAccessible::Description),
               "Loop 1 of 1, 1 bar, playing; notes 64 to 49, bar 1 beat 1 to bar 1 beat 4 shown; "

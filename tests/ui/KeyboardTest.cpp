@@ -227,8 +227,8 @@ TEST_F(Keyboard, TempoAndProgramKeysHoldLikeTheirButtonsAndApplyAtTheRelease) {
     EXPECT_EQ(Seq().Program(), 127);
     Type(Qt::Key_BracketRight);
     EXPECT_EQ(Seq().Program(), 0);
-    EXPECT_EQ(m_midi.Messages(), (std::vector<DWORD>{CMidiOut::PackProgramChange(1, 127),
-                                                     CMidiOut::PackProgramChange(1, 0)}));
+    EXPECT_EQ(m_midi.Messages(), (std::vector<MidiMessage>{MidiMessage::ProgramChange(1, 127),
+                                                           MidiMessage::ProgramChange(1, 0)}));
 }
 
 TEST_F(Keyboard, TheFileAndWindowCommandsHaveTheDesktopsKeys) {

@@ -105,9 +105,10 @@ protected:
         m_dialogs->Then(std::move(actions));
         m_pWnd->OnMidiSettings();
     }
-    // A short message from input device 0, through the sequencer's inbox as it arrives.
-    void Play(DWORD dwMsg) {
-        ASSERT_TRUE(m_midi->Inject(0, dwMsg));
+    // A short message from input device 0, judged as it arrives and shown when the window
+    // drains what the engine told.
+    void Play(const MidiMessage& message) {
+        ASSERT_TRUE(m_midi->Inject(0, message));
         DispatchPostedMessages();
     }
     CSequencer& Seq() const { return m_pWnd->Sequencer(); }
@@ -131,8 +132,8 @@ protected:
 
 struct LearnCase {
     const char* name;
-    DWORD dwMsg;
-    int nStartNote; // after the message
+    std::uint32_t nMessage; // packed
+    int nStartNote;         // after the message
 };
 
 class MidiSettingsLearn : public MidiSettings, public ::testing::WithParamInterface<LearnCase> {};
@@ -143,7 +144,7 @@ TEST_P(MidiSettingsLearn, ANoteOnOnTheInputChannelBecomesTheFirstControlNote) {
     Seq().SetStartNote(48);
     std::string strShown;
     RunDialog([&](QDialog& d) {
-        Play(c.dwMsg);
+        Play(Packed(c.nMessage));
         strShown = Text(d, Dlg::IDC_START_NOTE);
         CDialogScript::Click(d, "1");
     });
@@ -151,7 +152,7 @@ TEST_P(MidiSettingsLearn, ANoteOnOnTheInputChannelBecomesTheFirstControlNote) {
     EXPECT_EQ(Seq().StartNote(), c.nStartNote);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     // The closed dialog learns no more: the first control note cues loop 0 again.
-    Play(CMidiOut::PackNoteOn(10, c.nStartNote, 100));
+    Play(MidiMessage::NoteOn(10, c.nStartNote, 100));
     EXPECT_EQ(Seq().PlayingLoop(), &Bank().Loop(0));
 }
 
@@ -167,8 +168,8 @@ TEST_F(MidiSettings, TheFirstControlNoteIsLearntOnTheChannelItsFieldShows) {
     std::string strShown;
     RunDialog([&](QDialog& d) {
         Channel(d, Dlg::IDC_IN_CHANNEL)->setValue(3);
-        Play(0x403C90); // channel 1: no longer the one shown
-        Play(0x403E92);
+        Play(Packed(0x403C90)); // channel 1: no longer the one shown
+        Play(Packed(0x403E92));
         strShown = Text(d, Dlg::IDC_START_NOTE);
         CDialogScript::Click(d, "2");
     });

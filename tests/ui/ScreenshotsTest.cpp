@@ -9,6 +9,7 @@
 #include "core/Cell.h"
 #include "core/Loop.h"
 #include "skin/SkinLayout.h"
+#include "support/EngineCatchUp.h"
 #include "support/ProfileSandbox.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
@@ -189,6 +190,7 @@ std::vector<State> States() {
              w.OnLengthenLoop();
              FillPhrase(w.Sequencer().CurrentLoop());
              w.OnPlayLoop();
+             ASSERT_TRUE(WaitForEngine(w.Sequencer().Player()));
              w.m_wndNotes.OnLoopPosition(13);
          }},
         {"activity", [](CMainWnd& w) { w.OnMidiActivity(); }},

@@ -8,8 +8,6 @@
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/windowing/MessageBox.h"
-#include "platform/windowing/UiThread.h"
 #include "support/DeviceOutcome.h"
 #include "support/DialogScript.h"
 #include "support/EngineCatchUp.h"
@@ -17,10 +15,13 @@
 #include "support/MessageBoxScript.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/MessageBox.h"
 #include "ui/MidiSettingsDlg.h"
+#include "ui/SequencerApp.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,9 @@ constexpr std::uint32_t kStatusKindMask = 0xF0;
 constexpr std::uint32_t kNoteOn = 0x90;
 constexpr std::uint32_t kNoteOff = 0x80;
 
-void Choose(CDialog& dlg, int nListId, int nItem) {
-    auto* pList = dynamic_cast<QComboBox*>(dlg.GetDlgItemWidget(nListId));
-    pList->setCurrentIndex(nItem);
-    Q_EMIT pList->activated(nItem);
+// As the user picks an item: the list shows it and reports the change.
+void Choose(QDialog& dlg, int nListId, int nItem) {
+    CDialogScript::Child<QComboBox>(dlg, nListId)->setCurrentIndex(nItem);
 }
 
 // Notes still sounding at the end of a recording: each note-on, by channel and note, less its
@@ -122,20 +122,19 @@ TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnT
     ASSERT_TRUE(WaitForEngine(m_pWnd->Sequencer().Player()));
     ASSERT_EQ(PlayingLoop(), &loop);
     // A new output channel while notes sound: their note-offs still reach channel 1.
-    m_dialogs.Then([&](CDialog& d) {
+    m_dialogs.Then([&](QDialog& d) {
         std::this_thread::sleep_for(kPlayTime);
-        dynamic_cast<QLineEdit*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_OUT_CHANNEL))
-            ->setText("3");
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Child<QSpinBox>(d, CMidiSettingsDlg::IDC_OUT_CHANNEL)->setValue(3);
+        CDialogScript::Click(d, "1");
     });
     m_pWnd->OnMidiSettings();
     ASSERT_EQ(PlayingLoop(), &loop);
     std::this_thread::sleep_for(kPlayTime);
-    m_dialogs.Then([&](CDialog& d) {
+    m_dialogs.Then([&](QDialog& d) {
         Choose(d, CMidiSettingsDlg::IDC_OUTPUT, m_nSecond);
         EXPECT_EQ(PlayingLoop(), nullptr) << "the output change stops the playing loop";
         EXPECT_TRUE(m_pSecond->WaitForConnection(true, kConnectTimeout));
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Click(d, "1");
     });
     m_pWnd->OnMidiSettings();
     const std::size_t nOnFirst = m_pFirst->Events().size();
@@ -166,19 +165,18 @@ TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnT
 
 TEST_F(JackMidiSettings, APortThatQuitWhileTheDialogWasOpenIsRefusedAndNoneFollows) {
     int nShown = -1;
-    m_dialogs.Then([&](CDialog& d) {
+    m_dialogs.Then([&](QDialog& d) {
         m_pSecond.reset();
         Choose(d, CMidiSettingsDlg::IDC_OUTPUT, m_nSecond);
         // Refused at once when the lists already lack it, or once the server says it is gone:
         // either way the dialog shows None then.
         EXPECT_TRUE(WaitForDevices(m_pWnd->Sequencer()));
-        nShown = dynamic_cast<QComboBox*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_OUTPUT))
-                     ->currentIndex();
-        CDialogScript::Click(d, IDOK);
+        nShown = CDialogScript::Child<QComboBox>(d, CMidiSettingsDlg::IDC_OUTPUT)->currentIndex();
+        CDialogScript::Click(d, "1");
     });
     m_pWnd->OnMidiSettings();
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
-    EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].kind, EBoxKind::Error);
     EXPECT_EQ(m_pWnd->Sequencer().OutDevice(), OutputDeviceCount());
     EXPECT_EQ(nShown, m_pWnd->Sequencer().OutDevice());
 }
@@ -204,8 +202,8 @@ TEST_F(JackMidiSettings, AfterARestartTheOpenDialogFillsInTheDevicesAsTheNewClie
     ASSERT_TRUE(m_server.Restart()) << m_server.Why();
     CJackMidiRecorder recorder(m_server.Name());
     ASSERT_TRUE(recorder.IsOpen());
-    const auto shows = [&](CDialog& d) {
-        auto* pList = dynamic_cast<QComboBox*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_OUTPUT));
+    const auto shows = [&](QDialog& d) {
+        auto* pList = CDialogScript::Child<QComboBox>(d, CMidiSettingsDlg::IDC_OUTPUT);
         for (int i = 0; i < pList->count(); ++i) {
             if (recorder.PortName().starts_with(pList->itemText(i).toStdString()) &&
                 !pList->itemText(i).isEmpty())
@@ -214,16 +212,16 @@ TEST_F(JackMidiSettings, AfterARestartTheOpenDialogFillsInTheDevicesAsTheNewClie
         return false;
     };
     bool bFilledIn = false;
-    m_dialogs.Then([&](CDialog& d) {
+    m_dialogs.Then([&](QDialog& d) {
         bFilledIn = PumpPostedUntil([&] { return shows(d); }, kDeviceOutcomeWait);
-        CDialogScript::Click(d, IDCANCEL);
+        CDialogScript::Click(d, "2");
     });
     m_pWnd->OnMidiSettings();
     EXPECT_TRUE(bFilledIn) << "the open dialog never showed the device of the new client";
     bool bShownAtOnce = false;
-    m_dialogs.Then([&](CDialog& d) {
+    m_dialogs.Then([&](QDialog& d) {
         bShownAtOnce = shows(d);
-        CDialogScript::Click(d, IDCANCEL);
+        CDialogScript::Click(d, "2");
     });
     m_pWnd->OnMidiSettings();
     EXPECT_TRUE(bShownAtOnce) << "the dialog opened again lacks the device";

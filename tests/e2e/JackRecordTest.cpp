@@ -7,6 +7,7 @@
 // gives the ports are taken off to the frame.
 #include "core/EditHistory.h"
 #include "core/Sequencer.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackPlayAlong.h"
 #include "e2e/JackServer.h"
 #include "e2e/SkippedCycles.h"
@@ -37,7 +38,6 @@ constexpr int kGuideNote = 100; // on every step: what the player hears the step
 constexpr int kFirstRow = 30;
 constexpr int kAnswers = 28; // steps 1 to 28 of the first pass
 constexpr double kOffsets[] = {-0.45, -0.3, -0.15, 0, 0.15, 0.3, 0.45};
-constexpr auto kConnectTimeout = 5s;
 // Loose, for a loaded machine; waited out only when something never comes.
 constexpr auto kTimeout = 15s;
 
@@ -63,7 +63,7 @@ protected:
             std::make_unique<CJackPlayAlong>(m_pServer->Name(), nPeriod, 2 * nPeriod, kGuideNote,
                                              kStepFrames, kInChannel, Answers());
         ASSERT_TRUE(m_pPlayer->IsOpen());
-        m_pBackend = std::make_shared<CJackMidiBackend>();
+        m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
         m_pSeq = std::make_unique<CSequencer>();
@@ -72,11 +72,12 @@ protected:
         const int nIn = FindInputDevice(m_pPlayer->HandsPortName(), -1);
         ASSERT_GE(nOut, 0) << "the player's ear is not listed as an output device";
         ASSERT_GE(nIn, 0) << "the player's hands are not listed as an input device";
-        // Clients that have just come change the server's graph, which takes a cycle to settle;
-        // at the longest period a device asked for meanwhile is refused for a server that did
-        // not answer in time, as the window's settings would try it again.
-        ASSERT_TRUE(Eventually([&] { return m_pSeq->SelectMidiOut(nOut); }));
-        ASSERT_TRUE(Eventually([&] { return m_pSeq->SelectMidiIn(nIn); }));
+        ASSERT_TRUE(m_pSeq->SelectMidiOut(nOut));
+        ASSERT_TRUE(m_pSeq->SelectMidiIn(nIn));
+        ASSERT_TRUE(PumpUntil([&] {
+            return !m_pSeq->IsOutputOpening() && !m_pSeq->IsInputOpening();
+        })) << "the devices never opened";
+        ASSERT_EQ(m_pSeq->OutOpenResult(), OutputOpen::Opened);
         m_pSeq->SetInChannel(kInChannel);
         m_pSeq->SetOutChannel(kOutChannel);
         m_pSeq->SetTempo(kTempo);
@@ -97,15 +98,6 @@ protected:
         m_pServer.reset();
     }
 
-    template <class Attempt> static bool Eventually(Attempt attempt) {
-        const auto giveUp = std::chrono::steady_clock::now() + kConnectTimeout;
-        while (!attempt()) {
-            if (std::chrono::steady_clock::now() >= giveUp)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
     // The window's part meanwhile: the engine's events drained, the take written.
     template <class Condition> bool PumpUntil(Condition bDone) {
         const auto giveUp = std::chrono::steady_clock::now() + kTimeout;
@@ -179,7 +171,7 @@ TEST(JackRecordSynth, TheSynthesizerIsHeardWithThePlaybackPortsLatency) {
     VX_REQUIRE_SOUNDFONT(CFluidSynthDevice::Open(CFluidSynthDevice::Output::Offline) != nullptr);
     CJackServer server;
     VX_REQUIRE_JACK_SERVER(server);
-    auto pJack = std::make_shared<CJackMidiBackend>();
+    auto pJack = OpenAnsweredJackBackend();
     ASSERT_TRUE(pJack->IsConnected());
     SetMidiBackend(std::make_shared<CSynthFirstBackend>(pJack));
     jack_nframes_t nPlayback = 0;

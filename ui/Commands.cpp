@@ -6,14 +6,15 @@
 namespace {
 
 // The desktop's own keys where it has them (New, Open, Save, Quit, Preferences, Help, Undo,
-// Redo); Space plays or stops and Escape stops, as in other players; the panel's pairs on keys
-// that come in pairs.
-constexpr std::array<CommandInfo, 22> kCommands{{
+// Redo); Space plays or stops and Escape stops, as in other players, and Ctrl+R arms recording;
+// the panel's pairs on keys that come in pairs.
+constexpr std::array<CommandInfo, 23> kCommands{{
     {ECommand::NewSong, "&New song", "Ctrl+N", "", false},
     {ECommand::OpenSong, "&Open song...", "Ctrl+O", "", false},
     {ECommand::SaveSong, "&Save song...", "Ctrl+S", "", false},
     {ECommand::PlayOrStop, "Pla&y or stop", "Space", "", true},
     {ECommand::Stop, "S&top", "Esc", "", false},
+    {ECommand::Record, "Record &from the input", "Ctrl+R", "", false},
     {ECommand::TempoUp, "Tempo u&p", "+", "=", true},
     {ECommand::TempoDown, "Tempo do&wn", "-", "", false},
     {ECommand::ProgramUp, "Pro&gram up", "]", "", false},

@@ -3,7 +3,7 @@
 // after the &) and its keys. A command added here is on the menu and in the test that the help
 // lists every key; its handler goes in CMainWnd::RunCommand.
 //
-// Keys left free for what is to come: Ctrl+R (recording), and Shift with the loop keys z to m.
+// Keys left free for what is to come: Shift with the loop keys z to m.
 //
 // Any thread: the table is constant.
 #pragma once
@@ -19,6 +19,7 @@ enum class ECommand {
     Close,
     PlayOrStop,
     Stop,
+    Record,
     TempoUp,
     TempoDown,
     ProgramUp,

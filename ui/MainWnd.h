@@ -15,7 +15,8 @@
 // songs opened lately), MainWndMidiSettings.cpp (the MIDI settings dialog), MainWndSync.cpp (the
 // tempo shown while it is another program's or another device's), MainWndHistory.cpp (undo and
 // redo), MainWndChanges.cpp (unsaved changes: the question about them, the autosave, the recovery
-// and the end on a signal), MainWndDrop.cpp (files dropped on the window) and
+// and the end on a signal), MainWndDrop.cpp (files dropped on the window), MainWndRecording.cpp
+// (arming, the take mode and the mark that shows what recording does) and
 // MainWndAccessibility.cpp (what a screen reader is told as the window changes, through the
 // interfaces of MainWndAccessible.h).
 //
@@ -44,6 +45,7 @@
 #include <vector>
 
 class CFileDropTarget;
+class QMenu;
 class CMidiSettingsDlg;
 class CSkinBitmap;
 class CSkinPainter;
@@ -160,6 +162,13 @@ public:
     void OnStopLoop();
     // Space: stops playback when a loop plays, else plays the current loop.
     void OnPlayOrStop();
+    // Ctrl+R: arms recording, or disarms it, as the engine's state stands.
+    void OnToggleRecord();
+    void SetTakeMode(TakeMode mode);
+    // What a screen reader is told of the mark: off, armed, counting in or recording.
+    std::string RecordDescription() const;
+    // Where the mark is, in client pixels.
+    static QRect RecordMarkRect();
     // Redraw one number display alone.
     void DrawProgram();
     void DrawTempo();
@@ -299,6 +308,9 @@ private:
     bool RunKeyCommand(const QKeyEvent& event);
     bool TypeCharacter(const QKeyEvent& event);
     void ShowContextMenu(QPoint ptGlobal);
+    // The take modes as a submenu of the context menu, the one chosen checked.
+    void AddTakeModeMenu(QMenu& menu);
+    void OnRecordStateChanged();
     void MoveFocus(bool bNext);
     void SetFocusedHotSpot(int i);
     // Tells a screen reader that what it reads of the window changed.
@@ -310,6 +322,7 @@ private:
     void PaintKeyboardStrip(CSkinPainter& painter);
     void PaintDisplay(CSkinPainter& painter, const SkinRect& rcNumber, const std::string& strValue);
     void PaintPressed(CSkinPainter& painter);
+    void PaintRecordMark(CSkinPainter& painter);
     static std::string NumberText(int nValue);
     static QRect NumberRect(const SkinRect& rc);
     QRect StripRect() const;

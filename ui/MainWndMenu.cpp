@@ -32,6 +32,8 @@ void CMainWnd::RunCommand(ECommand command) {
         return OnPlayOrStop();
     case ECommand::Stop:
         return OnStopLoop();
+    case ECommand::Record:
+        return OnToggleRecord();
     case ECommand::TempoUp:
         return ClickHotSpot(kTempoUp);
     case ECommand::TempoDown:
@@ -87,6 +89,11 @@ void CMainWnd::ShowContextMenu(QPoint ptGlobal) {
         const ECommand command = info.command;
         QObject::connect(pAction, &QAction::triggered, this,
                          [this, command] { RunCommand(command); });
+        if (command == ECommand::Record) {
+            pAction->setCheckable(true);
+            pAction->setChecked(m_sequencer.IsRecordArmed());
+            AddTakeModeMenu(menu);
+        }
     }
     menu.addSeparator();
     QMenu* pRecent = menu.addMenu(QString::fromLatin1(kRecentTitle));

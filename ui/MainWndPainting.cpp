@@ -1,7 +1,8 @@
 // Painting the main window: the resting skin, the selected velocity button and the hot-spot being
 // pressed from the pressed skin, the program and tempo numbers (the tempo followed while it is
 // another's, MainWndSync.cpp), the settings button inverted for input heard, the focused
-// hot-spot's frame, and the keyboard strip beside the note window. The note editor and its
+// hot-spot's frame, the keyboard strip beside the note window and the mark of recording
+// (MainWndRecording.cpp). The note editor and its
 // scroll bars paint themselves over the grid area.
 #include "ui/MainWnd.h"
 
@@ -78,6 +79,7 @@ void CMainWnd::PaintPanel(CSkinPainter& painter) {
         PaintPressed(painter);
     PaintDisplay(painter, kProgramNumberRect, NumberText(m_sequencer.Program()));
     PaintDisplay(painter, kTempoNumberRect, TempoText());
+    PaintRecordMark(painter);
     if (bPressed && !m_bDisplayOverPress)
         PaintPressed(painter);
     PaintKeyboardStrip(painter);

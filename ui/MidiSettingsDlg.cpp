@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
+#include <span>
 
 namespace {
 
@@ -34,6 +37,12 @@ constexpr const char* kStartNoteNote =
 
 static_assert(std::size(CMidiSettingsDlg::kTransportItems) ==
               static_cast<std::size_t>(TransportMode::Lead) + 1);
+static_assert(std::size(CMidiSettingsDlg::kTakeModeItems) ==
+              static_cast<std::size_t>(TakeMode::OnePass) + 1);
+static_assert(std::size(CMidiSettingsDlg::kCountInItems) == RecordSettings::kMaxCountInBars + 1);
+static_assert(std::size(CMidiSettingsDlg::kMetronomeItems) ==
+              static_cast<std::size_t>(MetronomeMode::Always) + 1);
+constexpr int kMaxNote = 127;
 
 QString Id(int nId) {
     return QString::number(nId);
@@ -54,6 +63,37 @@ QSpinBox* ChannelField(QWidget* pParent, int nId, const char* pszName) {
     pSpin->setAccessibleName(QString::fromLatin1(pszName));
     pSpin->setRange(kFirstChannel, kLastChannel);
     return pSpin;
+}
+
+QComboBox* ItemList(QWidget* pParent, int nId, const char* pszName,
+                    std::span<const char* const> items) {
+    auto* pCombo = new QComboBox(pParent);
+    pCombo->setObjectName(Id(nId));
+    pCombo->setAccessibleName(QString::fromLatin1(pszName));
+    for (const char* pszItem : items)
+        pCombo->addItem(QString::fromLatin1(pszItem));
+    return pCombo;
+}
+
+QSpinBox* NoteField(QWidget* pParent, int nId, const char* pszName) {
+    auto* pSpin = new QSpinBox(pParent);
+    pSpin->setObjectName(Id(nId));
+    pSpin->setAccessibleName(QString::fromLatin1(pszName));
+    pSpin->setRange(0, kMaxNote);
+    return pSpin;
+}
+
+QPushButton* Button(QWidget* pParent, int nId, const char* pszText) {
+    auto* pButton = new QPushButton(QString::fromLatin1(pszText), pParent);
+    pButton->setObjectName(Id(nId));
+    pButton->setAutoDefault(false);
+    return pButton;
+}
+
+// The item of a list as the value it stands for: items are in the values' order, and with none
+// chosen the first stands.
+int ItemValue(const QComboBox& combo) {
+    return std::max(0, combo.currentIndex());
 }
 
 QCheckBox* Choice(QWidget* pParent, int nId, const char* pszText) {
@@ -98,7 +138,25 @@ CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mai
     m_pTransportStatus = new QLabel(this);
     m_pTransportStatus->setObjectName(Id(IDC_TRANSPORT_STATUS));
     m_pTransportStatus->setWordWrap(true);
+    m_pRecordControl = new QLineEdit(this);
+    m_pRecordControl->setObjectName(Id(IDC_RECORD_CONTROL));
+    m_pRecordControl->setAccessibleName(QStringLiteral("Record control"));
+    m_pRecordControl->setReadOnly(true);
+    m_pLearnRecordControl = Button(this, IDC_LEARN_RECORD_CONTROL, "&Learn");
+    m_pLearnRecordControl->setCheckable(true);
+    m_pNoRecordControl = Button(this, IDC_NO_RECORD_CONTROL, "&None");
+    m_pTakeMode = ItemList(this, IDC_TAKE_MODE, "Take mode", kTakeModeItems);
+    m_pCountIn = ItemList(this, IDC_COUNT_IN, "Count-in", kCountInItems);
+    m_pMetronome = ItemList(this, IDC_METRONOME, "Metronome", kMetronomeItems);
+    m_pMetronomeChannel = ChannelField(this, IDC_METRONOME_CHANNEL, "Metronome channel");
+    m_pClickNote = NoteField(this, IDC_CLICK_NOTE, "Click note");
+    m_pAccentNote = NoteField(this, IDC_ACCENT_NOTE, "Accent note");
     LayOut();
+    QObject::connect(m_pNoRecordControl, &QPushButton::clicked, this, [this] {
+        m_nRecordNote = m_nRecordCC = RecordSettings::kNoControl;
+        m_pLearnRecordControl->setChecked(false);
+        ShowRecordControl();
+    });
     QObject::connect(m_pOutput, &QComboBox::currentIndexChanged, this,
                      [this] { OnSelChangeOutput(); });
     QObject::connect(m_pInput, &QComboBox::currentIndexChanged, this,
@@ -132,6 +190,8 @@ void CMidiSettingsDlg::LayOut() {
     pSync->addRow(LabelFor(this, "&JACK transport:", m_pJackTransport), m_pJackTransport);
     pSync->addRow(m_pTransportStatus);
 
+    QGroupBox* pRecordBox = LayOutRecording();
+
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton* pOk = pButtons->button(QDialogButtonBox::Ok);
     QPushButton* pCancel = pButtons->button(QDialogButtonBox::Cancel);
@@ -149,6 +209,7 @@ void CMidiSettingsDlg::LayOut() {
     pLayout->addWidget(pOutputBox);
     pLayout->addWidget(pInputBox);
     pLayout->addWidget(pSyncBox);
+    pLayout->addWidget(pRecordBox);
     pLayout->addLayout(pFoot);
     pLayout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -162,7 +223,38 @@ void CMidiSettingsDlg::LayOut() {
     setTabOrder(m_pEcho, m_pSendClock);
     setTabOrder(m_pSendClock, m_pFollowClock);
     setTabOrder(m_pFollowClock, m_pJackTransport);
+    setTabOrder(m_pJackTransport, m_pLearnRecordControl);
+    setTabOrder(m_pLearnRecordControl, m_pNoRecordControl);
+    setTabOrder(m_pNoRecordControl, m_pTakeMode);
+    setTabOrder(m_pTakeMode, m_pCountIn);
+    setTabOrder(m_pCountIn, m_pMetronome);
+    setTabOrder(m_pMetronome, m_pMetronomeChannel);
+    setTabOrder(m_pMetronomeChannel, m_pClickNote);
+    setTabOrder(m_pClickNote, m_pAccentNote);
     pOk->setFocus();
+}
+
+// Two fields a row, so that the dialog stays within a screen's height.
+QGroupBox* CMidiSettingsDlg::LayOutRecording() {
+    auto* pBox = new QGroupBox(QStringLiteral("Recording"), this);
+    auto* pGrid = new QGridLayout(pBox);
+    auto* pControl = new QHBoxLayout;
+    pControl->addWidget(m_pRecordControl);
+    pControl->addWidget(m_pLearnRecordControl);
+    pControl->addWidget(m_pNoRecordControl);
+    pGrid->addWidget(LabelFor(this, "&Record control:", m_pRecordControl), 0, 0);
+    pGrid->addLayout(pControl, 0, 1, 1, 3);
+    const auto addPair = [&](int nRow, int nColumn, const char* pszLabel, QWidget* pField) {
+        pGrid->addWidget(LabelFor(this, pszLabel, pField), nRow, nColumn);
+        pGrid->addWidget(pField, nRow, nColumn + 1);
+    };
+    addPair(1, 0, "Ta&ke mode:", m_pTakeMode);
+    addPair(1, 2, "Co&unt-in:", m_pCountIn);
+    addPair(2, 0, "&Metronome:", m_pMetronome);
+    addPair(2, 2, "Ch&annel:", m_pMetronomeChannel);
+    addPair(3, 0, "Cl&ick note:", m_pClickNote);
+    addPair(3, 2, "Accen&t note:", m_pAccentNote);
+    return pBox;
 }
 
 int CMidiSettingsDlg::DoModal() {
@@ -183,6 +275,17 @@ void CMidiSettingsDlg::OnInitDialog() {
     m_pTransportStatus->setText(seq.TransportLeadState() == TransportLead::Waiting
                                     ? QString::fromLatin1(kLeadWaits)
                                     : QString());
+    const RecordSettings& recording = seq.Recording();
+    m_nRecordNote = recording.nControlNote;
+    m_nRecordCC = recording.nControlCC;
+    ShowRecordControl();
+    m_pLearnRecordControl->setChecked(false);
+    m_pTakeMode->setCurrentIndex(static_cast<int>(recording.mode));
+    m_pCountIn->setCurrentIndex(recording.nCountInBars);
+    m_pMetronome->setCurrentIndex(static_cast<int>(recording.metronome));
+    m_pMetronomeChannel->setValue(recording.nMetronomeChannel);
+    m_pClickNote->setValue(recording.nClickNote);
+    m_pAccentNote->setValue(recording.nAccentNote);
     {
         const QSignalBlocker blockOut(m_pOutput);
         const QSignalBlocker blockIn(m_pInput);
@@ -201,6 +304,15 @@ void CMidiSettingsDlg::OnInitDialog() {
 
 void CMidiSettingsDlg::ShowStartNote() {
     m_pStartNote->setText(QString::number(m_nStartNote));
+}
+
+void CMidiSettingsDlg::ShowRecordControl() {
+    if (m_nRecordNote != RecordSettings::kNoControl)
+        m_pRecordControl->setText(QStringLiteral("Note %1").arg(m_nRecordNote));
+    else if (m_nRecordCC != RecordSettings::kNoControl)
+        m_pRecordControl->setText(QStringLiteral("Controller %1").arg(m_nRecordCC));
+    else
+        m_pRecordControl->setText(QStringLiteral("None"));
 }
 
 // A filled drop-down list always has an item chosen; were none chosen, the transport is off.
@@ -268,6 +380,16 @@ void CMidiSettingsDlg::accept() {
     seq.SetSendClock(m_pSendClock->isChecked());
     seq.SetFollowClock(m_pFollowClock->isChecked());
     seq.SetJackTransport(ChosenTransport());
+    RecordSettings recording;
+    recording.mode = static_cast<TakeMode>(ItemValue(*m_pTakeMode));
+    recording.nCountInBars = ItemValue(*m_pCountIn);
+    recording.metronome = static_cast<MetronomeMode>(ItemValue(*m_pMetronome));
+    recording.nMetronomeChannel = m_pMetronomeChannel->value();
+    recording.nClickNote = m_pClickNote->value();
+    recording.nAccentNote = m_pAccentNote->value();
+    recording.nControlNote = m_nRecordNote;
+    recording.nControlCC = m_nRecordCC;
+    seq.SetRecording(recording);
     QDialog::accept();
 }
 
@@ -290,7 +412,27 @@ int CMidiSettingsDlg::LearningChannel() const {
     return m_pInChannel->value();
 }
 
+// After Learn, the note becomes the record control instead, once.
 void CMidiSettingsDlg::OnStartNoteLearned(int nNote) {
+    if (m_pLearnRecordControl->isChecked()) {
+        m_nRecordNote = nNote;
+        m_nRecordCC = RecordSettings::kNoControl;
+        m_pLearnRecordControl->setChecked(false);
+        ShowRecordControl();
+        return;
+    }
+    // The record control's own release (a note-on of velocity 0) teaches nothing.
+    if (nNote == m_nRecordNote)
+        return;
     m_nStartNote = nNote;
     ShowStartNote();
+}
+
+void CMidiSettingsDlg::OnControllerLearned(int nController) {
+    if (!m_pLearnRecordControl->isChecked())
+        return;
+    m_nRecordCC = nController;
+    m_nRecordNote = RecordSettings::kNoControl;
+    m_pLearnRecordControl->setChecked(false);
+    ShowRecordControl();
 }

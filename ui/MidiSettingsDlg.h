@@ -1,8 +1,10 @@
 // The MIDI settings dialog: the output and input devices, the two channels, the first control
-// note and echo, and sync with other gear: MIDI clock out, MIDI clock in and JACK's transport. A
-// device takes effect the moment its list changes, so the user can switch to an instrument and
-// play it while the dialog is open; the dialog learns the first control note from such a note.
-// Channels, the first control note, echo and the sync choices reach the main window only on OK.
+// note and echo, sync with other gear (MIDI clock out, MIDI clock in and JACK's transport) and
+// recording (the record control, the take mode, the count-in, and the metronome's choice, channel
+// and notes). A device takes effect the moment its list changes, so the user can switch to an
+// instrument and play it while the dialog is open; the dialog learns the first control note from
+// such a note, and the record control likewise, from a note or a controller, after Learn. The
+// other choices reach the main window only on OK.
 // Cancel (the button, Escape, the close box) reopens the devices that were in use when the
 // dialog opened.
 //
@@ -26,6 +28,8 @@
 
 class CMainWnd;
 class QCheckBox;
+class QGroupBox;
+class QPushButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,9 +48,22 @@ public:
     static constexpr int IDC_FOLLOW_CLOCK = 1028;
     static constexpr int IDC_JACK_TRANSPORT = 1029;
     static constexpr int IDC_TRANSPORT_STATUS = 1030;
+    static constexpr int IDC_RECORD_CONTROL = 1031;
+    static constexpr int IDC_LEARN_RECORD_CONTROL = 1032;
+    static constexpr int IDC_NO_RECORD_CONTROL = 1033;
+    static constexpr int IDC_TAKE_MODE = 1034;
+    static constexpr int IDC_COUNT_IN = 1035;
+    static constexpr int IDC_METRONOME = 1036;
+    static constexpr int IDC_METRONOME_CHANNEL = 1037;
+    static constexpr int IDC_CLICK_NOTE = 1038;
+    static constexpr int IDC_ACCENT_NOTE = 1039;
     static constexpr const char* kCaption = "Alter MIDI input / output settings";
     // The transport list's items, in the order of TransportMode.
     static constexpr const char* kTransportItems[] = {"Off", "Follow", "Lead"};
+    // In the order of TakeMode, of bars and of MetronomeMode.
+    static constexpr const char* kTakeModeItems[] = {"Merge", "Replace", "One pass"};
+    static constexpr const char* kCountInItems[] = {"None", "1 bar", "2 bars"};
+    static constexpr const char* kMetronomeItems[] = {"Off", "While armed", "Always"};
     static constexpr const char* kLeadWaits =
         "Another program leads JACK's transport: Vortiplex leads once it lets go.";
 
@@ -58,7 +75,8 @@ public:
     int DoModal();
     // Fills the fields from the sequencer and starts learning from the input.
     void OnInitDialog();
-    // Writes the channels, the first control note, echo and the sync choices into the sequencer.
+    // Writes the channels, the first control note, echo, the sync choices and recording's into the
+    // sequencer.
     void accept() override;
     // Reopens the devices of the opening, both of them, afresh.
     void reject() override;
@@ -81,7 +99,19 @@ public:
     QCheckBox* m_pFollowClock;
     QComboBox* m_pJackTransport;
     QLabel* m_pTransportStatus;
+    QLineEdit* m_pRecordControl;
+    QPushButton* m_pLearnRecordControl;
+    QPushButton* m_pNoRecordControl;
+    QComboBox* m_pTakeMode;
+    QComboBox* m_pCountIn;
+    QComboBox* m_pMetronome;
+    QSpinBox* m_pMetronomeChannel;
+    QSpinBox* m_pClickNote;
+    QSpinBox* m_pAccentNote;
     int m_nStartNote = 0;
+    // The record control as the dialog shows it: a note or a controller, or neither.
+    int m_nRecordNote = RecordSettings::kNoControl;
+    int m_nRecordCC = RecordSettings::kNoControl;
     int m_nOrigOutDevice = 0;
     int m_nOrigInDevice = 0;
     std::string m_strOrigOutDevice;
@@ -93,7 +123,10 @@ private:
     // everything else is dropped.
     int LearningChannel() const override;
     void OnStartNoteLearned(int nNote) override;
+    void OnControllerLearned(int nController) override;
     void ShowStartNote();
+    void ShowRecordControl();
+    QGroupBox* LayOutRecording();
     // The item chosen in a list; with none chosen, the first.
     static int ChosenItem(QComboBox& combo);
     TransportMode ChosenTransport() const;

@@ -21,6 +21,8 @@ QString CPanelValueAccessible::text(QAccessible::Text t) const {
             return QStringLiteral("Program");
         case EPanelValue::Loop:
             return QStringLiteral("Current loop");
+        case EPanelValue::Recording:
+            return QString::fromStdString(m_wnd.RecordDescription());
         }
     }
     if (t != QAccessible::Description && t != QAccessible::Value)
@@ -32,6 +34,8 @@ QString CPanelValueAccessible::text(QAccessible::Text t) const {
         return QString::fromStdString(m_wnd.ProgramDescription());
     case EPanelValue::Loop:
         return QString::fromStdString(m_wnd.LoopDescription());
+    case EPanelValue::Recording:
+        return QString::fromStdString(m_wnd.RecordDescription());
     }
     return {};
 }
@@ -49,6 +53,9 @@ QRect CPanelValueAccessible::rect() const {
     case EPanelValue::Loop:
         rc = m_wnd.m_rcHot[kPreviousLoop].united(m_wnd.m_rcHot[kNextLoop]);
         break;
+    case EPanelValue::Recording:
+        rc = CMainWnd::RecordMarkRect();
+        break;
     }
     return QRect(m_wnd.mapToGlobal(rc.topLeft()), rc.size());
 }
@@ -60,7 +67,8 @@ QAccessible::State CPanelValueAccessible::state() const {
 }
 
 void* CPanelValueAccessible::interface_cast(QAccessible::InterfaceType type) {
-    if (type == QAccessible::ValueInterface && m_value != EPanelValue::Loop)
+    if (type == QAccessible::ValueInterface && m_value != EPanelValue::Loop &&
+        m_value != EPanelValue::Recording)
         return static_cast<QAccessibleValueInterface*>(this);
     return nullptr;
 }

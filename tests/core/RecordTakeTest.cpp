@@ -388,6 +388,29 @@ TEST_F(Takes, ATakeIsOneStepToUndoAndItsChangeIsUnsaved) {
     EXPECT_EQ(CellsOf({kRowA, kRowB, kRowC}), taken);
 }
 
+// A take goes on through a hand-over: a note on the playing loop's last step and one on the cued
+// loop's first land in their loops, and the one take is one step to undo in both.
+TEST_F(Takes, ATakeAcrossAHandOverWritesBothLoopsAndIsUndoneWhole) {
+    ASSERT_TRUE(m_seq.Bank().InsertLoop());
+    const CLoop& second = m_seq.Bank().Loop(1);
+    m_seq.Bank().SelectLoop(0);
+    const CLoop& first = m_seq.Bank().Loop(0);
+    m_seq.SetRecordArmed(true);
+    const ClockTime nStart = Start();
+    m_seq.CueLoop(1);
+    Play(Heard(nStart, kStepsPerBar - 1, 0.2), Heard(nStart, kStepsPerBar + 1, 0.2), kRowA, 61);
+    Play(Heard(nStart, kStepsPerBar, -0.2), Heard(nStart, kStepsPerBar + 2, -0.2), kRowB, 62);
+    RunUntil(StepFrame(nStart, kStepsPerBar + 6));
+    m_seq.SetRecordArmed(false);
+    RunUntil(StepFrame(nStart, kStepsPerBar + 8));
+    EXPECT_EQ(first.CellAt(kStepsPerBar - 1, kRowA), MakeCell(1, 61)) << "cut at its loop's end";
+    EXPECT_EQ(second.CellAt(0, kRowB), MakeCell(2, 62));
+    ASSERT_EQ(m_history.StepCount(), 1u);
+    ASSERT_TRUE(m_history.Undo());
+    EXPECT_EQ(first.CellAt(kStepsPerBar - 1, kRowA), CELL{0});
+    EXPECT_EQ(second.CellAt(0, kRowB), CELL{0});
+}
+
 TEST_F(Takes, AFloodOfNotesLeavesTheCellsValidAndNothingSounding) {
     // 10,000 notes a second for a minute, on 24 rows, in Replace over two bars, with echo.
     constexpr int kSeconds = 60;

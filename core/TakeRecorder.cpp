@@ -115,8 +115,10 @@ bool CTakeRecorder::OnStep(ClockTime nAt, const CLoop* pLoop, int nPos, int nSte
     if (!pLoop)
         return false; // a count-in step
     m_bCountingIn = false;
-    // A take that begins with this step has passed it already.
-    const bool bBegins = m_bArmed && !m_take.bOpen &&
+    // A take that begins with this step (the one before done, if it still waits for notes on
+    // their way) has passed it already.
+    const bool bRecording = m_take.bOpen && m_take.nTo == kOpenEnd;
+    const bool bBegins = m_bArmed && !bRecording &&
                          (m_bBeginAtFirstStep || (m_bWaitForPass && nPos == 0 && bRecordable));
     if (bBegins)
         BeginTake(Boundary(step.nStep));

@@ -136,8 +136,11 @@ TEST_P(JackNativePlayback, OneClientWithTwoNamedPortsPlaysALoopInOrder) {
             std::chrono::microseconds(CLoopPlayer::StepPeriod(kTempo) * 1000 * 40)); // 40 steps
         player.Stop();
         ASSERT_TRUE(WaitForEngine(player));
-        // Closing waits until what was sent is out, the stop's note-off included.
     }
+    // The engine has taken the stop once its cycle has run, but the stop's note-off reaches the
+    // recorder only as that cycle's output is written and the recorder's own cycle runs; the
+    // port's close disconnects it once what was sent is out.
+    ASSERT_TRUE(m_pRecorder->WaitForConnection(false, kConnectTimeout));
     const std::uint32_t expected[] = {
         MidiMessage::NoteOn(1, 60, 72).Packed(),  MidiMessage::NoteOff(1, 60).Packed(),
         MidiMessage::NoteOn(1, 64, 100).Packed(), MidiMessage::NoteOff(1, 64).Packed(),

@@ -23,9 +23,9 @@
 #include "e2e/JackServer.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/windowing/UiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <QCoreApplication>
 
@@ -147,10 +147,6 @@ bool Run(int nPeriodFrames, std::size_t nNotes, bool bLoaded) {
     const std::size_t nXrunsBefore = direct.XrunCount();
     {
         CMainWnd wnd;
-        if (!wnd.Create(nullptr, kMainTitle, WS_SYSMENU, RECT{0, 0, kScreenWidth, kScreenHeight})) {
-            std::fprintf(stderr, "the main window could not be created\n");
-            return false;
-        }
         CSequencer& sequencer = wnd.Sequencer();
         sequencer.SetInChannel(kInChannel);
         sequencer.SetOutChannel(kOutChannel);

@@ -7,7 +7,7 @@ void CMainWnd::OnMidiSettings() {
     // The loop being edited would go on sounding under a dialog that changes its port; another
     // playing loop goes on until the output device changes.
     m_sequencer.StopCurrentLoop();
-    // The settings reach the profile when the window closes, as every other setting does.
+    // The settings reach the settings file when the window closes, as every other setting does.
     CMidiSettingsDlg dlg(*this);
     dlg.DoModal();
     ShowTempoSource();

@@ -10,8 +10,6 @@
 #include "midi/MidiIn.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/PostQueue.h"
-#include "platform/windowing/ComboBox.h"
-#include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/MidiMessageText.h"
@@ -20,6 +18,7 @@
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <gtest/gtest.h>
 
@@ -132,15 +131,12 @@ TEST_F(JackInputTest, NotesPlayedReachTheEngineOnJacksThreadInOrderWithoutClockO
 }
 
 TEST_F(JackInputTest, TheListShowsTheSourceAndChoosingNoneStopsItsInput) {
-    EnsureQtApplication();
-    CComboBox list;
-    list.Create();
+    QComboBox list;
     FillMidiInList(list);
     const int nNone = InputDeviceCount();
-    ASSERT_EQ(list.Control()->count(), nNone + 1);
-    EXPECT_EQ(list.Control()->itemText(nNone), kNoMidiDeviceItem);
-    EXPECT_TRUE(QString::fromStdString(m_pSource->PortName())
-                    .startsWith(list.Control()->itemText(m_nDevice)));
+    ASSERT_EQ(list.count(), nNone + 1);
+    EXPECT_EQ(list.itemText(nNone), kNoMidiDeviceItem);
+    EXPECT_TRUE(QString::fromStdString(m_pSource->PortName()).startsWith(list.itemText(m_nDevice)));
 
     m_pWnd->Sequencer().SetStartNoteLearner(&m_listener);
     ASSERT_TRUE(m_pWnd->SelectMidiIn(m_nDevice));

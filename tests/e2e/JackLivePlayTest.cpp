@@ -15,12 +15,12 @@
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/WindowRegistry.h"
-#include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +145,7 @@ protected:
 
         // The real window, whose sequencer owns the input port.
         m_pWnd = std::make_unique<CMainWnd>();
-        ASSERT_TRUE(m_pWnd->Create(nullptr, kMainTitle, WS_SYSMENU,
-                                   RECT{0, 0, kScreenWidth, kScreenHeight}));
+        m_pWnd->show();
         CSequencer& sequencer = m_pWnd->Sequencer();
         sequencer.SetInChannel(kInChannel);
         sequencer.SetOutChannel(kOutChannel);

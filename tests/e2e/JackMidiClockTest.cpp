@@ -24,11 +24,11 @@
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/PostQueue.h"
-#include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
 #include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <gtest/gtest.h>
 

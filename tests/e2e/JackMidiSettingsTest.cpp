@@ -7,18 +7,19 @@
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/windowing/MessageBox.h"
-#include "platform/windowing/UiThread.h"
 #include "support/DialogScript.h"
 #include "support/EngineCatchUp.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/MessageBox.h"
 #include "ui/MidiSettingsDlg.h"
+#include "ui/SequencerApp.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,9 @@ constexpr std::uint32_t kStatusKindMask = 0xF0;
 constexpr std::uint32_t kNoteOn = 0x90;
 constexpr std::uint32_t kNoteOff = 0x80;
 
-void Choose(CDialog& dlg, int nListId, int nItem) {
-    auto* pList = dynamic_cast<QComboBox*>(dlg.GetDlgItemWidget(nListId));
-    pList->setCurrentIndex(nItem);
-    Q_EMIT pList->activated(nItem);
+// As the user picks an item: the list shows it and reports the change.
+void Choose(QDialog& dlg, int nListId, int nItem) {
+    CDialogScript::Child<QComboBox>(dlg, nListId)->setCurrentIndex(nItem);
 }
 
 // Notes still sounding at the end of a recording: each note-on, by channel and note, less its
@@ -119,20 +119,19 @@ TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnT
     ASSERT_TRUE(WaitForEngine(m_pWnd->Sequencer().Player()));
     ASSERT_EQ(PlayingLoop(), &loop);
     // A new output channel while notes sound: their note-offs still reach channel 1.
-    m_dialogs.Then([&](CDialog& d) {
+    m_dialogs.Then([&](QDialog& d) {
         std::this_thread::sleep_for(kPlayTime);
-        dynamic_cast<QLineEdit*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_OUT_CHANNEL))
-            ->setText("3");
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Child<QSpinBox>(d, CMidiSettingsDlg::IDC_OUT_CHANNEL)->setValue(3);
+        CDialogScript::Click(d, "1");
     });
     m_pWnd->OnMidiSettings();
     ASSERT_EQ(PlayingLoop(), &loop);
     std::this_thread::sleep_for(kPlayTime);
-    m_dialogs.Then([&](CDialog& d) {
+    m_dialogs.Then([&](QDialog& d) {
         Choose(d, CMidiSettingsDlg::IDC_OUTPUT, m_nSecond);
         EXPECT_EQ(PlayingLoop(), nullptr) << "the output change stops the playing loop";
         EXPECT_TRUE(m_pSecond->WaitForConnection(true, kConnectTimeout));
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Click(d, "1");
     });
     m_pWnd->OnMidiSettings();
     const std::size_t nOnFirst = m_pFirst->Events().size();
@@ -163,16 +162,15 @@ TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnT
 
 TEST_F(JackMidiSettings, APortThatQuitWhileTheDialogWasOpenIsRefusedAndNoneFollows) {
     int nShown = -1;
-    m_dialogs.Then([&](CDialog& d) {
+    m_dialogs.Then([&](QDialog& d) {
         m_pSecond.reset();
         Choose(d, CMidiSettingsDlg::IDC_OUTPUT, m_nSecond);
-        nShown = dynamic_cast<QComboBox*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_OUTPUT))
-                     ->currentIndex();
-        CDialogScript::Click(d, IDOK);
+        nShown = CDialogScript::Child<QComboBox>(d, CMidiSettingsDlg::IDC_OUTPUT)->currentIndex();
+        CDialogScript::Click(d, "1");
     });
     m_pWnd->OnMidiSettings();
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
-    EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].kind, EBoxKind::Error);
     EXPECT_EQ(m_pWnd->Sequencer().OutDevice(), OutputDeviceCount());
     EXPECT_EQ(nShown, m_pWnd->Sequencer().OutDevice());
 }

@@ -9,11 +9,11 @@
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <gtest/gtest.h>
 

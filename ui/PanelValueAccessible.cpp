@@ -5,10 +5,6 @@
 #include "ui/HotSpots.h"
 #include "ui/MainWnd.h"
 
-namespace {
-constexpr int kMaxProgram = 127;
-} // namespace
-
 CPanelValueAccessible::CPanelValueAccessible(CMainWnd& wnd, EPanelValue value)
     : CPanelPartAccessible(wnd), m_value(value) {}
 

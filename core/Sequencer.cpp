@@ -91,6 +91,16 @@ CSequencer::LoopPlay CSequencer::PlayOf(int i) const {
             .layer = m_player.LayerStateOf(loop)};
 }
 
+bool CSequencer::AnythingPlays() const {
+    if (m_player.PlayingLoop())
+        return true;
+    for (const CLoopPlayer::LayerSeen& layer : m_player.Layers()) {
+        if (layer.state == LayerState::Playing || layer.state == LayerState::Leaving)
+            return true;
+    }
+    return false;
+}
+
 void CSequencer::SetLoopChannelAndProgram(int i, int nChannel, int nProgram) {
     m_bank.Loop(i).SetChannelAndProgram(nChannel, nProgram);
 }

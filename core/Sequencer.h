@@ -92,6 +92,8 @@ public:
         }
     };
     LoopPlay PlayOf(int i) const;
+    // Whether anything sounds, the main loop or a layer, as the engine last said.
+    bool AnythingPlays() const;
     // The channel and program loop i plays with: its own or the song's (CLoop::kSongChannel,
     // CLoop::kSongProgram); a change marks the song changed. Its program goes out when it next
     // starts.

@@ -136,8 +136,10 @@ TEST_P(JackNativePlayback, OneClientWithTwoNamedPortsPlaysALoopInOrder) {
             std::chrono::microseconds(CLoopPlayer::StepPeriod(kTempo) * 1000 * 40)); // 40 steps
         player.Stop();
         ASSERT_TRUE(WaitForEngine(player));
-        // Closing waits until what was sent is out, the stop's note-off included.
     }
+    // The port lets go of its connection only once what was sent is out, the stop's note-off
+    // included, on the backend's worker: the window's thread does not wait for it.
+    ASSERT_TRUE(m_pRecorder->WaitForConnection(false, kConnectTimeout));
     const std::uint32_t expected[] = {
         MidiMessage::NoteOn(1, 60, 72).Packed(),  MidiMessage::NoteOff(1, 60).Packed(),
         MidiMessage::NoteOn(1, 64, 100).Packed(), MidiMessage::NoteOff(1, 64).Packed(),

@@ -18,6 +18,7 @@
 //
 // --load on runs each period beside two busy processes (bench/BusyLoad.h), --load both each way.
 #include "bench/BusyLoad.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
@@ -135,7 +136,7 @@ bool Run(int nPeriodFrames, std::size_t nNotes, bool bLoaded) {
         return false;
     }
     jack_connect(direct.Client(), source.PortName().c_str(), direct.PortName().c_str());
-    auto pBackend = std::make_shared<CJackMidiBackend>();
+    auto pBackend = OpenAnsweredJackBackend();
     if (!pBackend->IsConnected()) {
         std::fprintf(stderr, "the backend could not reach the server\n");
         return false;

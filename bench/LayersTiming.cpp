@@ -20,6 +20,7 @@
 #include "bench/Spread.h"
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiClient.h"
 #include "e2e/JackServer.h"
@@ -302,7 +303,7 @@ bool Run(int nPeriod, const Options& options) {
         return false;
     }
     COnsetMeter meter(server.Name(), options.nTempo);
-    auto pBackend = std::make_shared<CJackMidiBackend>();
+    auto pBackend = OpenAnsweredJackBackend();
     if (!meter.IsOpen() || !pBackend->IsConnected()) {
         std::fprintf(stderr, "JACK clients could not be opened\n");
         return false;

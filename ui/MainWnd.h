@@ -45,6 +45,7 @@
 #include <vector>
 
 class CFileDropTarget;
+class CMidiSettingsDlg;
 class CSkinBitmap;
 class CSkinPainter;
 class CSong;
@@ -194,9 +195,14 @@ public:
     // Takes the sequencer's events that wait and shows each.
     void DrainEngineEvents();
     // What the sequencer tells the window: input arrived (the settings button flashes), the MIDI
-    // system went away (the user is told).
+    // system went away, a device asked for was refused (the user is told).
     virtual void OnMidiActivity();
     virtual void OnMidiSystemLost(bool bHadOutput, bool bHadInput);
+    void OnMidiOutRefused(OutputOpen why);
+    void OnMidiInRefused();
+    // The MIDI settings dialog while it is open: it shows the devices as they come.
+    void ShowDevicesInSettings();
+    CMidiSettingsDlg* m_pMidiSettingsDlg = nullptr;
 
     // The mouse on the panel, in client pixels, with the modifiers held at the release.
     void OnLButtonDown(QPoint point);

@@ -2,11 +2,13 @@
 // the user-interface thread whenever the engine wakes the window through its pump
 // (EngineEventPump.h): the play position of the current loop (the note window's cursor), what
 // plays and is cued (the loop display, MainWndLayers.cpp), MIDI input heard while the settings
-// dialog is closed (the settings button flashes), the MIDI system gone (the user is told) and the
-// tempo followed. The engine never waits for the window.
+// dialog is closed (the settings button flashes), the MIDI system gone or a device refused (the
+// user is told), a device opened or the lists changed (the settings dialog, when open, shows them
+// as they come) and the tempo followed. The engine never waits for the window.
 #include "ui/MainWnd.h"
 
 #include "ui/MessageBox.h"
+#include "ui/MidiSettingsDlg.h"
 #include "ui/PortMessages.h"
 
 void CMainWnd::DrainEngineEvents() {
@@ -31,6 +33,19 @@ void CMainWnd::ShowEngineEvent(const EngineEvent& event) {
     case EngineEvent::Kind::MidiSystemLost:
         OnMidiSystemLost(event.bHadOutput, event.bHadInput);
         break;
+    case EngineEvent::Kind::OutputRefused:
+        ShowDevicesInSettings();
+        OnMidiOutRefused(static_cast<OutputOpen>(event.nValue));
+        break;
+    case EngineEvent::Kind::InputRefused:
+        ShowDevicesInSettings();
+        OnMidiInRefused();
+        break;
+    case EngineEvent::Kind::OutputOpened:
+    case EngineEvent::Kind::InputOpened:
+    case EngineEvent::Kind::DevicesChanged:
+        ShowDevicesInSettings();
+        break;
     case EngineEvent::Kind::EventsDropped:
         // What plays may have changed meanwhile: shown as the engine says it is now.
         OnPlayChanged();
@@ -45,6 +60,11 @@ void CMainWnd::ShowEngineEvent(const EngineEvent& event) {
     default:
         break;
     }
+}
+
+void CMainWnd::ShowDevicesInSettings() {
+    if (m_pMidiSettingsDlg)
+        m_pMidiSettingsDlg->ShowDevices();
 }
 
 void CMainWnd::OnMidiActivity() {

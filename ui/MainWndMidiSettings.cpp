@@ -9,6 +9,8 @@ void CMainWnd::OnMidiSettings() {
     m_sequencer.StopCurrentLoop();
     // The settings reach the settings file when the window closes, as every other setting does.
     CMidiSettingsDlg dlg(*this);
+    m_pMidiSettingsDlg = &dlg;
     dlg.DoModal();
+    m_pMidiSettingsDlg = nullptr;
     ShowTempoSource();
 }

@@ -35,12 +35,6 @@ constexpr TextSetting kInputDeviceName{"MIDI", "InputDeviceName"};
 // The songs opened or saved lately, newest first, one a value: Recent/1, Recent/2, ...
 constexpr const char* kRecentSection = "Recent";
 
-// A device index past the devices there are now falls back to the first device, the default,
-// which is None when there are no devices.
-int DeviceInRange(int nDevice, int nDevices) {
-    return nDevice > nDevices ? 0 : nDevice;
-}
-
 std::string RecentEntry(int i) {
     return std::to_string(i + 1);
 }
@@ -54,12 +48,6 @@ void CMainWnd::ReadSettings() {
     CSequencer& seq = m_sequencer;
     seq.SetOutChannel(settings.Read(kOutputChannel));
     seq.SetInChannel(settings.Read(kInputChannel));
-    const int nOutDevice =
-        FindOutputDevice(settings.Read(kOutputDeviceName),
-                         DeviceInRange(settings.Read(kOutputDevice), OutputDeviceCount()));
-    const int nInDevice =
-        FindInputDevice(settings.Read(kInputDeviceName),
-                        DeviceInRange(settings.Read(kInputDevice), InputDeviceCount()));
     seq.SetTempo(settings.Read(kTempo));
     seq.SetProgram(settings.Read(kProgram));
     seq.SetStartNote(settings.Read(kStartNote));
@@ -68,8 +56,10 @@ void CMainWnd::ReadSettings() {
     seq.SetSendClock(settings.Read(kSendClock) == 1);
     seq.SetFollowClock(settings.Read(kFollowClock) == 1);
     seq.SetJackTransport(static_cast<TransportMode>(settings.Read(kJackTransport)));
-    SelectMidiOut(nOutDevice);
-    SelectMidiIn(nInDevice);
+    // Found by name once the MIDI system has said what it has: at once, or when it answers.
+    seq.ChooseMidiOut(settings.Read(kOutputDeviceName), settings.Read(kOutputDevice));
+    seq.ChooseMidiIn(settings.Read(kInputDeviceName), settings.Read(kInputDevice));
+    DrainEngineEvents();
     ShowTempoSource();
 }
 

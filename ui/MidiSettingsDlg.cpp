@@ -300,6 +300,18 @@ void CMidiSettingsDlg::OnSelChangeInput() {
     }
 }
 
+void CMidiSettingsDlg::ShowDevices() {
+    const CSequencer& seq = m_mainWnd.Sequencer();
+    {
+        const QSignalBlocker block(m_pOutput);
+        FillMidiOutList(*m_pOutput);
+        m_pOutput->setCurrentIndex(seq.OutDevice());
+    }
+    const QSignalBlocker block(m_pInput);
+    FillMidiInList(*m_pInput);
+    m_pInput->setCurrentIndex(seq.InDevice());
+}
+
 void CMidiSettingsDlg::accept() {
     CSequencer& seq = m_mainWnd.Sequencer();
     seq.SetOutChannel(m_pOutChannel->value());

@@ -71,6 +71,9 @@ public:
 
     void OnSelChangeOutput();
     void OnSelChangeInput();
+    // The lists filled afresh with the devices there are now, each showing the device the
+    // sequencer has: the lists changed, or a device asked for opened or was refused meanwhile.
+    void ShowDevices();
 
     QComboBox* m_pOutput;
     QComboBox* m_pInput;

@@ -3,6 +3,7 @@
 // engine's input the port is given on JACK's own thread, in order, without the clock (unless it is
 // followed) and sysex traffic around it; chosen in the main window, the device is heard by the
 // sequencer until None is chosen.
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
@@ -70,7 +71,7 @@ protected:
         VX_REQUIRE_JACK_SERVER(m_server);
         m_pSource = std::make_unique<CJackMidiSource>(m_server.Name());
         ASSERT_TRUE(m_pSource->IsOpen());
-        auto pBackend = std::make_shared<CJackMidiBackend>();
+        auto pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(pBackend->IsConnected());
         SetMidiBackend(pBackend);
         DispatchPostedMessages();

@@ -7,6 +7,7 @@
 // leaving, with no note left sounding.
 #include "core/Loop.h"
 #include "core/Sequencer.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
@@ -56,7 +57,7 @@ protected:
         VX_REQUIRE_JACK_SERVER(*m_pServer);
         m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name(), nRecorderCapacity);
         ASSERT_TRUE(m_pRecorder->IsOpen());
-        m_pBackend = std::make_shared<CJackMidiBackend>();
+        m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
         m_pSequencer = std::make_unique<CSequencer>();

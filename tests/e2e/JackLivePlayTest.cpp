@@ -6,6 +6,7 @@
 // before, the stop note switches every note off at its own frame, and what is not a control note
 // is echoed on the output channel at the frame it was played.
 #include "core/Loop.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
@@ -137,7 +138,7 @@ protected:
         m_pSource = std::make_unique<CJackMidiSource>(m_pServer->Name());
         m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
         ASSERT_TRUE(m_pSource->IsOpen() && m_pRecorder->IsOpen());
-        m_pBackend = std::make_shared<CJackMidiBackend>();
+        m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
         DispatchPostedMessages(); // nothing an earlier test posted reaches this one

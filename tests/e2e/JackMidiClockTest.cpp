@@ -16,6 +16,7 @@
 // follows the clocks again when they come back, no step played twice or left out, no note left
 // sounding.
 #include "core/Loop.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackClockSource.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
@@ -136,7 +137,7 @@ protected:
         m_pSource = std::make_unique<CJackClockSource>(m_pServer->Name());
         m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
         ASSERT_TRUE(m_pSource->IsOpen() && m_pRecorder->IsOpen());
-        m_pBackend = std::make_shared<CJackMidiBackend>();
+        m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
         DispatchPostedMessages(); // nothing an earlier test posted reaches this one

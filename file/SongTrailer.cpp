@@ -26,7 +26,10 @@ constexpr std::size_t kChannelsHeadBytes = 2 * kIntBytes;         // count, entr
 // The trailer's bytes, built whole before they are written.
 class CBytesOut {
 public:
-    void Put(const Tag& tag) { m_bytes.insert(m_bytes.end(), tag.begin(), tag.end()); }
+    void Put(const Tag& tag) {
+        for (const char ch : tag)
+            m_bytes.push_back(static_cast<std::uint8_t>(ch));
+    }
     void Put(int n) {
         const auto u = static_cast<std::uint32_t>(n);
         for (std::size_t i = 0; i < kIntBytes; ++i)
@@ -74,23 +77,20 @@ private:
 };
 
 std::vector<std::uint8_t> TrailerBytes(std::span<CLoop* const> loops) {
-    CBytesOut block;
-    block.Put(static_cast<int>(loops.size()));
-    block.Put(static_cast<int>(kEntryBytes));
-    for (const CLoop* pLoop : loops) {
-        block.Put(pLoop->Channel());
-        block.Put(pLoop->Program());
-    }
-    const auto nBlockBytes = static_cast<int>(block.Bytes().size());
+    const auto nBlockBytes = static_cast<int>(kChannelsHeadBytes + loops.size() * kEntryBytes);
     CBytesOut trailer;
     trailer.Put(kMagic);
     trailer.Put(kVersion);
     trailer.Put(static_cast<int>(kBlockHeadBytes) + nBlockBytes);
     trailer.Put(kChannelsAndPrograms);
     trailer.Put(nBlockBytes);
-    std::vector<std::uint8_t> bytes = trailer.Bytes();
-    bytes.insert(bytes.end(), block.Bytes().begin(), block.Bytes().end());
-    return bytes;
+    trailer.Put(static_cast<int>(loops.size()));
+    trailer.Put(static_cast<int>(kEntryBytes));
+    for (const CLoop* pLoop : loops) {
+        trailer.Put(pLoop->Channel());
+        trailer.Put(pLoop->Program());
+    }
+    return trailer.Bytes();
 }
 
 bool IsChannel(int n) {

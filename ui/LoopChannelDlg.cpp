@@ -1,5 +1,7 @@
 #include "ui/LoopChannelDlg.h"
 
+#include "ui/DialogFields.h"
+
 #include "core/Loop.h"
 
 #include <QDialogButtonBox>
@@ -17,25 +19,15 @@ constexpr const char* kNote =
     "Each loop plays on the song's channel with the song's program unless it has its own. A loop's "
     "own program is sent on its channel when the loop starts.";
 
-QString Id(int nId) {
-    return QString::number(nId);
-}
-
 // A field whose lowest value is the song's, shown as such.
 QSpinBox* Field(QWidget* pParent, int nId, const char* pszName, int nSongs, int nMax,
                 int nSongValue) {
     auto* pSpin = new QSpinBox(pParent);
-    pSpin->setObjectName(Id(nId));
+    pSpin->setObjectName(ControlId(nId));
     pSpin->setAccessibleName(QString::fromLatin1(pszName));
     pSpin->setRange(nSongs, nMax);
     pSpin->setSpecialValueText(QStringLiteral("The song's (%1)").arg(nSongValue));
     return pSpin;
-}
-
-QLabel* LabelFor(QWidget* pParent, const char* pszText, QWidget* pBuddy) {
-    auto* pLabel = new QLabel(QString::fromLatin1(pszText), pParent);
-    pLabel->setBuddy(pBuddy);
-    return pLabel;
 }
 
 } // namespace
@@ -43,7 +35,7 @@ QLabel* LabelFor(QWidget* pParent, const char* pszText, QWidget* pBuddy) {
 CLoopChannelDlg::CLoopChannelDlg(QWidget* pParent, int nLoop, int nChannel, int nProgram,
                                  int nSongChannel, int nSongProgram)
     : QDialog(pParent) {
-    setObjectName(Id(IDD));
+    setObjectName(ControlId(IDD));
     setWindowTitle(QString::fromLatin1(kCaption));
     m_pChannel =
         Field(this, IDC_CHANNEL, "Channel", CLoop::kSongChannel, kMidiChannels, nSongChannel);

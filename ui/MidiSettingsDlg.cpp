@@ -1,6 +1,7 @@
 #include "ui/MidiSettingsDlg.h"
 
 #include "ui/DeviceList.h"
+#include "ui/DialogFields.h"
 #include "ui/MainWnd.h"
 
 #include <QCheckBox>
@@ -41,13 +42,9 @@ constexpr const char* kLayerNoteOff = "Off";
 static_assert(std::size(CMidiSettingsDlg::kTransportItems) ==
               static_cast<std::size_t>(TransportMode::Lead) + 1);
 
-QString Id(int nId) {
-    return QString::number(nId);
-}
-
 QComboBox* DeviceList(QWidget* pParent, int nId, const char* pszName) {
     auto* pCombo = new QComboBox(pParent);
-    pCombo->setObjectName(Id(nId));
+    pCombo->setObjectName(ControlId(nId));
     pCombo->setAccessibleName(QString::fromLatin1(pszName));
     pCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     pCombo->setMinimumContentsLength(kListCharacters);
@@ -56,7 +53,7 @@ QComboBox* DeviceList(QWidget* pParent, int nId, const char* pszName) {
 
 QSpinBox* ChannelField(QWidget* pParent, int nId, const char* pszName) {
     auto* pSpin = new QSpinBox(pParent);
-    pSpin->setObjectName(Id(nId));
+    pSpin->setObjectName(ControlId(nId));
     pSpin->setAccessibleName(QString::fromLatin1(pszName));
     pSpin->setRange(kFirstChannel, kLastChannel);
     return pSpin;
@@ -65,7 +62,7 @@ QSpinBox* ChannelField(QWidget* pParent, int nId, const char* pszName) {
 // A note's number as the dialog shows it, read only: played on the instrument to be set.
 QLineEdit* NoteField(QWidget* pParent, int nId, const char* pszName) {
     auto* pField = new QLineEdit(pParent);
-    pField->setObjectName(Id(nId));
+    pField->setObjectName(ControlId(nId));
     pField->setAccessibleName(QString::fromLatin1(pszName));
     pField->setReadOnly(true);
     pField->setFrame(false);
@@ -78,21 +75,14 @@ QLineEdit* NoteField(QWidget* pParent, int nId, const char* pszName) {
 
 QCheckBox* Choice(QWidget* pParent, int nId, const char* pszText) {
     auto* pCheck = new QCheckBox(QString::fromLatin1(pszText), pParent);
-    pCheck->setObjectName(Id(nId));
+    pCheck->setObjectName(ControlId(nId));
     return pCheck;
-}
-
-// A label that names its field for a screen reader and gives it its access key.
-QLabel* LabelFor(QWidget* pParent, const char* pszText, QWidget* pBuddy) {
-    auto* pLabel = new QLabel(QString::fromLatin1(pszText), pParent);
-    pLabel->setBuddy(pBuddy);
-    return pLabel;
 }
 
 } // namespace
 
 CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mainWnd(mainWnd) {
-    setObjectName(Id(IDD));
+    setObjectName(ControlId(IDD));
     setWindowTitle(QString::fromLatin1(kCaption));
     m_pOutput = DeviceList(this, IDC_OUTPUT, "Output device");
     m_pOutChannel = ChannelField(this, IDC_OUT_CHANNEL, "Output channel");
@@ -102,7 +92,7 @@ CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mai
     m_pLayerNotes = Choice(this, IDC_LAYER_NOTES, "First &layer note:");
     m_pLayerNote = NoteField(this, IDC_LAYER_NOTE, "First layer note");
     m_pLearnLayer = new QPushButton(QStringLiteral("Lea&rn"), this);
-    m_pLearnLayer->setObjectName(Id(IDC_LEARN_LAYER));
+    m_pLearnLayer->setObjectName(ControlId(IDC_LEARN_LAYER));
     m_pLearnLayer->setAccessibleName(QStringLiteral("Learn the first layer note"));
     m_pLearnLayer->setCheckable(true);
     m_pLearnLayer->setAutoDefault(false);
@@ -110,12 +100,12 @@ CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mai
     m_pSendClock = Choice(this, IDC_SEND_CLOCK, "&Send MIDI clock");
     m_pFollowClock = Choice(this, IDC_FOLLOW_CLOCK, "&Follow MIDI clock");
     m_pJackTransport = new QComboBox(this);
-    m_pJackTransport->setObjectName(Id(IDC_JACK_TRANSPORT));
+    m_pJackTransport->setObjectName(ControlId(IDC_JACK_TRANSPORT));
     m_pJackTransport->setAccessibleName(QStringLiteral("JACK transport"));
     for (const char* pszItem : kTransportItems)
         m_pJackTransport->addItem(QString::fromLatin1(pszItem));
     m_pTransportStatus = new QLabel(this);
-    m_pTransportStatus->setObjectName(Id(IDC_TRANSPORT_STATUS));
+    m_pTransportStatus->setObjectName(ControlId(IDC_TRANSPORT_STATUS));
     m_pTransportStatus->setWordWrap(true);
     LayOut();
     QObject::connect(m_pOutput, &QComboBox::currentIndexChanged, this,

@@ -75,11 +75,3 @@ bool CLayers::AnyInRun(int nExcept) const {
     }
     return false;
 }
-
-bool CLayers::Any() const {
-    for (const Layer& layer : m_slots) {
-        if (layer.pLoop)
-            return true;
-    }
-    return false;
-}

@@ -57,7 +57,6 @@ public:
     // Playing, leaving, or cued to join the run that plays (not waiting for a start); but the
     // slot nExcept.
     bool AnyInRun(int nExcept = -1) const;
-    bool Any() const;
     Layer& operator[](int nSlot) { return m_slots[nSlot]; }
     const Layer& operator[](int nSlot) const { return m_slots[nSlot]; }
     static int VoiceOf(int nSlot) { return nSlot + 1; }

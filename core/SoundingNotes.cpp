@@ -3,7 +3,10 @@
 #include "midi/MidiOut.h"
 
 void CSoundingNotes::End(CMidiOut* pOut, int nChannel, int nKey) {
-    At(nChannel, nKey) = Note{};
+    Note& note = At(nChannel, nKey);
+    if (note.nVoice != kNobody)
+        m_anChannelOf[note.nVoice][nKey] = 0;
+    note = Note{};
     if (pOut)
         pOut->NoteOff(nChannel, nKey);
 }
@@ -13,22 +16,23 @@ void CSoundingNotes::Strike(CMidiOut* pOut, int nVoice, int nChannel, int nKey, 
     const Note held = At(nChannel, nKey);
     if (held.nLeft != 0 && held.nVoice != nVoice)
         End(pOut, nChannel, nKey);
-    if (nLength != 0) {
-        for (int nOther = 1; nOther <= kMidiChannels; ++nOther) {
-            const Note& note = At(nOther, nKey);
-            if (nOther != nChannel && note.nLeft != 0 && note.nVoice == nVoice)
-                End(pOut, nOther, nKey);
-        }
-    }
+    const int nCounting = m_anChannelOf[nVoice][nKey];
+    if (nLength != 0 && nCounting != 0 && nCounting != nChannel)
+        End(pOut, nCounting, nKey);
     if (pOut)
         pOut->NoteOn(nChannel, nKey, nVelocity);
-    if (nLength != 0)
+    if (nLength != 0) {
         At(nChannel, nKey) = {static_cast<std::uint8_t>(nLength), static_cast<std::int8_t>(nVoice)};
+        m_anChannelOf[nVoice][nKey] = static_cast<std::int8_t>(nChannel);
+    }
 }
 
 void CSoundingNotes::Release(CMidiOut* pOut, int nVoice, int nChannel, int nKey) {
-    if (At(nChannel, nKey).nVoice != nVoice)
-        At(nChannel, nKey) = Note{};
+    Note& note = At(nChannel, nKey);
+    if (note.nLeft != 0 && note.nVoice != nVoice) {
+        m_anChannelOf[note.nVoice][nKey] = 0;
+        note = Note{};
+    }
     if (pOut)
         pOut->NoteOff(nChannel, nKey);
 }
@@ -45,11 +49,8 @@ void CSoundingNotes::CountDown(CMidiOut* pOut) {
 
 void CSoundingNotes::SwitchOff(CMidiOut* pOut, int nVoice) {
     for (int nKey = 0; nKey < kNotes; ++nKey) {
-        for (int nChannel = 1; nChannel <= kMidiChannels; ++nChannel) {
-            const Note& note = At(nChannel, nKey);
-            if (note.nLeft != 0 && note.nVoice == nVoice)
-                End(pOut, nChannel, nKey);
-        }
+        if (const int nChannel = m_anChannelOf[nVoice][nKey]; nChannel != 0)
+            End(pOut, nChannel, nKey);
     }
 }
 
@@ -60,14 +61,4 @@ void CSoundingNotes::SwitchOffAll(CMidiOut* pOut) {
                 End(pOut, nChannel, nKey);
         }
     }
-}
-
-bool CSoundingNotes::Sounds(int nVoice) const {
-    for (const auto& channels : m_notes) {
-        for (const Note& note : channels) {
-            if (note.nLeft != 0 && note.nVoice == nVoice)
-                return true;
-        }
-    }
-    return false;
 }

@@ -37,7 +37,6 @@ public:
     // The voice's counting notes switched off, in ascending key order, and forgotten.
     void SwitchOff(CMidiOut* pOut, int nVoice);
     void SwitchOffAll(CMidiOut* pOut);
-    bool Sounds(int nVoice) const;
 
 private:
     static constexpr std::int8_t kNobody = -1;
@@ -50,4 +49,7 @@ private:
 
     // Key first, so that the note-offs of a step go out in key order whatever their channels.
     std::array<std::array<Note, kMidiChannels>, kNotes> m_notes{};
+    // For each voice and key, the channel (1 to 16) its counting note is on; 0 for none. A voice
+    // counts a key on one channel at most.
+    std::array<std::array<std::int8_t, kNotes>, kMaxVoices> m_anChannelOf{};
 };

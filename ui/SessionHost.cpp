@@ -7,7 +7,6 @@
 #include "ui/MainWnd.h"
 #include "ui/Settings.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -34,14 +33,13 @@ std::unique_ptr<CSessionHost> CSessionHost::Join(const std::string& url,
                                                  const std::string& executable,
                                                  std::chrono::milliseconds answerLimit) {
     std::unique_ptr<CSessionHost> pHost(new CSessionHost);
-    std::string why;
+    std::string why = "no wake-up for the user-interface thread";
     // The client's requests run on this thread, in Qt's event loop, in the order they came.
-    const CNsmClient::Post post = [](CNsmClient::Job job) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job),
-                                  Qt::QueuedConnection);
-    };
-    pHost->m_pClient = CNsmClient::Announce(url, {kProgramName, kCapabilities, executable}, *pHost,
-                                            post, why, answerLimit);
+    CUiJobQueue& jobs = pHost->m_jobs;
+    const CNsmClient::Post post = [&jobs](CNsmClient::Job job) { jobs.Post(std::move(job)); };
+    if (jobs.CanWake())
+        pHost->m_pClient = CNsmClient::Announce(url, {kProgramName, kCapabilities, executable},
+                                                *pHost, post, why, answerLimit);
     if (!pHost->m_pClient) {
         Say("going on without a session: NSM_URL " + url + " cannot be used: " + why);
         return nullptr;

@@ -17,6 +17,7 @@
 
 #include "file/Song.h"
 #include "session/NsmClient.h"
+#include "ui/UiJobQueue.h"
 
 #include <QEventLoop>
 
@@ -77,6 +78,8 @@ private:
     void StopWaiting();
     SNsmReply Refuse(int nCode, std::string why);
 
+    // Before the client, whose thread posts to it until the client has gone.
+    CUiJobQueue m_jobs;
     std::unique_ptr<CNsmClient> m_pClient;
     QEventLoop* m_pWaiting = nullptr;
     bool m_bDecided = false;

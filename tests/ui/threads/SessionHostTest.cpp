@@ -1,6 +1,6 @@
 // The program in a session manager's session, against the tests' stand-in server over UDP: the
-// open makes the session's folder and keeps the settings (first the user's own) and the song
-// there; the window names the session's song, the server hears of unsaved changes, the save
+// open makes the session's folder and keeps the settings (first a copy of the user's own) and the
+// song there; the window names the session's song, the server hears of unsaved changes, the save
 // writes the song with no question, the session shows and hides the window and the close box
 // hides it; a second start in the session finds the song and the window as they were left. Opens
 // the program cannot take are refused before anything of it changes, and a server that never
@@ -111,19 +111,36 @@ protected:
     CMessageBoxScript m_boxes;
 };
 
+TEST_F(SessionHost, ANewSessionStartsFromTheUsersSettingsKeptInItsFolder) {
+    const std::unique_ptr<CSequencerApp> pApp = Start(OpenCommand(Folder()));
+    ASSERT_NE(pApp->Session(), nullptr);
+    EXPECT_EQ(HeardBesidesTheWindow(), "/reply\t/nsm/client/open\tOpened " + Folder() + ".");
+    EXPECT_EQ(CSettings().FileName(), InFolder("Vortiplex.conf"));
+    EXPECT_EQ(Tempo(InFolder("Vortiplex.conf")), kUserTempo);
+    EXPECT_TRUE(pApp->Session()->ShowsWindowAtStart());
+}
+
+// The session was left with the window hidden, and the window paints nothing when shown: Qt
+// paints a window on threads of its own whose hand-overs ThreadSanitizer cannot see. (The window
+// on a screen: tests/e2e/SessionUnderX.sh.)
 TEST_F(SessionHost, KeepsSongAndSettingsInTheSessionsFolderAndSavesWithoutAQuestion) {
+    constexpr int kSessionTempo = 111;
+    std::filesystem::create_directories(Folder());
+    {
+        QSettings left(QString::fromStdString(InFolder("Vortiplex.conf")), QSettings::IniFormat);
+        left.setValue("Session/WindowShown", 0);
+        left.setValue("Settings/Tempo", kSessionTempo);
+    }
     {
         std::unique_ptr<CSequencerApp> pApp = Start(OpenCommand(Folder()));
         ASSERT_NE(pApp->Session(), nullptr);
         EXPECT_EQ(HeardBesidesTheWindow(), "/reply\t/nsm/client/open\tOpened " + Folder() + ".");
+        EXPECT_EQ(HeardBesidesTheWindow(), "/nsm/client/is_clean");
         ASSERT_TRUE(pApp->InitInstance());
         CMainWnd& wnd = *pApp->MainWnd();
-        EXPECT_TRUE(wnd.isVisible());
-        // A new session starts from the user's settings, kept in its own folder from then on.
-        EXPECT_EQ(wnd.Sequencer().Tempo(), kUserTempo);
-        EXPECT_EQ(CSettings().FileName(), InFolder("Vortiplex.conf"));
-        EXPECT_EQ(HeardBesidesTheWindow(), "/nsm/client/is_clean");
-        EXPECT_EQ(Heard(), "/nsm/client/gui_is_shown");
+        wnd.setUpdatesEnabled(false);
+        EXPECT_FALSE(wnd.isVisible());
+        EXPECT_EQ(wnd.Sequencer().Tempo(), kSessionTempo);
         EXPECT_EQ(ShownTitle(wnd), "song.Vortiplex - Vortiplex 1.0");
 
         wnd.Sequencer().SetTempo(130);
@@ -140,12 +157,14 @@ TEST_F(SessionHost, KeepsSongAndSettingsInTheSessionsFolderAndSavesWithoutAQuest
         EXPECT_EQ(saved.m_apLoops.at(0)->Bars(), 2);
         EXPECT_EQ(Tempo(InFolder("Vortiplex.conf")), 130);
 
+        m_server.Command("show");
+        EXPECT_EQ(Heard(), "/nsm/client/gui_is_shown");
+        EXPECT_TRUE(wnd.isVisible());
         m_server.Command("hide");
         EXPECT_EQ(Heard(), "/nsm/client/gui_is_hidden");
         EXPECT_FALSE(wnd.isVisible());
         m_server.Command("show");
         EXPECT_EQ(Heard(), "/nsm/client/gui_is_shown");
-        EXPECT_TRUE(wnd.isVisible());
         // The close box hides the window; the session ends the program.
         EXPECT_FALSE(wnd.close());
         EXPECT_EQ(Heard(), "/nsm/client/gui_is_hidden");
@@ -165,10 +184,6 @@ TEST_F(SessionHost, KeepsSongAndSettingsInTheSessionsFolderAndSavesWithoutAQuest
     EXPECT_EQ(wnd.Sequencer().Tempo(), 130);
     EXPECT_EQ(wnd.Sequencer().CurrentLoop().Bars(), 2);
     EXPECT_FALSE(wnd.IsModified());
-    EXPECT_EQ(HeardBesidesTheWindow(), "/reply\t/nsm/client/open\tOpened " + Folder() + ".");
-    EXPECT_EQ(HeardBesidesTheWindow(), "/nsm/client/is_clean");
-    m_server.Command("show");
-    EXPECT_EQ(Heard(), "/nsm/client/gui_is_shown");
     EXPECT_EQ(ShownTitle(wnd), "song.Vortiplex - Vortiplex 1.0");
 }
 

@@ -244,7 +244,7 @@ void CLoopPlayer::Close() {
     if (m_bClosed)
         return;
     LetGoOfClock();
-    StopNow();
+    StopAllNow();
     Publish();
     m_bClosed = true;
     // No slice runs any more, nor will: everything retired is out of reach.

@@ -49,8 +49,15 @@ CMainWnd::CMainWnd(const std::string& strAutosaveFolder)
     LayOut();
     ConnectScrollBars();
     ConnectTimers();
-    m_wndNotes.SetShownLoop([this] { return &CurrentView(); },
-                            [this] { return m_sequencer.PlayingLoop(); });
+    // The cursor follows the current loop while it plays, as the main loop or a layer.
+    m_wndNotes.SetShownLoop(
+        [this] { return &CurrentView(); },
+        [this]() -> const CLoop* {
+            return m_sequencer.PlayOf(m_sequencer.Bank().CurrentIndex()).IsSounding()
+                       ? &m_sequencer.CurrentLoop()
+                       : m_sequencer.PlayingLoop();
+        });
+    m_wndNotes.SetMarks([this] { return ShownLoopMarks(); });
     m_wndNotes.SetHistory(&m_history);
     m_wndNotes.m_nNewVelocity =
         CNoteWindow::kVelocityStep * m_nVelocityButton + CNoteWindow::kVelocityStep;

@@ -15,10 +15,11 @@
 // songs opened lately), MainWndMidiSettings.cpp (the MIDI settings dialog), MainWndSync.cpp (the
 // tempo shown while it is another program's or another device's), MainWndHistory.cpp (undo and
 // redo), MainWndChanges.cpp (unsaved changes: the question about them, the autosave, the recovery
-// and the end on a signal), MainWndDrop.cpp (files dropped on the window) and
-// MainWndAccessibility.cpp (what a screen reader is told as the window changes, through the
-// interfaces of MainWndAccessible.h) and MainWndSession.cpp (the window in a session manager's
-// session, ui/SessionHost.h).
+// and the end on a signal), MainWndDrop.cpp (files dropped on the window), MainWndLayers.cpp
+// (loops added as layers and taken out, a loop's own channel and program, and the loop display of
+// what plays and what is cued), MainWndAccessibility.cpp (what a screen reader is told as the
+// window changes, through the interfaces of MainWndAccessible.h) and MainWndSession.cpp (the
+// window in a session manager's session, ui/SessionHost.h).
 //
 // User-interface thread only.
 #pragma once
@@ -177,6 +178,13 @@ public:
     void OnStopLoop();
     // Space: stops playback when a loop plays, else plays the current loop.
     void OnPlayOrStop();
+    // Loop i of the bank joins as a layer, or leaves, or takes back the cue (nothing for a loop
+    // the bank does not hold).
+    void OnToggleLayer(int i);
+    // The current loop's channel and program, in their dialog; a change is an edit of the song.
+    void OnLoopChannelAndProgram();
+    // What plays or is cued changed: the loop display, the note window's marks, a screen reader.
+    void OnPlayChanged();
     // Redraw one number display alone.
     void DrawProgram();
     void DrawTempo();
@@ -191,6 +199,12 @@ public:
     std::string TempoDescription() const;
     std::string ProgramDescription() const;
     std::string LoopDescription() const;
+    // What the loop display shows: "Loop 1 playing; loops 3 and 5 playing as layers; loop 7 cued
+    // to join as a layer", or "Nothing playing".
+    std::string PlayingDescription() const;
+    // The loop display's place: the panel's left grille, which shows as it always has while
+    // nothing plays or is cued.
+    static QRect LoopDisplayRect();
 
     // Redraws the keyboard strip beside the note window for a top note and remembers the note.
     void DrawKeyboardStrip(int nTopNote);
@@ -339,6 +353,26 @@ private:
     void PaintKeyboardStrip(CSkinPainter& painter);
     void PaintDisplay(CSkinPainter& painter, const SkinRect& rcNumber, const std::string& strValue);
     void PaintPressed(CSkinPainter& painter);
+    // The loop display: every loop that plays or is cued, in play order.
+    struct LoopShown {
+        enum class Kind { Main, CuedMain, Layer, Joining, Leaving };
+        int nLoop;
+        Kind kind;
+    };
+    std::vector<LoopShown> LoopsShown() const;
+    void PaintLoopDisplay(CSkinPainter& painter);
+    static void PaintLoopEntry(CSkinPainter& painter, LoopShown::Kind kind, const QString& text,
+                               const QRect& rc);
+    // The bank's index of a loop, -1 for none.
+    int IndexOf(const CLoop* pLoop) const;
+    // What the current loop does ("playing as a layer, cued to leave"), empty for nothing; and a
+    // loop's own channel and program ("channel 10, program 33"), empty for the song's.
+    std::string CurrentLoopPlay() const;
+    static std::string LoopVoiceDescription(const CLoop& loop);
+    // What the note window marks on the current loop; asked to show them again after a change.
+    CNoteWindow::ShownMarks ShownLoopMarks() const;
+    void ShowLoopMarks();
+    void AddLayerMenu(class QMenu& menu);
     static std::string NumberText(int nValue);
     static QRect NumberRect(const SkinRect& rc);
     QRect StripRect() const;

@@ -26,7 +26,8 @@ QAccessibleInterface* MakeInterface(const QString& /*className*/, QObject* pObje
 }
 
 constexpr std::array<EPanelValue, CMainWndAccessible::kValues> kValueOrder{
-    EPanelValue::Tempo, EPanelValue::Program, EPanelValue::Loop, EPanelValue::Recording};
+    EPanelValue::Tempo, EPanelValue::Program, EPanelValue::Loop, EPanelValue::Playing,
+    EPanelValue::Recording};
 
 } // namespace
 

@@ -22,7 +22,7 @@ void InstallPanelAccessibility();
 
 class CMainWndAccessible final : public QAccessibleWidget {
 public:
-    static constexpr int kValues = 4;
+    static constexpr int kValues = 5;
 
     explicit CMainWndAccessible(CMainWnd* pWnd);
     ~CMainWndAccessible() override;

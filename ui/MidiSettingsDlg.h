@@ -1,12 +1,12 @@
 // The MIDI settings dialog: the output and input devices, the two channels, the first control
-// note and echo, sync with other gear (MIDI clock out, MIDI clock in and JACK's transport) and
-// recording (the record control, the take mode, the count-in, and the metronome's choice, channel
-// and notes). A device takes effect the moment its list changes, so the user can switch to an
-// instrument and play it while the dialog is open; the dialog learns the first control note from
-// such a note, and the record control likewise, from a note or a controller, after Learn. The
-// other choices reach the main window only on OK.
-// Cancel (the button, Escape, the close box) reopens the devices that were in use when the
-// dialog opened.
+// note, the first layer note (off unless ticked) and echo, sync with other gear (MIDI clock out,
+// MIDI clock in and JACK's transport) and recording (the record control, the take mode, the
+// count-in, and the metronome's choice, channel and notes). A device takes effect the moment its
+// list changes, so the user can switch to an instrument and play it while the dialog is open; the
+// dialog learns the first control note from such a note, or, while its Learn button is down, the
+// first layer note, and the record control likewise, from a note or a controller, after its
+// Learn. The other choices reach the main window only on OK. Cancel (the button, Escape, the
+// close box) reopens the devices that were in use when the dialog opened.
 //
 // A lead of the transport that waits for another program to let go of it is told in the
 // dialog's status line when the dialog opens; nothing is shown otherwise.
@@ -33,6 +33,7 @@ class QPushButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 class CMidiSettingsDlg : public QDialog, private IStartNoteLearner {
@@ -48,15 +49,18 @@ public:
     static constexpr int IDC_FOLLOW_CLOCK = 1028;
     static constexpr int IDC_JACK_TRANSPORT = 1029;
     static constexpr int IDC_TRANSPORT_STATUS = 1030;
-    static constexpr int IDC_RECORD_CONTROL = 1031;
-    static constexpr int IDC_LEARN_RECORD_CONTROL = 1032;
-    static constexpr int IDC_NO_RECORD_CONTROL = 1033;
-    static constexpr int IDC_TAKE_MODE = 1034;
-    static constexpr int IDC_COUNT_IN = 1035;
-    static constexpr int IDC_METRONOME = 1036;
-    static constexpr int IDC_METRONOME_CHANNEL = 1037;
-    static constexpr int IDC_CLICK_NOTE = 1038;
-    static constexpr int IDC_ACCENT_NOTE = 1039;
+    static constexpr int IDC_LAYER_NOTES = 1031;
+    static constexpr int IDC_LAYER_NOTE = 1032;
+    static constexpr int IDC_LEARN_LAYER = 1033;
+    static constexpr int IDC_RECORD_CONTROL = 1034;
+    static constexpr int IDC_LEARN_RECORD_CONTROL = 1035;
+    static constexpr int IDC_NO_RECORD_CONTROL = 1036;
+    static constexpr int IDC_TAKE_MODE = 1037;
+    static constexpr int IDC_COUNT_IN = 1038;
+    static constexpr int IDC_METRONOME = 1039;
+    static constexpr int IDC_METRONOME_CHANNEL = 1040;
+    static constexpr int IDC_CLICK_NOTE = 1041;
+    static constexpr int IDC_ACCENT_NOTE = 1042;
     static constexpr const char* kCaption = "Alter MIDI input / output settings";
     // The transport list's items, in the order of TransportMode.
     static constexpr const char* kTransportItems[] = {"Off", "Follow", "Lead"};
@@ -94,6 +98,9 @@ public:
     QSpinBox* m_pOutChannel;
     QSpinBox* m_pInChannel;
     QLineEdit* m_pStartNote;
+    QCheckBox* m_pLayerNotes;
+    QLineEdit* m_pLayerNote;
+    QPushButton* m_pLearnLayer;
     QCheckBox* m_pEcho;
     QCheckBox* m_pSendClock;
     QCheckBox* m_pFollowClock;
@@ -112,6 +119,7 @@ public:
     // The record control as the dialog shows it: a note or a controller, or neither.
     int m_nRecordNote = RecordSettings::kNoControl;
     int m_nRecordCC = RecordSettings::kNoControl;
+    int m_nLayerNote = 0;
     int m_nOrigOutDevice = 0;
     int m_nOrigInDevice = 0;
     std::string m_strOrigOutDevice;
@@ -127,6 +135,9 @@ private:
     void ShowStartNote();
     void ShowRecordControl();
     QGroupBox* LayOutRecording();
+    // Ticking the layer notes on makes the next note played the first one.
+    void OnLayerNotesTicked();
+    void ShowLayerNote();
     // The item chosen in a list; with none chosen, the first.
     static int ChosenItem(QComboBox& combo);
     TransportMode ChosenTransport() const;

@@ -5,10 +5,6 @@
 #include "ui/HotSpots.h"
 #include "ui/MainWnd.h"
 
-namespace {
-constexpr int kMaxProgram = 127;
-} // namespace
-
 CPanelValueAccessible::CPanelValueAccessible(CMainWnd& wnd, EPanelValue value)
     : CPanelPartAccessible(wnd), m_value(value) {}
 
@@ -21,6 +17,8 @@ QString CPanelValueAccessible::text(QAccessible::Text t) const {
             return QStringLiteral("Program");
         case EPanelValue::Loop:
             return QStringLiteral("Current loop");
+        case EPanelValue::Playing:
+            return QStringLiteral("Playing");
         case EPanelValue::Recording:
             return QString::fromStdString(m_wnd.RecordDescription());
         }
@@ -34,13 +32,16 @@ QString CPanelValueAccessible::text(QAccessible::Text t) const {
         return QString::fromStdString(m_wnd.ProgramDescription());
     case EPanelValue::Loop:
         return QString::fromStdString(m_wnd.LoopDescription());
+    case EPanelValue::Playing:
+        return QString::fromStdString(m_wnd.PlayingDescription());
     case EPanelValue::Recording:
         return QString::fromStdString(m_wnd.RecordDescription());
     }
     return {};
 }
 
-// The number's display; the loop, which has none, by the buttons that step through the loops.
+// The number's display; the loop, which has none, by the buttons that step through the loops;
+// what plays, the loop display.
 QRect CPanelValueAccessible::rect() const {
     QRect rc;
     switch (m_value) {
@@ -52,6 +53,9 @@ QRect CPanelValueAccessible::rect() const {
         break;
     case EPanelValue::Loop:
         rc = m_wnd.m_rcHot[kPreviousLoop].united(m_wnd.m_rcHot[kNextLoop]);
+        break;
+    case EPanelValue::Playing:
+        rc = CMainWnd::LoopDisplayRect();
         break;
     case EPanelValue::Recording:
         rc = CMainWnd::RecordMarkRect();
@@ -67,8 +71,8 @@ QAccessible::State CPanelValueAccessible::state() const {
 }
 
 void* CPanelValueAccessible::interface_cast(QAccessible::InterfaceType type) {
-    if (type == QAccessible::ValueInterface && m_value != EPanelValue::Loop &&
-        m_value != EPanelValue::Recording)
+    if (type == QAccessible::ValueInterface &&
+        (m_value == EPanelValue::Tempo || m_value == EPanelValue::Program))
         return static_cast<QAccessibleValueInterface*>(this);
     return nullptr;
 }

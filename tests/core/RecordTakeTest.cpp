@@ -411,6 +411,71 @@ TEST_F(Takes, ATakeAcrossAHandOverWritesBothLoopsAndIsUndoneWhole) {
     EXPECT_EQ(second.CellAt(0, kRowB), CELL{0});
 }
 
+// With a layer beside it, a take writes into the main loop only: a Replace take clears and
+// silences the main loop's steps, and the layer plays on, untouched and heard.
+TEST_F(Takes, WithALayerTheTakeWritesIntoTheMainLoopOnly) {
+    ASSERT_TRUE(m_seq.Bank().InsertLoop());
+    CLoop& layer = m_seq.Bank().Loop(1);
+    layer.PutCell(8, kRowC, MakeCell(1, 51));
+    m_seq.Bank().SelectLoop(0);
+    CLoop& main = m_seq.Bank().Loop(0);
+    main.PutCell(8, kRowA, MakeCell(1, 50));
+    SetMode(TakeMode::Replace);
+    const ClockTime nStart = Start();
+    m_seq.ToggleLayer(1); // joins at the first bar line: the main loop's first step
+    Play(Heard(nStart, kStepsPerBar + 12, 0.1), Heard(nStart, kStepsPerBar + 13, 0), kRowB, 90);
+    CommandAt(nStart, kStepsPerBar + 4, 0, true);
+    CommandAt(nStart, kStepsPerBar + 20, 0, false);
+    RunUntil(StepFrame(nStart, 2 * kStepsPerBar));
+    ASSERT_EQ(m_seq.PlayOf(1).layer, LayerState::Playing);
+    EXPECT_EQ(CellsOf({kRowA, kRowB, kRowC}), (Cells{{{kRowB, 12}, MakeCell(1, 90)}}));
+    EXPECT_EQ(layer.CellAt(8, kRowC), MakeCell(1, 51));
+    for (int nRow : {kRowA, kRowB})
+        for (int nStep = 0; nStep < kStepsPerBar; ++nStep)
+            EXPECT_EQ(layer.CellAt(nStep, nRow), CELL{0}) << nRow << " " << nStep;
+    std::vector<std::pair<int, ClockTime>> heard;
+    for (const auto& [message, nAt] : NoteOns())
+        heard.emplace_back(message.data1, nAt);
+    EXPECT_EQ(heard, (std::vector<std::pair<int, ClockTime>>{
+                         {kRowA, StepFrame(nStart, 8)},
+                         {kRowC, StepFrame(nStart, 8)},
+                         {kRowC, StepFrame(nStart, kStepsPerBar + 8)}}))
+        << "the main loop's step 8 silent in the take's pass, the layer's heard";
+}
+
+// Layers started alone have no loop to record into: they start at once, with no count-in, and
+// what is played meanwhile is recorded nowhere. A main loop cued to them takes over at their bar
+// line and the take begins with its first step, as at a start.
+TEST_F(Takes, LayersAloneRecordNothingAndTheTakeBeginsWithTheMainLoopThatJoinsThem) {
+    m_settings.nCountInBars = 1;
+    m_seq.SetRecording(m_settings);
+    ASSERT_TRUE(m_seq.Bank().InsertLoop());
+    CLoop& layer = m_seq.Bank().Loop(1);
+    layer.PutCell(0, kRowC, MakeCell(1, 51));
+    m_seq.Bank().SelectLoop(0);
+    const CLoop& main = m_seq.Bank().Loop(0);
+    m_seq.SetRecordArmed(true);
+    const ClockTime nStart = Now();
+    m_seq.ToggleLayer(1);
+    Play(Heard(nStart, 4, 0), Heard(nStart, 5, 0), kRowA, 70);
+    RunUntil(StepFrame(nStart, 10));
+    EXPECT_EQ(m_seq.RecordingState(), RecordState::Armed);
+    m_seq.CueLoop(0);
+    // Early on the main loop's first step, and on its third.
+    Play(Heard(nStart, kStepsPerBar, -0.4), Heard(nStart, kStepsPerBar + 1, 0), kRowB, 71);
+    Play(Heard(nStart, kStepsPerBar + 2, 0.3), Heard(nStart, kStepsPerBar + 4, 0), kRowC, 72);
+    RunUntil(StepFrame(nStart, kStepsPerBar + 8));
+    EXPECT_EQ(m_seq.RecordingState(), RecordState::Recording);
+    ASSERT_FALSE(NoteOns().empty());
+    EXPECT_EQ(NoteOns().front().second, StepFrame(nStart, 0)) << "no count-in for the layer";
+    EXPECT_EQ(CellsOf({kRowA, kRowB, kRowC}),
+              (Cells{{{kRowB, 0}, MakeCell(1, 71)}, {{kRowC, 2}, MakeCell(2, 72)}}));
+    EXPECT_EQ(&m_seq.CurrentLoop(), &main);
+    for (int nStep = 0; nStep < kStepsPerBar; ++nStep)
+        EXPECT_EQ(layer.CellAt(nStep, kRowA), CELL{0}) << nStep;
+    EXPECT_EQ(m_states, (std::vector<RecordState>{RecordState::Armed, RecordState::Recording}));
+}
+
 TEST_F(Takes, AFloodOfNotesLeavesTheCellsValidAndNothingSounding) {
     // 10,000 notes a second for a minute, on 24 rows, in Replace over two bars, with echo.
     constexpr int kSeconds = 60;

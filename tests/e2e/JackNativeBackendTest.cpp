@@ -137,9 +137,8 @@ TEST_P(JackNativePlayback, OneClientWithTwoNamedPortsPlaysALoopInOrder) {
         player.Stop();
         ASSERT_TRUE(WaitForEngine(player));
     }
-    // The engine has taken the stop once its cycle has run, but the stop's note-off reaches the
-    // recorder only as that cycle's output is written and the recorder's own cycle runs; the
-    // port's close disconnects it once what was sent is out.
+    // The port lets go of its connection only once what was sent is out, the stop's note-off
+    // included, on the backend's worker: the window's thread does not wait for it.
     ASSERT_TRUE(m_pRecorder->WaitForConnection(false, kConnectTimeout));
     const std::uint32_t expected[] = {
         MidiMessage::NoteOn(1, 60, 72).Packed(),  MidiMessage::NoteOff(1, 60).Packed(),

@@ -243,6 +243,31 @@ INSTANTIATE_TEST_SUITE_P(
             62}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// One Learn at a time: the one pressed last takes the next note, and the other lets go.
+TEST_F(MidiSettings, TheRecordControlsAndTheLayerNotesLearnTakeTurns) {
+    std::vector<std::string> shown;
+    RunDialog([&](QDialog& d) {
+        auto* pLearnLayer = CDialogScript::Child<QPushButton>(d, Dlg::IDC_LEARN_LAYER);
+        auto* pLearnRecord = CDialogScript::Child<QPushButton>(d, Dlg::IDC_LEARN_RECORD_CONTROL);
+        Box(d, Dlg::IDC_LAYER_NOTES)->setChecked(true); // learns the layer note
+        CDialogScript::Click(*pLearnRecord);
+        EXPECT_FALSE(pLearnLayer->isChecked());
+        Play(MidiMessage::NoteOn(1, 80, 100));
+        shown = {Text(d, Dlg::IDC_RECORD_CONTROL), Text(d, Dlg::IDC_LAYER_NOTE)};
+        CDialogScript::Click(*pLearnRecord);
+        CDialogScript::Click(*pLearnLayer);
+        EXPECT_FALSE(pLearnRecord->isChecked());
+        Play(MidiMessage::NoteOn(1, 70, 100));
+        shown.push_back(Text(d, Dlg::IDC_RECORD_CONTROL));
+        shown.push_back(Text(d, Dlg::IDC_LAYER_NOTE));
+        CDialogScript::Click(d, "1");
+    });
+    const std::string strLayerBefore = shown[1];
+    EXPECT_EQ(shown, (std::vector<std::string>{"Note 80", strLayerBefore, "Note 80", "70"}));
+    EXPECT_EQ(Seq().Recording().nControlNote, 80);
+    EXPECT_EQ(Seq().LayerNote(), 70);
+}
+
 // The recording box shows the sequencer's choices; OK takes what was chosen, Cancel nothing, and
 // None forgets the record control.
 TEST_F(MidiSettings, TheRecordingChoicesShowTheSequencersAndOkTakesThem) {

@@ -82,7 +82,6 @@ void CLoopPlayer::OnIncomingClock(const CClockSlice& slice) {
         const CLoop* pLoop = m_pFollowLoop;
         m_pLoop = pLoop;
         m_pNext = nullptr;
-        m_anCountdown.fill(0);
         const int nSteps = std::max(1, pLoop->StepCount());
         m_nPos = m_nFollowPos % nSteps;
         m_nFollowTick = 0;

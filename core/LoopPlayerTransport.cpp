@@ -37,7 +37,7 @@ void CLoopPlayer::FollowTransport(const CClockSlice& slice) {
             JoinTransport(*pLoop, state, slice);
     } else if (!state.bRolling && m_bTransportRolled) {
         StopNow(TransportRequest::None);
-    } else if (state.bRolling && m_pLoop) {
+    } else if (state.bRolling && IsRunning()) {
         // On with the transport: its beats and tempo, the engine's grid laid anew where they part.
         const double dTick = TransportBeats(state, slice) * kClocksPerBeat + kTicksPerStep;
         const double dOff = std::abs(TickAt(slice.Start()) - dTick);
@@ -72,7 +72,6 @@ void CLoopPlayer::JoinTransport(const CLoop& loop, const TransportState& state,
     StopNow(TransportRequest::None);
     m_pLoop = &loop;
     m_pNext = nullptr;
-    m_anCountdown.fill(0);
     m_bTransportRolled = true;
     LayTransportGrid(state, slice, true);
 }
@@ -95,8 +94,11 @@ void CLoopPlayer::LayTransportGrid(const TransportState& state, const CClockSlic
     if (bPlace) {
         const std::int64_t nStepTick = (nNext + kTicksPerStep - 1) / kTicksPerStep * kTicksPerStep;
         const std::int64_t nStep = nStepTick / kTicksPerStep - 1;
-        const CLoop::CEngineRead loop(*m_pLoop);
-        m_nPos = static_cast<int>(nStep % std::max(1, loop.StepCount()));
+        if (m_pLoop) {
+            const CLoop::CEngineRead loop(*m_pLoop);
+            m_nPos = static_cast<int>(nStep % std::max(1, loop.StepCount()));
+        }
+        PlaceLayers(nStep);
     }
 }
 
@@ -123,7 +125,7 @@ double CLoopPlayer::TickAt(ClockTime nAt) const {
 MusicalPosition CLoopPlayer::MusicAt(ClockTime nAt) {
     MusicalPosition position;
     position.dBeatsPerMinute = m_nTempo;
-    if (!m_pLoop || m_grid.nUnitsPerMinute == 0) {
+    if (!IsRunning() || m_grid.nUnitsPerMinute == 0) {
         m_dBeatsTold = 0;
         return position;
     }

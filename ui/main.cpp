@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 
 int main(int argc, char** argv) {
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
         app.emplace(argc, argv);
     }
     CSequencerApp theApp;
+    // A session names the JACK client, so it comes before any device is opened.
+    theApp.JoinSession(std::getenv("NSM_URL"), argv[0]);
     theApp.SetStartSong(commandLine.SongPath());
     if (!theApp.InitInstance())
         return CCommandLine::kCannotStart;

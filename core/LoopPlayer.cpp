@@ -252,7 +252,7 @@ ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
             PostMessage(hWnd, m_nCaughtUpMessage, 0, 0);
     }
     if (m_follow == Follow::Running)
-        return m_nLastClockAt + FollowSilenceLimit(slice);
+        return MissingClockAt(slice);
     return m_pLoop ? m_grid.At(m_grid.NextEvent(m_bClockOut)) : kNever;
 }
 
@@ -279,7 +279,10 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         // A tempo followed is another's.
         if (m_pLoop && m_pLoop == command.pLoop && !FollowsTempo()) {
             m_nTempo = ClampTempo(command.nTempo);
-            Retime(slice, slice.Time());
+            if (m_bOnTransport && LeadsTransport() && m_pTransport->State().bRolling)
+                RetimeOnTransport(slice);
+            else
+                Retime(slice, slice.Time());
         }
         break;
     case Op::Stop:
@@ -324,8 +327,7 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         m_bFollowClock = command.nTempo != 0;
         m_follow = Follow::Idle;
         m_nLastClockAt = kNever;
-        m_nClockIntervals = 0;
-        m_nIntervalSum = 0;
+        ForgetClockIntervals();
         break;
     case Op::SetTransport:
         m_transportMode = command.transport;
@@ -373,6 +375,10 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
         PlayWithTransport(loop, slice);
         return;
     }
+    if (LeadsTransport()) {
+        LeadWithTransport(loop, nTempo);
+        return;
+    }
     StopNow(TransportRequest::None);
     m_pLoop = &loop;
     m_anCountdown.fill(0);
@@ -384,13 +390,10 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
     // clock after, which comes with step 0.
     LayGrid(slice, slice.Time(), 0, kTicksPerStep);
     SetGridTempo(slice, m_nTempo);
-    m_dBeatsTold = 0;
     if (m_bClockOut && m_pOut) {
         m_pOut->Send(kSongPositionZero);
         m_pOut->Send(MidiStatus::kStart);
     }
-    if (LeadsTransport())
-        m_pTransport->RequestStart(true);
 }
 
 void CLoopPlayer::LayGrid(const CClockSlice& slice, ClockTime nOrigin, std::int64_t nOriginTick,
@@ -419,6 +422,11 @@ void CLoopPlayer::Retime(const CClockSlice& slice, ClockTime nFrom) {
 void CLoopPlayer::StopNow(TransportRequest request) {
     if (m_follow == Follow::Armed)
         m_follow = Follow::Idle;
+    if (request == TransportRequest::Stop && m_pTransportLoop && LeadsTransport()) {
+        // A start asked for and not yet rolled: it never plays, and the transport stays.
+        m_pTransportLoop = nullptr;
+        m_pTransport->RequestStop();
+    }
     if (!m_pLoop)
         return;
     if (m_follow != Follow::Idle) {
@@ -430,6 +438,7 @@ void CLoopPlayer::StopNow(TransportRequest request) {
     SwitchOffSoundingNotes();
     m_pLoop = nullptr;
     m_pNext = nullptr;
+    m_bOnTransport = false;
     // After the note-offs, so that a device that stops with the clock hears them first.
     if (m_bClockOut && m_pOut)
         m_pOut->Send(MidiStatus::kStop);
@@ -466,19 +475,23 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
     const std::span<const TimedInput> input = slice.Input();
     std::size_t nInput = 0;
     for (;;) {
-        if (m_follow == Follow::Running &&
-            slice.Start() - m_nLastClockAt > FollowSilenceLimit(slice))
+        // A clock missing: the engine's own clock from where it was due, before anything later.
+        const ClockTime nInputAt = nInput < input.size() ? input[nInput].nTime : kNever;
+        const ClockTime nMissingAt = m_follow == Follow::Running ? MissingClockAt(slice) : kNever;
+        if (nMissingAt != kNever && nMissingAt < nInputAt &&
+            (bCycle ? nMissingAt < slice.End() : nMissingAt <= slice.Start()))
             GoOnOwnClock(slice);
         const bool bGridRuns =
             m_pLoop && (m_follow == Follow::Idle || m_follow == Follow::OnOwnClock);
         const std::int64_t nTick = m_grid.NextEvent(m_bClockOut);
         const ClockTime nTickAt = bGridRuns ? m_grid.At(nTick) : kNever;
         const bool bTickDue = bCycle ? nTickAt < slice.End() : nTickAt <= slice.Start();
-        const ClockTime nInputAt = nInput < input.size() ? input[nInput].nTime : kNever;
         // A step and a message at the same time: the step first, so that a cue has to come
         // before the frame of the pass end to be taken there.
         if (bTickDue && nTickAt <= nInputAt) {
-            slice.SetTime(std::max(nTickAt, slice.Start()));
+            // Never before what went out last: a missing clock's tick is played late, not out of
+            // order.
+            slice.SetTime(std::max(nTickAt, slice.Time()));
             PlayTick(nTick);
             m_grid.nTick = nTick + 1;
             SkipMissedSteps(slice.Start());

@@ -98,8 +98,11 @@ public:
     // its first step on the next clock, Continue goes on where it stopped (or where a song
     // position pointer put it, in sixteenths of two steps), Stop stops; each step plays on the
     // first of its three clocks, and Play and Cue with nothing playing wait for a Start's clock.
-    // Clocks that stop for half a second without a Stop leave it playing on at the last tempo
-    // on its own clock, until they come again.
+    // A clock that does not come when the last beat's intervals foretell it (within half an
+    // interval, 5 ms at most) leaves it playing on at the last tempo on its own clock, the
+    // missing step where it was due, until the clocks come again: their phase is taken up then,
+    // no step played twice. With clock out on as well, Start, Continue, Stop and the song
+    // position pointer are passed on as they come, and the clocks as their ticks play.
     void SetFollowClock(bool bOn);
     // JACK's transport, on a clock that has one (platform/system/Transport.h). Follow: the current
     // loop starts when the transport starts rolling, at the step its bar and beat give within the
@@ -249,27 +252,51 @@ private:
     // Clocks silent for half a second: on at their last beat's tempo, on the engine's own clock.
     void GoOnOwnClock(const CClockSlice& slice);
     ClockTime FollowSilenceLimit(const CClockSlice& slice) const;
+    // When the next clock is due by the last beat's intervals (kNever with none heard), and when
+    // it is taken for missing.
+    ClockTime ForetoldClockAt(const CClockSlice& slice) const;
+    void ForgetClockIntervals();
+    ClockTime MissingClockAt(const CClockSlice& slice) const;
+    // A transport message of the incoming clock, to the output when the engine sends clock.
+    void PassOn(DWORD dwMsg);
     int FollowedTempoNow() const;
     // Following or leading JACK's transport.
     bool FollowsTransport() const {
         return m_transportMode == TransportMode::Follow && m_pTransport && !m_bFollowClock;
     }
     void FollowTransport(const CClockSlice& slice);
+    // The line of the transport's music kept: anchored anew at a new position (bNewPosition) or a
+    // new tempo, and whether the master's beats keep to its frames.
+    void KeepTransportLine(const TransportState& state, const CClockSlice& slice,
+                           bool bNewPosition);
+    // Following: the loop started, kept on the line and stopped with the transport.
+    void KeepToTransport(const TransportState& state, const CClockSlice& slice, bool bStarted,
+                         bool bMoved);
+    // Leading: the loop started when the transport rolls from the start asked for, and kept on
+    // the line; the transport taken along when the lead comes while the loop plays.
+    void LeadTransport(const TransportState& state, const CClockSlice& slice, bool bStarted,
+                       bool bMoved);
+    void TakeTransportAlong(const TransportState& state, const CClockSlice& slice);
+    void KeepGridOnLine(const TransportState& state, const CClockSlice& slice, bool bMoved);
     void PlayWithTransport(const CLoop& loop, const CClockSlice& slice);
-    // Leading it: the transport started and stopped with playback, while the program is its
+    void LeadWithTransport(const CLoop& loop, int nTempo);
+    // Leading: the transport started and stopped with playback, while the program is its
     // timebase master (not while another is).
     bool LeadsTransport() const;
     void JoinTransport(const CLoop& loop, const TransportState& state, const CClockSlice& slice);
-    // The grid laid on the transport's beats at the slice's start, and when bPlace, the loop's
-    // step put where the beats fall within it.
+    // The grid laid on the line at the slice's start, and when bPlace, the loop's step put where
+    // the beats fall within it.
     void LayTransportGrid(const TransportState& state, const CClockSlice& slice, bool bPlace);
-    // The transport's tempo and beats, or the engine's own tempo over its frames without a
-    // timebase master.
+    void RetimeOnTransport(const CClockSlice& slice);
+    // The transport's tempo: its master's, or the engine's own without one or while it leads.
     double TransportTempo(const TransportState& state) const;
-    double TransportBeats(const TransportState& state, const CClockSlice& slice) const;
+    static double FramesToBeats(double dFrames, double dTempo, std::int64_t nUnitsPerSecond);
+    // The beats at a frame of the transport, on the line.
+    double LineBeats(std::int64_t nTransportFrame, std::int64_t nUnitsPerSecond) const;
+    double GridTempo(const CClockSlice& slice) const;
     // The grid's tick (with its fraction) at a time.
     double TickAt(ClockTime nAt) const;
-    MusicalPosition MusicAt(ClockTime nAt) override;
+    MusicalPosition MusicAt(ClockTime nAt, std::int64_t nTransportFrame) override;
     void SwitchOffSoundingNotes();
     void Publish();
 
@@ -311,8 +338,18 @@ private:
     ITransport* m_pTransport = nullptr;      // the current slice's clock's
     bool m_bTransportRolled = false;         // as the last slice saw it
     const CLoop* m_pTransportLoop = nullptr; // what the transport's start plays
-    double m_dTransportTempo = 0;            // beats a minute, while following it
-    double m_dBeatsTold = 0;                 // as timebase master, last
+    bool m_bOnTransport = false;             // the loop plays on the transport's line
+    bool m_bLedBefore = false;               // the last slice led the transport
+    // The line: so many beats at the transport's frame m_nAnchorFrame, at the tempo from there
+    // (beats a minute; 0 when none).
+    std::int64_t m_nAnchorFrame = 0;
+    double m_dAnchorBeats = 0;
+    double m_dTransportTempo = 0;
+    std::int64_t m_nTransportNext = 0;      // where the frame goes on to, rolling on
+    std::int64_t m_nLastTransportFrame = 0; // at the last slice's start
+    std::int64_t m_nTransportRate = 1;      // the transport clock's frames a second
+    double m_dLastMastersBeats = -1;        // the master's, at the last slice; -1: none
+    bool m_bMastersBeatsAgree = true;       // over the last cycle, with its frames and tempo
     Follow m_follow = Follow::Idle;
     const CLoop* m_pFollowLoop = nullptr; // what a Start or Continue plays
     int m_nFollowPos = 0;                 // where a Continue goes on
@@ -323,6 +360,7 @@ private:
     std::size_t m_nClockIntervals = 0;
     std::size_t m_nNextInterval = 0;
     ClockTime m_nIntervalSum = 0;
+    std::size_t m_nBurstIntervals = 0; // of those, the ones too short for any tempo
     std::int64_t m_nFollowUnitsPerSecond = 0;
     int m_nTempo = kDefaultTempo;
     int m_nPos = 0;

@@ -91,8 +91,11 @@ public:
     // Must not allocate, lock or make a system call.
     virtual ClockTime OnSlice(CClockSlice& slice) = 0;
     // The clock's thread, between slices or in one: where the client's music stands at the
-    // moment given (a frame of the next cycle, for a transport it leads). Same rules.
-    virtual MusicalPosition MusicAt(ClockTime /*nAt*/) { return {}; }
+    // moment given, for a transport it leads: the next cycle's first frame, where the transport's
+    // own frame will be nTransportFrame (a locate asked for already there). Same rules.
+    virtual MusicalPosition MusicAt(ClockTime /*nAt*/, std::int64_t /*nTransportFrame*/) {
+        return {};
+    }
 
 protected:
     ~IClockClient() = default;

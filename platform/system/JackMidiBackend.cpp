@@ -713,22 +713,35 @@ void CJackMidiBackend::ReadTransport() {
     if (now.bRolling)
         m_nRollingCycles.fetch_add(1, std::memory_order_relaxed);
     now.nFrame = position.frame;
-    now.bHasBeats = (position.valid & JackPositionBBT) != 0 && position.beats_per_bar > 0 &&
-                    position.ticks_per_beat > 0 && position.beats_per_minute > 0;
-    if (!now.bHasBeats)
+    const bool bBbt = (position.valid & JackPositionBBT) != 0;
+    now.bHasTempo = bBbt && position.beats_per_minute > 0;
+    now.dBeatsPerMinute = now.bHasTempo ? position.beats_per_minute : 0;
+    // A bar, beat and tick out of their ranges (a master that counts bars from 0, or runs its
+    // tick over the whole bar) say nothing of where the music stands: only the frame does then.
+    const double dTick = TickInBeat(position);
+    now.bHasBeats = now.bHasTempo && position.beats_per_bar >= 1 && position.ticks_per_beat >= 1 &&
+                    position.bar >= 1 && position.beat >= 1 &&
+                    static_cast<double>(position.beat) <= position.beats_per_bar && dTick >= 0 &&
+                    dTick < position.ticks_per_beat;
+    if (!now.bHasBeats) {
+        now.dBeats = 0;
+        now.dTickBeats = 0;
         return;
-    // Bar and beat count from 1; a master that says 0 is taken at the top.
-    const double dBars = std::max(0, position.bar - 1);
-    const double dBeatInBar = std::max(0, position.beat - 1);
-    now.dBeats = dBars * position.beats_per_bar + dBeatInBar +
-                 std::max(0.0, TickInBeat(position)) / position.ticks_per_beat;
-    now.dBeatsPerMinute = position.beats_per_minute;
+    }
+    now.dBeats = static_cast<double>(position.bar - 1) * position.beats_per_bar +
+                 (position.beat - 1) + dTick / position.ticks_per_beat;
+    now.dTickBeats = 1 / position.ticks_per_beat;
 }
 
 void CJackMidiBackend::RequestStart(bool bFromTop) {
     if (bFromTop)
         jack_transport_locate(m_pClient, 0);
     jack_transport_start(m_pClient);
+}
+
+void CJackMidiBackend::RequestLocate(std::int64_t nFrame) {
+    jack_transport_locate(m_pClient,
+                          static_cast<jack_nframes_t>(std::max<std::int64_t>(0, nFrame)));
 }
 
 void CJackMidiBackend::RequestStop() {
@@ -786,7 +799,7 @@ void CJackMidiBackend::OnTimebase(jack_transport_state_t, jack_nframes_t,
     self->m_bInProcess.store(true, std::memory_order_seq_cst);
     MusicalPosition music;
     if (IClockClient* pEngine = self->m_pEngine.load(std::memory_order_seq_cst))
-        music = pEngine->MusicAt(self->m_nNextCycleStart);
+        music = pEngine->MusicAt(self->m_nNextCycleStart, pPosition->frame);
     self->m_bInProcess.store(false, std::memory_order_seq_cst);
     constexpr double kDefaultTempo = 120;
     const double dBeats = std::max(0.0, music.dBeats);

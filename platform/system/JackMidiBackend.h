@@ -140,6 +140,7 @@ public:
     TransportState State() const override { return m_transportState; }
     void RequestStart(bool bFromTop) override;
     void RequestStop() override;
+    void RequestLocate(std::int64_t nFrame) override;
     void SetLead(bool bLead) override;
     TransportLead Lead() const override { return m_lead.load(std::memory_order_acquire); }
 

@@ -78,7 +78,7 @@ void CManualClock::Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedIn
         MusicalPosition lead;
         const bool bLeads = m_pTransport->Lead() == TransportLead::Leading;
         if (bLeads)
-            lead = m_pClient->MusicAt(nEnd);
+            lead = m_pClient->MusicAt(nEnd, m_pTransport->FrameAfter(nEnd - nStart));
         m_pTransport->EndCycle(nEnd - nStart, bLeads ? &lead : nullptr);
     }
     m_bRunning = false;

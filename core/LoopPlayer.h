@@ -276,7 +276,11 @@ private:
     // the line; the transport taken along when the lead comes while the loop plays.
     void LeadTransport(const TransportState& state, const CClockSlice& slice, bool bStarted,
                        bool bMoved);
-    void TakeTransportAlong(const TransportState& state, const CClockSlice& slice);
+    // Asks for the transport at the frame where the loop's beats will be at nRollAt, rolling.
+    void TakeTransportAlong(const TransportState& state, const CClockSlice& slice,
+                            ClockTime nRollAt);
+    // Where the transport asked for has rolled from: whether the loop's beats are there too.
+    void CheckTransportTaken(const TransportState& state, const CClockSlice& slice);
     void KeepGridOnLine(const TransportState& state, const CClockSlice& slice, bool bMoved);
     void PlayWithTransport(const CLoop& loop, const CClockSlice& slice);
     void LeadWithTransport(const CLoop& loop, int nTempo);
@@ -349,7 +353,12 @@ private:
     std::int64_t m_nLastTransportFrame = 0; // at the last slice's start
     std::int64_t m_nTransportRate = 1;      // the transport clock's frames a second
     double m_dLastMastersBeats = -1;        // the master's, at the last slice; -1: none
-    bool m_bMastersBeatsAgree = true;       // over the last cycle, with its frames and tempo
+    // Leading: the frame the engine asked the transport to be put at (-1: none waits), when, and
+    // how many times for the same lead.
+    std::int64_t m_nTransportAsked = -1;
+    ClockTime m_nTransportAskedAt = 0;
+    int m_nTransportAsks = 0;
+    bool m_bMastersBeatsAgree = true; // over the last cycle, with its frames and tempo
     Follow m_follow = Follow::Idle;
     const CLoop* m_pFollowLoop = nullptr; // what a Start or Continue plays
     int m_nFollowPos = 0;                 // where a Continue goes on

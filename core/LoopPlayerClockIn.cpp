@@ -147,6 +147,8 @@ void CLoopPlayer::OnIncomingClock(const CClockSlice& slice) {
 
     switch (m_follow) {
     case Follow::Idle:
+        // Stopped: the clock goes on to whatever follows, for its tempo.
+        PassOn(MidiStatus::kClock);
         return;
     case Follow::Armed: {
         // The first clock after a Start or Continue: the step it names plays now.

@@ -45,6 +45,9 @@ void CLoopPlayer::FollowTransport(const CClockSlice& slice) {
         return;
     }
     const TransportState state = m_pTransport->State();
+    // Neither a stop nor a roll: what it does once it rolls says where it went.
+    if (state.bStarting)
+        return;
     const bool bStarted = state.bRolling && !m_bTransportRolled;
     const bool bMoved = state.bRolling && m_bTransportRolled && state.nFrame != m_nTransportNext;
     if (state.bRolling)
@@ -125,9 +128,10 @@ void CLoopPlayer::LeadTransport(const TransportState& state, const CClockSlice& 
         return;
     if (!m_bLedBefore && !m_bOnTransport) {
         // The lead came while the loop played on the engine's own grid (another program led
-        // until now): the transport is put where the loop's beats will be at the next cycle and
-        // rolls from there, as it would had the engine led from the start.
-        TakeTransportAlong(state, slice);
+        // until now): the transport is put where the loop's beats will be when it rolls (the next
+        // cycle, at first) and rolls from there, as it would had the engine led from the start.
+        m_nTransportAsks = 0;
+        TakeTransportAlong(state, slice, slice.End());
         return;
     }
     if (!m_bOnTransport)
@@ -135,23 +139,53 @@ void CLoopPlayer::LeadTransport(const TransportState& state, const CClockSlice& 
     if (!state.bRolling && m_bTransportRolled) {
         // Another program stopped it.
         StopNow(TransportRequest::None);
-    } else if (state.bRolling) {
+    } else if (state.bRolling && (bStarted || bMoved) && state.nFrame == m_nTransportAsked) {
+        CheckTransportTaken(state, slice);
+    } else if (state.bRolling && m_nTransportAsked < 0) {
         KeepGridOnLine(state, slice, bMoved);
     }
 }
 
-void CLoopPlayer::TakeTransportAlong(const TransportState& state, const CClockSlice& slice) {
+void CLoopPlayer::TakeTransportAlong(const TransportState& state, const CClockSlice& slice,
+                                     ClockTime nRollAt) {
     const double dTempo = ClampTempo(m_nTempo);
-    const double dBeats = std::max(0.0, (TickAt(slice.End()) - kTicksPerStep) / kClocksPerBeat);
+    const double dBeats = std::max(0.0, (TickAt(nRollAt) - kTicksPerStep) / kClocksPerBeat);
     const auto nFrame = static_cast<std::int64_t>(std::llround(
         dBeats * kSecondsPerMinute * static_cast<double>(slice.UnitsPerSecond()) / dTempo));
+    // The line as it would be from the transport's frame 0 at this tempo.
     m_nAnchorFrame = nFrame;
     m_dAnchorBeats = FramesToBeats(static_cast<double>(nFrame), dTempo, slice.UnitsPerSecond());
     m_dTransportTempo = dTempo;
     m_bOnTransport = true;
+    m_nTransportAsked = nFrame;
+    m_nTransportAskedAt = slice.Start();
+    ++m_nTransportAsks;
     m_pTransport->RequestLocate(nFrame);
     if (!state.bRolling)
         m_pTransport->RequestStart(false);
+}
+
+void CLoopPlayer::CheckTransportTaken(const TransportState& state, const CClockSlice& slice) {
+    // A few times at most: a transport that takes longer each time is let be where it is, and
+    // the loop's grid is laid on its line instead.
+    constexpr int kMaxAsks = 3;
+    const double dUnitsPerTick = static_cast<double>(slice.UnitsPerSecond()) * kSecondsPerMinute /
+                                 (m_dTransportTempo * kClocksPerBeat);
+    const double dTick =
+        LineBeats(state.nFrame, slice.UnitsPerSecond()) * kClocksPerBeat + kTicksPerStep;
+    const double dOffFrames = std::abs(TickAt(slice.Start()) - dTick) * dUnitsPerTick;
+    if (dOffFrames <= 1) {
+        m_nTransportAsked = -1;
+        return;
+    }
+    if (m_nTransportAsks < kMaxAsks) {
+        // It rolled later than asked (its start took cycles of its own): asked again, as far
+        // ahead as it took this time.
+        TakeTransportAlong(state, slice, slice.Start() + (slice.Start() - m_nTransportAskedAt));
+        return;
+    }
+    m_nTransportAsked = -1;
+    KeepGridOnLine(state, slice, false);
 }
 
 void CLoopPlayer::KeepGridOnLine(const TransportState& state, const CClockSlice& slice,

@@ -710,6 +710,7 @@ void CJackMidiBackend::ReadTransport() {
     const jack_transport_state_t state = jack_transport_query(m_pClient, &position);
     TransportState& now = m_transportState;
     now.bRolling = state == JackTransportRolling;
+    now.bStarting = state == JackTransportStarting;
     if (now.bRolling)
         m_nRollingCycles.fetch_add(1, std::memory_order_relaxed);
     now.nFrame = position.frame;

@@ -15,6 +15,9 @@ enum class TransportMode : std::uint8_t { Off, Follow, Lead };
 // The transport as it stands at a slice's start.
 struct TransportState {
     bool bRolling = false;
+    // Starting to roll (from a stop, or where a locate put it): it stands for a cycle or more
+    // while the programs that ask for time get ready, neither rolling nor stopped.
+    bool bStarting = false;
     // Whether a timebase master gives a tempo, and a bar, beat and tick that make sense (bar and
     // beat from 1, the beat within the bar, the tick within the beat); without them only the
     // frame counts.

@@ -242,9 +242,14 @@ ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
     const CRealTimeScope realTime;
     const std::uint64_t nTakenBefore = m_nTakenLocal;
     m_pTransport = slice.Transport();
+    BeginLinkSlice(slice);
     TakeCommands(slice);
-    FollowTransport(slice);
+    if (m_bLinkSlice)
+        KeepToLink(slice);
+    else
+        FollowTransport(slice);
     PlayDue(slice);
+    EndLinkSlice();
     Publish();
     if (m_nTakenLocal != nTakenBefore && m_bWantCaughtUp.load(std::memory_order_seq_cst) &&
         m_bWantCaughtUp.exchange(false, std::memory_order_seq_cst)) {
@@ -276,8 +281,8 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
             PlayNow(*command.pLoop, command.nTempo, slice);
         break;
     case Op::SetTempo:
-        // A tempo followed is another's.
-        if (m_pLoop && m_pLoop == command.pLoop && !FollowsTempo()) {
+        // A tempo followed is another's; the session's is given to it (SetLinkTempo).
+        if (m_pLoop && m_pLoop == command.pLoop && !FollowsTempo() && !m_bOnLink) {
             m_nTempo = ClampTempo(command.nTempo);
             if (m_bOnTransport && LeadsTransport() && m_pTransport->State().bRolling)
                 RetimeOnTransport(slice);
@@ -329,6 +334,14 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         m_nLastClockAt = kNever;
         ForgetClockIntervals();
         break;
+    case Op::SetLink:
+        m_pLink = command.pLink;
+        break;
+    case Op::SetLinkTempo:
+        if (m_bLinkSlice)
+            m_pLink->SetTempo(ClampTempo(command.nTempo),
+                              std::llround(slice.HostMicrosAt(slice.Time())));
+        break;
     case Op::SetTransport:
         m_transportMode = command.transport;
         m_pTransportLoop = nullptr;
@@ -377,6 +390,10 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
     }
     if (LeadsTransport()) {
         LeadWithTransport(loop, nTempo);
+        return;
+    }
+    if (m_bLinkSlice) {
+        PlayWithLink(loop, slice);
         return;
     }
     StopNow(TransportRequest::None);
@@ -439,6 +456,13 @@ void CLoopPlayer::StopNow(TransportRequest request) {
     m_pLoop = nullptr;
     m_pNext = nullptr;
     m_bOnTransport = false;
+    m_nStopAt = kNever;
+    if (m_bOnLink && request == TransportRequest::Stop && m_bLinkSlice && m_bLinkPlaying) {
+        // The session stops with playback, for the programs that share start and stop.
+        m_pLink->Stop(CurrentHostMicros());
+        m_bLinkPlaying = false;
+    }
+    m_bOnLink = false;
     // After the note-offs, so that a device that stops with the clock hears them first.
     if (m_bClockOut && m_pOut)
         m_pOut->Send(MidiStatus::kStop);
@@ -488,7 +512,13 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
         const bool bTickDue = bCycle ? nTickAt < slice.End() : nTickAt <= slice.Start();
         // A step and a message at the same time: the step first, so that a cue has to come
         // before the frame of the pass end to be taken there.
-        if (bTickDue && nTickAt <= nInputAt) {
+        const bool bStopDue = m_pLoop && m_nStopAt != kNever &&
+                              (bCycle ? m_nStopAt < slice.End() : m_nStopAt <= slice.Start());
+        if (bStopDue && (!bTickDue || m_nStopAt <= nTickAt) && m_nStopAt <= nInputAt) {
+            // Where the session stopped.
+            slice.SetTime(std::max(m_nStopAt, slice.Time()));
+            StopNow(TransportRequest::None);
+        } else if (bTickDue && nTickAt <= nInputAt) {
             // Never before what went out last: a missing clock's tick is played late, not out of
             // order.
             slice.SetTime(std::max(nTickAt, slice.Time()));

@@ -22,6 +22,7 @@
 #include "core/Loop.h"
 #include "platform/system/BoundedRing.h"
 #include "platform/system/EngineClock.h"
+#include "platform/system/LinkSession.h"
 #include "platform/system/WinTypes.h"
 
 #include <array>
@@ -111,6 +112,21 @@ public:
     // position). Lead: playback starts the transport from its top and stops it, and as timebase
     // master the engine tells bar, beat and tempo (see MusicAt).
     void SetTransportMode(TransportMode mode);
+    // An Ableton Link session (platform/system/LinkSession.h), which must outlive the player; null:
+    // none. While it is joined and playback runs on an audio clock that knows when its output is
+    // heard (JACK's), neither the MIDI clock nor JACK's transport being followed or led, the engine
+    // plays on the session's beats: each step where it is heard on its beat, at the session's
+    // tempo, a start on the session's next bar (its beat 0 the loop's first step), start and stop
+    // shared with the programs that share them.
+    void SetLink(ILinkSession* pSession);
+    // The tempo given to the session (the tempo setting's, applied).
+    void SetLinkTempo(int nTempo);
+    // The session's tempo as the engine last played to it, in beats a minute; 0 when it plays to
+    // none.
+    double LinkTempo() const {
+        return static_cast<double>(m_nLinkTempoSeen.load(std::memory_order_acquire)) /
+               kLinkTempoScale;
+    }
     // While following: the incoming tempo, smoothed over a beat and rounded; 0 when none is heard.
     int FollowedTempo() const { return m_nFollowedTempoSeen.load(std::memory_order_acquire); }
     // The rules input is judged by, and the loops a control note cues by index.
@@ -177,6 +193,8 @@ private:
         SetClockOut,
         SetFollowClock,
         SetTransport,
+        SetLink,
+        SetLinkTempo,
     };
     // Following the clock of the input: nothing (off, or stopped), a Start or Continue waiting for
     // its clock, steps on the incoming clocks, or on the engine's own clock since they stopped.
@@ -190,6 +208,7 @@ private:
         const CLoop* pLoop = nullptr;
         CMidiOut* pOut = nullptr;
         const LoopTable* pTable = nullptr;
+        ILinkSession* pLink = nullptr;
         int nTempo = 0;
         DWORD dwMsg = 0;
         TransportMode transport = TransportMode::Off;
@@ -216,8 +235,9 @@ private:
         std::int64_t NextEvent(bool bClocks) const;
     };
     static constexpr std::int64_t kTicksPerStep = 3;
-    static constexpr DWORD kSongPositionZero = 0x0000F2; // song position pointer, 0 sixteenths
-    static constexpr std::size_t kQueueCapacity = 1024;  // commands; a power of two
+    static constexpr DWORD kSongPositionZero = 0x0000F2;  // song position pointer, 0 sixteenths
+    static constexpr std::size_t kQueueCapacity = 1024;   // commands; a power of two
+    static constexpr std::int64_t kLinkTempoScale = 1000; // the session's tempo seen, thousandths
 
     // User-interface thread.
     void Send(const Command& command);
@@ -291,6 +311,12 @@ private:
     // The grid laid on the line at the slice's start, and when bPlace, the loop's step put where
     // the beats fall within it.
     void LayTransportGrid(const TransportState& state, const CClockSlice& slice, bool bPlace);
+    // The grid laid so that the slice's start is at dBeats, at a tempo of beats a minute of the
+    // clock's units: the next tick as it was (Keep), or the loop's step put where the beats fall
+    // in it (Place), or from step 0's tick on (Start, beats before 0 being a count-in).
+    enum class GridPlacement : std::uint8_t { Keep, Place, Start };
+    void LayGridOnBeats(double dBeats, double dTempo, const CClockSlice& slice,
+                        GridPlacement placement);
     void RetimeOnTransport(const CClockSlice& slice);
     // The transport's tempo: its master's, or the engine's own without one or while it leads.
     double TransportTempo(const TransportState& state) const;
@@ -301,6 +327,18 @@ private:
     // The grid's tick (with its fraction) at a time.
     double TickAt(ClockTime nAt) const;
     MusicalPosition MusicAt(ClockTime nAt, std::int64_t nTransportFrame) override;
+    // Playing with a Link session: the timeline captured at the slice's start when the engine
+    // plays to it, and committed at its end; the loop started on it, kept on its beats, stopped
+    // with it.
+    bool UsesLink(const CClockSlice& slice) const;
+    void BeginLinkSlice(const CClockSlice& slice);
+    void EndLinkSlice();
+    void KeepToLink(const CClockSlice& slice);
+    void PlayWithLink(const CLoop& loop, const CClockSlice& slice);
+    void JoinLink(const CLoop& loop, const CClockSlice& slice);
+    void LayGridOnLink(const CClockSlice& slice, GridPlacement placement);
+    // When what the running slice sends now is heard, on the session's clock.
+    static std::int64_t CurrentHostMicros();
     void SwitchOffSoundingNotes();
     void Publish();
 
@@ -316,6 +354,7 @@ private:
     std::atomic<int> m_nTempoSeen{kDefaultTempo};
     std::atomic<int> m_nPosSeen{0};
     std::atomic<int> m_nFollowedTempoSeen{0};
+    std::atomic<std::int64_t> m_nLinkTempoSeen{0};
     std::atomic<bool> m_bWantCaughtUp{false};
     std::atomic<HWND> m_hCaughtUp{nullptr};
     UINT m_nCaughtUpMessage = 0;
@@ -359,6 +398,12 @@ private:
     ClockTime m_nTransportAskedAt = 0;
     int m_nTransportAsks = 0;
     bool m_bMastersBeatsAgree = true; // over the last cycle, with its frames and tempo
+    ILinkSession* m_pLink = nullptr;
+    bool m_bLinkSlice = false;   // the session's timeline captured for this slice
+    bool m_bOnLink = false;      // the loop plays on the session's beats
+    bool m_bLinkPlaying = false; // the session's start and stop, as the engine last saw them
+    // Where a stop the session asked for falls (kNever: none): the steps before it still play.
+    ClockTime m_nStopAt = kNever;
     Follow m_follow = Follow::Idle;
     const CLoop* m_pFollowLoop = nullptr; // what a Start or Continue plays
     int m_nFollowPos = 0;                 // where a Continue goes on

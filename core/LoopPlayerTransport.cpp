@@ -242,19 +242,29 @@ void CLoopPlayer::LayTransportGrid(const TransportState& state, const CClockSlic
                                    bool bPlace) {
     const double dTempo = m_dTransportTempo > 0 ? m_dTransportTempo : TransportTempo(state);
     m_nTempo = ClampTempo(static_cast<int>(std::lround(dTempo)));
+    LayGridOnBeats(LineBeats(state.nFrame, slice.UnitsPerSecond()), dTempo, slice,
+                   bPlace ? GridPlacement::Place : GridPlacement::Keep);
+}
+
+void CLoopPlayer::LayGridOnBeats(double dBeats, double dTempo, const CClockSlice& slice,
+                                 GridPlacement placement) {
     const double dUnitsPerTick =
         static_cast<double>(slice.UnitsPerSecond()) * kSecondsPerMinute / (dTempo * kClocksPerBeat);
-    // The transport's beat 0 is step 0's tick, as a run of the engine's own starts.
-    const double dTick =
-        LineBeats(state.nFrame, slice.UnitsPerSecond()) * kClocksPerBeat + kTicksPerStep;
+    // Beat 0 is step 0's tick, as a run of the engine's own starts.
+    const double dTick = dBeats * kClocksPerBeat + kTicksPerStep;
     const auto nNext = static_cast<std::int64_t>(std::ceil(dTick));
     const ClockTime nNextAt =
         slice.Start() + std::llround((static_cast<double>(nNext) - dTick) * dUnitsPerTick);
-    // A tick the grid already played is not played again.
-    LayGrid(slice, nNextAt, nNext, bPlace ? nNext : std::max(nNext, m_grid.nTick));
+    // A tick the grid already played is not played again; a start plays from step 0's.
+    std::int64_t nFirst = nNext;
+    if (placement == GridPlacement::Keep)
+        nFirst = std::max(nNext, m_grid.nTick);
+    else if (placement == GridPlacement::Start)
+        nFirst = std::max(nNext, kTicksPerStep);
+    LayGrid(slice, nNextAt, nNext, nFirst);
     m_grid.nUnitsPerMinute = slice.UnitsPerSecond() * kSecondsPerMinute * kTempoScale;
     m_grid.nTicksPerMinute = std::llround(dTempo * kClocksPerBeat * kTempoScale);
-    if (bPlace) {
+    if (placement == GridPlacement::Place) {
         const std::int64_t nStepTick = (nNext + kTicksPerStep - 1) / kTicksPerStep * kTicksPerStep;
         const std::int64_t nStep = nStepTick / kTicksPerStep - 1;
         const CLoop::CEngineRead loop(*m_pLoop);

@@ -29,6 +29,8 @@ constexpr Setting kSendClock{"MIDI", "SendClock", 0};
 constexpr Setting kFollowClock{"MIDI", "FollowClock", 0};
 // JACK's transport as TransportMode: 0 off, 1 follow, 2 lead; anything else is taken as off.
 constexpr Setting kJackTransport{"MIDI", "JackTransport", 0};
+// Ableton Link: 0 off, 1 on; anything else is taken as off.
+constexpr Setting kLink{"MIDI", "Link", 0};
 // Beside the indexes: the devices' names, by which a device is found again when the list has
 // changed (a port added on a sound server moves the others). Files without them use the index.
 struct TextSetting {
@@ -105,6 +107,7 @@ void CMainWnd::ReadSettings() {
     seq.SetSendClock(ReadSetting(kSendClock) == 1);
     seq.SetFollowClock(ReadSetting(kFollowClock) == 1);
     seq.SetJackTransport(TransportModeOf(ReadSetting(kJackTransport)));
+    seq.SetLink(ReadSetting(kLink) == 1);
     SelectMidiOut(nOutDevice);
     SelectMidiIn(nInDevice);
     ShowTempoSource();
@@ -123,6 +126,7 @@ void CMainWnd::WriteSettings() {
     WriteSetting(kSendClock, seq.SendClock() ? 1 : 0);
     WriteSetting(kFollowClock, seq.FollowClock() ? 1 : 0);
     WriteSetting(kJackTransport, static_cast<int>(seq.JackTransport()));
+    WriteSetting(kLink, seq.UsesLink() ? 1 : 0);
     WriteText(kOutputDeviceName, seq.OutDeviceName());
     WriteText(kInputDeviceName, seq.InDeviceName());
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -137,6 +138,8 @@ bool CJackMidiBackend::OpenClient() {
     m_pInPort =
         jack_port_register(m_pClient, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(m_pClient, OnProcess, this);
+    jack_set_latency_callback(m_pClient, OnLatency, this);
+    MeasureRawClockOffset();
     jack_on_info_shutdown(m_pClient, OnShutdown, this);
     // Nothing consumes the ring until activation; what waited there was for the old client.
     m_nSampleRate = jack_get_sample_rate(m_pClient);
@@ -167,6 +170,19 @@ bool CJackMidiBackend::OpenClient() {
     // A lead asked of the server that went is asked of this one.
     TryLead();
     return true;
+}
+
+void CJackMidiBackend::MeasureRawClockOffset() {
+    // JACK's clock is the raw monotonic one on Linux, but may be another: the two read side by
+    // side, the offset from JACK's to the raw clock kept for the host times of the cycles.
+    timespec raw{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+    const jack_time_t uJack = jack_get_time();
+    constexpr std::int64_t kUsPerSecond = 1'000'000;
+    constexpr std::int64_t kNsPerUs = 1000;
+    const std::int64_t nRaw =
+        static_cast<std::int64_t>(raw.tv_sec) * kUsPerSecond + raw.tv_nsec / kNsPerUs;
+    m_nRawClockOffsetUs.store(nRaw - static_cast<std::int64_t>(uJack), std::memory_order_relaxed);
 }
 
 void CJackMidiBackend::CloseClient() {
@@ -676,8 +692,37 @@ void CJackMidiBackend::RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart) 
     CClockSlice slice(this, CClockSlice::Kind::Cycle, nCycleStart, nCycleStart + nFrames,
                       m_nSampleRate, {m_cycleInput.data(), m_nCycleInput});
     slice.SetTransport(this);
+    SetHostTime(slice, nFrames);
     const CClockSlice::CRunning running(slice);
     pEngine->OnSlice(slice);
+}
+
+void CJackMidiBackend::SetHostTime(CClockSlice& slice, jack_nframes_t nFrames) {
+    // JACK's estimate of when the cycle began and the next will, on its own clock, moved onto the
+    // raw monotonic clock; what the cycle writes is heard the port's playback latency on.
+    jack_nframes_t nCycleFrame = 0;
+    jack_time_t uCycleStart = 0;
+    jack_time_t uNextCycle = 0;
+    float fPeriodUs = 0;
+    if (jack_get_cycle_times(m_pClient, &nCycleFrame, &uCycleStart, &uNextCycle, &fPeriodUs) != 0 ||
+        uNextCycle <= uCycleStart || nFrames == 0)
+        return;
+    const double dMicrosPerFrame =
+        static_cast<double>(uNextCycle - uCycleStart) / static_cast<double>(nFrames);
+    const auto nLatency = m_nOutputLatency.load(std::memory_order_relaxed);
+    const double dStart = static_cast<double>(uCycleStart) +
+                          static_cast<double>(m_nRawClockOffsetUs.load(std::memory_order_relaxed)) +
+                          static_cast<double>(nLatency) * dMicrosPerFrame;
+    slice.SetHostTime(dStart, dMicrosPerFrame);
+}
+
+void CJackMidiBackend::OnLatency(jack_latency_callback_mode_t mode, void* pArg) {
+    auto* self = static_cast<CJackMidiBackend*>(pArg);
+    if (mode != JackPlaybackLatency || !self->m_pOutPort)
+        return;
+    jack_latency_range_t range{};
+    jack_port_get_latency_range(self->m_pOutPort, JackPlaybackLatency, &range);
+    self->m_nOutputLatency.store(range.max, std::memory_order_relaxed);
 }
 
 // The transport.

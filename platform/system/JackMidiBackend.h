@@ -225,6 +225,10 @@ private:
     // A message the engine sends inside its cycle.
     void SendInCycle(const CClockSlice& slice, const TimedMidiEvent& event);
     void ReadTransport();
+    // When the cycle's output is heard, on the raw monotonic clock (for the engine's Link session).
+    void SetHostTime(CClockSlice& slice, jack_nframes_t nFrames);
+    static void OnLatency(jack_latency_callback_mode_t mode, void* pArg);
+    void MeasureRawClockOffset();
     static void OnTimebase(jack_transport_state_t state, jack_nframes_t nFrames,
                            jack_position_t* pPosition, int bNewPosition, void* pArg);
 
@@ -269,6 +273,10 @@ private:
     std::atomic<std::uint64_t> m_nTimebaseCalls{0};
     std::atomic<jack_nframes_t> m_nPeriodFrames{0}; // of the last cycle
     std::atomic<std::int64_t> m_nCycleStartUs{0};   // JACK's time the last cycle began at
+    // The output port's playback latency, frames, as JACK last told it; and the raw monotonic
+    // clock less JACK's, microseconds.
+    std::atomic<jack_nframes_t> m_nOutputLatency{0};
+    std::atomic<std::int64_t> m_nRawClockOffsetUs{0};
     // Watches for a server that stops running cycles without telling its clients: seen here,
     // now and then, with a server ended by SIGTERM. Last, as it reads the members above.
     std::mutex m_watchMutex;

@@ -71,6 +71,8 @@ void CManualClock::Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedIn
         nStart, nEnd, nUnits, input);
     const CClockSlice::CRunning running(slice);
     slice.SetTransport(m_pTransport);
+    if (m_bHostTime && m_kind == Kind::Audio)
+        slice.SetHostTime(HeardAt(nStart), kMicrosPerFrame);
     m_bRunning = true;
     m_nNext = m_pClient->OnSlice(slice);
     if (m_pTransport) {

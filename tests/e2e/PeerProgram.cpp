@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -55,7 +57,9 @@ CPeerProgram::CPeerProgram(Options options) : m_nEndSignal(options.nEndSignal) {
         posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string output = options.outputPath.empty() ? "/dev/null" : options.outputPath;
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = options.prefix;
     args.insert(args.end(), options.args.begin(), options.args.end());
@@ -81,9 +85,43 @@ CPeerProgram::~CPeerProgram() {
 }
 
 bool CPeerProgram::HasEnded() {
-    if (m_pid > 0 && !m_bEnded && waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+    int nStatus = 0;
+    if (m_pid > 0 && !m_bEnded && waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
         m_bEnded = true;
+        m_nStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    }
     return m_bEnded;
+}
+
+int CPeerProgram::WaitForEnd(std::chrono::milliseconds timeout) {
+    const auto giveUp = std::chrono::steady_clock::now() + timeout;
+    while (!HasEnded() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(kPoll);
+    return m_bEnded ? m_nStatus : -1;
+}
+
+int CPeerProgram::Run(std::vector<std::string> args, std::string* pOutput) {
+    char pattern[] = "/tmp/vx-peer-output-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0)
+        return -1;
+    close(fd);
+    Options options;
+    options.args = std::move(args);
+    options.outputPath = pattern;
+    int nStatus = -1;
+    {
+        CPeerProgram program(options);
+        if (program.IsRunning())
+            nStatus = program.WaitForEnd(
+                std::chrono::duration_cast<std::chrono::milliseconds>(kEndTimeout));
+    }
+    if (pOutput) {
+        std::ifstream in(pattern);
+        pOutput->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    unlink(pattern);
+    return nStatus;
 }
 
 bool CPeerProgram::Command(const std::string& line) {

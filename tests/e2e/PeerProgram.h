@@ -27,6 +27,8 @@ public:
         int nEndSignal = SIGTERM;
         // Run through this one first (`ip netns exec NAME`, say): its words before the program's.
         std::vector<std::string> prefix;
+        // Where its standard output goes (a file, made anew); empty: nowhere.
+        std::string outputPath;
     };
     static constexpr auto kEndTimeout = std::chrono::seconds(5);
 
@@ -47,6 +49,13 @@ public:
     bool Command(const std::string& line);
     // Ends it now, as the destructor does.
     void End();
+    // Waits at most the time for it to end by itself; its exit status, -1 when it did not end or
+    // was killed.
+    int WaitForEnd(std::chrono::milliseconds timeout);
+
+    // A program run to its end (a tool: `ip`, `xdotool`): its exit status, -1 when it could not
+    // be started or did not end within kEndTimeout; what it printed in *pOutput when asked.
+    static int Run(std::vector<std::string> args, std::string* pOutput = nullptr);
 
 private:
     static Options OptionsOf(std::vector<std::string> args, int nEndSignal) {
@@ -60,5 +69,6 @@ private:
     int m_fdCommands = -1;
     int m_nEndSignal;
     bool m_bEnded = false;
+    int m_nStatus = -1;
     std::string m_why;
 };

@@ -12,14 +12,11 @@ constexpr std::streamoff kTail = 400;
 } // namespace
 
 CLinkHutPeer::CLinkHutPeer(std::vector<std::string> prefix) {
-    char pattern[] = "/tmp/vx-linkhut-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) {
+    m_output = CPeerProgram::NewOutputFile("vx-linkhut");
+    if (m_output.empty()) {
         m_why = "no file for what it prints";
         return;
     }
-    close(fd);
-    m_output = pattern;
     CPeerProgram::Options options;
     options.args = {kProgram};
     options.prefix = std::move(prefix);

@@ -100,12 +100,19 @@ int CPeerProgram::WaitForEnd(std::chrono::milliseconds timeout) {
     return m_bEnded ? m_nStatus : -1;
 }
 
-int CPeerProgram::Run(std::vector<std::string> args, std::string* pOutput) {
-    char pattern[] = "/tmp/vx-peer-output-XXXXXX";
-    const int fd = mkstemp(pattern);
+std::string CPeerProgram::NewOutputFile(const std::string& stem) {
+    std::string pattern = "/tmp/" + stem + "-XXXXXX";
+    const int fd = mkstemp(pattern.data());
     if (fd < 0)
-        return -1;
+        return {};
     close(fd);
+    return pattern;
+}
+
+int CPeerProgram::Run(std::vector<std::string> args, std::string* pOutput) {
+    const std::string pattern = NewOutputFile("vx-peer-output");
+    if (pattern.empty())
+        return -1;
     Options options;
     options.args = std::move(args);
     options.outputPath = pattern;
@@ -120,7 +127,7 @@ int CPeerProgram::Run(std::vector<std::string> args, std::string* pOutput) {
         std::ifstream in(pattern);
         pOutput->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    unlink(pattern);
+    unlink(pattern.c_str());
     return nStatus;
 }
 

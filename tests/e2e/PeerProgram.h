@@ -56,6 +56,9 @@ public:
     // A program run to its end (a tool: `ip`, `xdotool`): its exit status, -1 when it could not
     // be started or did not end within kEndTimeout; what it printed in *pOutput when asked.
     static int Run(std::vector<std::string> args, std::string* pOutput = nullptr);
+    // A new empty file in the temporary folder, /tmp/<stem>-XXXXXX, for what a program prints;
+    // empty when none could be made. The caller removes it.
+    static std::string NewOutputFile(const std::string& stem);
 
 private:
     static Options OptionsOf(std::vector<std::string> args, int nEndSignal) {

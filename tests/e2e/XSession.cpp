@@ -14,14 +14,11 @@ constexpr auto kWindowManagerStart = std::chrono::milliseconds(500);
 } // namespace
 
 CXSession::CXSession() {
-    char pattern[] = "/tmp/vx-xvfb-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) {
+    m_output = CPeerProgram::NewOutputFile("vx-xvfb");
+    if (m_output.empty()) {
         m_why = "no file for the display number";
         return;
     }
-    close(fd);
-    m_output = pattern;
     // Xvfb writes the number of the display it took, once it is ready, on its standard output.
     CPeerProgram::Options server;
     server.args = {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};

@@ -63,17 +63,24 @@ std::vector<std::int64_t> Heard(const std::vector<jack_nframes_t>& onsets, std::
     return heard;
 }
 
-// |each beat less the nearest click|, in milliseconds; the first few (the start) left out.
+constexpr std::int64_t kHalfBeat = 12000; // frames at 120 beats a minute
+
+// |each beat less the nearest click|, in milliseconds: the beats while LinkHut clicked, the first
+// few (the start) left out.
 std::vector<double> PhaseErrors(const std::vector<std::int64_t>& beats,
                                 const std::vector<std::int64_t>& clicks) {
     constexpr std::size_t kStartBeats = 2;
     std::vector<double> errors;
     std::size_t j = 0;
     for (std::size_t i = kStartBeats; i < beats.size() && !clicks.empty(); ++i) {
+        if (beats[i] > clicks.back() + kHalfBeat)
+            break;
         while (j + 1 < clicks.size() &&
                std::abs(clicks[j + 1] - beats[i]) <= std::abs(clicks[j] - beats[i]))
             ++j;
         errors.push_back(static_cast<double>(std::abs(clicks[j] - beats[i])) * kMsPerFrame);
+        if (std::getenv("VX_DEBUG") && errors.back() > 5)
+            std::fprintf(stderr, "DBG beat %zu of %zu: %+.3f ms\n", i, beats.size(), static_cast<double>(beats[i] - clicks[j]) * kMsPerFrame);
     }
     return errors;
 }
@@ -170,5 +177,14 @@ int main(int argc, char** argv) {
         static_cast<long long>(options.duration.count()));
     PrintSpread("ours", SpreadOf(PhaseErrors(notes, clicks)), "ms");
     PrintSpread("a second LinkHut", SpreadOf(PhaseErrors(referenceClicks, clicks)), "ms");
+    // The stop LinkHut shares: the beats played after its last click.
+    const auto after = [&](const std::vector<std::int64_t>& beats) {
+        std::size_t n = 0;
+        for (const std::int64_t nBeat : beats)
+            n += !clicks.empty() && nBeat > clicks.back() + kHalfBeat ? 1 : 0;
+        return n;
+    };
+    std::printf("      beats after LinkHut's stop: ours %zu, the second LinkHut's %zu\n",
+                after(notes), after(referenceClicks));
     return 0;
 }

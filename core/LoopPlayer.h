@@ -331,6 +331,7 @@ private:
     // plays to it, and committed at its end; the loop started on it, kept on its beats, stopped
     // with it.
     bool UsesLink(const CClockSlice& slice) const;
+    bool WantsLink() const;
     void BeginLinkSlice(const CClockSlice& slice);
     void EndLinkSlice();
     void KeepToLink(const CClockSlice& slice);

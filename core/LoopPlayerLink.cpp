@@ -43,19 +43,25 @@ void CLoopPlayer::SetLinkTempo(int nTempo) {
 // The engine's thread.
 
 bool CLoopPlayer::UsesLink(const CClockSlice& slice) const {
-    return m_pLink && slice.HasHostTime() && !m_bFollowClock &&
-           m_transportMode == TransportMode::Off && m_pLink->IsEnabled();
+    return WantsLink() && slice.HasHostTime();
+}
+
+bool CLoopPlayer::WantsLink() const {
+    return m_pLink && !m_bFollowClock && m_transportMode == TransportMode::Off &&
+           m_pLink->IsEnabled();
 }
 
 void CLoopPlayer::BeginLinkSlice(const CClockSlice& slice) {
     m_bLinkSlice = UsesLink(slice);
-    if (!m_bLinkSlice) {
+    if (m_bLinkSlice) {
+        m_pLink->Capture();
+    } else if (!WantsLink()) {
         // Off the session from here on: what plays goes on on the grid as it was laid.
         m_bOnLink = false;
         m_nStopAt = kNever;
-        return;
     }
-    m_pLink->Capture();
+    // A slice that does not know when it is heard (JACK gave no times for a cycle the server
+    // skipped, say) plays on the grid as it was laid, and the next one takes up the session.
 }
 
 void CLoopPlayer::EndLinkSlice() {

@@ -172,17 +172,22 @@ bool CJackMidiBackend::OpenClient() {
     return true;
 }
 
+double CJackMidiBackend::RawMicrosNow() {
+    constexpr double kUsPerSecond = 1e6;
+    constexpr double kNsPerUs = 1e3;
+    timespec raw{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+    return static_cast<double>(raw.tv_sec) * kUsPerSecond +
+           static_cast<double>(raw.tv_nsec) / kNsPerUs;
+}
+
 void CJackMidiBackend::MeasureRawClockOffset() {
     // JACK's clock is the raw monotonic one on Linux, but may be another: the two read side by
     // side, the offset from JACK's to the raw clock kept for the host times of the cycles.
-    timespec raw{};
-    clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+    const double dRaw = RawMicrosNow();
     const jack_time_t uJack = jack_get_time();
-    constexpr std::int64_t kUsPerSecond = 1'000'000;
-    constexpr std::int64_t kNsPerUs = 1000;
-    const std::int64_t nRaw =
-        static_cast<std::int64_t>(raw.tv_sec) * kUsPerSecond + raw.tv_nsec / kNsPerUs;
-    m_nRawClockOffsetUs.store(nRaw - static_cast<std::int64_t>(uJack), std::memory_order_relaxed);
+    m_nRawClockOffsetUs.store(std::llround(dRaw) - static_cast<std::int64_t>(uJack),
+                              std::memory_order_relaxed);
 }
 
 void CJackMidiBackend::CloseClient() {
@@ -707,13 +712,19 @@ void CJackMidiBackend::SetHostTime(CClockSlice& slice, jack_nframes_t nFrames) {
     if (jack_get_cycle_times(m_pClient, &nCycleFrame, &uCycleStart, &uNextCycle, &fPeriodUs) != 0 ||
         uNextCycle <= uCycleStart || nFrames == 0)
         return;
-    const double dMicrosPerFrame =
-        static_cast<double>(uNextCycle - uCycleStart) / static_cast<double>(nFrames);
+    const double dPeriodUs = static_cast<double>(uNextCycle - uCycleStart);
+    const double dCycleStart =
+        static_cast<double>(uCycleStart) +
+        static_cast<double>(m_nRawClockOffsetUs.load(std::memory_order_relaxed));
+    // The estimate can be far out for a while after the server skipped cycles: a cycle that by
+    // it began more than two periods from now (the raw clock read through the vDSO, no system
+    // call) says nothing of when it is heard.
+    if (std::abs(RawMicrosNow() - dCycleStart) > 2 * dPeriodUs)
+        return;
+    const double dMicrosPerFrame = dPeriodUs / static_cast<double>(nFrames);
     const auto nLatency = m_nOutputLatency.load(std::memory_order_relaxed);
-    const double dStart = static_cast<double>(uCycleStart) +
-                          static_cast<double>(m_nRawClockOffsetUs.load(std::memory_order_relaxed)) +
-                          static_cast<double>(nLatency) * dMicrosPerFrame;
-    slice.SetHostTime(dStart, dMicrosPerFrame);
+    slice.SetHostTime(dCycleStart + static_cast<double>(nLatency) * dMicrosPerFrame,
+                      dMicrosPerFrame);
 }
 
 void CJackMidiBackend::OnLatency(jack_latency_callback_mode_t mode, void* pArg) {

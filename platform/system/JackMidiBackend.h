@@ -229,6 +229,7 @@ private:
     void SetHostTime(CClockSlice& slice, jack_nframes_t nFrames);
     static void OnLatency(jack_latency_callback_mode_t mode, void* pArg);
     void MeasureRawClockOffset();
+    static double RawMicrosNow();
     static void OnTimebase(jack_transport_state_t state, jack_nframes_t nFrames,
                            jack_position_t* pPosition, int bNewPosition, void* pArg);
 

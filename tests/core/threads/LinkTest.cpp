@@ -106,6 +106,21 @@ TEST_F(Link, WithOthersTheLoopStartsOnTheSessionsNextBar) {
     ExpectOnTheBeats(steps, 0);
 }
 
+// A cycle that does not know when it is heard (JACK gave no times for it) plays on the grid as
+// it was laid; the loop stays on the session, and another program's new tempo is taken up after.
+TEST_F(Link, ACycleWithoutItsTimesLeavesTheLoopOnTheSession) {
+    m_player.Play(m_loop, 120);
+    RunFor(5 * kFramesPerStep120);
+    m_clock.SetHostTime(false);
+    RunFor(kCycle);
+    m_clock.SetHostTime(true);
+    m_session.OthersSetTempo(90, m_clock.HeardAt(m_clock.Now()));
+    const std::size_t nBefore = m_midi->Sent(0).size();
+    const auto nNext = static_cast<int>(Steps().size());
+    RunFor(10 * kFramesPerStep120);
+    ExpectOnTheBeats(Steps(nBefore), nNext);
+}
+
 // Another program's new tempo is taken up on the session's beats without a step twice or left
 // out; the engine's is given to the session.
 TEST_F(Link, ANewTempoOnEitherSideReachesTheOther) {

@@ -19,9 +19,10 @@
 #include "e2e/JackTransportClient.h"
 #include "e2e/JackTransportProbe.h"
 #include "e2e/PeerProgram.h"
+#include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
+#include "support/EngineCatchUp.h"
 
 #include <jack/jack.h>
 
@@ -146,13 +147,13 @@ bool Run(int nPeriod, int nTempo, std::chrono::seconds duration, bool bLoaded) {
         CLoopPlayer player(out.Clock());
         player.SetOutput(&out);
         player.SetClockOut(true);
-        player.Sync();
+        WaitForEngine(player);
         master.Start();
         player.Play(loop, nTempo);
         std::this_thread::sleep_for(duration);
         player.Stop();
         master.Stop();
-        player.Sync();
+        WaitForEngine(player);
         std::this_thread::sleep_for(kSettle);
         nLate = pBackend->LateCount();
         nDropped = pBackend->DroppedCount();

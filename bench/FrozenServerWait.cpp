@@ -15,9 +15,9 @@
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
+#include "midi/DeviceNames.h"
 #include "platform/system/AudioSource.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 
 #include <chrono>
 #include <cstdio>
@@ -92,8 +92,8 @@ void Round(CJackMidiBackend& backend, CSilence& silence, int nOut, int nIn, IMid
     int nInHandle = -1;
     calls.Time("OpenOutput", [&] { nOutHandle = backend.OpenOutput(nOut); });
     calls.Time("Send note-on, note-off", [&] {
-        backend.Send(nOutHandle, 0x403C90);
-        backend.Send(nOutHandle, 0x003C80);
+        backend.Send(nOutHandle, MidiMessage::NoteOn(1, 60, 64));
+        backend.Send(nOutHandle, MidiMessage::NoteOff(1, 60));
     });
     calls.Time("CloseOutput", [&] { backend.CloseOutput(nOutHandle); });
     calls.Time("OpenInput", [&] { nInHandle = backend.OpenInput(nIn, &sink); });
@@ -111,19 +111,18 @@ void Round(CJackMidiBackend& backend, CSilence& silence, int nOut, int nIn, IMid
     });
 }
 
-// The commands of the window that wait for the engine to take them, the output playing to the
-// recorder (device nOut) when the round begins.
+// The commands of the window to the engine, the output playing to the recorder (device nOut) when
+// the round begins.
 void SequencerRound(CSequencer& sequencer, int nOut, Calls& calls) {
     calls.Time("sequencer: play", [&] { sequencer.PlayCurrentLoop(); });
     calls.Time("sequencer: stop", [&] { sequencer.StopPlaying(); });
-    calls.Time("sequencer: output to None",
-               [&] { sequencer.SelectMidiOut(static_cast<int>(midiOutGetNumDevs())); });
+    calls.Time("sequencer: output to None", [&] { sequencer.SelectMidiOut(OutputDeviceCount()); });
     calls.Time("sequencer: output to recorder", [&] { sequencer.SelectMidiOut(nOut); });
 }
 
 class CNoSink final : public IMidiInputSink {
 public:
-    void OnShortMessage(DWORD) override {}
+    void OnMidiIn(const MidiMessage&) override {}
 };
 
 void RunAt(int nPeriod, int nRounds) {
@@ -140,7 +139,7 @@ void RunAt(int nPeriod, int nRounds) {
         auto pBackend = std::make_shared<CJackMidiBackend>();
         CJackMidiBackend& backend = *pBackend;
         SetMidiBackend(pBackend);
-        CSequencer sequencer(nullptr, nullptr);
+        CSequencer sequencer;
         const int nOut = IndexOf(Outputs(backend), recorder.PortName());
         const int nIn = IndexOf(Inputs(backend), source.PortName());
         std::printf("period %d frames (%.1f ms), %d rounds\n", nPeriod,

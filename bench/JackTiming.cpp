@@ -33,9 +33,10 @@
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
 #include "e2e/StepGrid.h"
+#include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
+#include "support/EngineCatchUp.h"
 
 #include <jack/midiport.h>
 
@@ -269,13 +270,13 @@ bool Run(int nPeriod, int nTempo, std::chrono::seconds duration, bool bLoaded) {
         // On the port's clock: the steps run in JACK's cycles, each at its frame.
         CLoopPlayer player(out.Clock());
         player.SetOutput(&out);
-        player.Sync();
+        WaitForEngine(player);
         nXrunsBefore = ours.XrunCount();
         referenceClient.Start();
         player.Play(loop, nTempo);
         std::this_thread::sleep_for(duration);
         player.Stop();
-        player.Sync();
+        WaitForEngine(player);
         referenceClient.Stop();
         nXruns = ours.XrunCount() - nXrunsBefore;
         nLate = pBackend->LateCount();

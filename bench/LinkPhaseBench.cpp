@@ -79,8 +79,6 @@ std::vector<double> PhaseErrors(const std::vector<std::int64_t>& beats,
                std::abs(clicks[j + 1] - beats[i]) <= std::abs(clicks[j] - beats[i]))
             ++j;
         errors.push_back(static_cast<double>(std::abs(clicks[j] - beats[i])) * kMsPerFrame);
-        if (std::getenv("VX_DEBUG") && errors.back() > 5)
-            std::fprintf(stderr, "DBG beat %zu of %zu: %+.3f ms\n", i, beats.size(), static_cast<double>(beats[i] - clicks[j]) * kMsPerFrame);
     }
     return errors;
 }

@@ -1,19 +1,17 @@
-// Input-to-handler latency: how long a note takes from its device to the handler of the receiver
-// the input port delivers to (in the program, the sequencer's inbox), through the input port and
-// the posting path (ring, eventfd wake-up, Qt's event loop, dispatch), on the virtual backend and
-// through a private JACK server with the dummy driver. Beside each, the backend's raw delivery
-// time of the same notes in the same run: from the device to the moment the backend hands the
-// message over, before anything of ours runs.
+// Input-to-engine latency: how long a note takes from its device to the engine that judges it
+// on its deadline clock (the program's path wherever the output has no JACK cycle of its own,
+// the ALSA sequencer's devices above all): through the input port, which hands it on the
+// backend's input thread to the deadline clock, and the clock's wake-up, which runs the engine
+// with it at once. On the virtual backend and through a private JACK server with the dummy
+// driver. Beside each, the backend's raw delivery time of the same notes in the same run: from
+// the device to the moment the backend hands the message over, before anything of ours runs.
 //
-// Notes go one at a time, the next only after the last was handled, so the figures are latency
+// Notes go one at a time, the next only after the last was judged, so the figures are latency
 // and not queueing.
 //
 //     midi_in_latency [notes]        (default 2000)
 #include "midi/MidiIn.h"
-#include "platform/system/MessageTarget.h"
-#include "platform/system/PostQueue.h"
-#include "platform/system/WindowRegistry.h"
-#include "platform/windowing/UiThread.h"
+#include "platform/system/DeadlineClock.h"
 #include "support/system/VirtualMidiBackend.h"
 
 #ifdef VX_BENCH_JACK
@@ -21,9 +19,6 @@
 #include "e2e/JackServer.h"
 #include "platform/system/JackMidiBackend.h"
 #endif
-
-#include <QCoreApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -60,7 +55,7 @@ public:
     int OutputCount() override { return m_pInner->OutputCount(); }
     bool OutputName(int n, std::string& name) override { return m_pInner->OutputName(n, name); }
     int OpenOutput(int n) override { return m_pInner->OpenOutput(n); }
-    void Send(int h, DWORD dwMsg) override { m_pInner->Send(h, dwMsg); }
+    void Send(int h, const MidiMessage& message) override { m_pInner->Send(h, message); }
     void CloseOutput(int h) override { m_pInner->CloseOutput(h); }
     int InputCount() override { return m_pInner->InputCount(); }
     bool InputName(int n, std::string& name) override { return m_pInner->InputName(n, name); }
@@ -75,12 +70,12 @@ public:
 private:
     struct TimedSink final : IMidiInputSink {
         explicit TimedSink(Timeline& t) : timeline(t) {}
-        void OnShortMessage(DWORD dwMsg) override {
+        void OnMidiIn(const MidiMessage& message) override {
             const std::size_t n = timeline.nRaw.load(std::memory_order_relaxed);
             if (n < timeline.raw.size())
                 timeline.raw[n] = Clock::now();
             timeline.nRaw.store(n + 1, std::memory_order_release);
-            pNext->OnShortMessage(dwMsg);
+            pNext->OnMidiIn(message);
         }
         Timeline& timeline;
         IMidiInputSink* pNext = nullptr;
@@ -90,29 +85,22 @@ private:
     TimedSink m_sink;
 };
 
-// The receiver's part: stamps each MM_MIM_DATA and ends the event loop after the last.
-class CHandlerWindow final : public IMessageTarget {
+// The engine's part, on the deadline clock's thread: stamps each message a slice brings it.
+class CJudgingEngine final : public IClockClient {
 public:
-    explicit CHandlerWindow(Timeline& timeline)
-        : m_timeline(timeline), m_hWnd(CWindowRegistry::Instance().Register(this)) {}
-    ~CHandlerWindow() { CWindowRegistry::Instance().Unregister(m_hWnd); }
-    HWND Handle() const { return m_hWnd; }
-
-    LRESULT OnWindowMessage(UINT message, WPARAM, LPARAM) override {
-        if (message != MM_MIM_DATA)
-            return 0;
-        const std::size_t n = m_timeline.nHandled.load(std::memory_order_relaxed);
-        if (n < m_timeline.handled.size())
-            m_timeline.handled[n] = Clock::now();
-        m_timeline.nHandled.store(n + 1, std::memory_order_release);
-        if (n + 1 == m_timeline.handled.size())
-            QCoreApplication::quit();
-        return 0;
+    explicit CJudgingEngine(Timeline& timeline) : m_timeline(timeline) {}
+    ClockTime OnSlice(CClockSlice& slice) override {
+        for (std::size_t i = 0; i < slice.Input().size(); ++i) {
+            const std::size_t n = m_timeline.nHandled.load(std::memory_order_relaxed);
+            if (n < m_timeline.handled.size())
+                m_timeline.handled[n] = Clock::now();
+            m_timeline.nHandled.store(n + 1, std::memory_order_release);
+        }
+        return kNever;
     }
 
 private:
     Timeline& m_timeline;
-    HWND m_hWnd;
 };
 
 struct Percentiles {
@@ -131,39 +119,35 @@ double Micros(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
-// Opens input device nDevice of the backend through the real port, plays the notes one by one
-// from another thread with play(i), and runs Qt's event loop here until the last is handled.
-// False when not every note arrived.
+// Opens input device nDevice of the backend through the real port, which hands what it hears to
+// a deadline clock running an engine of its own, and plays the notes one by one with play(i)
+// until the last is judged. False when not every note arrived.
 bool Measure(std::shared_ptr<IMidiBackend> pBackend, int nDevice, Timeline& timeline,
              const std::function<void(std::size_t)>& play) {
     SetMidiBackend(std::make_shared<CTimedBackend>(std::move(pBackend), timeline));
-    CHandlerWindow window(timeline);
+    CJudgingEngine engine(timeline);
+    CDeadlineClock clock;
+    clock.Attach(&engine);
     bool bComplete = false;
     {
-        CMidiIn port(nDevice, window.Handle());
-        if (!port.IsUsable() || !port.Handle()) {
+        CMidiIn port(nDevice);
+        if (!port.IsUsable()) {
             std::printf("  the input device could not be opened\n");
         } else {
-            std::atomic<bool> bStop{false};
-            std::thread player([&] {
-                for (std::size_t i = 0; i < timeline.sent.size() && !bStop; ++i) {
-                    play(i);
-                    while (timeline.nHandled.load(std::memory_order_acquire) <= i && !bStop)
-                        std::this_thread::sleep_for(50us);
-                    std::this_thread::sleep_for(kPauseBetweenNotes);
-                }
-            });
-            QTimer timeout;
-            timeout.setSingleShot(true);
-            QObject::connect(&timeout, &QTimer::timeout, [] { QCoreApplication::quit(); });
-            timeout.start(kRunTimeout);
-            QCoreApplication::exec();
-            bStop = true;
-            player.join();
+            port.SetEngineInput(clock.RealTimeInput(), false);
+            const auto giveUp = Clock::now() + kRunTimeout;
+            for (std::size_t i = 0; i < timeline.sent.size() && Clock::now() < giveUp; ++i) {
+                play(i);
+                while (timeline.nHandled.load(std::memory_order_acquire) <= i &&
+                       Clock::now() < giveUp)
+                    std::this_thread::sleep_for(50us);
+                std::this_thread::sleep_for(kPauseBetweenNotes);
+            }
             bComplete =
                 timeline.nHandled == timeline.sent.size() && timeline.nRaw == timeline.sent.size();
         }
     }
+    clock.Detach(&engine);
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
     return bComplete;
 }
@@ -180,14 +164,13 @@ void Report(const char* name, const Timeline& t) {
                     p.max);
     };
     std::printf("%s, %zu notes\n", name, t.sent.size());
-    print("input to handler", Summarise(full));
+    print("input to the engine's judgment", Summarise(full));
     print("raw backend delivery (same notes)", Summarise(raw));
-    print("our part: hand-over to handler", Summarise(ours));
+    print("our part: port and clock's wake-up", Summarise(ours));
 }
 
-DWORD NoteOn(std::size_t i) {
-    constexpr DWORD kNoteOnChannel1 = 0x90;
-    return kNoteOnChannel1 | static_cast<DWORD>(i % 128) << 8 | static_cast<DWORD>(64) << 16;
+MidiMessage NoteOn(std::size_t i) {
+    return MidiMessage::NoteOn(1, static_cast<int>(i % 128), 64);
 }
 
 void RunVirtual(std::size_t nNotes) {
@@ -230,9 +213,8 @@ void RunJack(std::size_t nNotes) {
     }
     Timeline t(nNotes);
     const bool bOk = Measure(pJack, nDevice, t, [&](std::size_t i) {
-        const DWORD dwMsg = NoteOn(i);
-        source.Play({static_cast<std::uint8_t>(dwMsg), static_cast<std::uint8_t>(dwMsg >> 8),
-                     static_cast<std::uint8_t>(dwMsg >> 16)});
+        const auto bytes = NoteOn(i).Bytes();
+        source.Play({bytes[0], bytes[1], bytes[2]});
     });
     pJack.reset();
     if (!bOk) {
@@ -252,8 +234,6 @@ int main(int argc, char** argv) {
     const std::size_t nNotes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 2000;
     if (nNotes == 0)
         return 1;
-    QCoreApplication app(argc, argv);
-    InstallPostedMessageWakeup();
     RunVirtual(nNotes);
 #ifdef VX_BENCH_JACK
     RunJack(nNotes);

@@ -18,12 +18,13 @@
 #include "core/LoopPlayer.h"
 #include "e2e/JackAudioMeter.h"
 #include "e2e/JackServer.h"
+#include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/FluidSynthDevice.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 #include "platform/system/ShortMessageRing.h"
 #include "platform/system/SynthFirstBackend.h"
+#include "support/EngineCatchUp.h"
 #include "support/system/ManualAudioHost.h"
 #include "support/system/ManualClock.h"
 #include "support/system/VirtualMidiBackend.h"
@@ -106,8 +107,10 @@ private:
     std::thread m_thread;
 };
 
-DWORD Pack(int nStatus, int nData1, int nData2) {
-    return static_cast<DWORD>(nStatus | (nData1 << 8) | (nData2 << 16));
+MidiMessage Pack(int nStatus, int nData1, int nData2) {
+    return MidiMessage{static_cast<std::uint8_t>(nStatus), static_cast<std::uint8_t>(nData1),
+                       static_cast<std::uint8_t>(nData2)}
+        .Trimmed();
 }
 
 void NoteOnCost() {
@@ -293,16 +296,16 @@ public:
         return m_pInner->OutputName(nIndex, name);
     }
     int OpenOutput(int nIndex) override { return m_pInner->OpenOutput(nIndex); }
-    void Send(int nHandle, DWORD dwMsg) override {
+    void Send(int nHandle, const MidiMessage& message) override {
         const CClockSlice* pSlice = CClockSlice::Current();
-        const bool bNoteOn = (dwMsg & 0xF0) == 0x90 && ((dwMsg >> 16) & 0xFF) != 0;
+        const bool bNoteOn = message.IsNoteOn() && message.data2 != 0;
         if (pSlice && pSlice->IsCycle() && bNoteOn) {
             const std::size_t n = m_nFrames.load(std::memory_order_relaxed);
             if (n < kMaxOnsets)
                 m_anFrames[n] = pSlice->Time();
             m_nFrames.store(n + 1, std::memory_order_release);
         }
-        m_pInner->Send(nHandle, dwMsg);
+        m_pInner->Send(nHandle, message);
     }
     void CloseOutput(int nHandle) override { m_pInner->CloseOutput(nHandle); }
     int InputCount() override { return m_pInner->InputCount(); }
@@ -421,7 +424,7 @@ std::optional<OnsetFigures> PlayAndHear(COnsetMeter& meter,
             player.Play(loop, kOnsetTempo);
             std::this_thread::sleep_for(duration);
             player.Stop();
-            player.Sync();
+            WaitForEngine(player);
             std::this_thread::sleep_for(kSettleTime); // the last note's onset
             figures = Match(pTap->Frames(), meter.Onsets(), nAttack);
             figures->nXruns = meter.XrunCount();
@@ -549,7 +552,7 @@ int main(int argc, char** argv) {
     std::puts("3. One step of a loop with a note in every cell: 256 messages (microseconds)");
     SetMidiBackend(std::make_shared<CSynthFirstBackend>(pJack));
     const auto synth = Summarise(StepCosts(0));
-    const auto none = Summarise(StepCosts(static_cast<int>(midiOutGetNumDevs())));
+    const auto none = Summarise(StepCosts(OutputDeviceCount()));
     Print("the synthesizer (JACK) as the device", synth, "us");
     Print("reference: the None port", none, "us");
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());

@@ -12,7 +12,6 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,18 +42,14 @@ Figures Summarise(const std::vector<Clock::time_point>& times, Clock::time_point
     return {at(0.5), at(0.99), late.back(), drift};
 }
 
-class CTimingSink : public ILoopPositionSink {
-public:
-    explicit CTimingSink(std::size_t nTicks) { m_times.reserve(nTicks); }
-    std::vector<Clock::time_point> m_times;
-    std::atomic<std::size_t> m_nTicks{0};
-
-    void PostLoopPosition(int) override {
-        if (m_times.size() < m_times.capacity())
-            m_times.push_back(Clock::now());
-        m_nTicks.fetch_add(1);
-    }
-};
+// When each step's note-on reached the device: a note on every step, so one a tick.
+std::vector<Clock::time_point> TickTimes(CVirtualMidiBackend& backend) {
+    std::vector<Clock::time_point> times;
+    for (const RecordedMessage& m : backend.Sent(0))
+        if (m.message.IsNoteOn())
+            times.push_back(m.time);
+    return times;
+}
 
 Figures BareSleepLoop(std::size_t nTicks, std::chrono::microseconds period) {
     std::vector<Clock::time_point> times;
@@ -82,22 +77,23 @@ Figures PlayLoop(std::size_t nTicks, std::chrono::microseconds period) {
     pBackend->AddOutput("bench");
     SetMidiBackend(pBackend);
     CMidiOut out(0);
-    CTimingSink sink(nTicks);
     CLoop loop;
     // Made before the start, so that its thread's start-up is not counted as a late first step.
     CDeadlineClock clock;
-    CLoopPlayer player(&clock, &sink);
+    CLoopPlayer player(&clock);
     player.SetOutput(&out);
-    player.Sync();
-    for (int s = 0; s < loop.StepCount(); s += 4)
-        loop.PutCell(s, 60, MakeCell(2, 64));
+    while (!player.IsCaughtUp())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int s = 0; s < loop.StepCount(); ++s)
+        loop.PutCell(s, 60, MakeCell(1, 64));
     const auto start = Clock::now();
     player.Play(loop, kTempo);
-    while (sink.m_nTicks.load() < nTicks)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (TickTimes(*pBackend).size() < nTicks)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     player.Stop();
-    sink.m_times.resize(nTicks);
-    return Summarise(sink.m_times, start, period);
+    std::vector<Clock::time_point> times = TickTimes(*pBackend);
+    times.resize(nTicks);
+    return Summarise(times, start, period);
 }
 
 void Print(const char* name, const Figures& f) {

@@ -23,7 +23,6 @@
 #include "e2e/JackTransportTool.h"
 #include "e2e/PeerProgram.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "platform/windowing/UiThread.h"
 #include "support/MessageBoxScript.h"

@@ -38,7 +38,7 @@ struct DragFixture {
         history.CloseCellEdit();
     }
 
-    CSequencer sequencer{nullptr, nullptr};
+    CSequencer sequencer{};
     CEditHistory history{sequencer};
 };
 

@@ -50,15 +50,16 @@ endfunction()
 # it, whose headers it may include besides its own. No library includes a header of one above
 # it, so each builds and tests with only what is under it. Only the program's libraries have
 # layers: a library of tests/, bench/ or tools/ may include anything.
-set(VX_LAYERS platform/system midi core file platform/windowing res skin ui)
+set(VX_LAYERS platform/system session midi core file platform/windowing res skin ui)
 set(VX_BELOW_platform/system "")
+set(VX_BELOW_session "")
 set(VX_BELOW_midi platform/system)
 set(VX_BELOW_core platform/system midi)
 set(VX_BELOW_file platform/system midi core)
 set(VX_BELOW_platform/windowing platform/system)
 set(VX_BELOW_res platform/system platform/windowing)
 set(VX_BELOW_skin platform/system platform/windowing res)
-set(VX_BELOW_ui platform/system midi core file platform/windowing res skin)
+set(VX_BELOW_ui platform/system session midi core file platform/windowing res skin)
 set(_VX_UNLAYERED_FOLDERS "^(tests|bench|tools)(/|$)")
 
 # Every library target made in the directory or below it.

@@ -1,50 +1,45 @@
 #include "core/InputRules.h"
 
-#include "midi/ShortMessage.h"
-
-using namespace ShortMessage;
-
 namespace {
-
-// Program change and channel pressure carry one data byte: whatever lies in the second byte's
-// place is not theirs and must not go out with them.
-bool HasOneDataByte(DWORD dwMsg) {
-    return Kind(dwMsg) == kProgramChange || Kind(dwMsg) == kChannelPressure;
-}
 
 // A note-on in the control range: the first control note and the loops' count above it cue the
 // loops, the one after them stops playback. A note-on of velocity 0 is how most instruments
 // release a key; it is passed over like the note-off it stands for, so that letting go of a
 // control key neither cues its loop again nor stops twice.
-bool IsControlNote(const InputRules& rules, DWORD dwMsg, int nLoops) {
-    if (Kind(dwMsg) != kNoteOn || DataByte2(dwMsg) == 0)
+bool IsControlNote(const InputRules& rules, const MidiMessage& message, int nLoops) {
+    if (!message.IsNoteOn() || message.data2 == 0)
         return false;
-    const int nNote = DataByte1(dwMsg);
-    return nNote >= rules.nStartNote && nNote <= rules.nStartNote + nLoops;
+    return message.data1 >= rules.nStartNote && message.data1 <= rules.nStartNote + nLoops;
+}
+
+// The learner takes every message: a note-on (a velocity of 0 counts as a note-on here) goes to
+// it with its channel, which the learner judges, and nothing of the rest.
+InputVerdict Learned(const MidiMessage& message) {
+    if (!message.IsNoteOn())
+        return {};
+    return {
+        .kind = InputVerdict::Kind::Learn, .nNote = message.data1, .nChannel = message.Channel()};
 }
 
 } // namespace
 
-InputVerdict JudgeInput(const InputRules& rules, DWORD dwMsg, int nLoops, int nOutChannel) {
+InputVerdict JudgeInput(const InputRules& rules, const MidiMessage& message, int nLoops,
+                        int nOutChannel) {
     if (rules.bLearning)
-        return {};
-    dwMsg &= kMessageMask;
+        return Learned(message);
     // System messages carry no channel: their low bits are part of what they are, so none of them
     // is taken for a message on the input channel (a clock echoed with its low bits replaced
     // would be another message).
-    if (IsSystem(dwMsg) || Channel(dwMsg) != rules.nInChannel)
+    if (message.IsSystem() || message.Channel() != rules.nInChannel)
         return {};
-    if (IsControlNote(rules, dwMsg, nLoops)) {
-        const int nLoop = DataByte1(dwMsg) - rules.nStartNote;
+    if (IsControlNote(rules, message, nLoops)) {
+        const int nLoop = message.data1 - rules.nStartNote;
         if (nLoop == nLoops)
-            return {InputVerdict::Kind::Stop};
-        return {InputVerdict::Kind::Cue, nLoop};
+            return {.kind = InputVerdict::Kind::Stop};
+        return {.kind = InputVerdict::Kind::Cue, .nLoop = nLoop};
     }
     if (!rules.bEcho)
         return {};
     // The message moved to the output channel, all else as it came and of the same length.
-    DWORD dwOut = (dwMsg & ~kChannelMask) | static_cast<DWORD>(nOutChannel - 1);
-    if (HasOneDataByte(dwMsg))
-        dwOut &= ~kSecondDataByteMask;
-    return {InputVerdict::Kind::Echo, 0, dwOut};
+    return {.kind = InputVerdict::Kind::Echo, .out = message.Trimmed().MovedToChannel(nOutChannel)};
 }

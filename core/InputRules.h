@@ -1,14 +1,15 @@
 // What a message from the input device does: a note-on on the input channel in the control range
 // cues a loop (the first control note loop 0, and so on up) or, on the note after the last loop's,
 // stops playback; every other message on the input channel is echoed on the output channel when
-// echo is on; nothing happens while the first control note is being learned (the MIDI settings
-// dialog is open). The rules are one function, so the engine applies them the same way whether it
-// judges the message in a JACK cycle or is handed it from the user-interface thread.
+// echo is on; while the first control note is being learned (the MIDI settings dialog is open) a
+// note-on is handed to the learner, whatever its channel, and nothing else happens. The rules are
+// one function, so the engine applies them the same way whether it judges the message in a JACK
+// cycle or on its deadline clock.
 //
 // Any thread: plain values.
 #pragma once
 
-#include "platform/system/WinTypes.h"
+#include "platform/system/MidiMessage.h"
 
 struct InputRules {
     int nInChannel = 1; // 1 to 16
@@ -20,11 +21,14 @@ struct InputRules {
 };
 
 struct InputVerdict {
-    enum class Kind { Nothing, Cue, Stop, Echo };
+    enum class Kind { Nothing, Cue, Stop, Echo, Learn };
     Kind kind = Kind::Nothing;
-    int nLoop = 0;   // for Cue
-    DWORD dwOut = 0; // for Echo: the message as it goes out
+    int nLoop = 0;     // for Cue
+    MidiMessage out{}; // for Echo: the message as it goes out
+    int nNote = 0;     // for Learn
+    int nChannel = 0;  // for Learn: the note-on's, 1 to 16
 };
 
-// The verdict on one short message, with nLoops loops in the bank and the output on nOutChannel.
-InputVerdict JudgeInput(const InputRules& rules, DWORD dwMsg, int nLoops, int nOutChannel);
+// The verdict on one message, with nLoops loops in the bank and the output on nOutChannel.
+InputVerdict JudgeInput(const InputRules& rules, const MidiMessage& message, int nLoops,
+                        int nOutChannel);

@@ -14,7 +14,6 @@
 #include <limits>
 #include <new>
 #include <span>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -58,7 +57,7 @@ constexpr std::size_t kMaxPieceBytes = std::size_t{1} << 30;
 template <typename HandPiece> void InPieces(std::size_t nBytes, HandPiece handPiece) {
     for (std::size_t nDone = 0; nDone < nBytes;) {
         const std::size_t nPiece = std::min(nBytes - nDone, kMaxPieceBytes);
-        handPiece(nDone, static_cast<UINT>(nPiece));
+        handPiece(nDone, static_cast<std::uint32_t>(nPiece));
         nDone += nPiece;
     }
 }
@@ -67,14 +66,15 @@ template <typename HandPiece> void InPieces(std::size_t nBytes, HandPiece handPi
 // little-endian machine.
 void ReadCells(CFile& file, std::span<CELL> cells) {
     if constexpr (std::endian::native == std::endian::little) {
-        auto* pBytes = reinterpret_cast<BYTE*>(cells.data());
-        InPieces(cells.size_bytes(),
-                 [&](std::size_t nAt, UINT nCount) { ReadExactly(file, pBytes + nAt, nCount); });
+        auto* pBytes = reinterpret_cast<std::uint8_t*>(cells.data());
+        InPieces(cells.size_bytes(), [&](std::size_t nAt, std::uint32_t nCount) {
+            ReadExactly(file, pBytes + nAt, nCount);
+        });
     } else {
-        std::array<BYTE, 2 * kStepsPerBar> bytes{};
+        std::array<std::uint8_t, 2 * kStepsPerBar> bytes{};
         for (std::size_t i = 0; i < cells.size(); i += kStepsPerBar) {
             const std::size_t nCells = std::min<std::size_t>(kStepsPerBar, cells.size() - i);
-            ReadExactly(file, bytes.data(), static_cast<UINT>(nCells * kCellBytes));
+            ReadExactly(file, bytes.data(), static_cast<std::uint32_t>(nCells * kCellBytes));
             for (std::size_t j = 0; j < nCells; ++j)
                 cells[i + j] = MakeCell(bytes[2 * j], bytes[2 * j + 1]);
         }
@@ -83,18 +83,18 @@ void ReadCells(CFile& file, std::span<CELL> cells) {
 
 void WriteCells(CFile& file, std::span<const CELL> cells) {
     if constexpr (std::endian::native == std::endian::little) {
-        const auto* pBytes = reinterpret_cast<const BYTE*>(cells.data());
+        const auto* pBytes = reinterpret_cast<const std::uint8_t*>(cells.data());
         InPieces(cells.size_bytes(),
-                 [&](std::size_t nAt, UINT nCount) { file.Write(pBytes + nAt, nCount); });
+                 [&](std::size_t nAt, std::uint32_t nCount) { file.Write(pBytes + nAt, nCount); });
     } else {
-        std::array<BYTE, 2 * kStepsPerBar> bytes{};
+        std::array<std::uint8_t, 2 * kStepsPerBar> bytes{};
         for (std::size_t i = 0; i < cells.size(); i += kStepsPerBar) {
             const std::size_t nCells = std::min<std::size_t>(kStepsPerBar, cells.size() - i);
             for (std::size_t j = 0; j < nCells; ++j) {
-                bytes[2 * j] = static_cast<BYTE>(CellLength(cells[i + j]));
-                bytes[2 * j + 1] = static_cast<BYTE>(CellVelocity(cells[i + j]));
+                bytes[2 * j] = static_cast<std::uint8_t>(CellLength(cells[i + j]));
+                bytes[2 * j + 1] = static_cast<std::uint8_t>(CellVelocity(cells[i + j]));
             }
-            file.Write(bytes.data(), static_cast<UINT>(nCells * kCellBytes));
+            file.Write(bytes.data(), static_cast<std::uint32_t>(nCells * kCellBytes));
         }
     }
 }
@@ -137,20 +137,12 @@ CLoop::CLoop() : CLoop(1) {}
 
 CLoop::CLoop(int nBars)
     : m_nId(g_nNextLoopId.fetch_add(1, std::memory_order_relaxed)), m_nBars(nBars),
-      m_pRows(std::make_unique<Rows>(MakeRows(nBars * kStepsPerBar))),
-      m_pRowsShared(m_pRows.get()) {}
+      m_rows(RcuReader::LetsGoAtReadEnd, std::make_unique<Rows>(MakeRows(nBars * kStepsPerBar))) {}
 
-CLoop::CEngineRead::CEngineRead(const CLoop& loop) : m_loop(loop) {
-    // Counted in before the rows are read, so that the user-interface thread, which puts new rows
-    // in place before it looks at the count, either sees this read or has its new rows read.
-    m_loop.m_nEngineReads.fetch_add(1, std::memory_order_seq_cst);
-    m_pRows = m_loop.m_pRowsShared.load(std::memory_order_seq_cst);
-    m_nStepCount = m_loop.StepCount();
-}
+CLoop::CEngineRead::CEngineRead(const CLoop& loop)
+    : m_rows(loop.m_rows), m_nStepCount(loop.StepCount()) {}
 
-CLoop::CEngineRead::~CEngineRead() {
-    m_loop.m_nEngineReads.fetch_sub(1, std::memory_order_release);
-}
+CLoop::CEngineRead::~CEngineRead() = default;
 
 // Rows are built whole first, where allocation may fail without harm, and only then put in place,
 // so the engine never sees a half-made loop. A longer loop gets its rows before its length and a
@@ -162,26 +154,23 @@ void CLoop::SwapRows(int nBars, Rows& rows) {
     auto pRows = std::make_unique<Rows>(std::move(rows));
     if (nBars < Bars())
         m_nBars.store(nBars, std::memory_order_seq_cst);
-    m_pRowsShared.store(pRows.get(), std::memory_order_seq_cst);
+    m_rows.Swap(std::move(pRows));
     m_nBars.store(nBars, std::memory_order_seq_cst);
-    while (m_nEngineReads.load(std::memory_order_seq_cst) != 0)
-        std::this_thread::yield();
-    m_pRows = std::move(pRows);
 }
 
 CLoop& CLoop::CopyFrom(const CLoop& other) {
     Rows rows = Rows::ForOverwrite(other.StepCount());
-    CopyCells(*other.m_pRows, rows, other.StepCount());
+    CopyCells(other.OwnRows(), rows, other.StepCount());
     SwapRows(other.Bars(), rows);
     return *this;
 }
 
 void CLoop::CopyCellsFrom(const CLoop& other) {
-    if (m_pRows->Steps() != other.StepCount()) {
+    if (OwnRows().Steps() != other.StepCount()) {
         CopyFrom(other);
         return;
     }
-    CopyCells(*other.m_pRows, *m_pRows, other.StepCount());
+    CopyCells(other.OwnRows(), OwnRows(), other.StepCount());
     m_nBars.store(other.Bars(), std::memory_order_relaxed);
 }
 
@@ -189,7 +178,7 @@ void CLoop::AddBar() {
     const int nBars = Bars() + 1;
     // The new bar starts empty, whatever a former RemoveBar left beyond the end of the old rows.
     Rows rows(nBars * kStepsPerBar);
-    CopyCells(*m_pRows, rows, StepCount());
+    CopyCells(OwnRows(), rows, StepCount());
     SwapRows(nBars, rows);
 }
 
@@ -198,7 +187,7 @@ bool CLoop::RemoveBar() {
         return false;
     m_nLastChange = NextRevision();
     m_nBars.store(Bars() - 1, std::memory_order_seq_cst);
-    TruncateNotes<true>(*m_pRows, StepCount());
+    TruncateNotes<true>(OwnRows(), StepCount());
     return true;
 }
 
@@ -208,32 +197,35 @@ void CLoop::SaveBackup() {
 }
 
 void CLoop::PutCell(int nStep, int nRow, CELL cell) {
+    // Rows a step was reading when they were replaced go with the next change.
+    if (m_rows.HasDead())
+        m_rows.Collect();
     Journal(nStep, nRow);
     m_nLastChange = NextRevision();
-    StoreCell((*m_pRows)[nRow][nStep], cell);
+    StoreCell(OwnRows()[nRow][nStep], cell);
 }
 
 // Notes a cell about to be written while a snapshot is held: its first old value goes in the
 // journal, or, with the journal full, every row is copied and the journal undone in the copy.
 void CLoop::Journal(int nStep, int nRow) {
-    if (!m_bBackup || !m_ppBackup.IsEmpty())
+    if (!m_bBackup || !m_backup.IsEmpty())
         return;
     if (m_nJournal == kJournalCapacity) {
         CopyRowsIntoBackup();
         return;
     }
-    m_journal[m_nJournal++] = {nStep, nRow, (*m_pRows)[nRow][nStep]};
+    m_journal[m_nJournal++] = {nStep, nRow, OwnRows()[nRow][nStep]};
 }
 
 void CLoop::CopyRowsIntoBackup() {
     Rows backup = std::move(m_spareBackup);
     if (backup.Steps() < StepCount())
         backup = Rows::ForOverwrite(StepCount());
-    CopyCells(*m_pRows, backup, StepCount());
+    CopyCells(OwnRows(), backup, StepCount());
     // Latest first, so that a cell written twice ends as it was at the snapshot.
     for (std::size_t i = m_nJournal; i-- > 0;)
         backup[m_journal[i].nRow][m_journal[i].nStep] = m_journal[i].cell;
-    m_ppBackup = std::move(backup);
+    m_backup = std::move(backup);
 }
 
 void CLoop::RestoreBackup() {
@@ -242,17 +234,17 @@ void CLoop::RestoreBackup() {
     m_bBackup = false;
     m_nLastChange = NextRevision();
     // Cell by cell, each a store the step may meet; only the cells that differ are stored.
-    if (m_ppBackup.IsEmpty()) {
+    if (m_backup.IsEmpty()) {
         for (std::size_t i = m_nJournal; i-- > 0;) {
             const JournalEntry& entry = m_journal[i];
-            StoreCell((*m_pRows)[entry.nRow][entry.nStep], entry.cell);
+            StoreCell(OwnRows()[entry.nRow][entry.nStep], entry.cell);
         }
         return;
     }
     const int nSteps = StepCount();
     for (int n = 0; n < kNotes; ++n) {
-        const std::span<const CELL> backup = std::as_const(m_ppBackup)[n].first(nSteps);
-        const Row row = (*m_pRows)[n];
+        const std::span<const CELL> backup = std::as_const(m_backup)[n].first(nSteps);
+        const Row row = OwnRows()[n];
         if (std::equal(backup.begin(), backup.end(), row.begin()))
             continue;
         for (int i = 0; i < nSteps; ++i) {
@@ -260,7 +252,7 @@ void CLoop::RestoreBackup() {
                 StoreCell(row[i], backup[i]);
         }
     }
-    m_spareBackup = std::move(m_ppBackup);
+    m_spareBackup = std::move(m_backup);
 }
 
 void CLoop::FreeSpareBackup() {
@@ -284,12 +276,12 @@ void CLoop::Load(CFile& file) {
 
 void CLoop::Save(CFile& file) const {
     WriteInt32(file, Bars());
-    if (m_pRows->Steps() == StepCount()) {
-        WriteCells(file, m_pRows->AllCells());
+    if (OwnRows().Steps() == StepCount()) {
+        WriteCells(file, OwnRows().AllCells());
         return;
     }
     for (int n = 0; n < kNotes; ++n)
-        WriteCells(file, (*m_pRows)[n].first(static_cast<std::size_t>(StepCount())));
+        WriteCells(file, OwnRows()[n].first(static_cast<std::size_t>(StepCount())));
 }
 
 void CLoop::ClampCell(int& nStep, int& nRow) const {
@@ -298,7 +290,7 @@ void CLoop::ClampCell(int& nStep, int& nRow) const {
 }
 
 bool CLoop::FindNoteAt(int& nStep, int nRow) const {
-    const std::span<const CELL> row = (*m_pRows)[nRow];
+    const std::span<const CELL> row = OwnRows()[nRow];
     for (int n = nStep; n >= 0; --n) {
         const CELL cell = row[n];
         if (cell != 0 && n + CellLength(cell) > nStep) {
@@ -311,11 +303,11 @@ bool CLoop::FindNoteAt(int& nStep, int nRow) const {
 
 bool CLoop::IsOnNoteEnd(int nStep, int nRow) const {
     int nStart = nStep;
-    return FindNoteAt(nStart, nRow) && nStart + CellLength((*m_pRows)[nRow][nStart]) - 1 == nStep;
+    return FindNoteAt(nStart, nRow) && nStart + CellLength(OwnRows()[nRow][nStart]) - 1 == nStep;
 }
 
 CELL CLoop::TakeCell(int nStep, int nRow) {
-    const CELL cell = (*m_pRows)[nRow][nStep];
+    const CELL cell = OwnRows()[nRow][nStep];
     PutCell(nStep, nRow, 0);
     return cell;
 }

@@ -5,15 +5,17 @@
 // Threads: everything runs on the user-interface thread, except that the engine reads the cells
 // of the loop it plays on its real-time thread, through a CEngineRead. It takes no lock there:
 // single cells are relaxed atomic 16-bit stores and loads, so the engine sees either the old or
-// the new cell; rows replaced whole (a bar more, a paste, a load) are put in place with an atomic
-// store, and the rows they replace are freed only once no engine reads them (a read in progress
-// takes a few microseconds, and the user-interface thread waits that out). Only the
-// user-interface thread writes cells, so its own reads need nothing.
+// the new cell; the rows are an RCU cell (platform/system/RcuCell.h), so rows replaced whole (a bar
+// more, a paste, a load) are put in place at once, and the rows they replace are freed once no
+// engine read of them is under way: at once, or, when a step was reading them just then, at the
+// loop's next change. Nobody waits. Only the user-interface thread writes cells, so its own reads
+// need nothing.
 #pragma once
 
 #include "core/Cell.h"
 #include "core/NoteRows.h"
 #include "core/Revision.h"
+#include "platform/system/RcuCell.h"
 
 #include <array>
 #include <atomic>
@@ -121,17 +123,17 @@ public:
 
     CELL TakeCell(int nStep, int nRow);
     CCellRef CellAt(int nStep, int nRow) { return CCellRef(*this, nStep, nRow); }
-    CELL CellAt(int nStep, int nRow) const { return (*m_pRows)[nRow][nStep]; }
+    CELL CellAt(int nStep, int nRow) const { return OwnRows()[nRow][nStep]; }
     // The cells of a row, the loop's steps and possibly more beyond them (a removed bar's, until
     // the rows are next replaced).
-    std::span<const CELL> RowCells(int nRow) const { return (*m_pRows)[nRow]; }
+    std::span<const CELL> RowCells(int nRow) const { return OwnRows()[nRow]; }
     void PutCell(int nStep, int nRow, CELL cell);
     // Cells put into a loop that nothing shares yet (just made: no engine plays it, no editor
     // shows it, no snapshot is held): fill(put) calls put(nStep, nRow, cell) for each, a plain
     // store inside the loop, and the loop takes one revision for them all. A reader of another
     // format fills millions of cells this way.
     template <class Fill> void FillNewLoop(Fill fill) {
-        Rows& rows = *m_pRows;
+        Rows& rows = OwnRows();
         fill([&rows](int nStep, int nRow, CELL cell) { rows[nRow][nStep] = cell; });
         m_nLastChange = NextRevision();
     }
@@ -155,12 +157,14 @@ public:
 
         int StepCount() const { return m_nStepCount; }
         CELL Cell(int nStep, int nRow) const {
-            return nStep < m_pRows->Steps() ? LoadCell((*m_pRows)[nRow][nStep]) : CELL{0};
+            const Rows& rows = *m_rows.Get();
+            return nStep < rows.Steps() ? LoadCell(rows[nRow][nStep]) : CELL{0};
         }
 
     private:
-        const CLoop& m_loop;
-        const Rows* m_pRows;
+        // Read before the length, so that a longer loop, which gets its rows before its length,
+        // never has a step its rows do not hold (and what lies beyond them reads empty anyway).
+        const CRcuCell<Rows>::CRead m_rows;
         int m_nStepCount;
     };
 
@@ -176,17 +180,16 @@ private:
     void Journal(int nStep, int nRow);
     void CopyRowsIntoBackup();
     void SwapRows(int nBars, Rows& rows);
+    // The user-interface thread's own look at the rows, which only it replaces.
+    Rows& OwnRows() const { return *m_rows.Get(); }
 
     std::uint64_t m_nId;
     Revision m_nLastChange = 0;
     std::atomic<int> m_nBars{1};
-    // Never null. The engine reads it through m_pRowsShared, the same rows, and counts itself in
-    // m_nEngineReads while it does.
-    std::unique_ptr<Rows> m_pRows;
-    std::atomic<const Rows*> m_pRowsShared{nullptr};
-    mutable std::atomic<int> m_nEngineReads{0};
+    // Never null: the rows, which the engine reads through a CEngineRead.
+    CRcuCell<Rows> m_rows;
     // The full copy of a snapshot whose journal ran out; no rows while the journal holds it.
-    Rows m_ppBackup;
+    Rows m_backup;
     bool m_bBackup = false;
     std::array<JournalEntry, kJournalCapacity> m_journal{};
     std::size_t m_nJournal = 0;

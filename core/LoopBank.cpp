@@ -86,14 +86,12 @@ bool CLoopBank::InsertLoop(int i, std::unique_ptr<CLoop> pLoop) {
     ++m_nLoops;
     m_nLastChange = NextRevision();
     ShowPlayer();
-    m_player.Sync();
     return true;
 }
 
 bool CLoopBank::DeleteCurrentLoop() {
     m_player.Stop(CurrentLoop());
     if (m_nLoops == 1) {
-        m_player.Sync();
         return false;
     }
     std::unique_ptr<CLoop> pGone = std::move(m_apLoops[m_nCurLoop]);
@@ -105,7 +103,6 @@ bool CLoopBank::DeleteCurrentLoop() {
     // The table without it first, so that no control note can reach it once it is released.
     ShowPlayer();
     RetireLoop(std::move(pGone));
-    m_player.Sync();
     return true;
 }
 
@@ -115,7 +112,6 @@ void CLoopBank::LengthenLoop() {
 
 bool CLoopBank::ShortenLoop() {
     m_player.Stop(CurrentLoop());
-    m_player.Sync();
     return CurrentLoop().RemoveBar();
 }
 
@@ -139,7 +135,6 @@ void CLoopBank::ClearAll() {
     ShowPlayer();
     for (auto& pGone : gone)
         RetireLoop(std::move(pGone));
-    m_player.Sync();
 }
 
 void CLoopBank::CopyLoop() {
@@ -160,5 +155,4 @@ void CLoopBank::ReplaceLoops(std::vector<std::unique_ptr<CLoop>> loops) {
     ShowPlayer();
     for (auto& pGone : gone)
         RetireLoop(std::move(pGone));
-    m_player.Sync();
 }

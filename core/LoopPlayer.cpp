@@ -2,12 +2,10 @@
 
 #include "midi/MidiOut.h"
 #include "platform/system/MidiStatus.h"
-#include "platform/system/PostQueue.h"
 #include "platform/system/RealTimeScope.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -29,7 +27,7 @@ std::int64_t CLoopPlayer::Grid::NextEvent(bool bClocks) const {
     return bClocks ? nTick : (nTick + kTicksPerStep - 1) / kTicksPerStep * kTicksPerStep;
 }
 
-CLoopPlayer::CLoopPlayer(IEngineClock* pClock, ILoopPositionSink* pSink) : m_pSink(pSink) {
+CLoopPlayer::CLoopPlayer(IEngineClock* pClock, CEngineEvents* pEvents) : m_pEvents(pEvents) {
     SetClock(pClock);
 }
 
@@ -41,8 +39,8 @@ int CLoopPlayer::ClampTempo(int nTempo) {
     return std::clamp(nTempo, kMinTempo, kMaxTempo);
 }
 
-UINT CLoopPlayer::StepPeriod(int nTempo) {
-    return static_cast<UINT>(kMsPerMinute / (ClampTempo(nTempo) * kStepsPerBeat));
+int CLoopPlayer::StepPeriod(int nTempo) {
+    return kMsPerMinute / (ClampTempo(nTempo) * kStepsPerBeat);
 }
 
 // User-interface thread.
@@ -56,6 +54,30 @@ void CLoopPlayer::SetClock(IEngineClock* pClock) {
     m_pClock = pClock;
     if (m_pClock)
         m_pClock->Attach(this);
+}
+
+void CLoopPlayer::LetGoOfClock() {
+    if (m_bClosed)
+        return;
+    if (m_pClock)
+        m_pClock->Detach(this);
+    m_pClock = nullptr;
+    CatchUpHere();
+    FreeRetired();
+}
+
+// No clock runs the engine: this thread takes what waits, as a slice of no clock (which starts
+// nothing), and publishes what it did. Every slice of a clock has ended, so nothing retired is
+// reached from here but through what the commands name, which are taken here too.
+void CLoopPlayer::CatchUpHere() {
+    CClockSlice none(nullptr, CClockSlice::Kind::Moment, 0, 0, 0, {});
+    m_pTable = m_table.Get();
+    do {
+        FlushPending();
+        TakeCommands(none);
+    } while (!m_pending.empty());
+    Publish();
+    m_pTable = nullptr;
 }
 
 void CLoopPlayer::SetOutput(CMidiOut* pOut) {
@@ -109,24 +131,24 @@ void CLoopPlayer::Release(const CLoop& loop) {
     Send(command);
 }
 
-void CLoopPlayer::Input(DWORD dwMsg) {
+void CLoopPlayer::Input(const MidiMessage& message) {
     Command command;
     command.op = Op::Input;
-    command.dwMsg = dwMsg;
+    command.message = message;
     Send(command);
 }
 
 void CLoopPlayer::SetClockOut(bool bOn) {
     Command command;
     command.op = Op::SetClockOut;
-    command.nTempo = bOn ? 1 : 0;
+    command.bOn = bOn;
     Send(command);
 }
 
 void CLoopPlayer::SetFollowClock(bool bOn) {
     Command command;
     command.op = Op::SetFollowClock;
-    command.nTempo = bOn ? 1 : 0;
+    command.bOn = bOn;
     Send(command);
 }
 
@@ -145,14 +167,12 @@ void CLoopPlayer::SetInputRules(const InputRules& rules) {
 }
 
 void CLoopPlayer::SetLoops(std::unique_ptr<LoopTable> pTable) {
-    Command command;
-    command.op = Op::SetLoops;
-    command.pTable = pTable.get();
-    Send(command);
-    // The table before stays until the engine has taken the new one.
-    if (m_pTableGiven)
-        Retire(std::move(m_pTableGiven));
-    m_pTableGiven = std::move(pTable);
+    if (m_bClosed)
+        return;
+    // In order with the commands given before it: those that still wait outside the queue, and
+    // so may be taken after the table is read, are judged by it anyway.
+    m_table.Swap(std::move(pTable));
+    AskForLetGo();
 }
 
 void CLoopPlayer::Send(const Command& command) {
@@ -175,72 +195,63 @@ bool CLoopPlayer::FlushPending() {
         m_pending.pop_front();
         bMoved = true;
     }
+    if (m_pending.empty() && !m_heldBack.empty()) {
+        for (std::shared_ptr<void>& pHeld : m_heldBack)
+            m_table.Retire(std::move(pHeld));
+        m_heldBack.clear();
+    }
     return bMoved;
 }
 
-void CLoopPlayer::FreeRetired() {
-    FlushPending();
-    for (;;) {
-        const std::uint64_t nTaken = m_nTakenSeq.load(std::memory_order_acquire);
-        std::erase_if(m_retired, [nTaken](const Retired& r) { return r.nSeq <= nTaken; });
-        if (m_retired.empty()) {
-            m_bWantCaughtUp.store(false, std::memory_order_seq_cst);
-            return;
-        }
-        // Asked before looking again, so that the engine's next taking is told whatever the order.
-        m_bWantCaughtUp.store(true, std::memory_order_seq_cst);
-        if (m_nTakenSeq.load(std::memory_order_seq_cst) == nTaken)
-            return;
-    }
+void CLoopPlayer::AskForLetGo() {
+    if (m_bClosed || (!m_table.HasDead() && m_pending.empty()))
+        return;
+    // Asked before the wake, so that the slice it runs, or a later one, answers.
+    m_bWantLetGo.store(true, std::memory_order_seq_cst);
+    if (m_pClock)
+        m_pClock->Wake();
 }
 
-void CLoopPlayer::SetCaughtUpPost(HWND hWnd, UINT nMessage) {
-    m_nCaughtUpMessage = nMessage;
-    m_hCaughtUp.store(hWnd, std::memory_order_release);
+void CLoopPlayer::FreeRetired() {
+    if (FlushPending() && m_pClock)
+        m_pClock->Wake();
+    if (!m_table.Collect() || !m_pending.empty())
+        AskForLetGo();
 }
 
 bool CLoopPlayer::IsCaughtUp() const {
     return m_pending.empty() && m_nTakenSeq.load(std::memory_order_acquire) >= m_nSentSeq;
 }
 
-void CLoopPlayer::Sync() {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kPoll = std::chrono::microseconds(50);
-    const Clock::time_point giveUp = Clock::now() + kSyncLimit;
-    while (!m_bClosed && m_pClock && !IsCaughtUp() && !m_pClock->IsStalled() &&
-           Clock::now() < giveUp) {
-        std::this_thread::sleep_for(kPoll);
-        if (FlushPending())
-            m_pClock->Wake();
-    }
-    FreeRetired();
-}
-
 void CLoopPlayer::Close() {
     if (m_bClosed)
         return;
-    if (m_pClock)
-        m_pClock->Detach(this);
-    m_pClock = nullptr;
-    // No clock runs the engine any more: this thread takes what waits, as a slice of no clock
-    // (which starts nothing), and stops whatever still plays.
-    CClockSlice none(nullptr, CClockSlice::Kind::Moment, 0, 0, 0, {});
-    do {
-        FlushPending();
-        TakeCommands(none);
-    } while (!m_pending.empty());
+    LetGoOfClock();
     StopNow();
     Publish();
     m_bClosed = true;
-    m_retired.clear();
-    m_pTableGiven.reset();
+    // No slice runs any more, nor will: everything retired is out of reach.
+    m_table.FreeAll();
+    m_heldBack.clear();
 }
 
 // The engine's thread.
 
 ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
     const CRealTimeScope realTime;
-    const std::uint64_t nTakenBefore = m_nTakenLocal;
+    RunSlice(slice);
+    // Once the slice's read of the table has ended: what was retired before it is out of reach.
+    if (m_bWantLetGo.load(std::memory_order_seq_cst) &&
+        m_bWantLetGo.exchange(false, std::memory_order_seq_cst))
+        PostEvent({.kind = EngineEvent::Kind::EngineRan});
+    if (m_follow == Follow::Running)
+        return MissingClockAt(slice);
+    return m_pLoop ? m_grid.At(m_grid.NextEvent(m_bClockOut)) : kNever;
+}
+
+void CLoopPlayer::RunSlice(CClockSlice& slice) {
+    const CRcuCell<LoopTable>::CRead table(m_table);
+    m_pTable = table.Get();
     m_pTransport = slice.Transport();
     BeginLinkSlice(slice);
     TakeCommands(slice);
@@ -251,14 +262,12 @@ ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
     PlayDue(slice);
     EndLinkSlice();
     Publish();
-    if (m_nTakenLocal != nTakenBefore && m_bWantCaughtUp.load(std::memory_order_seq_cst) &&
-        m_bWantCaughtUp.exchange(false, std::memory_order_seq_cst)) {
-        if (HWND hWnd = m_hCaughtUp.load(std::memory_order_acquire))
-            PostMessage(hWnd, m_nCaughtUpMessage, 0, 0);
-    }
-    if (m_follow == Follow::Running)
-        return MissingClockAt(slice);
-    return m_pLoop ? m_grid.At(m_grid.NextEvent(m_bClockOut)) : kNever;
+    m_pTable = nullptr;
+}
+
+void CLoopPlayer::PostEvent(const EngineEvent& event) {
+    if (m_pEvents)
+        m_pEvents->Post(event);
 }
 
 void CLoopPlayer::TakeCommands(const CClockSlice& slice) {
@@ -311,7 +320,7 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
             m_pTransportLoop = nullptr;
         break;
     case Op::Input:
-        Judge(command.dwMsg, slice);
+        OnMidiInData(command.message, slice);
         break;
     case Op::SetOutput:
         // A port that changes under a playing loop takes its sounding notes with it.
@@ -322,14 +331,11 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
     case Op::SetRules:
         m_rules = command.rules;
         break;
-    case Op::SetLoops:
-        m_pTable = command.pTable;
-        break;
     case Op::SetClockOut:
-        m_bClockOut = command.nTempo != 0;
+        m_bClockOut = command.bOn;
         break;
     case Op::SetFollowClock:
-        m_bFollowClock = command.nTempo != 0;
+        m_bFollowClock = command.bOn;
         m_follow = Follow::Idle;
         m_nLastClockAt = kNever;
         ForgetClockIntervals();
@@ -350,11 +356,15 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
     }
 }
 
-void CLoopPlayer::Judge(DWORD dwMsg, const CClockSlice& slice) {
-    if (FollowClockMessage(dwMsg, slice))
+void CLoopPlayer::OnMidiInData(const MidiMessage& message, const CClockSlice& slice) {
+    // The one who shows the engine hears of every message but the clock's bytes, which come
+    // dozens of times a second, and but what the first control note is learned from.
+    if (!message.IsRealTime() && !m_rules.bLearning)
+        PostEvent({.kind = EngineEvent::Kind::MidiActivity});
+    if (FollowClockMessage(message, slice))
         return;
     const int nLoops = m_pTable ? m_pTable->nLoops : 0;
-    const InputVerdict verdict = JudgeInput(m_rules, dwMsg, nLoops, OutChannel());
+    const InputVerdict verdict = JudgeInput(m_rules, message, nLoops, OutChannel());
     switch (verdict.kind) {
     case InputVerdict::Kind::Cue:
         if (m_pLoop)
@@ -367,7 +377,12 @@ void CLoopPlayer::Judge(DWORD dwMsg, const CClockSlice& slice) {
         break;
     case InputVerdict::Kind::Echo:
         if (m_pOut)
-            m_pOut->Send(verdict.dwOut);
+            m_pOut->Send(verdict.out);
+        break;
+    case InputVerdict::Kind::Learn:
+        PostEvent({.kind = EngineEvent::Kind::StartNoteLearned,
+                   .nValue = verdict.nNote,
+                   .nChannel = verdict.nChannel});
         break;
     case InputVerdict::Kind::Nothing:
         break;
@@ -409,7 +424,7 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
     SetGridTempo(slice, m_nTempo);
     if (m_bClockOut && m_pOut) {
         m_pOut->Send(kSongPositionZero);
-        m_pOut->Send(MidiStatus::kStart);
+        m_pOut->Send(MidiMessage::Status(MidiStatus::kStart));
     }
 }
 
@@ -452,7 +467,9 @@ void CLoopPlayer::StopNow(TransportRequest request) {
         m_nFollowPos = m_nPos;
         m_follow = Follow::Idle;
     }
+    // Switched off once: a later change of port, or a close, finds nothing left sounding.
     SwitchOffSoundingNotes();
+    m_anCountdown.fill(0);
     m_pLoop = nullptr;
     m_pNext = nullptr;
     m_bOnTransport = false;
@@ -465,7 +482,7 @@ void CLoopPlayer::StopNow(TransportRequest request) {
     m_bOnLink = false;
     // After the note-offs, so that a device that stops with the clock hears them first.
     if (m_bClockOut && m_pOut)
-        m_pOut->Send(MidiStatus::kStop);
+        m_pOut->Send(MidiMessage::Status(MidiStatus::kStop));
     if (request == TransportRequest::Stop && LeadsTransport())
         m_pTransport->RequestStop();
 }
@@ -496,7 +513,7 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
     if (m_pLoop && bOwnGrid && m_pGridClock != slice.Clock())
         Retime(slice, slice.Start());
     const bool bCycle = slice.IsCycle();
-    const std::span<const TimedInput> input = slice.Input();
+    const std::span<const TimedMidiMessage> input = slice.Input();
     std::size_t nInput = 0;
     for (;;) {
         // A clock missing: the engine's own clock from where it was due, before anything later.
@@ -527,7 +544,7 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
             SkipMissedSteps(slice.Start());
         } else if (nInputAt != kNever) {
             slice.SetTime(nInputAt);
-            Judge(input[nInput].dwMsg, slice);
+            OnMidiInData(input[nInput].message, slice);
             ++nInput;
         } else {
             break;
@@ -538,7 +555,7 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
 void CLoopPlayer::PlayTick(std::int64_t nTick) {
     // Three clocks a step, each at its time, the first of them with the step.
     if (m_bClockOut && m_pOut)
-        m_pOut->Send(MidiStatus::kClock);
+        m_pOut->Send(MidiMessage::Status(MidiStatus::kClock));
     if (nTick % kTicksPerStep == 0)
         Step();
 }
@@ -591,8 +608,9 @@ void CLoopPlayer::Step() {
     }
 
     // The next step of the loop this step played: where it stopped when another loop took over.
-    if (m_pSink)
-        m_pSink->PostLoopPosition(m_pLoop == pLoop ? m_nPos : nReached);
+    PostEvent({.kind = EngineEvent::Kind::Position,
+               .nValue = m_pLoop == pLoop ? m_nPos : nReached,
+               .pLoop = pLoop});
     m_nPosSeen.store(m_nPos, std::memory_order_release);
 }
 
@@ -601,7 +619,12 @@ void CLoopPlayer::Publish() {
     m_pCuedSeen.store(m_pNext, std::memory_order_release);
     m_nTempoSeen.store(m_nTempo, std::memory_order_release);
     m_nPosSeen.store(m_nPos, std::memory_order_release);
-    m_nFollowedTempoSeen.store(FollowedTempoNow(), std::memory_order_release);
+    const int nFollowed = FollowedTempoNow();
+    m_nFollowedTempoSeen.store(nFollowed, std::memory_order_release);
+    if (nFollowed != m_nFollowedTempoTold) {
+        m_nFollowedTempoTold = nFollowed;
+        PostEvent({.kind = EngineEvent::Kind::TempoFollowed, .nValue = nFollowed});
+    }
     // Last: once it is seen, nothing of what the commands up to it let go of is touched again.
     m_nTakenSeq.store(m_nTakenLocal, std::memory_order_release);
 }

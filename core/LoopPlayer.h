@@ -1,8 +1,9 @@
 // The playback engine: plays one loop at a time to an output port. Every step switches off the
 // notes whose length has run out, plays the cells of the step, advances and reports the next step
-// through the position sink. A loop cued while another plays takes over when the playing one ends
-// its pass, on the same grid and at the same tempo. It also judges MIDI input handed to it: a
-// control note cues a loop or stops playback, any other message on the input channel is echoed.
+// as an event (core/EngineEvents.h). A loop cued while another plays takes over when the playing
+// one ends its pass, on the same grid and at the same tempo. It also judges the MIDI input its
+// clock brings it (OnMidiInData): a control note cues a loop or stops playback, any other message
+// on the input channel is echoed, and the one who shows it hears of each message.
 //
 // The engine runs on a clock (platform/system/EngineClock.h): on a JACK output, in JACK's process
 // cycle, each step at its exact frame and the input judged in the cycle it arrives; on any other
@@ -13,37 +14,29 @@
 // Threads: the commands and queries on the user-interface thread; the engine itself on its clock's
 // real-time thread, where it allocates nothing, takes no lock and makes no system call. Commands
 // reach it through a lock-free queue and take effect at its next slice (a deadline clock is woken
-// at once); what it does is published back in atomics. Nothing it may still touch is freed under
-// it: loops and ports it no longer needs are handed to Retire and freed on the user-interface
-// thread once it has said it let go of them.
+// at once); what it does is published back in atomics and events, and no command waits for it.
+// Nothing it may still touch is freed under it: the table of loops it cues from is an RCU cell
+// (platform/system/RcuCell.h) that every slice reads, and loops and ports it no longer needs are
+// retired to the same cell, freed on the user-interface thread once a slice that began after their
+// retiring has ended (that slice took every command given before them).
 #pragma once
 
+#include "core/EngineEvents.h"
 #include "core/InputRules.h"
 #include "core/Loop.h"
 #include "platform/system/BoundedRing.h"
 #include "platform/system/EngineClock.h"
 #include "platform/system/LinkSession.h"
-#include "platform/system/WinTypes.h"
+#include "platform/system/RcuCell.h"
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
 
 class CMidiOut;
-
-// Where the engine reports the next step it plays. Called on the engine's thread: must not
-// allocate, block or draw.
-class ILoopPositionSink {
-public:
-    virtual void PostLoopPosition(int nPos) = 0;
-
-protected:
-    ~ILoopPositionSink() = default;
-};
 
 // The loops of the bank by index, as the engine cues them from control notes. Made on the
 // user-interface thread, never changed once handed to the engine.
@@ -59,17 +52,23 @@ public:
     static constexpr int kDefaultChannel = 1;
     static constexpr int kDefaultTempo = 120;
 
-    // Plays on pClock (which must outlive the player or be replaced before it goes); positions go
-    // to pSink, which must outlive the player; either sink may be null.
-    CLoopPlayer(IEngineClock* pClock, ILoopPositionSink* pSink = nullptr);
+    // Plays on pClock (which must outlive the player or be replaced before it goes); events go to
+    // pEvents, which must outlive the player; either may be null.
+    CLoopPlayer(IEngineClock* pClock, CEngineEvents* pEvents = nullptr);
     // Stops, lets go of the clock and frees what was retired.
     ~CLoopPlayer();
     CLoopPlayer(const CLoopPlayer&) = delete;
     CLoopPlayer& operator=(const CLoopPlayer&) = delete;
 
     // The clock from now on. What plays goes on at the same step, its grid taken up anew at the
-    // next step on the new clock.
+    // next step on the new clock. Letting go of the old clock waits out its slice under way, if
+    // any (one slice's work, microseconds).
     void SetClock(IEngineClock* pClock);
+    // No clock runs the engine from now on (the slice under way waited out, as above), and what
+    // was asked of it so far is carried out on this thread: a stop's note-offs go out through the
+    // port the engine had, and a port it was told to let go of is no longer reached. Commands
+    // given afterwards wait for SetClock.
+    void LetGoOfClock();
     // The port the engine plays and echoes through; null: nothing is sent.
     void SetOutput(CMidiOut* pOut);
 
@@ -88,9 +87,9 @@ public:
     // For a loop about to be retired: stopped if it plays, and a cue that names it cleared, so
     // that it is never started.
     void Release(const CLoop& loop);
-    // Judges one message of the input as the rules say (on a clock that brings its own input the
-    // engine does so in the cycle it arrives, and this is not called).
-    void Input(DWORD dwMsg);
+    // Judges one message as the rules say, as if its clock had brought it (a clock's own input is
+    // judged in the slice it arrives in, and never comes here).
+    void Input(const MidiMessage& message);
     // Whether the engine sends MIDI clock on its output: song position 0 and Start when playback
     // starts, 24 clocks a beat (3 a step, the first with the step) on the steps' grid, Stop when
     // it stops, after the note-offs.
@@ -129,31 +128,28 @@ public:
     }
     // While following: the incoming tempo, smoothed over a beat and rounded; 0 when none is heard.
     int FollowedTempo() const { return m_nFollowedTempoSeen.load(std::memory_order_acquire); }
-    // The rules input is judged by, and the loops a control note cues by index.
+    // The rules input is judged by; and the loops a control note cues by index, which the engine
+    // reads from its next slice on (the table before is retired).
     void SetInputRules(const InputRules& rules);
     void SetLoops(std::unique_ptr<LoopTable> pTable);
 
     // Hands over a loop, a port or anything else the engine may still reach: stopped or uncued
-    // first by the caller's commands, it is freed here, on this thread, once the engine has taken
-    // every command given before it.
+    // first by the caller's commands, it is freed here, on this thread, once the engine has run a
+    // slice that took every command given before it. Never waits.
     template <class T> void Retire(std::unique_ptr<T> p) {
-        m_retired.push_back({m_nSentSeq, std::shared_ptr<void>(std::move(p))});
-        FreeRetired();
+        if (m_pending.empty())
+            m_table.Retire(std::move(p));
+        else
+            m_heldBack.push_back(std::shared_ptr<void>(std::move(p)));
+        AskForLetGo();
     }
-    // Frees what the engine has let go of. Called after every command; the engine also posts
-    // nMessage to hWnd (when set) once it has taken commands while something retired waits, so
-    // that the receiver calls this again.
+    // Frees what the engine has let go of, and hands it the commands that waited beyond its full
+    // queue. Called with every command, and when the engine's EngineRan event comes: the engine
+    // posts it once it has run while something retired or a command waits.
     void FreeRetired();
-    void SetCaughtUpPost(HWND hWnd, UINT nMessage);
-    // Whether the engine has taken every command given so far.
+    // Whether the engine has taken every command given so far, and what it did shows in the
+    // queries.
     bool IsCaughtUp() const;
-    // Waits until the engine has taken every command given so far, so that what it did is seen
-    // in the queries, then frees what it let go of. It takes them at its next slice: microseconds
-    // after the deadline clock is woken, the next cycle on JACK. A clock that does not run (a
-    // server that stopped answering) is waited for kSyncLimit at most, not at all once it says
-    // it has stalled, and the commands are taken whenever it runs again.
-    void Sync();
-    static constexpr std::chrono::milliseconds kSyncLimit{25};
     // Lets go of the clock and, the engine no longer running anywhere, carries out on this thread
     // what was asked of it but playing (a stop's note-offs go out through the port it still has),
     // then frees everything retired. Nothing plays afterwards, and commands do nothing.
@@ -175,7 +171,7 @@ public:
     // Whole milliseconds per step: 60000 / (tempo x 8), truncated; tempos outside 30 to 480 are
     // taken as the nearest end of that range. The engine itself keeps the exact period, so the
     // tempo played is the tempo shown.
-    static UINT StepPeriod(int nTempo);
+    static int StepPeriod(int nTempo);
     static int ClampTempo(int nTempo);
 
 private:
@@ -189,7 +185,6 @@ private:
         Input,
         SetOutput,
         SetRules,
-        SetLoops,
         SetClockOut,
         SetFollowClock,
         SetTransport,
@@ -207,17 +202,13 @@ private:
         Op op = Op::Stop;
         const CLoop* pLoop = nullptr;
         CMidiOut* pOut = nullptr;
-        const LoopTable* pTable = nullptr;
         ILinkSession* pLink = nullptr;
         int nTempo = 0;
-        DWORD dwMsg = 0;
+        bool bOn = false; // the clock's choices
+        MidiMessage message{};
         TransportMode transport = TransportMode::Off;
         InputRules rules;
         std::uint64_t nSeq = 0;
-    };
-    struct Retired {
-        std::uint64_t nSeq;
-        std::shared_ptr<void> pObject;
     };
     // The ticks of a run, three a step (24 a beat, the MIDI clock's): tick k at origin + k x units
     // a minute / (tempo x 24); the steps are the ticks that are a multiple of 3.
@@ -235,20 +226,29 @@ private:
         std::int64_t NextEvent(bool bClocks) const;
     };
     static constexpr std::int64_t kTicksPerStep = 3;
-    static constexpr DWORD kSongPositionZero = 0x0000F2;  // song position pointer, 0 sixteenths
+    // The song position pointer at 0 sixteenths.
+    static constexpr MidiMessage kSongPositionZero{MidiStatus::kSongPosition, 0, 0};
     static constexpr std::size_t kQueueCapacity = 1024;   // commands; a power of two
     static constexpr std::int64_t kLinkTempoScale = 1000; // the session's tempo seen, thousandths
 
     // User-interface thread.
     void Send(const Command& command);
-    // Moves what waits into the queue as far as it takes it; whether anything moved.
+    // Moves what waits into the queue as far as it takes it; whether anything moved. What was
+    // retired behind commands that waited goes to the cell once they are in the queue.
     bool FlushPending();
+    // Asks the engine for an EngineRan event at the end of its next slice, and wakes it, while
+    // something retired or a command waits.
+    void AskForLetGo();
+    // What a slice of no clock carries out: the commands that wait, on this thread.
+    void CatchUpHere();
 
     // The engine's thread.
     ClockTime OnSlice(CClockSlice& slice) override;
+    void RunSlice(CClockSlice& slice);
     void TakeCommands(const CClockSlice& slice);
     void Apply(const Command& command, const CClockSlice& slice);
-    void Judge(DWORD dwMsg, const CClockSlice& slice);
+    void OnMidiInData(const MidiMessage& message, const CClockSlice& slice);
+    void PostEvent(const EngineEvent& event);
     void PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slice);
     void StopNow(TransportRequest request = TransportRequest::Stop);
     // The steps due in the slice (at or before its moment on a deadline clock, within it in a
@@ -266,7 +266,7 @@ private:
     void PlayTick(std::int64_t nTick);
     void Step();
     // Following the input's clock: true when the message was one of the clock's.
-    bool FollowClockMessage(DWORD dwMsg, const CClockSlice& slice);
+    bool FollowClockMessage(const MidiMessage& message, const CClockSlice& slice);
     void OnIncomingClock(const CClockSlice& slice);
     void ArmFollow(const CLoop* pLoop, int nPos);
     // Clocks silent for half a second: on at their last beat's tempo, on the engine's own clock.
@@ -278,7 +278,7 @@ private:
     void ForgetClockIntervals();
     ClockTime MissingClockAt(const CClockSlice& slice) const;
     // A transport message of the incoming clock, to the output when the engine sends clock.
-    void PassOn(DWORD dwMsg);
+    void PassOn(const MidiMessage& message);
     int FollowedTempoNow() const;
     // Following or leading JACK's transport.
     bool FollowsTransport() const {
@@ -343,11 +343,13 @@ private:
     void SwitchOffSoundingNotes();
     void Publish();
 
-    ILoopPositionSink* m_pSink;
+    CEngineEvents* m_pEvents;
     IEngineClock* m_pClock = nullptr;
     std::atomic<int> m_nOutChannel{kDefaultChannel};
 
-    // Between the threads.
+    // Between the threads. The table is read by every slice; what is retired goes to its dead
+    // list.
+    CRcuCell<LoopTable> m_table{RcuReader::KeepsUntilNextRead};
     CBoundedRing<Command, kQueueCapacity> m_queue;
     std::atomic<std::uint64_t> m_nTakenSeq{0};
     std::atomic<const CLoop*> m_pPlayingSeen{nullptr};
@@ -356,25 +358,22 @@ private:
     std::atomic<int> m_nPosSeen{0};
     std::atomic<int> m_nFollowedTempoSeen{0};
     std::atomic<std::int64_t> m_nLinkTempoSeen{0};
-    std::atomic<bool> m_bWantCaughtUp{false};
-    std::atomic<HWND> m_hCaughtUp{nullptr};
-    UINT m_nCaughtUpMessage = 0;
+    std::atomic<bool> m_bWantLetGo{false};
 
     // The user-interface thread's own.
     std::uint64_t m_nSentSeq = 0;
-    std::deque<Command> m_pending;   // commands the full queue could not take yet
-    std::uint64_t m_nTakenLocal = 0; // the engine's: the last command it took
-    std::vector<Retired> m_retired;
+    std::deque<Command> m_pending; // commands the full queue could not take yet
+    // Retired while commands waited outside the queue: the engine may reach it through them.
+    std::vector<std::shared_ptr<void>> m_heldBack;
     bool m_bClosed = false;
 
-    // The loop table handed over last, which the engine may still read.
-    std::unique_ptr<LoopTable> m_pTableGiven;
-
     // The engine's own.
+    std::uint64_t m_nTakenLocal = 0; // the last command it took
     const CLoop* m_pLoop = nullptr;
     const CLoop* m_pNext = nullptr;
     CMidiOut* m_pOut = nullptr;
-    const LoopTable* m_pTable = nullptr;
+    const LoopTable* m_pTable = nullptr; // the slice's, read from m_table
+    int m_nFollowedTempoTold = 0;
     InputRules m_rules;
     bool m_bClockOut = false;
     bool m_bFollowClock = false;

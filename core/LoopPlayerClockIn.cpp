@@ -57,9 +57,9 @@ ClockTime CLoopPlayer::MissingClockAt(const CClockSlice& slice) const {
     return nForetold + nAllowance;
 }
 
-void CLoopPlayer::PassOn(DWORD dwMsg) {
+void CLoopPlayer::PassOn(const MidiMessage& message) {
     if (m_bClockOut && m_pOut)
-        m_pOut->Send(dwMsg);
+        m_pOut->Send(message);
 }
 
 void CLoopPlayer::ArmFollow(const CLoop* pLoop, int nPos) {
@@ -68,48 +68,45 @@ void CLoopPlayer::ArmFollow(const CLoop* pLoop, int nPos) {
     m_follow = pLoop ? Follow::Armed : Follow::Idle;
 }
 
-bool CLoopPlayer::FollowClockMessage(DWORD dwMsg, const CClockSlice& slice) {
+bool CLoopPlayer::FollowClockMessage(const MidiMessage& message, const CClockSlice& slice) {
     if (!m_bFollowClock)
         return false;
-    const DWORD dwStatus = dwMsg & 0xFF;
     const CLoop* pCurrent = m_pTable && m_pTable->nCurrent < m_pTable->nLoops
                                 ? m_pTable->apLoops[m_pTable->nCurrent]
                                 : nullptr;
     // Passed on, with the clocks, to whatever follows the engine's own clock: what it starts,
     // goes on from or stops at is what the engine does (the clocks go out as the ticks they
     // stand for play).
-    switch (dwStatus) {
+    switch (message.status) {
     case MidiStatus::kClock:
         OnIncomingClock(slice);
         return true;
     case MidiStatus::kStart:
         StopNow();
         ArmFollow(pCurrent, 0);
-        PassOn(dwMsg);
+        PassOn(message);
         return true;
     case MidiStatus::kContinue:
         StopNow();
         ArmFollow(m_pFollowLoop ? m_pFollowLoop : pCurrent, m_nFollowPos);
-        PassOn(dwMsg);
+        PassOn(message);
         return true;
     case MidiStatus::kStop: {
         // A loop that plays sends its Stop after its note-offs.
         const bool bPlayed = m_pLoop != nullptr;
         StopNow();
         if (!bPlayed)
-            PassOn(dwMsg);
+            PassOn(message);
         return true;
     }
     case MidiStatus::kSongPosition: {
         // In sixteenths, two steps each: taken up by the next Continue.
         constexpr int kDataBits = 7;
-        constexpr DWORD kDataMask = 0x7F;
         constexpr int kStepsPerSixteenth = 2;
-        const int nSixteenths = static_cast<int>(((dwMsg >> 8) & kDataMask) |
-                                                 (((dwMsg >> 16) & kDataMask) << kDataBits));
+        const int nSixteenths = message.data1 | message.data2 << kDataBits;
         if (m_follow == Follow::Idle)
             m_nFollowPos = nSixteenths * kStepsPerSixteenth;
-        PassOn(dwMsg);
+        PassOn(message);
         return true;
     }
     default:
@@ -148,7 +145,7 @@ void CLoopPlayer::OnIncomingClock(const CClockSlice& slice) {
     switch (m_follow) {
     case Follow::Idle:
         // Stopped: the clock goes on to whatever follows, for its tempo.
-        PassOn(MidiStatus::kClock);
+        PassOn(MidiMessage::Status(MidiStatus::kClock));
         return;
     case Follow::Armed: {
         // The first clock after a Start or Continue: the step it names plays now.

@@ -116,7 +116,7 @@ void CLoopPlayer::PlayWithLink(const CLoop& loop, const CClockSlice& slice) {
     JoinLink(loop, slice);
     if (m_bClockOut && m_pOut) {
         m_pOut->Send(kSongPositionZero);
-        m_pOut->Send(MidiStatus::kStart);
+        m_pOut->Send(MidiMessage::Status(MidiStatus::kStart));
     }
 }
 

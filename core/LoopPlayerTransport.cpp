@@ -120,7 +120,7 @@ void CLoopPlayer::LeadTransport(const TransportState& state, const CClockSlice& 
         JoinTransport(*pLoop, state, slice);
         if (m_bClockOut && m_pOut) {
             m_pOut->Send(kSongPositionZero);
-            m_pOut->Send(MidiStatus::kStart);
+            m_pOut->Send(MidiMessage::Status(MidiStatus::kStart));
         }
         return;
     }
@@ -255,10 +255,17 @@ void CLoopPlayer::LayGridOnBeats(double dBeats, double dTempo, const CClockSlice
     const auto nNext = static_cast<std::int64_t>(std::ceil(dTick));
     const ClockTime nNextAt =
         slice.Start() + std::llround((static_cast<double>(nNext) - dTick) * dUnitsPerTick);
-    // A tick the grid already played is not played again; a start plays from step 0's.
+    // Kept, the grid goes on from the tick it has not played yet: one the beats went back to is
+    // not played again, and one they passed is played now, late, so that the loop's step stays
+    // the beats' (a step left out would put every step after it one behind). A start plays from
+    // step 0's tick, and so does a loop put where the beats are while they still count in.
+    if (placement == GridPlacement::Place && nNext <= kTicksPerStep) {
+        placement = GridPlacement::Start;
+        m_nPos = 0;
+    }
     std::int64_t nFirst = nNext;
     if (placement == GridPlacement::Keep)
-        nFirst = std::max(nNext, m_grid.nTick);
+        nFirst = m_grid.nTick;
     else if (placement == GridPlacement::Start)
         nFirst = std::max(nNext, kTicksPerStep);
     LayGrid(slice, nNextAt, nNext, nFirst);

@@ -5,14 +5,14 @@
 #include <array>
 #include <cstdint>
 
-void ReadExactly(CFile& file, void* pBuffer, UINT nCount) {
+void ReadExactly(CFile& file, void* pBuffer, std::uint32_t nCount) {
     if (file.Read(pBuffer, nCount) != nCount)
         throw CInvalidFileError();
 }
 
 int ReadInt32(CFile& file) {
-    std::array<BYTE, 4> bytes{};
-    ReadExactly(file, bytes.data(), static_cast<UINT>(bytes.size()));
+    std::array<std::uint8_t, 4> bytes{};
+    ReadExactly(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     return static_cast<int>(
         static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
@@ -20,7 +20,8 @@ int ReadInt32(CFile& file) {
 
 void WriteInt32(CFile& file, int n) {
     const auto u = static_cast<std::uint32_t>(n);
-    const std::array<BYTE, 4> bytes{static_cast<BYTE>(u), static_cast<BYTE>(u >> 8),
-                                    static_cast<BYTE>(u >> 16), static_cast<BYTE>(u >> 24)};
-    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    const std::array<std::uint8_t, 4> bytes{
+        static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+        static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
+    file.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }

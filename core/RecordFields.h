@@ -6,6 +6,6 @@
 #include "platform/system/File.h"
 
 // Reads exactly nCount bytes.
-void ReadExactly(CFile& file, void* pBuffer, UINT nCount);
+void ReadExactly(CFile& file, void* pBuffer, std::uint32_t nCount);
 int ReadInt32(CFile& file);
 void WriteInt32(CFile& file, int n);

@@ -3,10 +3,7 @@
 #include "midi/DeviceNames.h"
 #include "midi/MidiIn.h"
 #include "midi/MidiOut.h"
-#include "midi/ShortMessage.h"
-#include "platform/system/MMSystem.h"
 #include "platform/system/MidiBackend.h"
-#include "platform/system/WindowRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +11,6 @@
 namespace {
 
 constexpr int kMaxProgram = 127;
-// Posted by the engine to the inbox once it has taken commands while something retired waits.
-constexpr UINT WM_ENGINE_CAUGHT_UP = 0x2420;
 
 // Wraps a value stepped one past either end of min..max to the other end.
 int Wrapped(int nValue, int nMin, int nMax) {
@@ -32,11 +27,10 @@ bool IsDevice(const std::string& name) {
 
 } // namespace
 
-CSequencer::CSequencer(ILoopPositionSink* pPositions, ISequencerView* pView)
-    : m_pView(pView), m_hInbox(CWindowRegistry::Instance().Register(this)),
-      m_player(&TimerClock(), pPositions), m_pMidiOut(std::make_unique<CMidiOut>()) {
-    SetMidiSystemLostWindow(m_hInbox);
-    m_player.SetCaughtUpPost(m_hInbox, WM_ENGINE_CAUGHT_UP);
+CSequencer::CSequencer(IEngineWake* pWake)
+    : m_events(pWake), m_player(&TimerClock(), &m_events),
+      m_pMidiOut(std::make_unique<CMidiOut>()) {
+    SetMidiSystemListener(this);
     m_player.SetOutput(m_pMidiOut.get());
     ShowRulesToEngine();
 }
@@ -45,29 +39,40 @@ CSequencer::~CSequencer() {
     Close();
 }
 
-LRESULT CSequencer::OnWindowMessage(UINT message, WPARAM, LPARAM lParam) {
-    if (message == MM_MIM_DATA)
-        OnMidiInData(static_cast<DWORD>(lParam));
-    else if (message == MM_MIDI_SYSTEM_LOST)
-        OnMidiSystemLost();
-    else if (message == WM_ENGINE_CAUGHT_UP)
-        m_player.FreeRetired();
-    return 0;
+bool CSequencer::TakeEvent(EngineEvent& event) {
+    while (m_events.Take(event)) {
+        switch (event.kind) {
+        case EngineEvent::Kind::EngineRan:
+            m_player.FreeRetired();
+            break;
+        case EngineEvent::Kind::StartNoteLearned:
+            if (m_pLearner && event.nChannel == m_pLearner->LearningChannel())
+                m_pLearner->OnStartNoteLearned(event.nValue);
+            break;
+        case EngineEvent::Kind::MidiSystemLost:
+            LoseMidiSystem(event);
+            return true;
+        default:
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSequencer::OnMidiSystemLost() {
+    m_events.PostSystemLost();
 }
 
 void CSequencer::PlayCurrentLoop() {
     m_player.Play(CurrentLoop(), m_nTempo);
-    m_player.Sync();
 }
 
 void CSequencer::StopPlaying() {
     m_player.Stop();
-    m_player.Sync();
 }
 
 void CSequencer::StopCurrentLoop() {
     m_player.Stop(CurrentLoop());
-    m_player.Sync();
 }
 
 void CSequencer::CueLoop(int i) {
@@ -75,14 +80,12 @@ void CSequencer::CueLoop(int i) {
         m_player.Cue(m_bank.Loop(i), m_nTempo);
     else
         m_player.Stop();
-    m_player.Sync();
 }
 
 void CSequencer::ApplyTempo() {
     if (m_bLink)
         m_player.SetLinkTempo(m_nTempo);
     m_player.SetTempo(CurrentLoop(), m_nTempo);
-    m_player.Sync();
 }
 
 void CSequencer::SendProgram() {
@@ -147,14 +150,15 @@ void CSequencer::SetSendClock(bool bOn) {
 void CSequencer::SetFollowClock(bool bOn) {
     m_bFollowClock = bOn;
     m_player.SetFollowClock(bOn);
-    ShowInputTheClock();
+    ShowInputTheEngine();
 }
 
-// An audio clock's cycles bring the clock of their own backend's input; on deadlines the engine
-// hears it only if the input hands it to the deadline clock as it comes, not through this thread.
-void CSequencer::ShowInputTheClock() {
+// An audio clock's cycles bring the input of their own backend; on deadlines the engine hears it
+// through the deadline clock, to which the input hands it as it comes (the clock's real-time
+// bytes only while they are followed).
+void CSequencer::ShowInputTheEngine() {
     if (m_pMidiIn)
-        m_pMidiIn->SetRealTimeInput(m_bFollowClock ? ClockOfOutput().RealTimeInput() : nullptr);
+        m_pMidiIn->SetEngineInput(ClockOfOutput().RealTimeInput(), m_bFollowClock);
 }
 
 void CSequencer::SetJackTransport(TransportMode mode) {
@@ -206,7 +210,6 @@ void CSequencer::ShowTransportTheLead(ITransport* pGivenUp) {
 void CSequencer::SetStartNoteLearner(IStartNoteLearner* pLearner) {
     m_pLearner = pLearner;
     ShowRulesToEngine();
-    m_player.Sync();
 }
 
 void CSequencer::ShowRulesToEngine() {
@@ -235,58 +238,62 @@ IEngineClock& CSequencer::ClockOfOutput() {
 }
 
 bool CSequencer::SelectMidiOut(int nDevice) {
+    if (m_bClosed)
+        return false;
     m_nOutDevice = nDevice;
     // The playing loop sends through the port that is about to close, and a device is had by one
-    // port at a time: the engine lets go of the old port before the new one opens. An engine
-    // that does not answer (its clock stopped) lets go whenever it runs again, and the old port is
-    // closed then.
+    // port at a time: the engine lets go of its clock, and the stop's note-offs go out through
+    // the old port on this thread, before the old port closes and the new one opens. An engine
+    // whose clock does not run (a server that stopped answering) holds up none of this.
     m_player.Stop();
-    ITransport* pOldTransport = ClockOfOutput().Transport();
     m_player.SetOutput(nullptr);
-    m_player.Retire(std::move(m_pMidiOut));
-    m_player.Sync();
+    ITransport* pOldTransport = ClockOfOutput().Transport();
+    m_player.LetGoOfClock();
+    m_pMidiOut.reset();
     m_pMidiOut = std::make_unique<CMidiOut>(nDevice);
     m_player.SetOutput(m_pMidiOut.get());
     m_player.SetClock(&ClockOfOutput());
-    m_player.Sync();
     ShowTransportTheLead(pOldTransport);
-    ShowInputTheClock();
+    ShowInputTheEngine();
     if (m_pMidiOut->IsUsable()) {
         m_strOutDeviceName = OutputDeviceName(nDevice);
         return true;
     }
-    m_nOutDevice = static_cast<int>(midiOutGetNumDevs());
+    m_nOutDevice = OutputDeviceCount();
     m_strOutDeviceName = kNoMidiDeviceItem;
     return false;
 }
 
 int CSequencer::OutDevice() const {
-    return m_strOutDeviceName == kNoMidiDeviceItem ? static_cast<int>(midiOutGetNumDevs())
-                                                   : m_nOutDevice;
+    return m_strOutDeviceName == kNoMidiDeviceItem ? OutputDeviceCount() : m_nOutDevice;
 }
 
 int CSequencer::InDevice() const {
-    return m_strInDeviceName == kNoMidiDeviceItem ? static_cast<int>(midiInGetNumDevs())
-                                                  : m_nInDevice;
+    return m_strInDeviceName == kNoMidiDeviceItem ? InputDeviceCount() : m_nInDevice;
 }
 
 bool CSequencer::SelectMidiIn(int nDevice) {
+    if (m_bClosed)
+        return false;
     m_nInDevice = nDevice;
     m_pMidiIn.reset();
-    m_pMidiIn = std::make_unique<CMidiIn>(nDevice, m_hInbox);
-    ShowInputTheClock();
+    m_pMidiIn = std::make_unique<CMidiIn>(nDevice);
+    ShowInputTheEngine();
     if (m_pMidiIn->IsUsable()) {
         m_strInDeviceName = InputDeviceName(nDevice);
         return true;
     }
-    m_nInDevice = static_cast<int>(midiInGetNumDevs());
+    m_nInDevice = InputDeviceCount();
     m_strInDeviceName = kNoMidiDeviceItem;
     return false;
 }
 
 void CSequencer::Close() {
-    if (!m_hInbox)
+    if (m_bClosed)
         return;
+    m_bClosed = true;
+    // No backend's thread tells this sequencer of anything once this returns.
+    RemoveMidiSystemListener(this);
     m_player.Stop();
     if (ITransport* pTransport = ClockOfOutput().Transport())
         pTransport->SetLead(false);
@@ -294,43 +301,16 @@ void CSequencer::Close() {
     m_player.Close();
     m_pMidiIn.reset();
     m_pMidiOut = std::make_unique<CMidiOut>();
-    if (MidiSystemLostWindow() == m_hInbox)
-        SetMidiSystemLostWindow(nullptr);
-    CWindowRegistry::Instance().Unregister(m_hInbox);
-    m_hInbox = nullptr;
 }
 
-MMRESULT CSequencer::OutOpenResult() const {
-    return m_pMidiOut->OpenResult();
+void CSequencer::SendOut(const MidiMessage& message) {
+    m_pMidiOut->Send(message);
 }
 
-void CSequencer::SendOut(DWORD dwMsg) {
-    m_pMidiOut->Send(dwMsg);
-}
-
-void CSequencer::OnMidiSystemLost() {
-    const bool bHadOutput = IsDevice(m_strOutDeviceName);
-    const bool bHadInput = IsDevice(m_strInDeviceName);
+void CSequencer::LoseMidiSystem(EngineEvent& event) {
+    event.bHadOutput = IsDevice(m_strOutDeviceName);
+    event.bHadInput = IsDevice(m_strInDeviceName);
     // The lists are read again: what is left (nothing, or a server already back) decides None.
-    SelectMidiOut(static_cast<int>(midiOutGetNumDevs()));
-    SelectMidiIn(static_cast<int>(midiInGetNumDevs()));
-    if (m_pView)
-        m_pView->OnMidiSystemLost(bHadOutput, bHadInput);
-}
-
-void CSequencer::OnMidiInData(DWORD dwMsg) {
-    // The learner takes every message: no cue, no echo, no activity shown (and the engine, told
-    // of the learner, judges nothing in its cycle). A velocity of 0 counts as a note-on here.
-    if (m_pLearner) {
-        if (ShortMessage::IsNoteOnOn(dwMsg, m_pLearner->LearningChannel()))
-            m_pLearner->OnStartNoteLearned(ShortMessage::DataByte1(dwMsg));
-        return;
-    }
-    if (m_pView)
-        m_pView->OnMidiActivity();
-    // On an audio clock the engine has judged it in the cycle it came in.
-    if (!ClockOfOutput().IsAudioClock()) {
-        m_player.Input(dwMsg);
-        m_player.Sync();
-    }
+    SelectMidiOut(OutputDeviceCount());
+    SelectMidiIn(InputDeviceCount());
 }

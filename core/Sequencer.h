@@ -1,53 +1,41 @@
 // The sequencer: the bank of loops and the player that plays them, the MIDI output and input
 // ports, the settings that steer them (tempo, program, channels, the first control note, echo,
 // the devices) and the rules that decide what a command, a loop key or a MIDI message does. It
-// knows no window: whoever shows it is told through the view it is given, the play position
-// through the position sink, and input arrives as messages posted to its own inbox.
+// knows no window: whoever shows it drains its events (TakeEvent), woken by the IEngineWake it
+// gave, and reads its queries; no command it is given waits for the engine.
 //
 // The engine plays on the clock of the output it plays to: an output with an audio clock (a JACK
 // port, the built-in synthesizer rendering through JACK) runs it in JACK's process cycle; any
 // other output on the sequencer's own deadline clock.
 //
-// A MIDI message from the input port goes: on JACK, the input port's cycle hands it to the engine
-// (CLoopPlayer), which judges it there (a control note cues a loop or stops playback, any other
-// message on the input channel is echoed through the output port, CMidiOut, in the same cycle);
-// elsewhere the input device (CMidiIn) posts MM_MIM_DATA to the sequencer's inbox and
-// OnMidiInData hands it to the engine. Either way the inbox hears of every message, for the view
-// and the learner.
+// A MIDI message from the input port is judged by the engine (CLoopPlayer::OnMidiInData) on its
+// clock's thread as soon as it comes: on JACK, in the cycle it arrives (the input port's cycle is
+// the engine's); elsewhere the input device (CMidiIn) hands it, on its backend's thread, to the
+// deadline clock, which runs the engine with it at once. A control note cues a loop or stops
+// playback; any other message on the input channel is echoed through the output port (CMidiOut)
+// straight to its backend, in the same cycle on JACK. The engine tells whoever shows it of every
+// message (EngineEvent::MidiActivity), or hands a note-on to the learner while one is set.
 //
 // Threads: user-interface thread only, but for what the engine does on its clock's thread.
 #pragma once
 
+#include "core/EngineEvents.h"
 #include "core/InputRules.h"
 #include "core/LoopBank.h"
 #include "core/LoopPlayer.h"
+#include "midi/MidiOut.h"
 #include "platform/system/DeadlineClock.h"
-#include "platform/system/MMSystem.h"
-#include "platform/system/MessageTarget.h"
-#include "platform/system/WinTypes.h"
+#include "platform/system/MidiBackend.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class CMidiIn;
-class CMidiOut;
-
-// What the sequencer tells whoever shows it. User-interface thread.
-class ISequencerView {
-public:
-    // A message arrived from the input device while nothing was learning from it.
-    virtual void OnMidiActivity() = 0;
-    // The MIDI system went away (a sound server stopped): both ports are None now. The flags say
-    // which side had a device before.
-    virtual void OnMidiSystemLost(bool bHadOutput, bool bHadInput) = 0;
-
-protected:
-    ~ISequencerView() = default;
-};
 
 // Learns the first control note from the input (the MIDI settings dialog while it is open): while
-// one is set it takes every message, and nothing else happens to them. User-interface thread.
+// one is set it takes every message, and nothing else happens to them. It hears of a note-on
+// through the sequencer's TakeEvent. User-interface thread.
 class IStartNoteLearner {
 public:
     // The channel, 1 to 16, whose note-ons become the first control note.
@@ -58,13 +46,14 @@ protected:
     ~IStartNoteLearner() = default;
 };
 
-class CSequencer final : private IMessageTarget {
+class CSequencer final : private IMidiSystemListener {
 public:
     static constexpr int kDefaultTempo = 120;
 
-    // Both must outlive the sequencer; either may be null. Until a device is selected the ports
-    // have none and the MIDI system is not asked anything.
-    CSequencer(ILoopPositionSink* pPositions, ISequencerView* pView);
+    // pWake wakes whoever drains the events (it must outlive the sequencer); null: it drains on
+    // its own. Until a device is selected the ports have none and the MIDI system is not asked
+    // anything.
+    explicit CSequencer(IEngineWake* pWake = nullptr);
     // Stops playback, then closes the ports and frees the loops.
     ~CSequencer();
     CSequencer(const CSequencer&) = delete;
@@ -73,11 +62,13 @@ public:
     CLoopBank& Bank() { return m_bank; }
     const CLoopBank& Bank() const { return m_bank; }
     CLoop& CurrentLoop() const { return m_bank.CurrentLoop(); }
-    // The loop that plays, null when none.
+    // The loop that plays, null when none, as the engine last published it: what a command did
+    // shows here once the engine has taken it, at its next slice.
     const CLoop* PlayingLoop() const { return m_player.PlayingLoop(); }
     const CLoopPlayer& Player() const { return m_player; }
 
-    // Playback. The current loop from its first step, stopping whatever plays.
+    // Playback: each command goes into the engine's queue and returns at once. The current loop
+    // from its first step, stopping whatever plays.
     void PlayCurrentLoop();
     void StopPlaying();
     // Stops the current loop if it plays; another loop goes on.
@@ -97,9 +88,17 @@ public:
     void ReplaceSong(int nTempo, int nOutChannel, int nProgram,
                      std::vector<std::unique_ptr<CLoop>> loops);
 
+    // The events the engine has for whoever shows it, oldest first (core/EngineEvents.h); false
+    // when none waits, and the wake is armed for the next. The sequencer does its own part of each
+    // first: it frees what the engine let go of (EngineRan, never given), hands a note-on to the
+    // learner (StartNoteLearned, never given), and on the MIDI system's loss makes both sides
+    // None (MidiSystemLost, given with which side had a device).
+    bool TakeEvent(EngineEvent& event);
+
     // The ports. A new choice replaces the port whole; false when the device cannot be had, and
-    // the side is None then. A new output device stops playback first: the loop sends through
-    // the port that closes.
+    // the side is None then. A new output device stops playback first: the loop's note-offs go
+    // out through the port that closes, which lets go of the device before the new one opens
+    // (the engine let go of the clock meanwhile: one slice under way waited out at most).
     bool SelectMidiOut(int nDevice);
     bool SelectMidiIn(int nDevice);
     // Whoever shows the sequencer is going: playback stops, both ports close and input already on
@@ -111,26 +110,17 @@ public:
     // device by then).
     int OutDevice() const;
     // Why the last output device chosen could not be opened (CMidiOut::OpenResult).
-    MMRESULT OutOpenResult() const;
+    OutputOpen OutOpenResult() const { return m_pMidiOut->OpenResult(); }
     int InDevice() const;
     // The devices' names when they were chosen, kept in the settings beside the indexes.
     const std::string& OutDeviceName() const { return m_strOutDeviceName; }
     const std::string& InDeviceName() const { return m_strInDeviceName; }
-    // Sends through the output port (a device's None drops it): the packed short message as it is.
-    void SendOut(DWORD dwMsg);
+    // Sends through the output port (a device's None drops it), as it is.
+    void SendOut(const MidiMessage& message);
 
-    // MIDI input. One message from the input device, in arrival order: while a learner is set it
-    // takes every message; otherwise the view hears of it, and unless the engine judged it in
-    // its cycle already it is handed to the engine, where a note-on on the input channel in the
-    // control range cues a loop or stops playback, and every other message on that channel is
-    // echoed on the output channel when echo is on.
-    void OnMidiInData(DWORD dwMsg);
-    // The MIDI system went away: both sides go to None, the loop that played stops, and the view
-    // is told.
-    void OnMidiSystemLost();
+    // While a learner is set, the engine hands it every note-on of the input (through TakeEvent)
+    // and judges nothing else.
     void SetStartNoteLearner(IStartNoteLearner* pLearner);
-    // The inbox that the input port delivers to and the MIDI system reports its loss to.
-    HWND Inbox() const { return m_hInbox; }
 
     // Settings, in their ranges: tempo 30 to 480, program 0 to 127, channels 1 to 16.
     int Tempo() const { return m_nTempo; }
@@ -182,7 +172,10 @@ public:
     bool TakeLinkTempo();
 
 private:
-    LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A backend's thread: the MIDI system went away. The sequencer hears of it in TakeEvent.
+    void OnMidiSystemLost() override;
+    // Both sides go to None, the loop that played stops; the event says which side had a device.
+    void LoseMidiSystem(EngineEvent& event);
     // The engine's clock for the output port as it is now: the port's audio clock, or the one it
     // keeps deadlines on.
     IEngineClock& ClockOfOutput();
@@ -191,15 +184,16 @@ private:
     // The transport of the output's clock, led or not as the mode says; the one of a clock given
     // up lets go.
     void ShowTransportTheLead(ITransport* pGivenUp);
-    void ShowInputTheClock();
+    // Where the input port hands what it hears: the engine's clock, unless its cycles bring it.
+    void ShowInputTheEngine();
     // A setting a song file keeps took a new value.
     void NoteSongSettingChanged(int nOld, int nNew);
 
-    ISequencerView* m_pView;
     IStartNoteLearner* m_pLearner = nullptr;
-    HWND m_hInbox;
-    // Before the player, which plays with them, so that they go after: the Link session, made
-    // when first joined, and the deadline clock.
+    bool m_bClosed = false;
+    // Before the player, which posts to them and plays on them, so that they go after: the
+    // events, the Link session (made when first joined) and the deadline clock.
+    CEngineEvents m_events;
     std::unique_ptr<ILinkSession> m_pLink;
     CDeadlineClock m_deadlineClock;
     CLoopPlayer m_player;

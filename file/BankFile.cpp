@@ -15,10 +15,14 @@ constexpr const char* kSongDotExtension = ".Vortiplex";
 constexpr std::array<const char*, 2> kSmfDotExtensions{".mid", ".midi"};
 constexpr const char* kLoopsLeftOutText =
     "The file holds more tracks of notes than the bank's %d loops: the last %d were left out.";
+constexpr const char* kLoopLeftOutText =
+    "The file holds more tracks of notes than the bank's %d loops: the last one was left out.";
 constexpr const char* kNotesLeftOutText =
     "%d notes starting after bar %d were left out: a loop is at most that long.";
+constexpr const char* kNoteLeftOutText =
+    "1 note starting after bar %d was left out: a loop is at most that long.";
 // Enough of a file to tell its type: a song file's magic is the longer.
-constexpr UINT kHeadBytes = 16;
+constexpr std::uint32_t kHeadBytes = 16;
 
 bool EndsWithNoCase(const CString& strPath, const char* pszEnd) {
     const CString strEnd(pszEnd);
@@ -29,7 +33,7 @@ bool EndsWithNoCase(const CString& strPath, const char* pszEnd) {
 
 std::optional<EBankFileType> CBankFile::TypeOfContent(const CString& strPath) {
     std::array<std::uint8_t, kHeadBytes> head{};
-    UINT nRead = 0;
+    std::uint32_t nRead = 0;
     try {
         CFile file(strPath, CFile::modeRead);
         nRead = file.Read(head.data(), kHeadBytes);
@@ -54,8 +58,14 @@ std::optional<EBankFileType> CBankFile::TypeOfName(const CString& strPath) {
     return std::nullopt;
 }
 
+EBankFileType CBankFile::TypeToRead(const CString& strPath) {
+    if (const std::optional<EBankFileType> type = TypeOfContent(strPath))
+        return *type;
+    return TypeOfName(strPath) == EBankFileType::Smf ? EBankFileType::Smf : EBankFileType::Song;
+}
+
 CSong CBankFile::Open(const CString& strPath) {
-    if (TypeOfContent(strPath) == EBankFileType::Smf)
+    if (TypeToRead(strPath) == EBankFileType::Smf)
         return CSmfFile::Open(strPath);
     return CSongFile::Open(strPath);
 }
@@ -74,11 +84,16 @@ void CBankFile::Save(const CString& strPath, EBankFileType type, int nTempo, int
 
 CString CBankFile::LeftOutMessage(const CSong& song) {
     CString strMessage;
-    if (song.m_nLoopsLeftOut > 0)
+    if (song.m_nLoopsLeftOut == 1)
+        strMessage.Format(kLoopLeftOutText, kMaxLoops);
+    else if (song.m_nLoopsLeftOut > 1)
         strMessage.Format(kLoopsLeftOutText, kMaxLoops, song.m_nLoopsLeftOut);
     if (song.m_nNotesLeftOut > 0) {
         CString strNotes;
-        strNotes.Format(kNotesLeftOutText, song.m_nNotesLeftOut, CSmfFile::kMaxBars);
+        if (song.m_nNotesLeftOut == 1)
+            strNotes.Format(kNoteLeftOutText, CSmfFile::kMaxBars);
+        else
+            strNotes.Format(kNotesLeftOutText, song.m_nNotesLeftOut, CSmfFile::kMaxBars);
         strMessage = strMessage.IsEmpty() ? strNotes : strMessage + CString("\n\n") + strNotes;
     }
     return strMessage;

@@ -28,7 +28,10 @@ public:
     // The type a name ends in: ".Vortiplex", ".mid" or ".midi", in any case; nothing otherwise.
     static std::optional<EBankFileType> TypeOfName(const CString& strPath);
 
-    // Reads an SMF when the file begins as one, else a song file, with that type's failures.
+    // The type a file is read as: its content's; for content of neither type, an SMF when the
+    // name says so (its reader's refusal then names the type the user meant), else a song file.
+    static EBankFileType TypeToRead(const CString& strPath);
+    // Reads the file as TypeToRead says, with that type's failures.
     static CSong Open(const CString& strPath);
     static void Save(const CString& strPath, EBankFileType type, const CSong& song);
     static void Save(const CString& strPath, EBankFileType type, int nTempo, int nOutChannel,

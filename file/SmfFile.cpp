@@ -3,6 +3,7 @@
 #include "core/InvalidFileError.h"
 #include "platform/system/Exception.h"
 #include "platform/system/File.h"
+#include "platform/system/MidiStatus.h"
 
 #include <algorithm>
 #include <array>
@@ -26,14 +27,17 @@ constexpr int kSimultaneousTracks = 1;
 constexpr unsigned kSmpteDivision = 0x8000; // the division's top bit: frames, not quarter notes
 constexpr int kChannels = 16;
 constexpr int kMaxDataByte = 0x7F;
-constexpr std::uint8_t kStatusBit = 0x80;
+// A status byte is one with its top bit set.
+constexpr std::uint8_t kStatusBit = MidiStatus::kFirstStatus;
 
-constexpr std::uint8_t kNoteOff = 0x80;
-constexpr std::uint8_t kNoteOn = 0x90;
-constexpr std::uint8_t kProgramChange = 0xC0;
-constexpr std::uint8_t kChannelPressure = 0xD0;
-constexpr std::uint8_t kSysEx = 0xF0;
-constexpr std::uint8_t kSysExEscape = 0xF7;
+using MidiStatus::kChannelPressure;
+using MidiStatus::kNoteOff;
+using MidiStatus::kNoteOn;
+using MidiStatus::kProgramChange;
+// A file's system exclusive event, and its escape that carries any bytes at all.
+constexpr std::uint8_t kSysEx = MidiStatus::kSysexStart;
+constexpr std::uint8_t kSysExEscape = MidiStatus::kSysexEnd;
+// A file's own events: where a device's stream has its reset, a file has meta events.
 constexpr std::uint8_t kMeta = 0xFF;
 constexpr std::uint8_t kMetaTrackName = 0x03;
 constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
@@ -62,7 +66,7 @@ std::uint64_t BytesLeft(const CFile& file) {
 
 void ReadOrRefuse(CFile& file, std::uint8_t* pBytes, std::size_t nCount) {
     for (std::size_t nDone = 0; nDone < nCount;) {
-        const auto nPiece = static_cast<UINT>(std::min(nCount - nDone, kMaxPieceBytes));
+        const auto nPiece = static_cast<std::uint32_t>(std::min(nCount - nDone, kMaxPieceBytes));
         if (file.Read(pBytes + nDone, nPiece) != nPiece)
             Refuse();
         nDone += nPiece;
@@ -497,10 +501,10 @@ public:
         std::array<std::uint8_t, kChunkHeaderBytes> header{};
         std::copy(kTrackId.begin(), kTrackId.end(), header.begin());
         PutBigEndian(std::span(header).subspan(kTrackId.size()), m_bytes.size());
-        file.Write(header.data(), static_cast<UINT>(header.size()));
+        file.Write(header.data(), static_cast<std::uint32_t>(header.size()));
         for (std::size_t nDone = 0; nDone < m_bytes.size();) {
             const std::size_t nPiece = std::min(m_bytes.size() - nDone, kMaxPieceBytes);
-            file.Write(m_bytes.data() + nDone, static_cast<UINT>(nPiece));
+            file.Write(m_bytes.data() + nDone, static_cast<std::uint32_t>(nPiece));
             nDone += nPiece;
         }
     }
@@ -545,7 +549,7 @@ void WriteHeader(CFile& file, int nTracks) {
     CTrackBytes::PutBigEndian(to.subspan(8, 2), kSimultaneousTracks);
     CTrackBytes::PutBigEndian(to.subspan(10, 2), static_cast<std::uint64_t>(nTracks));
     CTrackBytes::PutBigEndian(to.subspan(12, 2), CSmfFile::kTicksPerQuarter);
-    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    file.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
 std::uint8_t Status(std::uint8_t kind, int nOutChannel) {

@@ -19,7 +19,7 @@ constexpr const char* kDotExtension = ".Vortiplex";
 
 void ReadMagic(CFile& file) {
     std::array<char, kMagic.size()> magic{};
-    ReadExactly(file, magic.data(), static_cast<UINT>(magic.size()));
+    ReadExactly(file, magic.data(), static_cast<std::uint32_t>(magic.size()));
     if (magic != kMagic)
         throw CInvalidFileError();
 }
@@ -86,7 +86,7 @@ CSong CSongFile::Read(CFile& file) {
 void CSongFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
                       std::span<CLoop* const> loops) {
     file.ExpectToWrite(SongBytes(loops));
-    file.Write(kMagic.data(), static_cast<UINT>(kMagic.size()));
+    file.Write(kMagic.data(), static_cast<std::uint32_t>(kMagic.size()));
     WriteInt32(file, nTempo);
     WriteInt32(file, nOutChannel);
     WriteInt32(file, nProgram);

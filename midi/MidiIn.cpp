@@ -1,31 +1,40 @@
 #include "midi/MidiIn.h"
 
-CMidiIn::CMidiIn(int nDevice, HWND hReceiver) : m_nDevice(nDevice) {
-    if (nDevice == static_cast<int>(midiInGetNumDevs()))
+#include "platform/system/EngineClock.h"
+
+#include <algorithm>
+
+CMidiIn::CMidiIn(int nDevice) : m_pBackend(MidiBackend()) {
+    if (nDevice == std::max(0, m_pBackend->InputCount()))
         return;
-    const auto dwReceiver = reinterpret_cast<DWORD_PTR>(hReceiver);
-    if (nDevice < 0 || midiInOpen(&m_hMidiIn, static_cast<UINT>(nDevice), dwReceiver, 0,
-                                  CALLBACK_WINDOW) != MMSYSERR_NOERROR) {
-        m_hMidiIn = nullptr;
+    m_bUsable = false;
+    if (nDevice < 0 || nDevice > m_pBackend->InputCount())
+        return;
+    const int nHandle = m_pBackend->OpenInput(nDevice, this);
+    if (nHandle < 0)
+        return;
+    if (!m_pBackend->StartInput(nHandle)) {
+        m_pBackend->CloseInput(nHandle);
         return;
     }
-    if (midiInStart(m_hMidiIn) != MMSYSERR_NOERROR) {
-        midiInClose(m_hMidiIn);
-        m_hMidiIn = nullptr;
-    }
+    m_nHandle = nHandle;
+    m_bUsable = true;
 }
 
 CMidiIn::~CMidiIn() {
-    // No input buffers are ever queued, so closing is all there is to do.
-    if (m_hMidiIn)
-        midiInClose(m_hMidiIn);
+    // Once the close returns the backend delivers nothing more to this sink.
+    if (m_nHandle >= 0)
+        m_pBackend->CloseInput(m_nHandle);
 }
 
-void CMidiIn::SetRealTimeInput(IRealTimeInput* pInput) {
-    if (m_hMidiIn)
-        midiInSetRealTimeInput(m_hMidiIn, pInput);
+void CMidiIn::SetEngineInput(IRealTimeInput* pInput, bool bClock) {
+    m_bClock.store(bClock, std::memory_order_relaxed);
+    m_pEngineInput.store(pInput, std::memory_order_release);
 }
 
-bool CMidiIn::IsUsable() const {
-    return m_hMidiIn != nullptr || m_nDevice == static_cast<int>(midiInGetNumDevs());
+void CMidiIn::OnMidiIn(const MidiMessage& message) {
+    if (message.IsRealTime() && !m_bClock.load(std::memory_order_relaxed))
+        return;
+    if (IRealTimeInput* pInput = m_pEngineInput.load(std::memory_order_acquire))
+        pInput->OnRealTimeMessage(message);
 }

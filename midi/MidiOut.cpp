@@ -1,74 +1,53 @@
 #include "midi/MidiOut.h"
 
-#include "platform/system/MidiStatus.h"
+#include "platform/system/MidiBackend.h"
 
 #include <algorithm>
 
 namespace {
-// A song file may hold velocities up to 254, but a data byte above 127 reads as a status byte
-// to the receiver and corrupts the stream; the loudest a note can be sent is 127.
-constexpr int kMaxVelocity = 127;
-// A packed message's bytes step by this: the status lowest, then the first and second data byte.
-constexpr int kByteScale = 256;
-} // namespace
 
-CMidiOut::CMidiOut(int nDevice) : m_nDevice(nDevice) {
-    if (nDevice == static_cast<int>(midiOutGetNumDevs()))
-        return;
-    m_nOpenResult = nDevice < 0
-                        ? MMSYSERR_BADDEVICEID
-                        : midiOutOpen(&m_hMidiOut, static_cast<UINT>(nDevice), 0, 0, CALLBACK_NULL);
-    if (m_nOpenResult != MMSYSERR_NOERROR)
-        m_hMidiOut = nullptr;
-    if (m_hMidiOut) {
-        TIMECAPS caps;
-        timeGetDevCaps(&caps, sizeof caps);
-        timeBeginPeriod(caps.wPeriodMin);
+OutputOpen WhyRefused(int nHandle) {
+    switch (nHandle) {
+    case kOutputNoSoundFont:
+        return OutputOpen::NoSoundFont;
+    case kOutputNoAudio:
+        return OutputOpen::NoAudioOutput;
+    default:
+        return OutputOpen::Refused;
     }
 }
 
-CMidiOut::~CMidiOut() {
-    if (!m_hMidiOut)
+} // namespace
+
+CMidiOut::CMidiOut(int nDevice) : m_pBackend(MidiBackend()) {
+    const int nDevices = std::max(0, m_pBackend->OutputCount());
+    if (nDevice == nDevices)
         return;
-    midiOutClose(m_hMidiOut);
-    TIMECAPS caps;
-    timeGetDevCaps(&caps, sizeof caps);
-    timeEndPeriod(caps.wPeriodMin);
+    if (nDevice < 0 || nDevice > nDevices) {
+        m_openResult = OutputOpen::NoSuchDevice;
+        return;
+    }
+    const int nHandle = m_pBackend->OpenOutput(nDevice);
+    if (nHandle < 0)
+        m_openResult = WhyRefused(nHandle);
+    else
+        m_nHandle = nHandle;
 }
 
-DWORD CMidiOut::PackNoteOn(int nChannel, int nNote, int nVelocity) {
-    const int nVel = std::min(nVelocity, kMaxVelocity);
-    return static_cast<DWORD>((nVel * kByteScale + nNote) * kByteScale +
-                              MidiStatus::OnChannel(MidiStatus::kNoteOn, nChannel));
+CMidiOut::~CMidiOut() {
+    if (m_nHandle >= 0)
+        m_pBackend->CloseOutput(m_nHandle);
 }
 
-DWORD CMidiOut::PackNoteOff(int nChannel, int nNote) {
-    return static_cast<DWORD>(nNote * kByteScale +
-                              MidiStatus::OnChannel(MidiStatus::kNoteOff, nChannel));
-}
-
-DWORD CMidiOut::PackProgramChange(int nChannel, int nProgram) {
-    return static_cast<DWORD>(nProgram * kByteScale +
-                              MidiStatus::OnChannel(MidiStatus::kProgramChange, nChannel));
-}
-
-void CMidiOut::NoteOn(int nChannel, int nNote, int nVelocity) {
-    Send(PackNoteOn(nChannel, nNote, nVelocity));
-}
-
-void CMidiOut::NoteOff(int nChannel, int nNote) {
-    Send(PackNoteOff(nChannel, nNote));
-}
-
-void CMidiOut::ProgramChange(int nChannel, int nProgram) {
-    Send(PackProgramChange(nChannel, nProgram));
-}
-
-void CMidiOut::Send(DWORD dwMsg) {
-    if (m_hMidiOut)
-        midiOutShortMsg(m_hMidiOut, dwMsg);
+void CMidiOut::Send(const MidiMessage& message) {
+    if (m_nHandle >= 0)
+        m_pBackend->Send(m_nHandle, message);
 }
 
 bool CMidiOut::IsUsable() const {
-    return m_hMidiOut != nullptr || m_nDevice == static_cast<int>(midiOutGetNumDevs());
+    return m_openResult == OutputOpen::Opened;
+}
+
+IEngineClock* CMidiOut::Clock() const {
+    return m_nHandle >= 0 ? m_pBackend->OutputClock(m_nHandle) : nullptr;
 }

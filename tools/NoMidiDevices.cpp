@@ -12,7 +12,7 @@ int CNoMidiDevices::OpenOutput(int /*nIndex*/) {
     return kNoDevice;
 }
 
-void CNoMidiDevices::Send(int /*nHandle*/, DWORD /*dwMsg*/) {}
+void CNoMidiDevices::Send(int /*nHandle*/, const MidiMessage& /*message*/) {}
 
 void CNoMidiDevices::CloseOutput(int /*nHandle*/) {}
 

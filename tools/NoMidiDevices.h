@@ -12,7 +12,7 @@ public:
     int OutputCount() override { return 0; }
     bool OutputName(int nIndex, std::string& name) override;
     int OpenOutput(int nIndex) override;
-    void Send(int nHandle, DWORD dwMsg) override;
+    void Send(int nHandle, const MidiMessage& message) override;
     void CloseOutput(int nHandle) override;
 
     int InputCount() override { return 0; }

@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-dejavu-core shared-mime-info python3
   dpkg-dev lintian appstream
+  liblo-dev python3-liblo xdg-utils libglib2.0-bin
 )
 
 missing=()

@@ -1,7 +1,6 @@
 #include "ui/DeviceList.h"
 
 #include "platform/system/CString.h"
-#include "platform/system/MMSystem.h"
 #include "platform/windowing/ComboBox.h"
 
 #include <string>
@@ -9,29 +8,23 @@
 namespace {
 
 struct OutputDevices {
-    using Caps = MIDIOUTCAPSA;
     static constexpr const char* kKind = "output";
-    static UINT Count() { return midiOutGetNumDevs(); }
-    static MMRESULT GetCaps(UINT nDevice, Caps* pCaps) {
-        return midiOutGetDevCapsA(nDevice, pCaps, sizeof *pCaps);
-    }
+    static UINT Count() { return static_cast<UINT>(OutputDeviceCount()); }
+    static std::string Name(UINT nDevice) { return OutputDeviceName(static_cast<int>(nDevice)); }
 };
 
 struct InputDevices {
-    using Caps = MIDIINCAPSA;
     static constexpr const char* kKind = "input";
-    static UINT Count() { return midiInGetNumDevs(); }
-    static MMRESULT GetCaps(UINT nDevice, Caps* pCaps) {
-        return midiInGetDevCapsA(nDevice, pCaps, sizeof *pCaps);
-    }
+    static UINT Count() { return static_cast<UINT>(InputDeviceCount()); }
+    static std::string Name(UINT nDevice) { return InputDeviceName(static_cast<int>(nDevice)); }
 };
 
 // The item of one device: its name, or, when that cannot be read, a stand-in numbered from 1 as
 // the user counts.
 template <class Devices> std::string ItemText(UINT nDevice) {
-    typename Devices::Caps caps;
-    if (Devices::GetCaps(nDevice, &caps) == MMSYSERR_NOERROR && caps.szPname[0] != '\0')
-        return caps.szPname;
+    std::string name = Devices::Name(nDevice);
+    if (!name.empty())
+        return name;
     return std::string("Unnamed MIDI ") + Devices::kKind + " " + std::to_string(nDevice + 1);
 }
 

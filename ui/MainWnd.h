@@ -10,8 +10,9 @@
 // MainWndPainting.cpp (the skins, the numbers and the keyboard strip), MainWndScrolling.cpp (the
 // scroll bars, handed to the current loop's view), MainWndControlPanel.cpp (the hot-spots and their
 // commands), MainWndKeyboard.cpp (typed keys), MainWndMidiSettings.cpp (the MIDI settings dialog),
-// MainWndMidiInput.cpp (what input shows on the panel), MainWndSync.cpp (the tempo shown while
-// it is another program's or another device's), MainWndHistory.cpp (undo and redo) and
+// MainWndMidiInput.cpp (what input shows on the panel), MainWndEngineEvents.cpp (what the engine
+// tells: its events drained as they come), MainWndSync.cpp (the tempo shown while it is another
+// program's or another device's), MainWndHistory.cpp (undo and redo) and
 // MainWndChanges.cpp (unsaved changes: the question about them, the autosave, the recovery and the
 // end on a signal).
 //
@@ -27,6 +28,7 @@
 #include "platform/windowing/Icon.h"
 #include "platform/windowing/ScrollBar.h"
 #include "skin/SkinLayout.h"
+#include "ui/EngineEventPump.h"
 #include "ui/HotSpots.h"
 #include "ui/LoopViews.h"
 #include "ui/NoteEditorHost.h"
@@ -47,7 +49,7 @@ constexpr UINT kVScrollId = 1004;
 constexpr UINT kHScrollId = 1012;
 constexpr UINT kWelcomeTextId = 1;
 constexpr const char* kMainTitle = "Vortiplex 1.0";
-constexpr const char* kHelpFile = "Vortiplex.hlp";
+constexpr const char* kHelpFile = "Vortiplex.html";
 // The window's timers: the auto-repeat of a held program or tempo button, and the refresh of the
 // tempo display while the tempo followed is another's (a few times a second: it is smoothed over
 // a beat, so it moves no faster).
@@ -62,7 +64,7 @@ constexpr UINT kAutosaveMs = 30000;
 constexpr UINT kAutosaveRetryTimerId = 4;
 constexpr UINT kAutosaveRetryMs = 50;
 
-class CMainWnd : public CFrameWnd, public ISequencerView {
+class CMainWnd : public CFrameWnd {
 public:
     CMainWnd();
     ~CMainWnd() override;
@@ -155,10 +157,12 @@ public:
     // Draws the keyboard strip beside the note window for a top note and remembers the note.
     void DrawKeyboardStrip(int nTopNote);
 
+    // Takes the sequencer's events that wait and shows each.
+    void DrainEngineEvents();
     // What the sequencer tells the window: input arrived (the settings button flashes), the MIDI
     // system went away (the user is told).
-    void OnMidiActivity() override;
-    void OnMidiSystemLost(bool bHadOutput, bool bHadInput) override;
+    virtual void OnMidiActivity();
+    virtual void OnMidiSystemLost(bool bHadOutput, bool bHadInput);
 
     std::array<RECT, kHotSpotCount> m_rcHot{};
     // The hot-spot being pressed, -1 when none, and whether the pointer is inside it.
@@ -236,6 +240,7 @@ private:
     void FlashActivity();
     void OnRepeatTimer();
     void OnFollowedTempoTimer();
+    void ShowEngineEvent(const EngineEvent& event);
     static CString NumberText(int nValue);
     static void DrawNumber(CDC& dc, const SkinRect& rcNumber, const CString& strValue);
     void DrawDisplay(const SkinRect& rcNumber, const CString& strValue);
@@ -252,8 +257,9 @@ private:
     CLoopViews m_loopViews{&m_noteEditorHost};
     std::unique_ptr<CFileDropTarget> m_pDropTarget;
     // Last but for the history, so that it goes first: playback stops before the windows it
-    // posts to go.
-    CSequencer m_sequencer{&m_noteEditorHost, this};
+    // shows itself in go. The pump, which the engine wakes, goes after it.
+    CEngineEventPump m_enginePump{[this] { DrainEngineEvents(); }};
+    CSequencer m_sequencer{&m_enginePump};
     CEditHistory m_history{m_sequencer};
     int m_nPressedValue = 0;
 };

@@ -12,6 +12,8 @@ void CMainWnd::OnMidiActivity() {
 // The settings button's colours inverted: after an odd number of messages it stays inverted until
 // the next repaint, after an even number it looks as before.
 void CMainWnd::FlashActivity() {
+    if (!GetSafeHwnd())
+        return;
     CClientDC dc(this);
     if (g_pGlobalPalette)
         g_pGlobalPalette->SelectInto(&dc);

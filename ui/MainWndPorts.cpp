@@ -2,7 +2,6 @@
 // is told when it cannot be had or when the MIDI system goes away under the program.
 #include "ui/MainWnd.h"
 
-#include "platform/system/MMSystem.h"
 #include "platform/windowing/MessageBox.h"
 
 namespace {
@@ -28,10 +27,10 @@ constexpr const char* kMidiInFailure =
 bool CMainWnd::SelectMidiOut(int nDevice) {
     if (m_sequencer.SelectMidiOut(nDevice))
         return true;
-    const MMRESULT nWhy = m_sequencer.OutOpenResult();
-    AfxMessageBox(nWhy == MMSYSERR_NOSOUNDFONT ? kNoSoundFont
-                  : nWhy == MMSYSERR_NODRIVER  ? kNoAudioOutput
-                                               : kMidiOutFailure,
+    const OutputOpen why = m_sequencer.OutOpenResult();
+    AfxMessageBox(why == OutputOpen::NoSoundFont     ? kNoSoundFont
+                  : why == OutputOpen::NoAudioOutput ? kNoAudioOutput
+                                                     : kMidiOutFailure,
                   MB_ICONERROR);
     return false;
 }

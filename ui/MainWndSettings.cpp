@@ -3,7 +3,6 @@
 #include "ui/MainWnd.h"
 
 #include "midi/DeviceNames.h"
-#include "platform/system/MMSystem.h"
 #include "platform/windowing/WinApp.h"
 
 #include <algorithm>
@@ -73,8 +72,8 @@ int InRange(int nValue, int nMin, int nMax) {
 
 // A device index past the devices there are now (or negative) falls back to the first device,
 // the default, which is None when there are no devices.
-int DeviceInRange(int nDevice, UINT nDevices) {
-    return nDevice < 0 || nDevice > static_cast<int>(nDevices) ? 0 : nDevice;
+int DeviceInRange(int nDevice, int nDevices) {
+    return nDevice < 0 || nDevice > nDevices ? 0 : nDevice;
 }
 
 TransportMode TransportModeOf(int nValue) {
@@ -97,9 +96,9 @@ void CMainWnd::ReadSettings() {
     seq.SetInChannel(InRange(ReadSetting(kInputChannel), kMinChannel, kMaxChannel));
     const int nOutDevice =
         FindOutputDevice(ReadText(kOutputDeviceName),
-                         DeviceInRange(ReadSetting(kOutputDevice), midiOutGetNumDevs()));
+                         DeviceInRange(ReadSetting(kOutputDevice), OutputDeviceCount()));
     const int nInDevice = FindInputDevice(
-        ReadText(kInputDeviceName), DeviceInRange(ReadSetting(kInputDevice), midiInGetNumDevs()));
+        ReadText(kInputDeviceName), DeviceInRange(ReadSetting(kInputDevice), InputDeviceCount()));
     seq.SetTempo(ReadSetting(kTempo));
     seq.SetProgram(InRange(ReadSetting(kProgram), 0, kMaxDataByte));
     seq.SetStartNote(InRange(ReadSetting(kStartNote), 0, kMaxDataByte));

@@ -51,7 +51,7 @@ bool CMainWnd::ConfirmOpen() {
 
 void CMainWnd::OpenSong(const CString& strPath) {
     // Another program's file that cannot be read leaves the bank as it was.
-    const bool bSmf = CBankFile::TypeOfContent(strPath) == EBankFileType::Smf;
+    const bool bSmf = CBankFile::TypeToRead(strPath) == EBankFileType::Smf;
     try {
         // Read whole into loops of their own: the bank is replaced only once all of it is there.
         CSong song = CBankFile::Open(strPath);

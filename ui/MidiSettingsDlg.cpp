@@ -1,6 +1,5 @@
 #include "ui/MidiSettingsDlg.h"
 
-#include "platform/system/MMSystem.h"
 #include "platform/windowing/DataExchange.h"
 #include "platform/windowing/Wnd.h"
 #include "ui/DeviceList.h"
@@ -104,7 +103,7 @@ void CMidiSettingsDlg::OnSelChangeOutput() {
         FillMidiOutList(m_cbOutput);
         m_cbOutput.SetCurSel(m_mainWnd.Sequencer().OutDevice());
     } else if (!bOpened) {
-        m_cbOutput.SetCurSel(static_cast<int>(midiOutGetNumDevs()));
+        m_cbOutput.SetCurSel(OutputDeviceCount());
     }
 }
 
@@ -116,7 +115,7 @@ void CMidiSettingsDlg::OnSelChangeInput() {
         FillMidiInList(m_cbInput);
         m_cbInput.SetCurSel(m_mainWnd.Sequencer().InDevice());
     } else if (!bOpened) {
-        m_cbInput.SetCurSel(static_cast<int>(midiInGetNumDevs()));
+        m_cbInput.SetCurSel(InputDeviceCount());
     }
 }
 

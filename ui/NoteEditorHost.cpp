@@ -1,6 +1,5 @@
 #include "ui/NoteEditorHost.h"
 
-#include "platform/system/PostQueue.h"
 #include "platform/windowing/ScrollBar.h"
 #include "ui/MainWnd.h"
 #include "ui/NoteWindow.h"
@@ -8,11 +7,6 @@
 CNoteEditorHost::CNoteEditorHost(CMainWnd& mainWnd, CNoteWindow& notes, CScrollBar& hScroll,
                                  CScrollBar& vScroll)
     : m_mainWnd(mainWnd), m_notes(notes), m_hScroll(hScroll), m_vScroll(vScroll) {}
-
-void CNoteEditorHost::PostLoopPosition(int nPos) {
-    // The note window exists before any loop plays and goes only after playback has stopped.
-    ::PostMessage(m_notes.GetSafeHwnd(), WM_LOOP_POSITION, static_cast<WPARAM>(nPos), 0);
-}
 
 int CNoteEditorHost::ViewWidth() const {
     if (!m_notes.GetSafeHwnd())

@@ -1,23 +1,21 @@
-// What the loops of the bank are shown through and where their play position goes: the note
-// window, its two shared scroll bars and the keyboard strip of the main window. The main window
-// owns one, hands it to every loop's view, and gives it to the sequencer as its position sink.
+// What the loops of the bank are shown through: the note window, its two shared scroll bars and
+// the keyboard strip of the main window. The main window owns one and hands it to every loop's
+// view.
 //
-// User-interface thread, except PostLoopPosition, which the engine calls on its clock's thread.
+// User-interface thread only.
 #pragma once
 
-#include "core/LoopPlayer.h"
 #include "ui/LoopViewHost.h"
 
 class CMainWnd;
 class CNoteWindow;
 class CScrollBar;
 
-class CNoteEditorHost final : public ILoopViewHost, public ILoopPositionSink {
+class CNoteEditorHost final : public ILoopViewHost {
 public:
     CNoteEditorHost(CMainWnd& mainWnd, CNoteWindow& notes, CScrollBar& hScroll,
                     CScrollBar& vScroll);
 
-    void PostLoopPosition(int nPos) override;
     int ViewWidth() const override;
     int ViewHeight() const override;
     void SetScrollBar(LoopScrollAxis axis, const LoopScrollBar& bar) override;

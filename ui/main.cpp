@@ -1,34 +1,30 @@
-// Vortiplex: one application object, one main window, Qt's event loop.
+// Vortiplex: the command line, then one application object, one main window, Qt's event loop.
+#include "platform/system/MidiBackend.h"
 #include "platform/windowing/UiThread.h"
 #include "ui/CommandLine.h"
-#include "ui/ConvertCommand.h"
+#include "ui/DisplayGuard.h"
 #include "ui/SequencerApp.h"
 
 #include <QApplication>
 
-#include <cstdio>
-#include <string>
-#include <vector>
+#include <optional>
 
 int main(int argc, char** argv) {
-    // A conversion needs no window, and so no display: it runs before the toolkit starts.
-    const std::vector<std::string> arguments(argv, argv + argc);
-    if (CConvertCommand::IsAsked(arguments)) {
-        std::string message;
-        const int nStatus = CConvertCommand::Run(arguments, message);
-        std::fputs(message.c_str(), stderr);
-        return nStatus;
-    }
+    // Read before the toolkit starts: what needs no window needs no display either.
+    const CCommandLine commandLine({argv, argv + argc});
+    if (!commandLine.ShouldStartWindow())
+        return commandLine.RunWithoutWindow();
+    if (!commandLine.JackName().empty())
+        SetMidiClientName(commandLine.JackName());
     PrepareQtApplication();
-    QApplication app(argc, argv);
-    const CCommandLine commandLine(QCoreApplication::arguments());
-    if (!commandLine.ShouldRun()) {
-        std::fputs(commandLine.Message().c_str(), commandLine.ExitCode() ? stderr : stdout);
-        return commandLine.ExitCode();
+    std::optional<QApplication> app;
+    {
+        const CDisplayGuard guard;
+        app.emplace(argc, argv);
     }
     CSequencerApp theApp;
     theApp.SetStartSong(commandLine.SongPath());
     if (!theApp.InitInstance())
-        return 1;
+        return CCommandLine::kCannotStart;
     return QApplication::exec();
 }

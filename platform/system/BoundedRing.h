@@ -13,7 +13,7 @@
 // it must wake the consumer (the posted-message queue's wake-up). On x86 this makes the mark an
 // exchange instead of a plain store; on AArch64 it costs nothing more than release.
 //
-// Threads: Push from any thread; Pop and HasReady from one thread at a time (the consumer).
+// Threads: Push from any thread; Pop, Peek and HasReady from one thread at a time (the consumer).
 #pragma once
 
 #include <array>
@@ -65,6 +65,15 @@ public:
         slot.nSequence.store(nPos + kCapacity, std::memory_order_release);
         m_nRead.store(nPos + 1, std::memory_order_relaxed);
         return true;
+    }
+
+    // The oldest value, left in the ring; null when none is ready. Valid until the next Pop.
+    const T* Peek() const {
+        const std::size_t nPos = m_nRead.load(std::memory_order_relaxed);
+        const Slot& slot = m_slots[nPos & kMask];
+        if (slot.nSequence.load(std::memory_order_acquire) != nPos + 1)
+            return nullptr;
+        return &slot.value;
     }
 
     // Whether Pop would take a value now. A value claimed by a producer but not yet marked ready

@@ -36,32 +36,30 @@ CDeadlineClock::~CDeadlineClock() {
 }
 
 void CDeadlineClock::Attach(IClockClient* pClient) {
-    m_pClient.store(pClient, std::memory_order_seq_cst);
+    m_client.Swap(CRcuCell<IClockClient, CNotOwned>::Owner(pClient));
     Wake();
 }
 
 void CDeadlineClock::Detach(IClockClient* pClient) {
-    IClockClient* pExpected = pClient;
-    if (!m_pClient.compare_exchange_strong(pExpected, nullptr, std::memory_order_seq_cst))
+    if (m_client.Get() != pClient)
         return;
-    // A slice that loaded the client before it went may still run; it is short.
-    while (m_bInSlice.load(std::memory_order_seq_cst))
-        std::this_thread::yield();
+    m_client.Swap(nullptr);
+    // A slice that read the client before it went may still run: it is short.
+    m_client.Synchronize();
 }
 
 void CDeadlineClock::Wake() {
     sem_post(&m_wake);
 }
 
-void CDeadlineClock::OnRealTimeMessage(DWORD dwMsg) {
-    if (!m_inputRing.Push({Now(), dwMsg}))
-        m_nDroppedInput.fetch_add(1, std::memory_order_relaxed);
-    Wake();
+void CDeadlineClock::OnRealTimeMessage(const MidiMessage& message) {
+    if (m_inputRing.Push({Now(), message}))
+        Wake();
 }
 
 std::size_t CDeadlineClock::TakeInput() {
     std::size_t nTaken = 0;
-    TimedInput input;
+    TimedMidiMessage input;
     // What is left over is taken by the wake-ups its own pushes posted.
     while (nTaken < m_sliceInput.size() && m_inputRing.Pop(input))
         m_sliceInput[nTaken++] = input;
@@ -87,19 +85,17 @@ void CDeadlineClock::Run() {
         if (nResult != 0 && errno == EINTR)
             continue;
         // Woken or at the deadline: either way the client says what is due now and when next.
-        m_bInSlice.store(true, std::memory_order_seq_cst);
-        IClockClient* pClient = m_pClient.load(std::memory_order_seq_cst);
-        // Input taken with no client is dropped: no engine was there to follow it.
+        const CRcuCell<IClockClient, CNotOwned>::CRead client(m_client);
+        // Input taken with no client is dropped: no engine was there to judge it.
         const std::size_t nInput = TakeInput();
-        if (pClient) {
+        if (IClockClient* pClient = client.Get()) {
             const ClockTime nNow = Now();
             CClockSlice slice(this, CClockSlice::Kind::Moment, nNow, nNow, kNsPerSecond,
-                              std::span<const TimedInput>(m_sliceInput.data(), nInput));
+                              std::span<const TimedMidiMessage>(m_sliceInput.data(), nInput));
             const CClockSlice::CRunning running(slice);
             nNext = pClient->OnSlice(slice);
         } else {
             nNext = kNever;
         }
-        m_bInSlice.store(false, std::memory_order_seq_cst);
     }
 }

@@ -7,8 +7,10 @@
 // one sem_post and the thread nothing it would not do anyway; it asks for real-time scheduling and
 // the finest timer slack, and goes on at normal priority without the right to them.
 //
-// Real-time input (another device's MIDI clock, followed) is stamped with the monotonic time as it
-// arrives, handed over through a ring, and given to the slice the wake-up runs.
+// Input from a device (its notes, and another device's MIDI clock, followed) is stamped with the
+// monotonic time as it arrives, handed over through a ring, and given to the slice the wake-up
+// runs at once. The client is read through an RCU cell (RcuCell.h): letting go of it waits out
+// the slice under way, if any.
 //
 // Threads: Attach, Detach and the destructor on the user-interface thread; Wake and
 // OnRealTimeMessage on any thread; the client's slices on the clock's own thread.
@@ -16,6 +18,7 @@
 
 #include "platform/system/BoundedRing.h"
 #include "platform/system/EngineClock.h"
+#include "platform/system/RcuCell.h"
 
 #include <array>
 #include <atomic>
@@ -40,27 +43,23 @@ public:
     bool IsAudioClock() const override { return false; }
     IRealTimeInput* RealTimeInput() override { return this; }
 
-    // Messages refused because the ring was full (a slice stalled for hundreds of clocks).
-    std::uint64_t DroppedInput() const { return m_nDroppedInput.load(std::memory_order_relaxed); }
-
 private:
     static constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-    static constexpr std::size_t kInputRingSlots = 256; // seconds of clock at any tempo
-    static constexpr std::size_t kMaxSliceInput = 64;   // messages a slice is given at most
+    // Messages waiting for the clock's thread, which takes them as soon as it is woken: seconds
+    // of clock at any tempo. A ring full (the thread held up for that long) drops the message.
+    static constexpr std::size_t kInputRingSlots = 256;
+    static constexpr std::size_t kMaxSliceInput = 64; // messages a slice is given at most
 
-    void OnRealTimeMessage(DWORD dwMsg) override;
+    void OnRealTimeMessage(const MidiMessage& message) override;
     void Run();
     // What arrived since the last slice, oldest first, at most kMaxSliceInput of it.
     std::size_t TakeInput();
 
     sem_t m_wake;
-    std::atomic<IClockClient*> m_pClient{nullptr};
-    // True while a slice runs, so that Detach can wait it out.
-    std::atomic<bool> m_bInSlice{false};
+    CRcuCell<IClockClient, CNotOwned> m_client;
     std::atomic<bool> m_bQuit{false};
-    CBoundedRing<TimedInput, kInputRingSlots> m_inputRing;
-    std::atomic<std::uint64_t> m_nDroppedInput{0};
-    std::array<TimedInput, kMaxSliceInput> m_sliceInput{}; // the clock's thread's own
+    CBoundedRing<TimedMidiMessage, kInputRingSlots> m_inputRing;
+    std::array<TimedMidiMessage, kMaxSliceInput> m_sliceInput{}; // the clock's thread's own
 
     std::thread m_thread;
 };

@@ -9,23 +9,12 @@
 // Detach and SetClient run on the user-interface thread; Wake on any thread.
 #pragma once
 
+#include "platform/system/ClockTime.h"
+#include "platform/system/MidiMessage.h"
 #include "platform/system/Transport.h"
-#include "platform/system/WinTypes.h"
 
 #include <cstdint>
-#include <limits>
 #include <span>
-
-// A time on a clock, in the clock's unit: nanoseconds of the monotonic clock for a deadline clock,
-// frames since the server started for an audio clock.
-using ClockTime = std::int64_t;
-inline constexpr ClockTime kNever = std::numeric_limits<ClockTime>::max();
-
-// A short message of the input that arrived during a slice, at its time on the slice's clock.
-struct TimedInput {
-    ClockTime nTime = 0;
-    DWORD dwMsg = 0;
-};
 
 // One run of a client. A deadline clock's slice is a moment: Start() is End() is the time it runs
 // at, and everything due at or before it is due now. An audio clock's slice is a process cycle,
@@ -35,7 +24,7 @@ public:
     enum class Kind { Moment, Cycle };
 
     CClockSlice(const void* pClock, Kind kind, ClockTime nStart, ClockTime nEnd,
-                std::int64_t nUnitsPerSecond, std::span<const TimedInput> input)
+                std::int64_t nUnitsPerSecond, std::span<const TimedMidiMessage> input)
         : m_pClock(pClock), m_kind(kind), m_nStart(nStart), m_nEnd(nEnd),
           m_nUnitsPerSecond(nUnitsPerSecond), m_input(input), m_nTime(nStart) {}
 
@@ -46,8 +35,9 @@ public:
     ClockTime Start() const { return m_nStart; }
     ClockTime End() const { return m_nEnd; }
     std::int64_t UnitsPerSecond() const { return m_nUnitsPerSecond; }
-    // The input of the slice in the order it arrived, its times within the slice.
-    std::span<const TimedInput> Input() const { return m_input; }
+    // The input of the slice in the order it arrived, each message at its time on the slice's
+    // clock, within the slice.
+    std::span<const TimedMidiMessage> Input() const { return m_input; }
     // Output sent from now on belongs at this time (an audio clock writes it at the frame; a time
     // outside the slice goes out at its nearer end).
     void SetTime(ClockTime nTime) { m_nTime = nTime; }
@@ -95,7 +85,7 @@ private:
     ClockTime m_nStart;
     ClockTime m_nEnd;
     std::int64_t m_nUnitsPerSecond;
-    std::span<const TimedInput> m_input;
+    std::span<const TimedMidiMessage> m_input;
     ClockTime m_nTime;
     ITransport* m_pTransport = nullptr;
     double m_dStartMicros = 0;
@@ -119,13 +109,13 @@ protected:
     ~IClockClient() = default;
 };
 
-// Where a clock takes what of the MIDI input its slices must see at once though no cycle of its own
-// brings it (another device's MIDI clock, for an engine that follows it on deadlines): each
-// message stamped with the clock's time as it arrives, and the client run now with it.
-// Threads: any (a MIDI backend's input thread); never waits.
+// Where a clock takes the MIDI input that no cycle of its own brings (a deadline clock's engine
+// playing while an input device delivers on its backend's thread): each message stamped with the
+// clock's time as it arrives, and the client run at once with it, on the clock's thread.
+// Threads: any (a MIDI backend's input thread); never waits, never allocates.
 class IRealTimeInput {
 public:
-    virtual void OnRealTimeMessage(DWORD dwMsg) = 0;
+    virtual void OnRealTimeMessage(const MidiMessage& message) = 0;
 
 protected:
     ~IRealTimeInput() = default;

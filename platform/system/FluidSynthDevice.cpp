@@ -165,8 +165,8 @@ int CFluidSynthDevice::OnAudio(void* pData, int nFrames, int nFx, float* apFx[],
     return fluid_synth_process(pDevice->m_pSynth, nFrames, nFx, apFx, nOut, apOut);
 }
 
-void CFluidSynthDevice::Send(DWORD dwMsg) {
-    if (!m_ring.Push({DueFrame(), dwMsg}))
+void CFluidSynthDevice::Send(const MidiMessage& message) {
+    if (!m_ring.Push({DueFrame(), message}))
         m_nDropped.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -191,26 +191,26 @@ void CFluidSynthDevice::RenderCycle(ClockTime nStart, std::span<float> left,
     const std::size_t nFrames = std::min(left.size(), right.size());
     const ClockTime nEnd = nStart + static_cast<ClockTime>(nFrames);
     std::size_t nDone = 0;
-    TimedShortMessage message;
+    TimedMidiMessage message;
     while (TakeDue(nEnd, message)) {
         // One due before the cycle, or before what is rendered already, plays where the
         // rendering stands.
         const std::size_t nAt =
-            message.nFrame <= nStart ? 0 : static_cast<std::size_t>(message.nFrame - nStart);
+            message.nTime <= nStart ? 0 : static_cast<std::size_t>(message.nTime - nStart);
         if (nAt > nDone) {
             Write(left, right, nDone, nAt);
             nDone = nAt;
         }
-        Play(message.dwMsg);
+        Play(message.message);
     }
     Write(left, right, nDone, nFrames);
 }
 
-bool CFluidSynthDevice::TakeDue(ClockTime nEnd, TimedShortMessage& message) {
+bool CFluidSynthDevice::TakeDue(ClockTime nEnd, TimedMidiMessage& message) {
     if (!m_bHeld && !m_ring.Pop(m_held))
         return false;
     // Held until its cycle, and the messages behind it with it: they play in the order sent.
-    m_bHeld = m_held.nFrame >= nEnd;
+    m_bHeld = m_held.nTime >= nEnd;
     if (m_bHeld)
         return false;
     message = m_held;
@@ -233,19 +233,21 @@ double CFluidSynthDevice::SampleRate() const {
 
 void CFluidSynthDevice::TakeSent() {
     // Everything sent, whatever its frame: these outputs know no frames.
-    TimedShortMessage message;
+    TimedMidiMessage message;
     while (TakeDue(kNever, message))
-        Play(message.dwMsg);
+        Play(message.message);
 }
 
-void CFluidSynthDevice::Play(DWORD dwMsg) {
+void CFluidSynthDevice::Play(const MidiMessage& message) {
     using namespace MidiStatus;
-    const auto [status, data1, data2] = ShortMessageBytes(dwMsg);
-    const int nChannel = status & kChannelMask;
-    const int nData1 = data1;
-    // A song file may hold velocities up to 254, sent unchanged; the synthesizer takes 127 at most.
-    const int nData2 = std::min(static_cast<int>(data2), kMaxDataValue);
-    switch (status & kKindMask) {
+    // FluidSynth counts channels from 0.
+    const int nChannel = message.Channel() - 1;
+    const int nData1 = message.data1;
+    // What another program sends may carry anything; the synthesizer takes 127 at most.
+    const int nData2 = std::min(static_cast<int>(message.data2), kMaxDataValue);
+    if (message.IsSystem())
+        return; // system messages mean nothing to the synthesizer
+    switch (message.Kind()) {
     case kNoteOff:
         fluid_synth_noteoff(m_pSynth, nChannel, nData1);
         break;

@@ -26,7 +26,6 @@
 
 #include "platform/system/AudioSource.h"
 #include "platform/system/ShortMessageRing.h"
-#include "platform/system/WinTypes.h"
 
 #include <array>
 #include <atomic>
@@ -82,8 +81,7 @@ public:
     CFluidSynthDevice(const CFluidSynthDevice&) = delete;
     CFluidSynthDevice& operator=(const CFluidSynthDevice&) = delete;
 
-    // A packed short message (status in bits 0-7, data in 8-15 and 16-23).
-    void Send(DWORD dwMsg);
+    void Send(const MidiMessage& message);
     // Output::Offline: takes what was sent, then renders left.size() frames into both channels
     // (the two spans of one length).
     void Render(std::span<float> left, std::span<float> right);
@@ -115,16 +113,16 @@ private:
     ClockTime DueFrame() const;
     // The next message due before nEnd, in the order sent; false when none is (a later one is
     // held until its cycle).
-    bool TakeDue(ClockTime nEnd, TimedShortMessage& message);
+    bool TakeDue(ClockTime nEnd, TimedMidiMessage& message);
     // Renders frames [nFrom, nTo) of the two channels.
     void Write(std::span<float> left, std::span<float> right, std::size_t nFrom, std::size_t nTo);
     void TakeSent();
-    void Play(DWORD dwMsg);
+    void Play(const MidiMessage& message);
 
     CShortMessageRing m_ring;
     std::atomic<std::uint64_t> m_nDropped{0};
     // The renderer's own: a message taken from the ring before its cycle came.
-    TimedShortMessage m_held;
+    TimedMidiMessage m_held;
     bool m_bHeld = false;
     fluid_settings_t* m_pSettings = nullptr;
     fluid_synth_t* m_pSynth = nullptr;

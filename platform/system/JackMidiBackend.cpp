@@ -1,6 +1,5 @@
 #include "platform/system/JackMidiBackend.h"
 
-#include "platform/system/PostQueue.h"
 #include "platform/system/RealTimeScope.h"
 
 #include <jack/midiport.h>
@@ -12,6 +11,7 @@
 #include <cmath>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -37,14 +37,14 @@ void Quiet(const char*) {}
 
 } // namespace
 
-std::shared_ptr<IMidiBackend> CJackMidiBackend::Make() {
-    auto pBackend = std::make_shared<CJackMidiBackend>();
+std::shared_ptr<IMidiBackend> CJackMidiBackend::Make(const std::string& clientName) {
+    auto pBackend = std::make_shared<CJackMidiBackend>(clientName);
     if (!pBackend->IsConnected())
         return nullptr;
     return pBackend;
 }
 
-CJackMidiBackend::CJackMidiBackend() {
+CJackMidiBackend::CJackMidiBackend(std::string clientName) : m_clientName(std::move(clientName)) {
     // libjack would otherwise report every failed connection on the terminal.
     jack_set_error_function(Quiet);
     jack_set_info_function(Quiet);
@@ -113,13 +113,8 @@ bool CJackMidiBackend::IsConnected() const {
     return m_bClientOpen.load() && !m_bServerGone.load();
 }
 
-std::string CJackMidiBackend::ClientName() const {
-    std::lock_guard lock(m_knownMutex);
-    return m_knownClientName;
-}
-
 std::size_t CJackMidiBackend::DroppedCount() const {
-    return m_otherRing.DroppedCount() + m_nUnsent.load(std::memory_order_relaxed);
+    return m_nUnsent.load(std::memory_order_relaxed);
 }
 
 // The server's side, on the worker.
@@ -130,7 +125,7 @@ bool CJackMidiBackend::IsClientLive() const {
 
 bool CJackMidiBackend::OpenClient() {
     jack_status_t status;
-    m_pClient = jack_client_open(kClientName, JackNoStartServer, &status);
+    m_pClient = jack_client_open(m_clientName.c_str(), JackNoStartServer, &status);
     if (!m_pClient)
         return false;
     m_pOutPort =
@@ -145,9 +140,7 @@ bool CJackMidiBackend::OpenClient() {
     m_nSampleRate = jack_get_sample_rate(m_pClient);
     m_nFrameHigh = 0;
     m_nLastFrame = 0;
-    {
-        std::lock_guard sendLock(m_sendMutex);
-        m_otherRing.Reset();
+    for (TimedMidiMessage dropped; m_otherRing.Pop(dropped);) {
     }
     // The old client's sinks hear nothing of the new one's cycles; the user-interface thread
     // forgets its devices once it sees the new generation.
@@ -160,10 +153,6 @@ bool CJackMidiBackend::OpenClient() {
         jack_client_close(m_pClient);
         m_pClient = nullptr;
         return false;
-    }
-    {
-        std::lock_guard lock(m_knownMutex);
-        m_knownClientName = jack_get_client_name(m_pClient);
     }
     m_nClientGeneration.fetch_add(1);
     m_bClientOpen = true;
@@ -202,13 +191,8 @@ void CJackMidiBackend::CloseClient() {
     m_pOutPort = nullptr;
     m_pInPort = nullptr;
     // The client's cycles are over, and its ports went with it: a source attached to it is
-    // rendered no more.
-    m_pAudioSource = nullptr;
+    // rendered no more, as a new client's cycles find no ports to render it into.
     m_apAudioPorts.fill(nullptr);
-    {
-        std::lock_guard lock(m_knownMutex);
-        m_knownClientName.clear();
-    }
     // The timebase went with the client.
     m_lead = m_bWantLead.load() ? TransportLead::Waiting : TransportLead::Off;
 }
@@ -378,11 +362,8 @@ int CJackMidiBackend::OpenOutput(int nIndex) {
     return -1;
 }
 
-void CJackMidiBackend::Send(int nHandle, DWORD dwMsg) {
-    TimedMidiEvent event;
-    event.bytes = ShortMessageBytes(dwMsg);
-    event.nBytes = ShortMessageLength(event.bytes[0]);
-    if (nHandle < 0 || event.nBytes == 0)
+void CJackMidiBackend::Send(int nHandle, const MidiMessage& message) {
+    if (nHandle < 0 || message.Length() == 0)
         return;
     if (m_bServerGone.load(std::memory_order_relaxed)) {
         m_nUnsent.fetch_add(1, std::memory_order_relaxed);
@@ -390,16 +371,15 @@ void CJackMidiBackend::Send(int nHandle, DWORD dwMsg) {
     }
     // The engine, in this backend's cycle: at the frame it gave, in this very cycle.
     if (const CClockSlice* pSlice = CClockSlice::Current(); pSlice && pSlice->Clock() == this) {
-        SendInCycle(*pSlice, event);
+        SendInCycle(*pSlice, message);
         return;
     }
     // Any other thread's messages are due now.
-    std::lock_guard sendLock(m_sendMutex);
-    event.nTimeUs = static_cast<std::int64_t>(jack_get_time());
-    m_otherRing.Push(event);
+    if (!m_otherRing.Push({static_cast<ClockTime>(jack_get_time()), message}))
+        m_nUnsent.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CJackMidiBackend::SendInCycle(const CClockSlice& slice, const TimedMidiEvent& event) {
+void CJackMidiBackend::SendInCycle(const CClockSlice& slice, const MidiMessage& message) {
     if (m_nCycleOutput == m_cycleOutput.size()) {
         m_nUnsent.fetch_add(1, std::memory_order_relaxed);
         return;
@@ -407,8 +387,7 @@ void CJackMidiBackend::SendInCycle(const CClockSlice& slice, const TimedMidiEven
     // The engine sends in time order; a time outside the cycle goes out at its nearer end.
     const ClockTime nOffset = std::clamp<ClockTime>(slice.Time() - slice.Start(), 0,
                                                     static_cast<ClockTime>(m_nCycleFrames) - 1);
-    m_cycleOutput[m_nCycleOutput++] = {static_cast<jack_nframes_t>(nOffset), event.bytes,
-                                       event.nBytes};
+    m_cycleOutput[m_nCycleOutput++] = {static_cast<jack_nframes_t>(nOffset), message};
 }
 
 IEngineClock* CJackMidiBackend::OutputClock(int nHandle) {
@@ -417,17 +396,16 @@ IEngineClock* CJackMidiBackend::OutputClock(int nHandle) {
 }
 
 void CJackMidiBackend::Attach(IClockClient* pClient) {
-    m_pEngine.store(pClient, std::memory_order_seq_cst);
+    m_engine.Swap(CRcuCell<IClockClient, CNotOwned>::Owner(pClient));
 }
 
 void CJackMidiBackend::Detach(IClockClient* pClient) {
-    IClockClient* pExpected = pClient;
-    if (!m_pEngine.compare_exchange_strong(pExpected, nullptr, std::memory_order_seq_cst))
+    if (m_engine.Get() != pClient)
         return;
-    // A cycle that took the engine before it went may still run it; a cycle is short and never
+    m_engine.Swap(nullptr);
+    // A cycle that took the engine before it went may still run it: it is short and never
     // waits, and a server that stopped runs none.
-    while (m_bInProcess.load(std::memory_order_seq_cst))
-        std::this_thread::yield();
+    m_engine.Synchronize();
 }
 
 // How long cycles may stop before the server is taken to run none now: the period of the last
@@ -465,7 +443,8 @@ void CJackMidiBackend::WaitForOutputToDrain() {
             nCyclesSeen = nCycles;
             lastCycle = now;
         }
-        const bool bDrained = m_otherRing.IsEmpty() && nCycles >= nCyclesAtStart + kCyclesToDeliver;
+        const bool bDrained =
+            !m_otherRing.HasReady() && nCycles >= nCyclesAtStart + kCyclesToDeliver;
         if (bDrained || m_bServerGone.load() || now >= giveUp)
             return;
         if (now - lastCycle > stallLimit) {
@@ -504,7 +483,7 @@ std::int64_t CJackMidiBackend::CycleSampleRate() {
 
 bool CJackMidiBackend::AttachAudioSource(IAudioSource* pSource) {
     std::lock_guard lock(m_mutex);
-    if (!pSource || m_pAudioSource.load() || !EnsureClient())
+    if (!pSource || m_audioSource.Get() || !EnsureClient())
         return false;
     const std::optional<int> registered = AskServer([this] { return RegisterAudioPorts() ? 1 : 0; },
                                                     [this](int nRegistered) {
@@ -513,7 +492,7 @@ bool CJackMidiBackend::AttachAudioSource(IAudioSource* pSource) {
                                                     });
     if (registered != 1)
         return false;
-    m_pAudioSource.store(pSource, std::memory_order_seq_cst);
+    m_audioSource.Swap(CRcuCell<IAudioSource, CNotOwned>::Owner(pSource));
     // Only now: until a cycle renders them, the ports' buffers hold nothing anyone should hear.
     TellServer([this] { ConnectAudioToPlayback(); });
     return true;
@@ -549,7 +528,7 @@ void CJackMidiBackend::ConnectAudioToPlayback() {
 
 void CJackMidiBackend::DetachAudioSource(IAudioSource* pSource) {
     std::lock_guard lock(m_mutex);
-    if (!pSource || m_pAudioSource.load() != pSource)
+    if (!pSource || m_audioSource.Get() != pSource)
         return;
     // Cut off first: a port that no cycle writes would play its last buffer again and again. A
     // server that does not answer plays nothing meanwhile.
@@ -562,11 +541,10 @@ void CJackMidiBackend::DetachAudioSource(IAudioSource* pSource) {
             return 0;
         },
         [](int) {});
-    m_pAudioSource.store(nullptr, std::memory_order_seq_cst);
-    // A cycle that took the source before it went may still render it; a cycle is short and never
+    m_audioSource.Swap(nullptr);
+    // A cycle that took the source before it went may still render it: it is short and never
     // waits, and a server that stopped runs none.
-    while (m_bInProcess.load(std::memory_order_seq_cst))
-        std::this_thread::yield();
+    m_audioSource.Synchronize();
     TellServer([this] { UnregisterAudioPorts(); });
 }
 
@@ -579,13 +557,14 @@ void CJackMidiBackend::UnregisterAudioPorts() {
 }
 
 void CJackMidiBackend::RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart) {
-    IAudioSource* pSource = m_pAudioSource.load(std::memory_order_seq_cst);
-    if (!pSource)
+    const CRcuCell<IAudioSource, CNotOwned>::CRead source(m_audioSource);
+    // A client opened anew after its server went has no ports for a source the old one had.
+    if (!source.Get() || !m_apAudioPorts[0])
         return;
     const auto buffer = [&](jack_port_t* pPort) {
         return std::span(static_cast<float*>(jack_port_get_buffer(pPort, nFrames)), nFrames);
     };
-    pSource->RenderCycle(nCycleStart, buffer(m_apAudioPorts[0]), buffer(m_apAudioPorts[1]));
+    source->RenderCycle(nCycleStart, buffer(m_apAudioPorts[0]), buffer(m_apAudioPorts[1]));
 }
 
 int CJackMidiBackend::InputCount() {
@@ -691,15 +670,15 @@ ClockTime CJackMidiBackend::CycleStartFrame() {
 void CJackMidiBackend::RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart) {
     m_nCycleFrames = nFrames;
     m_nCycleOutput = 0;
-    IClockClient* pEngine = m_pEngine.load(std::memory_order_seq_cst);
-    if (!pEngine)
+    const CRcuCell<IClockClient, CNotOwned>::CRead engine(m_engine);
+    if (!engine.Get())
         return;
     CClockSlice slice(this, CClockSlice::Kind::Cycle, nCycleStart, nCycleStart + nFrames,
                       m_nSampleRate, {m_cycleInput.data(), m_nCycleInput});
     slice.SetTransport(this);
     SetHostTime(slice, nFrames);
     const CClockSlice::CRunning running(slice);
-    pEngine->OnSlice(slice);
+    engine->OnSlice(slice);
 }
 
 void CJackMidiBackend::SetHostTime(CClockSlice& slice, jack_nframes_t nFrames) {
@@ -852,12 +831,12 @@ void CJackMidiBackend::OnTimebase(jack_transport_state_t, jack_nframes_t,
     CRealTimeScope realTime;
     auto* self = static_cast<CJackMidiBackend*>(pArg);
     self->m_nTimebaseCalls.fetch_add(1, std::memory_order_relaxed);
-    // As the process callback does, so that Detach waits for this too.
-    self->m_bInProcess.store(true, std::memory_order_seq_cst);
     MusicalPosition music;
-    if (IClockClient* pEngine = self->m_pEngine.load(std::memory_order_seq_cst))
-        music = pEngine->MusicAt(self->m_nNextCycleStart, pPosition->frame);
-    self->m_bInProcess.store(false, std::memory_order_seq_cst);
+    {
+        const CRcuCell<IClockClient, CNotOwned>::CRead engine(self->m_engine);
+        if (engine.Get())
+            music = engine->MusicAt(self->m_nNextCycleStart, pPosition->frame);
+    }
     constexpr double kDefaultTempo = 120;
     const double dBeats = std::max(0.0, music.dBeats);
     const double dWholeBeats = std::floor(dBeats);
@@ -885,8 +864,7 @@ void CJackMidiBackend::OnShutdown(jack_status_t, const char*, void* pArg) {
 void CJackMidiBackend::ServerGone() {
     if (m_bServerGone.exchange(true))
         return;
-    if (HWND hWnd = MidiSystemLostWindow())
-        PostMessage(hWnd, MM_MIDI_SYSTEM_LOST, 0, 0);
+    ReportMidiSystemLost();
 }
 
 void CJackMidiBackend::WriteOutput(jack_nframes_t nFrames) {
@@ -909,10 +887,10 @@ void CJackMidiBackend::WriteOutput(jack_nframes_t nFrames) {
         m_nCycleStartUs.store(nCycleStart, std::memory_order_relaxed);
     // The other threads' oldest message due in this cycle, and its offset; false when none is.
     auto nextOther = [&](std::int64_t& nOffset) {
-        const TimedMidiEvent* pEvent = bTimes ? m_otherRing.Peek() : nullptr;
-        if (!pEvent)
+        const TimedMidiMessage* pSent = bTimes ? m_otherRing.Peek() : nullptr;
+        if (!pSent)
             return false;
-        const std::int64_t nDueUs = pEvent->nTimeUs + nLatencyUs;
+        const std::int64_t nDueUs = pSent->nTime + nLatencyUs;
         if (nDueUs >= nNextCycle)
             return false;
         nOffset = std::llround(static_cast<double>(nDueUs - nCycleStart) * dFramesPerUs);
@@ -931,27 +909,24 @@ void CJackMidiBackend::WriteOutput(jack_nframes_t nFrames) {
         // Of the two oldest, the earlier goes first: events of a cycle go in frame order.
         const bool bEngineFirst =
             bEngine && (!bOther || m_cycleOutput[nEngine].nOffset <= nOtherOffset);
-        const std::uint8_t* pBytes = nullptr;
-        std::size_t nBytes = 0;
+        MidiMessage message;
         std::int64_t nOffset = 0;
         if (bEngineFirst) {
             const CycleEvent& event = m_cycleOutput[nEngine++];
-            pBytes = event.bytes.data();
-            nBytes = event.nBytes;
+            message = event.message;
             nOffset = event.nOffset;
         } else {
-            const TimedMidiEvent* pEvent = m_otherRing.Peek();
-            pBytes = pEvent->bytes.data();
-            nBytes = pEvent->nBytes;
+            TimedMidiMessage sent;
+            m_otherRing.Pop(sent);
+            message = sent.message;
             nOffset = nOtherOffset;
         }
         nOffset = std::clamp<std::int64_t>(nOffset, nLastOffset, nFrames - 1);
-        if (jack_midi_event_write(pBuffer, static_cast<jack_nframes_t>(nOffset), pBytes, nBytes) !=
-            0)
+        const auto bytes = message.Bytes();
+        if (jack_midi_event_write(pBuffer, static_cast<jack_nframes_t>(nOffset), bytes.data(),
+                                  message.Length()) != 0)
             m_nUnsent.fetch_add(1, std::memory_order_relaxed);
         nLastOffset = nOffset;
-        if (!bEngineFirst)
-            m_otherRing.Pop();
     }
 }
 
@@ -963,54 +938,32 @@ void CJackMidiBackend::ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart) 
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, pBuffer, i) != 0)
             continue;
-        const std::span<const BYTE> bytes{event.buffer, event.size};
-        const ClockTime nFrame = nCycleStart + event.time;
-        bool bHeard = false;
-        if (const std::optional<DWORD> received = ReceivedShortMessage(bytes)) {
-            bHeard = DeliverToSinks(*received, nFrame);
-            TakeIntoCycle(bHeard, nFrame, *received);
-        } else if (const std::optional<DWORD> clock = ReceivedClockMessage(bytes)) {
-            // A clock is the engine's alone: dozens a second would crowd the sinks' rings.
-            TakeIntoCycle(AnyInputStarted(), nFrame, *clock);
+        const std::span<const std::uint8_t> bytes{event.buffer, event.size};
+        if (const std::optional<MidiMessage> message = ReceivedMessage(bytes)) {
+            if (DeliverToSinks(*message))
+                TakeIntoCycle(nCycleStart + event.time, *message);
         } else if (IsMalformedShortMessage(bytes)) {
             m_nMalformed.fetch_add(1, std::memory_order_relaxed);
         }
-        if (const std::optional<DWORD> sync = ReceivedSyncMessage(bytes))
-            DeliverSyncToSinks(*sync);
     }
 }
 
-// For an engine that follows the clock on another clock than these cycles (an output other than
-// JACK's); a sink with no such engine drops it.
-void CJackMidiBackend::DeliverSyncToSinks(DWORD dwMsg) {
-    for (Input& input : m_inputSlots) {
-        IMidiInputSink* pSink = input.pSink.load();
-        if (pSink && input.bStarted.load())
-            pSink->OnSyncMessage(dwMsg);
-    }
-}
-
-bool CJackMidiBackend::DeliverToSinks(DWORD dwMsg, ClockTime nFrame) {
+// Each sink passes on to an engine that runs on another clock than these cycles (an output other
+// than JACK's) what it needs; one whose engine runs here drops it, as the cycle hands it over.
+bool CJackMidiBackend::DeliverToSinks(const MidiMessage& message) {
     bool bHeard = false;
     for (Input& input : m_inputSlots) {
         IMidiInputSink* pSink = input.pSink.load();
         if (pSink && input.bStarted.load()) {
-            pSink->OnTimedShortMessage(dwMsg, static_cast<std::uint64_t>(nFrame));
+            pSink->OnMidiIn(message);
             bHeard = true;
         }
     }
     return bHeard;
 }
 
-bool CJackMidiBackend::AnyInputStarted() const {
-    for (const Input& input : m_inputSlots)
-        if (input.pSink.load() && input.bStarted.load())
-            return true;
-    return false;
-}
-
 // The engine judges what an open input device brings, in this cycle.
-void CJackMidiBackend::TakeIntoCycle(bool bHeard, ClockTime nFrame, DWORD dwMsg) {
-    if (bHeard && m_nCycleInput < m_cycleInput.size())
-        m_cycleInput[m_nCycleInput++] = {nFrame, dwMsg};
+void CJackMidiBackend::TakeIntoCycle(ClockTime nFrame, const MidiMessage& message) {
+    if (m_nCycleInput < m_cycleInput.size())
+        m_cycleInput[m_nCycleInput++] = {nFrame, message};
 }

@@ -1,5 +1,6 @@
-// MIDI devices of a running JACK server, natively: one client named "Vortiplex" with one output
-// port and one input port. Output device i is the i-th MIDI input port of the other programs on
+// MIDI devices of a running JACK server, natively: one client, named "Vortiplex" unless the user
+// names it otherwise (`--jack-name`, a session's client id), with one output port and one input
+// port. Output device i is the i-th MIDI input port of the other programs on
 // the server; opening it connects our output port to it. Input device i is the i-th MIDI output
 // port of the others, connected to our input port when opened.
 //
@@ -24,9 +25,9 @@
 // quarter second, and so never takes over.
 //
 // A server that stops (SIGTERM or SIGKILL alike) is noticed through JACK's shutdown callback:
-// from then on every message is dropped, the window set with SetMidiSystemLostWindow gets
-// MM_MIDI_SYSTEM_LOST, and the next look at the device lists tries a new client, so a server
-// that comes back serves again.
+// from then on every message is dropped, the MIDI system's listener (SetMidiSystemListener) is
+// told, and the next look at the device lists tries a new client, so a server that comes back
+// serves again.
 //
 // A server that stops answering without ending (frozen, swapped out, stopped in a debugger)
 // would hold whoever asks it anything: libjack's requests (open, activate, close, connect,
@@ -43,15 +44,18 @@
 // Threads: Send from any thread (the engine's, inside a cycle, straight into the cycle's events;
 // any other's through the ring); Wake from any thread; everything else on the user-interface
 // thread. The process and shutdown callbacks run on JACK's threads; the process callback runs the
-// engine, renders the audio source, reads the ring, writes the port buffers and posts, and never
-// waits. The client, its ports and every call to the server are the worker's.
+// engine, renders the audio source, reads the ring, writes the port buffers and hands the input to
+// the sinks, and never waits. The engine and the source it runs are read through RCU cells
+// (RcuCell.h), so that letting go of either waits out one cycle's use of it at most. The client,
+// its ports and every call to the server are the worker's.
 #pragma once
 
 #include "platform/system/AudioHost.h"
+#include "platform/system/BoundedRing.h"
 #include "platform/system/BoundedWorker.h"
 #include "platform/system/EngineClock.h"
 #include "platform/system/MidiBackend.h"
-#include "platform/system/MidiEventRing.h"
+#include "platform/system/RcuCell.h"
 
 #include <jack/jack.h>
 
@@ -74,6 +78,8 @@ class CJackMidiBackend final : public IMidiBackend,
 public:
     static constexpr int kMaxOpen = 16; // devices open at once in each direction
     static constexpr const char* kClientName = "Vortiplex";
+    // The longest client name a server takes, in bytes: jack_client_name_size() less its zero.
+    static constexpr std::size_t kMaxClientNameBytes = 64;
     static constexpr const char* kOutputPortName = "MIDI out";
     static constexpr const char* kInputPortName = "MIDI in";
     // The audio source's output ports, left and right.
@@ -93,17 +99,16 @@ public:
     // a client (tens of milliseconds), which the next look at the lists finds done.
     static constexpr std::chrono::milliseconds kServerAnswerLimit{12};
 
-    // Null when no JACK server runs (none is started).
-    static std::shared_ptr<IMidiBackend> Make();
+    // Null when no JACK server runs (none is started). The client asks for clientName; a server
+    // that has a client of that name already gives it another (NAME-01).
+    static std::shared_ptr<IMidiBackend> Make(const std::string& clientName = kClientName);
     // A backend on the default server; IsConnected says whether it was reached.
-    CJackMidiBackend();
+    explicit CJackMidiBackend(std::string clientName = kClientName);
     ~CJackMidiBackend() override;
     CJackMidiBackend(const CJackMidiBackend&) = delete;
     CJackMidiBackend& operator=(const CJackMidiBackend&) = delete;
 
     bool IsConnected() const;
-    // The client's name as the server knows it; empty when not connected.
-    std::string ClientName() const;
     // Messages dropped (ring full, port buffer full, no server) and written late since start.
     std::size_t DroppedCount() const;
     std::size_t LateCount() const { return m_nLate.load(std::memory_order_relaxed); }
@@ -114,7 +119,7 @@ public:
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
     int OpenOutput(int nIndex) override;
-    void Send(int nHandle, DWORD dwMsg) override;
+    void Send(int nHandle, const MidiMessage& message) override;
     void CloseOutput(int nHandle) override;
 
     int InputCount() override;
@@ -154,9 +159,11 @@ private:
     // A message the engine sent during a cycle, at its offset in the cycle.
     struct CycleEvent {
         jack_nframes_t nOffset = 0;
-        std::array<std::uint8_t, 3> bytes{};
-        std::uint8_t nBytes = 0;
+        MidiMessage message;
     };
+    // Messages sent from other threads than the engine's, each stamped with JACK's time of its
+    // sending, in microseconds; a power of two.
+    static constexpr std::size_t kOtherRingCapacity = 4096;
 
     struct Input {
         std::atomic<IMidiInputSink*> pSink{nullptr};
@@ -210,20 +217,18 @@ private:
     static void OnShutdown(jack_status_t code, const char* pszReason, void* pArg);
     // The frame the cycle starts at, counted on past the 32 bits JACK gives it.
     ClockTime CycleStartFrame();
-    // The cycle's input: channel and common messages to the open inputs' sinks and the engine,
-    // the clock's real-time bytes to the engine only.
+    // The cycle's input, what ReceivedMessage takes of it, to the started inputs' sinks and, when
+    // one is started, to the engine.
     void ReadInput(jack_nframes_t nFrames, ClockTime nCycleStart);
     // True when a started input took it.
-    bool DeliverToSinks(DWORD dwMsg, ClockTime nFrame);
-    void DeliverSyncToSinks(DWORD dwMsg);
-    bool AnyInputStarted() const;
-    void TakeIntoCycle(bool bHeard, ClockTime nFrame, DWORD dwMsg);
+    bool DeliverToSinks(const MidiMessage& message);
+    void TakeIntoCycle(ClockTime nFrame, const MidiMessage& message);
     void RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart);
     void WriteOutput(jack_nframes_t nFrames);
     // The audio source's cycle, into the audio ports.
     void RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart);
     // A message the engine sends inside its cycle.
-    void SendInCycle(const CClockSlice& slice, const TimedMidiEvent& event);
+    void SendInCycle(const CClockSlice& slice, const MidiMessage& message);
     void ReadTransport();
     // When the cycle's output is heard, on the raw monotonic clock (for the engine's Link session).
     void SetHostTime(CClockSlice& slice, jack_nframes_t nFrames);
@@ -236,13 +241,14 @@ private:
     // The worker's; the process callback reads them while the client is active. The audio
     // ports are registered while a source is attached; the process callback reads them once it
     // has read the source, which is published after them.
+    // The name asked for, again at each new client.
+    const std::string m_clientName;
     jack_client_t* m_pClient = nullptr;
     jack_port_t* m_pOutPort = nullptr;
     jack_port_t* m_pInPort = nullptr;
     std::array<jack_port_t*, kAudioPortNames.size()> m_apAudioPorts{};
     // What the worker last read of the server, for the user-interface thread.
     mutable std::mutex m_knownMutex;
-    std::string m_knownClientName;
     std::vector<std::string> m_knownOutputs;
     std::vector<std::string> m_knownInputs;
     std::atomic<int> m_nClientGeneration{0};
@@ -284,17 +290,15 @@ private:
     std::condition_variable m_watchWake;
     bool m_bWatchEnd = false;
     std::thread m_watchdog;
-    CMidiEventRing
-        m_otherRing; // from every thread but the engine's, one at a time under m_sendMutex
-    std::mutex m_sendMutex;
+    CBoundedRing<TimedMidiMessage, kOtherRingCapacity> m_otherRing; // from every thread but
+                                                                    // the engine's
 
-    // The engine the cycles run, null when none.
-    std::atomic<IClockClient*> m_pEngine{nullptr};
-    // The source the cycles render, null when none.
-    std::atomic<IAudioSource*> m_pAudioSource{nullptr};
+    // The engine the cycles run and the source they render, null when none.
+    CRcuCell<IClockClient, CNotOwned> m_engine;
+    CRcuCell<IAudioSource, CNotOwned> m_audioSource;
     std::atomic<std::int64_t> m_nSampleRate{0}; // set with the client
     // The process callback's own.
-    std::array<TimedInput, kMaxCycleInput> m_cycleInput{};
+    std::array<TimedMidiMessage, kMaxCycleInput> m_cycleInput{};
     std::size_t m_nCycleInput = 0;
     std::array<CycleEvent, kMaxCycleOutput> m_cycleOutput{};
     std::size_t m_nCycleOutput = 0;

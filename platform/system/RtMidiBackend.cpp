@@ -79,7 +79,7 @@ int CRtMidiBackend::OpenOutput(int nIndex) {
         }
         if (!m_pSender)
             m_pSender = std::make_unique<CMidiSenderThread>(
-                [this](int nTag, DWORD dwMsg) { SendNow(nTag, dwMsg); });
+                [this](int nTag, const MidiMessage& message) { SendNow(nTag, message); });
         std::lock_guard lock(m_portMutex);
         output.pPort = std::move(pPort);
         m_nOpenings = (m_nOpenings + 1) % kTagLaps;
@@ -93,24 +93,24 @@ std::size_t CRtMidiBackend::DroppedCount() const {
     return m_pSender ? m_pSender->DroppedCount() : 0;
 }
 
-void CRtMidiBackend::Send(int nHandle, DWORD dwMsg) {
+void CRtMidiBackend::Send(int nHandle, const MidiMessage& message) {
     if (nHandle < 0 || nHandle >= kMaxOpen)
         return;
     const int nTag = m_outputs[nHandle].nTag.load(std::memory_order_acquire);
-    if (nTag == kClosed || ShortMessageLength(ShortMessageBytes(dwMsg)[0]) == 0)
+    if (nTag == kClosed || message.Length() == 0)
         return;
-    m_pSender->Push(nTag, dwMsg);
+    m_pSender->Push(nTag, message);
 }
 
-void CRtMidiBackend::SendNow(int nTag, DWORD dwMsg) {
+void CRtMidiBackend::SendNow(int nTag, const MidiMessage& message) {
     std::lock_guard lock(m_portMutex);
     Output& output = m_outputs[nTag % kMaxOpen];
     // A message of a device closed since it was sent, whose slot may now hold another.
     if (output.nTag.load(std::memory_order_relaxed) != nTag || !output.pPort)
         return;
-    const auto bytes = ShortMessageBytes(dwMsg);
+    const auto bytes = message.Bytes();
     try {
-        output.pPort->sendMessage(bytes.data(), ShortMessageLength(bytes[0]));
+        output.pPort->sendMessage(bytes.data(), message.Length());
     } catch (...) {
     }
 }
@@ -152,15 +152,9 @@ void CRtMidiBackend::OnInput(double, std::vector<unsigned char>* pMessage, void*
     auto* pInput = static_cast<Input*>(pUser);
     if (!pInput->bStarted.load(std::memory_order_acquire))
         return;
-    const std::span<const BYTE> bytes(pMessage->data(), pMessage->size());
-    if (const std::optional<DWORD> sync = ReceivedSyncMessage(bytes))
-        pInput->pSink->OnSyncMessage(*sync);
-    // Time code comes a hundred times a second and means nothing here: it is left where the
-    // timing messages were once all left, at the door.
-    if (!bytes.empty() && bytes[0] == MidiStatus::kTimeCodeQuarterFrame)
-        return;
-    if (const std::optional<DWORD> received = ReceivedShortMessage(bytes))
-        pInput->pSink->OnShortMessage(*received);
+    const std::span<const std::uint8_t> bytes(pMessage->data(), pMessage->size());
+    if (const std::optional<MidiMessage> message = ReceivedMessage(bytes))
+        pInput->pSink->OnMidiIn(*message);
 }
 
 int CRtMidiBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {

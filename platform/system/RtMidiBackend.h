@@ -9,8 +9,8 @@
 // waiting at most CMidiSenderThread::kDrainTimeout.
 //
 // Threads: as for every backend (MidiBackend.h), Send also from the engine's thread and the rest on
-// the user-interface thread; the messages go out on the sender thread; input arrives on RtMidi's
-// own thread, which hands it to the sink.
+// the user-interface thread; the messages go out on the sender thread, woken by the send; input
+// arrives on RtMidi's own thread, which hands it to the sink (and so, at once, to the engine).
 #pragma once
 
 #include "platform/system/MidiBackend.h"
@@ -40,7 +40,7 @@ public:
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
     int OpenOutput(int nIndex) override;
-    void Send(int nHandle, DWORD dwMsg) override;
+    void Send(int nHandle, const MidiMessage& message) override;
     void CloseOutput(int nHandle) override;
 
     int InputCount() override;
@@ -70,7 +70,7 @@ private:
 
     static void OnInput(double dDelta, std::vector<unsigned char>* pMessage, void* pUser);
     // On the sender thread.
-    void SendNow(int nTag, DWORD dwMsg);
+    void SendNow(int nTag, const MidiMessage& message);
 
     // The sequencer's lists; null where it did not answer.
     std::unique_ptr<RtMidiOut> m_pOutProbe;

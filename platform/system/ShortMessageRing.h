@@ -7,8 +7,7 @@
 #pragma once
 
 #include "platform/system/BoundedRing.h"
-#include "platform/system/EngineClock.h"
-#include "platform/system/WinTypes.h"
+#include "platform/system/MidiMessage.h"
 
 #include <cstddef>
 #include <limits>
@@ -18,9 +17,5 @@ inline constexpr std::size_t kShortMessageRingCapacity = 1024; // messages
 // Before every frame: due at once, at the start of the next buffer rendered.
 inline constexpr ClockTime kDueAtOnce = std::numeric_limits<ClockTime>::min();
 
-struct TimedShortMessage {
-    ClockTime nFrame = kDueAtOnce; // of the clock the reader renders on
-    DWORD dwMsg = 0;               // status in bits 0-7, data in 8-15 and 16-23
-};
-
-using CShortMessageRing = CBoundedRing<TimedShortMessage, kShortMessageRingCapacity>;
+// Each message at the frame it is due at, of the clock the reader renders on.
+using CShortMessageRing = CBoundedRing<TimedMidiMessage, kShortMessageRingCapacity>;

@@ -53,12 +53,12 @@ int CSynthFirstBackend::OpenOutput(int nIndex) {
     return nHandle < 0 ? -1 : nHandle + kInnerOffset;
 }
 
-void CSynthFirstBackend::Send(int nHandle, DWORD dwMsg) {
+void CSynthFirstBackend::Send(int nHandle, const MidiMessage& message) {
     if (nHandle == kSynthHandle) {
         if (m_pSynth)
-            m_pSynth->Send(dwMsg);
+            m_pSynth->Send(message);
     } else if (m_pInner && nHandle > kSynthHandle) {
-        m_pInner->Send(nHandle - kInnerOffset, dwMsg);
+        m_pInner->Send(nHandle - kInnerOffset, message);
     }
 }
 

@@ -31,7 +31,7 @@ public:
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
     int OpenOutput(int nIndex) override;
-    void Send(int nHandle, DWORD dwMsg) override;
+    void Send(int nHandle, const MidiMessage& message) override;
     void CloseOutput(int nHandle) override;
 
     int InputCount() override;

@@ -54,7 +54,6 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
-constexpr UINT MM_MIM_DATA = 0x03C3;
 constexpr UINT WM_USER = 0x0400;
 
 // Message boxes.

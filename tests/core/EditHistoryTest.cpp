@@ -55,7 +55,7 @@ class EditHistory : public ::testing::Test {
 public:
     CVirtualMidi m_midi{1};
     CManualTimers m_timers;
-    CSequencer m_seq{nullptr, nullptr};
+    CSequencer m_seq{};
     CEditHistory m_history{m_seq};
 
     void SetUp() override {
@@ -370,9 +370,9 @@ TEST_F(EditHistory, APlayingLoopUndoneIntoStopsOnlyWhenItGetsShorter) {
     ASSERT_TRUE(m_history.Undo());
     EXPECT_EQ(m_seq.PlayingLoop(), nullptr) << "a bar less stops the loop";
     EXPECT_EQ(loop.Bars(), 1);
-    const std::vector<DWORD> sent = m_midi.Messages();
+    const std::vector<MidiMessage> sent = m_midi.Messages();
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back() & 0xFFFF, 0x80u | (kRow << 8)) << "its sounding note switched off";
+    EXPECT_EQ(sent.back(), MidiMessage::NoteOff(1, kRow)) << "its sounding note switched off";
 
     m_seq.PlayCurrentLoop();
     ASSERT_TRUE(m_history.Redo());

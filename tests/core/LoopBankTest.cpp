@@ -88,7 +88,7 @@ TEST(LoopBankGoing, ABankThatGoesStopsTheLoopOfItsThatPlays) {
     midi->ClearSent(0);
     pBank.reset();
     EXPECT_EQ(player.PlayingLoop(), nullptr);
-    EXPECT_EQ(midi.Messages(), std::vector<DWORD>{CMidiOut::PackNoteOff(1, 60)});
+    EXPECT_EQ(midi.Messages(), std::vector<MidiMessage>{MidiMessage::NoteOff(1, 60)});
 }
 
 // A control note cues by index the loop that stands there now: after an insert and a delete, the
@@ -98,7 +98,7 @@ TEST_F(LoopBankRelease, AControlNoteCuesTheLoopAtItsIndexAsTheBankStandsNow) {
     rules.nInChannel = 1;
     rules.nStartNote = 36;
     m_player.SetInputRules(rules);
-    constexpr DWORD kCueLoop2 = 0x642690; // note-on, channel 1, note 38, velocity 100
+    constexpr MidiMessage kCueLoop2 = MidiMessage::NoteOn(1, 38, 100);
     const CLoop* pBefore = &m_bank.Loop(2);
     m_bank.InsertLoop(); // at index 0: the old loop 2 is now 3
     m_player.Input(kCueLoop2);
@@ -112,8 +112,8 @@ TEST_F(LoopBankRelease, AControlNoteCuesTheLoopAtItsIndexAsTheBankStandsNow) {
 }
 
 TEST_F(LoopBankRelease, AnIncomingStartPlaysTheLoopThatIsCurrentNow) {
-    constexpr DWORD kClock = 0xF8;
-    constexpr DWORD kStart = 0xFA;
+    constexpr MidiMessage kClock = MidiMessage::Status(MidiStatus::kClock);
+    constexpr MidiMessage kStart = MidiMessage::Status(MidiStatus::kStart);
     m_player.SetFollowClock(true);
     for (const int d : {2, -3, 1}) { // the last from 3 to 0, going round
         m_bank.StepLoop(d);

@@ -1,13 +1,13 @@
-// The sequencer without a window: what a MIDI message does (control notes cue loops or stop
-// playback, other messages on the input channel are echoed on the output channel), the learner
-// that takes input while it is set, input arriving through the inbox from a real port, the loss
-// of the MIDI system, and the panel's tempo and program steps.
+// The sequencer without a window: what a MIDI message from the input port does (control notes cue
+// loops or stop playback, other messages on the input channel are echoed on the output channel),
+// judged by the engine as it comes and told as events; the learner that takes input while it is
+// set, the loss of the MIDI system, and the panel's tempo and program steps.
 #include "core/Sequencer.h"
 
 #include "midi/MidiOut.h"
 #include "platform/system/MidiBackend.h"
-#include "platform/system/PostQueue.h"
 #include "support/ManualTimers.h"
+#include "support/NoteBalance.h"
 #include "support/VirtualMidi.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +23,16 @@ constexpr int kOutChannel = 10;
 constexpr int kStartNote = 36;
 constexpr int kLoops = 4;
 
-DWORD Msg(int nStatus, int nData1, int nData2 = 0) {
-    return static_cast<DWORD>(nStatus | (nData1 << 8) | (nData2 << 16));
+MidiMessage Msg(int nStatus, int nData1, int nData2 = 0) {
+    return MidiMessage{static_cast<std::uint8_t>(nStatus), static_cast<std::uint8_t>(nData1),
+                       static_cast<std::uint8_t>(nData2)}
+        .Trimmed();
 }
 
-class CRecordingView final : public ISequencerView {
-public:
-    int m_nActivity = 0;
-    std::vector<std::pair<bool, bool>> m_losses;
-
-    void OnMidiActivity() override { ++m_nActivity; }
-    void OnMidiSystemLost(bool bHadOutput, bool bHadInput) override {
-        m_losses.emplace_back(bHadOutput, bHadInput);
-    }
+// What the sequencer told whoever shows it, as a window that drains its events would see it.
+struct Told {
+    int nActivity = 0;
+    std::vector<std::pair<bool, bool>> losses;
 };
 
 class CRecordingLearner final : public IStartNoteLearner {
@@ -51,12 +48,11 @@ class Sequencer : public ::testing::Test {
 protected:
     CVirtualMidi m_midi{1, 1};
     CManualTimers m_timers;
-    CRecordingView m_view;
-    CSequencer m_seq{nullptr, &m_view};
+    CSequencer m_seq;
 
     void SetUp() override {
-        DispatchPostedMessages();
         ASSERT_TRUE(m_seq.SelectMidiOut(0));
+        ASSERT_TRUE(m_seq.SelectMidiIn(0));
         while (m_seq.Bank().Count() < kLoops)
             m_seq.Bank().InsertLoop();
         m_seq.SetInChannel(kInChannel);
@@ -78,16 +74,29 @@ protected:
         m_seq.CueLoop(i); // nothing plays: it starts at once
         ASSERT_EQ(Playing(), i);
     }
+    // Played on the input device: the engine, on the hand-driven clock, judges it at once.
+    void PlayIn(const MidiMessage& message) { ASSERT_TRUE(m_midi->Inject(0, message)); }
+    Told Drain() {
+        Told told;
+        EngineEvent event;
+        while (m_seq.TakeEvent(event)) {
+            if (event.kind == EngineEvent::Kind::MidiActivity)
+                ++told.nActivity;
+            else if (event.kind == EngineEvent::Kind::MidiSystemLost)
+                told.losses.emplace_back(event.bHadOutput, event.bHadInput);
+        }
+        return told;
+    }
 };
 
 struct DispatchCase {
     const char* name;
-    DWORD dwIn;
+    MidiMessage in;
     bool bEcho;
     int nPlayingBefore; // -1: nothing plays
     int nPlayingAfter;  // -1: nothing plays
     int nCueAfter;      // the playing loop's cue, -1: none
-    std::vector<DWORD> echoed;
+    std::vector<MidiMessage> echoed;
 };
 
 class SequencerDispatch : public Sequencer, public ::testing::WithParamInterface<DispatchCase> {};
@@ -98,11 +107,12 @@ TEST_P(SequencerDispatch, EachMessageHasItsEffect) {
     if (c.nPlayingBefore >= 0)
         Play(c.nPlayingBefore);
     m_midi->ClearSent(0);
-    m_seq.OnMidiInData(c.dwIn);
+    Drain();
+    PlayIn(c.in);
     EXPECT_EQ(Playing(), c.nPlayingAfter);
     EXPECT_EQ(Cued(), c.nCueAfter);
     EXPECT_EQ(m_midi.Messages(), c.echoed);
-    EXPECT_EQ(m_view.m_nActivity, 1) << "every message shows";
+    EXPECT_EQ(Drain().nActivity, 1) << "every message shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,35 +136,27 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{
             "ControlChangeMovesChannel", Msg(0xB1, 7, 100), true, -1, -1, -1, {Msg(0xB9, 7, 100)}},
         DispatchCase{"ProgramChangeKeepsItsOneDataByte",
-                     Msg(0xC1, 5, 0x33),
+                     MidiMessage{0xC1, 5, 0x33},
                      true,
                      -1,
                      -1,
                      -1,
-                     {Msg(0xC9, 5)}},
-        DispatchCase{"BitsAboveTheMessageAreNotPartOfIt",
-                     Msg(0xB1, 7, 100) | 0x5A000000,
-                     true,
-                     -1,
-                     -1,
-                     -1,
-                     {Msg(0xB9, 7, 100)}}),
+                     {Msg(0xC9, 5)}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A system message's low four bits are part of what it is, not a channel: with the input channel
 // set to match them, as a channel test alone would let it through, it is still neither echoed
-// (it would go out as another message) nor taken for anything else.
-TEST_F(Sequencer, NoSystemMessageIsEchoedWhateverTheInputChannel) {
-    m_seq.SetEcho(true);
-    Play(0);
+// (it would go out as another message) nor taken for anything else. (A device's sysex and most
+// real-time bytes never reach the rules, but a JACK cycle hands the engine the clock's bytes.)
+TEST(InputRules, NoSystemMessageIsEchoedOrTakenWhateverTheInputChannel) {
+    InputRules rules;
+    rules.nStartNote = kStartNote;
+    rules.bEcho = true;
     for (int nStatus = 0xF0; nStatus <= 0xFF; ++nStatus) {
-        m_seq.SetInChannel((nStatus & 0x0F) + 1);
-        m_midi->ClearSent(0);
+        rules.nInChannel = (nStatus & 0x0F) + 1;
         // Data bytes that would name a control note, for the kinds that carry data.
-        m_seq.OnMidiInData(Msg(nStatus, kStartNote, 100));
-        EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{}) << std::hex << nStatus;
-        EXPECT_EQ(Playing(), 0) << std::hex << nStatus;
-        EXPECT_EQ(Cued(), -1) << std::hex << nStatus;
+        const InputVerdict verdict = JudgeInput(rules, Msg(nStatus, kStartNote, 100), kLoops, 1);
+        EXPECT_EQ(verdict.kind, InputVerdict::Kind::Nothing) << std::hex << nStatus;
     }
 }
 
@@ -164,7 +166,7 @@ TEST_F(Sequencer, With128LoopsFromNote0EveryNoteCuesAndNoneStops) {
     m_seq.SetStartNote(0);
     Play(0);
     for (int n = 0; n < 128; ++n) {
-        m_seq.OnMidiInData(Msg(0x91, n, 64));
+        PlayIn(Msg(0x91, n, 64));
         ASSERT_EQ(Playing(), 0) << n;
         EXPECT_EQ(Cued(), n);
     }
@@ -183,62 +185,56 @@ TEST_F(Sequencer, TheLearnerTakesEveryMessageAndOnlyItsChannelsNoteOnsTeach) {
     m_seq.SetEcho(true);
     Play(2);
     m_seq.SetStartNoteLearner(&learner);
-    for (DWORD dwMsg : {Msg(0x91, 36, 100), Msg(0x91, 40, 100), Msg(0x91, 50, 0), Msg(0x90, 60, 90),
-                        Msg(0x81, 61, 0), Msg(0xB1, 7, 100), Msg(0xF8, 0)})
-        m_seq.OnMidiInData(dwMsg);
+    for (const MidiMessage& message : {Msg(0x91, 36, 100), Msg(0x91, 40, 100), Msg(0x91, 50, 0),
+                                       Msg(0x90, 60, 90), Msg(0x81, 61, 0), Msg(0xB1, 7, 100)})
+        PlayIn(message);
+    EXPECT_EQ(Drain().nActivity, 0);
     EXPECT_EQ(learner.m_learned, (std::vector<int>{36, 40, 50})) << "velocity 0 teaches too";
     EXPECT_EQ(Playing(), 2);
     EXPECT_EQ(Cued(), -1);
     EXPECT_TRUE(m_midi.Messages().empty());
-    EXPECT_EQ(m_view.m_nActivity, 0);
 
     m_seq.SetStartNoteLearner(nullptr);
-    m_seq.OnMidiInData(Msg(0x91, 36, 100));
+    PlayIn(Msg(0x91, 36, 100));
     EXPECT_EQ(Cued(), 0) << "without the learner the rules apply again";
-    EXPECT_EQ(m_view.m_nActivity, 1);
+    EXPECT_EQ(Drain().nActivity, 1);
 }
 
-// From a device's thread to the sequencer: the input port delivers to the sequencer's inbox, and
-// the messages are judged on the user-interface thread when posted messages are dispatched.
-TEST_F(Sequencer, InputFromThePortReachesTheRulesThroughTheInbox) {
+// From the device to its echo without the user-interface thread: the port hands the message to
+// the engine's clock, which judges it at once; the window hears of it when it drains.
+TEST_F(Sequencer, InputFromThePortIsJudgedAsItComesAndShownAfter) {
     m_seq.SetEcho(true);
-    ASSERT_TRUE(m_seq.SelectMidiIn(0));
-    ASSERT_TRUE(m_midi->Inject(0, Msg(0x91, 37, 100))); // cues loop 1: starts it
-    ASSERT_TRUE(m_midi->Inject(0, Msg(0xB1, 1, 64)));
-    EXPECT_EQ(Playing(), -1) << "nothing happens before the user-interface thread takes it";
-    DispatchPostedMessages();
+    PlayIn(Msg(0x91, 37, 100)); // cues loop 1: starts it
+    PlayIn(Msg(0xB1, 1, 64));
     EXPECT_EQ(Playing(), 1);
-    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Msg(0xB9, 1, 64)});
-    EXPECT_EQ(m_view.m_nActivity, 2);
+    EXPECT_EQ(m_midi.Messages(), std::vector<MidiMessage>{Msg(0xB9, 1, 64)});
+    EXPECT_EQ(Drain().nActivity, 2);
 }
 
-TEST_F(Sequencer, AfterCloseNothingPlaysAndInputOnItsWayIsDropped) {
-    ASSERT_TRUE(m_seq.SelectMidiIn(0));
-    ASSERT_TRUE(m_midi->Inject(0, Msg(0x91, 36, 100)));
+TEST_F(Sequencer, AfterCloseNothingPlaysOrIsHeard) {
     Play(3);
     m_seq.Close();
     EXPECT_EQ(Playing(), -1);
     EXPECT_FALSE(m_midi->IsOpen(0, false));
     EXPECT_FALSE(m_midi->IsOpen(0, true));
-    DispatchPostedMessages();
-    EXPECT_EQ(Playing(), -1) << "a control note posted before the close started a loop";
-    EXPECT_EQ(m_view.m_nActivity, 0);
+    EXPECT_FALSE(m_midi->Inject(0, Msg(0x91, 36, 100))) << "the input device stays open";
+    EXPECT_EQ(Drain().nActivity, 0);
     // The choices stay, to be kept in the settings.
     EXPECT_EQ(m_seq.OutDevice(), 0);
     EXPECT_EQ(m_seq.InDevice(), 0);
 }
 
 TEST_F(Sequencer, TheLossOfTheMidiSystemLeavesBothSidesNoneAndTellsTheViewWhatWasThere) {
-    ASSERT_TRUE(m_seq.SelectMidiIn(0));
     Play(0);
-    PostMessage(MidiSystemLostWindow(), MM_MIDI_SYSTEM_LOST, 0, 0);
-    DispatchPostedMessages();
+    Drain();
+    ReportMidiSystemLost(); // as a backend's thread reports it
+    EXPECT_EQ(Drain().losses, (std::vector<std::pair<bool, bool>>{{true, true}}));
     EXPECT_EQ(Playing(), -1);
     EXPECT_EQ(m_seq.OutDevice(), 1); // None: the device count
     EXPECT_EQ(m_seq.InDevice(), 1);
-    EXPECT_EQ(m_view.m_losses, (std::vector<std::pair<bool, bool>>{{true, true}}));
-    m_seq.OnMidiSystemLost();
-    EXPECT_EQ(m_view.m_losses.back(), std::make_pair(false, false)) << "None had nothing to lose";
+    ReportMidiSystemLost();
+    EXPECT_EQ(Drain().losses, (std::vector<std::pair<bool, bool>>{{false, false}}))
+        << "None had nothing to lose";
 }
 
 TEST_F(Sequencer, TempoAndProgramStepsWrapAndTakeEffectOnlyWhenApplied) {
@@ -260,7 +256,8 @@ TEST_F(Sequencer, TempoAndProgramStepsWrapAndTakeEffectOnlyWhenApplied) {
     }
     EXPECT_TRUE(m_midi.Messages().empty()) << "a step sends nothing";
     m_seq.SendProgram();
-    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{CMidiOut::PackProgramChange(kOutChannel, 63)});
+    EXPECT_EQ(m_midi.Messages(),
+              std::vector<MidiMessage>{MidiMessage::ProgramChange(kOutChannel, 63)});
 
     m_seq.SetTempo(120);
     Play(0);
@@ -268,6 +265,32 @@ TEST_F(Sequencer, TempoAndProgramStepsWrapAndTakeEffectOnlyWhenApplied) {
     EXPECT_EQ(m_seq.Player().Tempo(), 120) << "the playing loop keeps its tempo until applied";
     m_seq.ApplyTempo();
     EXPECT_EQ(m_seq.Player().Tempo(), 300);
+}
+
+} // namespace
+
+namespace {
+
+// A new output device while notes sound: the old device hears each of their note-offs once, and
+// before it closes; the new one hears none of them.
+TEST(SequencerOutputChange, TheOldDeviceHearsEachNoteOffOnceAndTheNewOneNone) {
+    CVirtualMidi midi(2);
+    CManualTimers timers;
+    CSequencer seq;
+    ASSERT_TRUE(seq.SelectMidiOut(0));
+    seq.CurrentLoop().PutCell(0, 60, MakeCell(16, 90));
+    seq.CurrentLoop().PutCell(1, 64, MakeCell(16, 90));
+    seq.PlayCurrentLoop();
+    timers.Clock().Ticks(4);
+    ASSERT_TRUE(seq.SelectMidiOut(1));
+    EXPECT_FALSE(midi->IsOpen(0, true));
+    EXPECT_EQ(seq.PlayingLoop(), nullptr);
+    CNoteBalance old;
+    old.Hear(midi.Messages(0));
+    EXPECT_TRUE(old.Faults().empty()) << old.Faults()[0];
+    EXPECT_TRUE(old.AllReleased());
+    EXPECT_EQ(midi.Messages(0).size(), 4u) << "two notes on, each switched off once";
+    EXPECT_TRUE(midi.Messages(1).empty());
 }
 
 } // namespace

@@ -28,7 +28,7 @@ class SongRevision : public ::testing::TestWithParam<RevisionCase> {
 protected:
     CVirtualMidi m_midi{1, 1};
     CManualTimers m_timers;
-    CSequencer m_seq{nullptr, nullptr};
+    CSequencer m_seq{};
 
     void SetUp() override {
         ASSERT_TRUE(m_seq.SelectMidiOut(0));

@@ -1,30 +1,28 @@
 // The device number of a JACK port in the program's device lists, for tests and benchmarks that
-// play to or from clients of their own. A list entry holds the port's name cut to 31 characters,
-// so the entry is the one the full name starts with; -1 when none is.
+// play to or from clients of their own. A list entry holds the port's name cut to 31 bytes, so the
+// entry is the one the full name starts with; -1 when none is.
 #pragma once
 
-#include "platform/system/MMSystem.h"
+#include "midi/DeviceNames.h"
 
 #include <string>
 
 inline int FindOutput(const std::string& portName) {
-    const UINT n = midiOutGetNumDevs();
-    for (UINT i = 0; i < n; ++i) {
-        MIDIOUTCAPSA caps;
-        if (midiOutGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.szPname[0] &&
-            portName.starts_with(caps.szPname))
-            return static_cast<int>(i);
+    const int n = OutputDeviceCount();
+    for (int i = 0; i < n; ++i) {
+        const std::string name = OutputDeviceName(i);
+        if (!name.empty() && portName.starts_with(name))
+            return i;
     }
     return -1;
 }
 
 inline int FindInput(const std::string& portName) {
-    const UINT n = midiInGetNumDevs();
-    for (UINT i = 0; i < n; ++i) {
-        MIDIINCAPSA caps;
-        if (midiInGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.szPname[0] &&
-            portName.starts_with(caps.szPname))
-            return static_cast<int>(i);
+    const int n = InputDeviceCount();
+    for (int i = 0; i < n; ++i) {
+        const std::string name = InputDeviceName(i);
+        if (!name.empty() && portName.starts_with(name))
+            return i;
     }
     return -1;
 }

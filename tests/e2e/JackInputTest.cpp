@@ -1,7 +1,7 @@
 // End to end through a real MIDI system: a JACK client of the test suite's own plays into the
 // program's input port, on a private JACK server with the dummy driver. What it plays reaches the
-// receiver the port is given as MM_MIM_DATA on the user-interface thread, in order, without the
-// clock and sysex traffic around it; chosen in the main window, the device is heard by the
+// engine's input the port is given on JACK's own thread, in order, without the clock (unless it is
+// followed) and sysex traffic around it; chosen in the main window, the device is heard by the
 // sequencer until None is chosen.
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiSource.h"
@@ -9,14 +9,14 @@
 #include "midi/DeviceNames.h"
 #include "midi/MidiIn.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "platform/windowing/ComboBox.h"
 #include "platform/windowing/UiThread.h"
-#include "support/InputWindow.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
+#include "support/system/MidiMessageText.h"
 #include "support/system/PumpPosted.h"
+#include "support/system/RecordingInput.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
@@ -93,7 +93,6 @@ protected:
 
     CJackServer m_server;
     std::unique_ptr<CJackMidiSource> m_pSource;
-    CInputWindow m_window;
     CMessageBoxScript m_boxes;
     // Outlives the window, whose sequencer may hold it.
     CNoteOnListener m_listener;
@@ -101,10 +100,11 @@ protected:
     int m_nDevice = -1;
 };
 
-TEST_F(JackInputTest, NotesPlayedArriveAsMimDataInOrderWithoutClockOrSysex) {
-    CMidiIn port(m_nDevice, m_window.Handle());
+TEST_F(JackInputTest, NotesPlayedReachTheEngineOnJacksThreadInOrderWithoutClockOrSysex) {
+    CRecordingInput engine;
+    CMidiIn port(m_nDevice);
     ASSERT_TRUE(port.IsUsable());
-    ASSERT_NE(port.Handle(), nullptr);
+    port.SetEngineInput(&engine, false);
     ASSERT_TRUE(m_pSource->WaitForConnection(true, kConnectTimeout));
 
     std::vector<std::vector<std::uint8_t>> events = {
@@ -120,17 +120,15 @@ TEST_F(JackInputTest, NotesPlayedArriveAsMimDataInOrderWithoutClockOrSysex) {
     events.push_back({0x90, 62, 1});
     Play(events);
 
-    const std::vector<DWORD> expected = {0x403C90, 0x003C80, 0x6407B0, 0x7F3D91, 0x013E90};
-    ASSERT_TRUE(m_window.PumpUntil(expected.size()))
-        << "only " << m_window.ReceivedMessages().size() << " messages arrived";
+    const std::vector<MidiMessage> expected = {Packed(0x403C90), Packed(0x003C80), Packed(0x6407B0),
+                                               Packed(0x7F3D91), Packed(0x013E90)};
+    ASSERT_TRUE(engine.WaitFor(expected.size()))
+        << "only " << engine.HeardSoFar().size() << " messages arrived";
     // Anything that should not have come would come with the last note or soon after it.
-    m_window.PumpUntil(expected.size() + 1, 200ms);
-    EXPECT_EQ(m_window.Packed(), expected);
-    for (const auto& r : m_window.ReceivedMessages()) {
-        EXPECT_EQ(r.message, MM_MIM_DATA);
-        EXPECT_EQ(r.wParam, reinterpret_cast<WPARAM>(port.Handle()));
-        EXPECT_EQ(r.thread, std::this_thread::get_id());
-    }
+    engine.WaitFor(expected.size() + 1, 200ms);
+    EXPECT_EQ(engine.Messages(), expected);
+    for (const auto& heard : engine.HeardSoFar())
+        EXPECT_NE(heard.thread, std::this_thread::get_id()) << "passed through this thread";
 }
 
 TEST_F(JackInputTest, TheListShowsTheSourceAndChoosingNoneStopsItsInput) {
@@ -138,7 +136,7 @@ TEST_F(JackInputTest, TheListShowsTheSourceAndChoosingNoneStopsItsInput) {
     CComboBox list;
     list.Create();
     FillMidiInList(list);
-    const int nNone = static_cast<int>(midiInGetNumDevs());
+    const int nNone = InputDeviceCount();
     ASSERT_EQ(list.Control()->count(), nNone + 1);
     EXPECT_EQ(list.Control()->itemText(nNone), kNoMidiDeviceItem);
     EXPECT_TRUE(QString::fromStdString(m_pSource->PortName())

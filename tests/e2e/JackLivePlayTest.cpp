@@ -9,10 +9,10 @@
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
+#include "e2e/SkippedCycles.h"
 #include "e2e/StepGrid.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/WindowRegistry.h"
 #include "platform/windowing/UiThread.h"
@@ -143,13 +143,11 @@ protected:
         DispatchPostedMessages(); // nothing an earlier test posted reaches this one
         m_nSampleRate = jack_get_sample_rate(m_pRecorder->Client());
 
-        // The real window, whose sequencer has an inbox of its own that the input port delivers
-        // to.
+        // The real window, whose sequencer owns the input port.
         m_pWnd = std::make_unique<CMainWnd>();
         ASSERT_TRUE(m_pWnd->Create(nullptr, kMainTitle, WS_SYSMENU,
                                    RECT{0, 0, kScreenWidth, kScreenHeight}));
         CSequencer& sequencer = m_pWnd->Sequencer();
-        ASSERT_NE(CWindowRegistry::Instance().Find(sequencer.Inbox()), nullptr);
         sequencer.SetInChannel(kInChannel);
         sequencer.SetOutChannel(kOutChannel);
         sequencer.SetStartNote(kStartNote);
@@ -174,7 +172,7 @@ protected:
         ASSERT_TRUE(m_pWnd->SelectMidiIn(nIn));
         ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
         ASSERT_TRUE(m_pSource->WaitForConnection(true, kConnectTimeout));
-        m_nXrunsBefore = m_pRecorder->XrunCount();
+        m_pChecks.emplace(*m_pRecorder);
     }
 
     void TearDown() override {
@@ -197,7 +195,7 @@ protected:
         return nFirst;
     }
 
-    // Plays the user-interface thread's part, dispatching what input posts to the sequencer,
+    // Plays the user-interface thread's part, dispatching the engine's wake-ups to the window,
     // until the condition holds; false when it did not within kEventTimeout.
     template <class Condition> bool PumpUntil(Condition bDone) {
         return PumpPostedUntil(bDone, kEventTimeout);
@@ -221,36 +219,13 @@ protected:
     // and output included, or moves it to a later cycle. The frames and messages below are
     // exact, so a mismatch fails the test, but for one that follows such a cycle: that is
     // reported and waived, and the test ends skipped with it.
-    std::size_t CyclesSkipped() const { return m_pRecorder->XrunCount() - m_nXrunsBefore; }
-    std::string Xruns() const {
-        return "; cycles the server skipped so far: " + std::to_string(CyclesSkipped());
-    }
+    CSkippedCycles& Checks() { return *m_pChecks; }
     template <class T>
     void ExpectExact(const T& actual, const T& expected, const std::string& what,
                      std::source_location where = std::source_location::current()) {
-        if (actual != expected)
-            Mismatch(what + ": " + ::testing::PrintToString(actual) + ", not " +
-                         ::testing::PrintToString(expected),
-                     where);
+        Checks().ExpectEq(actual, expected, what, where);
     }
-    void ExpectHolds(bool bHolds, const std::string& what,
-                     std::source_location where = std::source_location::current()) {
-        if (!bHolds)
-            Mismatch(what, where);
-    }
-    void Mismatch(const std::string& said, std::source_location where) {
-        if (CyclesSkipped() > 0)
-            m_waived.push_back(said);
-        else
-            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << said << Xruns();
-    }
-    // What was waived, for the skip that ends the test; empty when nothing was.
-    std::string Waived() const {
-        std::string said;
-        for (const std::string& what : m_waived)
-            said += "\n  " + what;
-        return said.empty() ? said : "waived after skipped cycles" + Xruns() + said;
-    }
+    std::string Xruns() const { return m_pChecks->Said(); }
 
     CLoopBank& Bank() const { return m_pWnd->Sequencer().Bank(); }
     const CLoop* PlayingLoop() const { return m_pWnd->Sequencer().PlayingLoop(); }
@@ -262,27 +237,15 @@ protected:
     CMessageBoxScript m_boxes;
     std::unique_ptr<CMainWnd> m_pWnd;
     std::int64_t m_nSampleRate = 0;
-    std::size_t m_nXrunsBefore = 0;
-    std::vector<std::string> m_waived;
+    std::optional<CSkippedCycles> m_pChecks;
 };
-
-// Ends the test when an awaited event never came: skipped with the reason when the server skipped
-// cycles (its MIDI may be what was lost), failed otherwise.
-#define VX_ASSERT_CAME(nIndex, what)                                                               \
-    do {                                                                                           \
-        if ((nIndex) < 0) {                                                                        \
-            if (CyclesSkipped() > 0)                                                               \
-                GTEST_SKIP() << what << ", lost" << Xruns();                                       \
-            FAIL() << what << Xruns();                                                             \
-        }                                                                                          \
-    } while (false)
 
 TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEchoed) {
     // The first control note starts loop 0 at once, its steps laid from the note's frame: the
     // loop's first step one step later.
     const std::size_t nStart = Play({{kNoteOn, kStartNote, 100}});
     const int nFirst0 = PumpUntilRecorded(0, IsNoteOnOf(kLongNote0));
-    VX_ASSERT_CAME(nFirst0, "loop 0 never began");
+    VX_ASSERT_CAME(nFirst0 >= 0, "loop 0 never began");
     ASSERT_EQ(PlayingLoop(), &Bank().Loop(0));
     const CStepGrid grid(WrittenFrame(nStart), m_nSampleRate, kTempo);
     ExpectExact<std::int64_t>(m_pRecorder->Events()[static_cast<std::size_t>(nFirst0)].nFrame,
@@ -297,7 +260,7 @@ TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
                                    {kNoteOff, kEchoNote, 0},
                                    {kControlChange, 7, 100}});
     const int nFirst1 = PumpUntilRecorded(0, IsNoteOnOf(kEveryStepNote1));
-    VX_ASSERT_CAME(nFirst1, "loop 1 never took over");
+    VX_ASSERT_CAME(nFirst1 >= 0, "loop 1 never took over");
     Events events = m_pRecorder->Events();
 
     // The hand-over, at the first pass end after the cue's frame: loop 0's last step at the
@@ -311,7 +274,7 @@ TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
     for (int i = nFirst1 - 1; i >= 0 && nLast0 < 0; --i)
         if (IsNoteOnOf(kLastStepNote0)(events[static_cast<std::size_t>(i)]))
             nLast0 = i;
-    VX_ASSERT_CAME(nLast0, "loop 0's last step never played");
+    VX_ASSERT_CAME(nLast0 >= 0, "loop 0's last step never played");
     const std::int64_t nLastFrame = events[static_cast<std::size_t>(nLast0)].nFrame;
     const std::int64_t nFirstFrame = events[static_cast<std::size_t>(nFirst1)].nFrame;
     ExpectExact(nLastFrame, grid.At(nPassEnd), "loop 0's last step");
@@ -319,7 +282,7 @@ TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
     ExpectExact(nFirstFrame - nLastFrame, grid.At(nPassEnd + 1) - grid.At(nPassEnd),
                 "the hand-over's interval");
     const int nLong1 = Find(events, static_cast<std::size_t>(nLast0), IsNoteOnOf(kLongNote1));
-    VX_ASSERT_CAME(nLong1, "loop 1's long note never began");
+    VX_ASSERT_CAME(nLong1 >= 0, "loop 1's long note never began");
     EXPECT_EQ(events[static_cast<std::size_t>(nLong1)].nFrame, nFirstFrame);
     // Loop 0 left nothing sounding, and its notes were switched off as it handed over.
     std::map<std::pair<int, int>, int> sounding0;
@@ -346,7 +309,7 @@ TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
         return IsNoteOff(e) && NoteOf(e) == kLongNote1;
     };
     const int nStop = PumpUntilRecorded(static_cast<std::size_t>(nFirst1), isLongOff1);
-    VX_ASSERT_CAME(nStop, "the stop note did not switch loop 1's long note off");
+    VX_ASSERT_CAME(nStop >= 0, "the stop note did not switch loop 1's long note off");
     EXPECT_EQ(PlayingLoop(), nullptr);
     // A few steps of the stopped loop's grid go by, on the server's clock, with nothing of it.
     const std::int64_t nStopFrame = WrittenFrame(nStopNote);
@@ -359,7 +322,7 @@ TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
     const int nLastEcho = PumpUntilRecorded(static_cast<std::size_t>(nStop), [](const auto& e) {
         return e.dwMsg == Pack(kNoteOn | kOut, kStartNote + 2, 0);
     });
-    VX_ASSERT_CAME(nLastEcho, "the stop note's release was not echoed");
+    VX_ASSERT_CAME(nLastEcho >= 0, "the stop note's release was not echoed");
     events = m_pRecorder->Events();
     ExpectExact(Sounding(events, events.size()), {}, "notes left sounding at the stop");
 
@@ -373,10 +336,10 @@ TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
         const bool bAtStop = IsNoteOff(e) && nFrame == nStopFrame;
         const std::string what =
             "loop note " + std::to_string(NoteOf(e)) + " at frame " + std::to_string(nFrame);
-        ExpectHolds(bAtStop || grid.IsStepFrame(nFrame),
-                    what + ", neither a step's nor the stop's");
+        Checks().Expect(bAtStop || grid.IsStepFrame(nFrame),
+                        what + ", neither a step's nor the stop's");
         if (i > static_cast<std::size_t>(nStop))
-            ExpectHolds(bAtStop, what + ", after the stop's note-offs");
+            Checks().Expect(bAtStop, what + ", after the stop's note-offs");
     }
     ExpectExact<std::int64_t>(events[static_cast<std::size_t>(nStop)].nFrame, nStopFrame,
                               "the stop's note-off");
@@ -398,8 +361,8 @@ TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
     ExpectExact(echoed, expected, "the echoes and their frames");
     EXPECT_EQ(m_pBackend->DroppedCount(), 0u);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
-    if (!m_waived.empty())
-        GTEST_SKIP() << Waived();
+    if (Checks().AnyWaived())
+        GTEST_SKIP() << Checks().Waived();
 }
 
 // A channel message with a status byte where a data byte belongs is no message a device sends:
@@ -423,7 +386,7 @@ TEST_P(JackLivePlay, MalformedChannelMessagesAreCountedAndNeitherEchoedNorCued) 
     Play({{kNoteOn, kEchoNote, 90}, {kNoteOff, kEchoNote, 0}});
     const int nLast = PumpUntilRecorded(
         0, [](const auto& e) { return e.dwMsg == Pack(kNoteOff | kOut, kEchoNote, 0); });
-    VX_ASSERT_CAME(nLast, "the well-formed note after the malformed ones was not echoed");
+    VX_ASSERT_CAME(nLast >= 0, "the well-formed note after the malformed ones was not echoed");
     ASSERT_TRUE(PumpUntil([&] { return m_pSource->Written() == m_pSource->Queued(); }));
     // Anything echoed of the malformed ones would have come before the note that followed them.
     const Events events = m_pRecorder->Events();

@@ -21,8 +21,8 @@
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
 #include "e2e/SkippedCycles.h"
+#include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
@@ -182,7 +182,7 @@ protected:
         return ons;
     }
 
-    // Plays the user-interface thread's part, dispatching what input posts to the sequencer,
+    // Plays the user-interface thread's part, dispatching the engine's wake-ups to the window,
     // until the condition holds; false when it did not within kTimeout.
     template <class Condition> bool PumpUntil(Condition bDone) {
         return PumpPostedUntil(bDone, kTimeout);

@@ -4,12 +4,13 @@
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
+#include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 #include "platform/windowing/MessageBox.h"
 #include "platform/windowing/UiThread.h"
 #include "support/DialogScript.h"
+#include "support/EngineCatchUp.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/VirtualMidiBackend.h"
@@ -115,6 +116,7 @@ protected:
 TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnTheFirst) {
     CLoop& loop = Loop();
     PlayLoop();
+    ASSERT_TRUE(WaitForEngine(m_pWnd->Sequencer().Player()));
     ASSERT_EQ(PlayingLoop(), &loop);
     // A new output channel while notes sound: their note-offs still reach channel 1.
     m_dialogs.Then([&](CDialog& d) {
@@ -135,6 +137,7 @@ TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnT
     m_pWnd->OnMidiSettings();
     const std::size_t nOnFirst = m_pFirst->Events().size();
     PlayLoop();
+    ASSERT_TRUE(WaitForEngine(m_pWnd->Sequencer().Player()));
     ASSERT_EQ(PlayingLoop(), &loop);
     std::this_thread::sleep_for(kPlayTime);
     m_pWnd->Sequencer().StopPlaying();
@@ -170,7 +173,7 @@ TEST_F(JackMidiSettings, APortThatQuitWhileTheDialogWasOpenIsRefusedAndNoneFollo
     m_pWnd->OnMidiSettings();
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
-    EXPECT_EQ(m_pWnd->Sequencer().OutDevice(), static_cast<int>(midiOutGetNumDevs()));
+    EXPECT_EQ(m_pWnd->Sequencer().OutDevice(), OutputDeviceCount());
     EXPECT_EQ(nShown, m_pWnd->Sequencer().OutDevice());
 }
 

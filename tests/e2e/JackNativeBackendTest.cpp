@@ -12,9 +12,8 @@
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
-#include "support/InputWindow.h"
+#include "support/EngineCatchUp.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/VirtualMidiBackend.h"
@@ -135,14 +134,14 @@ TEST_P(JackNativePlayback, OneClientWithTwoNamedPortsPlaysALoopInOrder) {
         std::this_thread::sleep_for(
             std::chrono::microseconds(CLoopPlayer::StepPeriod(kTempo) * 1000 * 40)); // 40 steps
         player.Stop();
-        player.Sync();
+        ASSERT_TRUE(WaitForEngine(player));
         // Closing waits until what was sent is out, the stop's note-off included.
     }
     const std::uint32_t expected[] = {
-        CMidiOut::PackNoteOn(1, 60, 72),  CMidiOut::PackNoteOff(1, 60),
-        CMidiOut::PackNoteOn(1, 64, 100), CMidiOut::PackNoteOff(1, 64),
-        CMidiOut::PackNoteOn(1, 67, 90),  CMidiOut::PackNoteOn(1, 60, 72),
-        CMidiOut::PackNoteOff(1, 60),     CMidiOut::PackNoteOff(1, 67)};
+        MidiMessage::NoteOn(1, 60, 72).Packed(),  MidiMessage::NoteOff(1, 60).Packed(),
+        MidiMessage::NoteOn(1, 64, 100).Packed(), MidiMessage::NoteOff(1, 64).Packed(),
+        MidiMessage::NoteOn(1, 67, 90).Packed(),  MidiMessage::NoteOn(1, 60, 72).Packed(),
+        MidiMessage::NoteOff(1, 60).Packed(),     MidiMessage::NoteOff(1, 67).Packed()};
     const auto events = m_pRecorder->Events();
     std::vector<std::uint32_t> messages;
     for (const auto& e : events)
@@ -154,9 +153,9 @@ TEST_P(JackNativePlayback, OneClientWithTwoNamedPortsPlaysALoopInOrder) {
 INSTANTIATE_TEST_SUITE_P(Periods, JackNativePlayback, ::testing::Values(64, 256, 1024),
                          [](const auto& param) { return "Frames" + std::to_string(param.param); });
 
-// Input through our input port: what another program plays arrives in order, with the frame it
-// came at, and clock and sysex stay out.
-TEST_F(JackNativeBackend, InputArrivesInOrderWithItsFrame) {
+// Input through our input port: what another program plays arrives in order, on JACK's thread,
+// the clock with it and sysex left out.
+TEST_F(JackNativeBackend, InputArrivesInOrderWithTheClockAndWithoutSysex) {
     StartServer(CJackServer::kDefaultPeriodFrames);
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -164,13 +163,12 @@ TEST_F(JackNativeBackend, InputArrivesInOrderWithItsFrame) {
     // publishes each entry, no lock and no allocation. What comes past the array is counted.
     constexpr std::size_t kCapacity = 16; // messages kept
     struct CRecordingSink final : IMidiInputSink {
-        std::array<std::pair<DWORD, std::uint64_t>, kCapacity> received{};
+        std::array<MidiMessage, kCapacity> received{};
         std::atomic<std::size_t> nReceived{0};
-        void OnShortMessage(DWORD dwMsg) override { OnTimedShortMessage(dwMsg, 0); }
-        void OnTimedShortMessage(DWORD dwMsg, std::uint64_t nFrame) override {
+        void OnMidiIn(const MidiMessage& message) override {
             const std::size_t n = nReceived.load(std::memory_order_relaxed);
             if (n < kCapacity)
-                received[n] = {dwMsg, nFrame};
+                received[n] = message;
             nReceived.store(n + 1, std::memory_order_release);
         }
         std::size_t Count() const { return nReceived.load(std::memory_order_acquire); }
@@ -188,29 +186,19 @@ TEST_F(JackNativeBackend, InputArrivesInOrderWithItsFrame) {
     ASSERT_GE(nHandle, 0);
     ASSERT_TRUE(m_pBackend->StartInput(nHandle));
     ASSERT_TRUE(source.WaitForConnection(true, kConnectTimeout));
-    // The frame clock runs on through a cycle, while the cycle's own callbacks may not have run
-    // yet: a note played now can still go out at the start of the cycle that holds this frame,
-    // up to a period before it.
-    const jack_nframes_t nBefore =
-        jack_frame_time(m_pRecorder->Client()) - jack_get_buffer_size(m_pRecorder->Client());
     ASSERT_TRUE(source.Play({0x90, 60, 100}));
     ASSERT_TRUE(source.Play({0xF8}));
     ASSERT_TRUE(source.Play({0xF0, 0x7E, 0x01, 0xF7}));
     ASSERT_TRUE(source.Play({0x80, 60, 0}));
     const auto giveUp = Clock::now() + 5s;
-    while (sink.Count() < 2 && Clock::now() < giveUp)
+    while (sink.Count() < 3 && Clock::now() < giveUp)
         std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(20ms); // nothing more may come
     m_pBackend->CloseInput(nHandle);
-    const jack_nframes_t nAfter = jack_frame_time(m_pRecorder->Client());
-    ASSERT_EQ(sink.Count(), 2u);
-    EXPECT_EQ(sink.received[0].first, 0x643C90u);
-    EXPECT_EQ(sink.received[1].first, 0x3C80u);
-    for (const auto& [dwMsg, nFrame] : std::span(sink.received).first(sink.Count())) {
-        EXPECT_GE(nFrame, nBefore) << std::hex << dwMsg;
-        EXPECT_LE(nFrame, nAfter) << std::hex << dwMsg;
-    }
-    EXPECT_LE(sink.received[0].second, sink.received[1].second);
+    ASSERT_EQ(sink.Count(), 3u);
+    EXPECT_EQ(sink.received[0], MidiMessage::NoteOn(1, 60, 100));
+    EXPECT_EQ(sink.received[1], MidiMessage::Status(MidiStatus::kClock));
+    EXPECT_EQ(sink.received[2], MidiMessage::NoteOff(1, 60));
 }
 
 TEST(JackNativeBackendWithoutServer, NoServerMeansNoBackendAndRtMidiServes) {
@@ -233,16 +221,20 @@ TEST_F(JackNativeBackend, AServerThatFallsSilentIsTakenForGone) {
     StartServer(CJackServer::kDefaultPeriodFrames);
     if (IsSkipped() || HasFatalFailure())
         return;
-    CInputWindow lost;
-    SetMidiSystemLostWindow(lost.Handle());
+    struct CLossListener final : IMidiSystemListener {
+        std::atomic<int> nLost{0};
+        void OnMidiSystemLost() override { nLost.fetch_add(1); }
+    } listener;
+    SetMidiSystemListener(&listener);
     m_pServer->Freeze();
-    const bool bHeard = lost.PumpUntil(1, CJackMidiBackend::kSilentServerLimit + 5s);
-    SetMidiSystemLostWindow(nullptr);
+    const auto giveUp = Clock::now() + CJackMidiBackend::kSilentServerLimit + 5s;
+    while (listener.nLost.load() == 0 && Clock::now() < giveUp)
+        std::this_thread::sleep_for(10ms);
+    RemoveMidiSystemListener(&listener);
     const bool bConnected = m_pBackend->IsConnected();
     // Before any client closes, which would wait for the frozen server.
     m_pServer->Thaw();
-    ASSERT_TRUE(bHeard) << "no word of the silent server";
-    EXPECT_EQ(lost.ReceivedMessages()[0].message, MM_MIDI_SYSTEM_LOST);
+    ASSERT_EQ(listener.nLost.load(), 1) << "no word of the silent server, or more than one";
     EXPECT_FALSE(bConnected);
 }
 
@@ -410,13 +402,14 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     ExpectNoFaults(beforeLoss, nXruns, "before the loss");
     ASSERT_TRUE(DispatchUntil([&] { return sequencer.PlayingLoop() == nullptr; }, 5s))
         << "the program did not hear that the server went";
-    EXPECT_EQ(sequencer.OutDevice(), static_cast<int>(midiOutGetNumDevs()));
+    EXPECT_EQ(sequencer.OutDevice(), OutputDeviceCount());
     EXPECT_EQ(sequencer.OutDeviceName(), kNoMidiDeviceItem);
     ASSERT_EQ(boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(boxes.AskedBoxes()[0].text, kMidiOutFailure);
     // The engine plays on the deadline clock: the loop plays on the None port, its position
     // going round, and stops.
     sequencer.PlayCurrentLoop();
+    ASSERT_TRUE(WaitForEngine(sequencer.Player()));
     EXPECT_EQ(sequencer.PlayingLoop(), &sequencer.CurrentLoop());
     std::set<int> positions;
     EXPECT_TRUE(DispatchUntil(
@@ -428,6 +421,7 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
         << "positions seen: " << ::testing::PrintToString(positions);
     EXPECT_EQ(sequencer.PlayingLoop(), &sequencer.CurrentLoop());
     sequencer.StopPlaying();
+    ASSERT_TRUE(WaitForEngine(sequencer.Player()));
     EXPECT_EQ(sequencer.PlayingLoop(), nullptr);
 
     ASSERT_TRUE(m_pServer->Restart()) << m_pServer->Why();
@@ -445,9 +439,9 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     ASSERT_GE(nDevice, 0) << "the recorder is not listed once the server is back";
     ASSERT_TRUE(wnd.SelectMidiOut(nDevice));
     ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
-    sequencer.SendOut(CMidiOut::PackNoteOn(1, 62, 80));
+    sequencer.SendOut(MidiMessage::NoteOn(1, 62, 80));
     ASSERT_TRUE(DispatchUntil([&] { return !m_pRecorder->Events().empty(); }, 5s));
-    EXPECT_EQ(m_pRecorder->Events()[0].dwMsg, CMidiOut::PackNoteOn(1, 62, 80));
+    EXPECT_EQ(m_pRecorder->Events()[0].dwMsg, MidiMessage::NoteOn(1, 62, 80).Packed());
     EXPECT_EQ(PortsOf(m_pRecorder->Client(), "Vortiplex").size(), 2u);
 
     // Back in JACK's cycle: the loop's notes at their exact frames again, its steps laid from a
@@ -457,7 +451,7 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     const auto countStepNotes = [&] {
         const auto events = m_pRecorder->Events();
         return std::count_if(events.begin(), events.end(), [](const auto& e) {
-            return e.dwMsg == CMidiOut::PackNoteOn(1, kStepNote, 100);
+            return e.dwMsg == MidiMessage::NoteOn(1, kStepNote, 100).Packed();
         });
     };
     EXPECT_TRUE(DispatchUntil([&] { return countStepNotes() >= kStepsHeardBack; }, 5s));

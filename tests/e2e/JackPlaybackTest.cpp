@@ -4,9 +4,9 @@
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
+#include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 #include "support/MachineRequirement.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
@@ -57,10 +57,10 @@ TEST(JackPlayback, ALoopPlaysToAJackPortInOrderAtItsPeriod) {
     const auto events = recorder.Events();
     ASSERT_GE(events.size(), 8u);
     const std::uint32_t expected[] = {
-        CMidiOut::PackNoteOn(1, 60, 72),  CMidiOut::PackNoteOff(1, 60),
-        CMidiOut::PackNoteOn(1, 64, 100), CMidiOut::PackNoteOff(1, 64),
-        CMidiOut::PackNoteOn(1, 60, 72),  CMidiOut::PackNoteOff(1, 60),
-        CMidiOut::PackNoteOn(1, 64, 100), CMidiOut::PackNoteOff(1, 64)};
+        MidiMessage::NoteOn(1, 60, 72).Packed(),  MidiMessage::NoteOff(1, 60).Packed(),
+        MidiMessage::NoteOn(1, 64, 100).Packed(), MidiMessage::NoteOff(1, 64).Packed(),
+        MidiMessage::NoteOn(1, 60, 72).Packed(),  MidiMessage::NoteOff(1, 60).Packed(),
+        MidiMessage::NoteOn(1, 64, 100).Packed(), MidiMessage::NoteOff(1, 64).Packed()};
     for (std::size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(events[i].dwMsg, expected[i]) << "event " << i;
 

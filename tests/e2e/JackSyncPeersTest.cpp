@@ -22,7 +22,6 @@
 #include "e2e/PeerProgram.h"
 #include "e2e/SkippedCycles.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "support/MachineRequirement.h"
 #include "support/system/PumpPosted.h"

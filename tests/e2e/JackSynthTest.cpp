@@ -7,7 +7,6 @@
 #include "e2e/JackServer.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/MMSystem.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/SynthFirstBackend.h"
 #include "platform/windowing/UiThread.h"

@@ -6,8 +6,9 @@
 // clicks a user gives.
 //
 // The program joins LinkHut's session; LinkHut's start starts the loop, each beat's note heard
-// within a millisecond of LinkHut's click; LinkHut's new tempo is the program's within 0.01 beats
-// a minute, and the program's LinkHut's; LinkHut's stop stops the loop, and the program's play and
+// within a millisecond of LinkHut's click; LinkHut's new tempo is the program's (its notes and
+// LinkHut's clicks at one rate within 0.01 beats a minute), and the program's LinkHut's (as
+// LinkHut shows it, within 0.01); LinkHut's stop stops the loop, and the program's play and
 // stop start and stop LinkHut.
 #include "core/Loop.h"
 #include "e2e/JackAudioMeter.h"
@@ -42,7 +43,11 @@ constexpr auto kTimeout = 15s; // loose, for a loaded machine; waited out only o
 constexpr double kRate = CJackServer::kSampleRate;
 constexpr std::int64_t kMillisecond = 48; // frames
 constexpr double kTempoTolerance = 0.01;  // beats a minute
-constexpr int kBeatsCompared = 8;
+// The rate the session's beats move at against the tempo it says, as Link corrects its clocks.
+constexpr double kNominalTolerance = 0.2;
+constexpr int kBeatsCompared = 16;
+// Beats let pass after a new tempo before its rate is measured: Link eases the beats onto it.
+constexpr std::size_t kBeatsSettling = 4;
 // The program's panel, in client pixels: the play, stop and tempo-up hot-spots.
 constexpr int kPlayX = 332, kStopX = 208, kTempoUpX = 295, kPanelY = 76;
 
@@ -160,13 +165,34 @@ protected:
             clicks.push_back(static_cast<std::int64_t>(nOnset) + nLatency);
         return clicks;
     }
-    // Beats a minute over the last kBeatsCompared intervals of the notes.
-    double TempoOfLastNotes() const {
+    // Beats a minute over the last kBeatsCompared intervals of the notes, and over LinkHut's
+    // clicks of the same beats: the rate both play at (Link's beats keep the session's tempo to
+    // within its clock-drift correction, which both see alike).
+    struct Rates {
+        double dOurs = 0;
+        double dLinkHuts = 0;
+    };
+    Rates RatesOfLastBeats() const {
         const auto notes = Notes();
+        const auto clicks = Clicks();
+        Rates rates;
         if (notes.size() < kBeatsCompared + 1)
-            return 0;
-        const std::int64_t nSpan = notes.back() - notes[notes.size() - 1 - kBeatsCompared];
-        return 60.0 * kRate * kBeatsCompared / static_cast<double>(nSpan);
+            return rates;
+        const std::int64_t nFirst = notes[notes.size() - 1 - kBeatsCompared];
+        rates.dOurs = RateOf(nFirst, notes.back());
+        std::int64_t nFirstClick = INT64_MAX;
+        std::int64_t nLastClick = INT64_MIN;
+        for (const std::int64_t nClick : clicks) {
+            if (std::abs(nClick - nFirst) < std::abs(nFirstClick - nFirst))
+                nFirstClick = nClick;
+            if (std::abs(nClick - notes.back()) < std::abs(nLastClick - notes.back()))
+                nLastClick = nClick;
+        }
+        rates.dLinkHuts = RateOf(nFirstClick, nLastClick);
+        return rates;
+    }
+    static double RateOf(std::int64_t nFirst, std::int64_t nLast) {
+        return 60.0 * kRate * kBeatsCompared / static_cast<double>(nLast - nFirst);
     }
     bool Click(int x) const { return m_pX->Click(m_window, x, kPanelY); }
 
@@ -187,7 +213,7 @@ TEST_F(LinkBesideLinkHut, TempoBeatsStartAndStopAreSharedEitherWay) {
 
     // LinkHut starts: the loop starts with it, each beat's note on its click.
     ASSERT_TRUE(m_pHut->Key(' '));
-    ASSERT_TRUE(WaitUntil([&] { return Notes().size() >= kBeatsCompared + 2; }))
+    ASSERT_TRUE(WaitUntil([&] { return Notes().size() >= 10; }))
         << "LinkHut's start did not start the loop";
     const std::vector<std::int64_t> notes = Notes();
     const std::vector<std::int64_t> clicks = Clicks();
@@ -208,8 +234,11 @@ TEST_F(LinkBesideLinkHut, TempoBeatsStartAndStopAreSharedEitherWay) {
     }
     const double dHutTempo = m_pHut->Now().dTempo;
     const std::size_t nAtChange = Notes().size();
-    ASSERT_TRUE(WaitUntil([&] { return Notes().size() >= nAtChange + kBeatsCompared + 2; }));
-    EXPECT_NEAR(TempoOfLastNotes(), dHutTempo, kTempoTolerance);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Notes().size() >= nAtChange + kBeatsSettling + kBeatsCompared + 1; }, 30s));
+    Rates rates = RatesOfLastBeats();
+    EXPECT_NEAR(rates.dOurs, rates.dLinkHuts, kTempoTolerance) << "LinkHut at " << dHutTempo;
+    EXPECT_NEAR(rates.dOurs, dHutTempo, kNominalTolerance);
 
     // The program a beat a minute faster (the tempo-up hot-spot): LinkHut's tempo.
     ASSERT_TRUE(Click(kTempoUpX));
@@ -218,8 +247,11 @@ TEST_F(LinkBesideLinkHut, TempoBeatsStartAndStopAreSharedEitherWay) {
     })) << "LinkHut's tempo "
         << m_pHut->Now().dTempo << ", not " << dHutTempo + 1;
     const std::size_t nAtOurs = Notes().size();
-    ASSERT_TRUE(WaitUntil([&] { return Notes().size() >= nAtOurs + kBeatsCompared + 2; }));
-    EXPECT_NEAR(TempoOfLastNotes(), dHutTempo + 1, kTempoTolerance);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Notes().size() >= nAtOurs + kBeatsSettling + kBeatsCompared + 1; }, 30s));
+    rates = RatesOfLastBeats();
+    EXPECT_NEAR(rates.dOurs, rates.dLinkHuts, kTempoTolerance);
+    EXPECT_NEAR(rates.dOurs, dHutTempo + 1, kNominalTolerance);
 
     // LinkHut stops: so does the loop.
     ASSERT_TRUE(m_pHut->Key(' '));

@@ -1,6 +1,7 @@
 #include "platform/system/File.h"
 #include "platform/system/Exception.h"
 
+#include "support/MachineRequirement.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -112,8 +113,7 @@ TEST(File, SmallReadsComeFromTheBufferAndKeepPositionAndEndOfFile) {
 }
 
 TEST(File, ASmallFileReadAFieldAtATimeCostsOneReadCall) {
-    if (ReadCallsSoFar() < 0)
-        GTEST_SKIP() << "no read count in /proc/self/io";
+    VX_REQUIRE_MACHINE(kReadCount, ReadCallsSoFar() >= 0, "/proc/self/io holds no syscr");
     CTempDir dir;
     const Bytes bytes = Numbered(8227); // the smallest song
     WriteBytes(dir.Path("song"), bytes);

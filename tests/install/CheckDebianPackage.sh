@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package made from the build, installed into this machine as a user would and removed
 # again: lintian finds no error or warning in it, its AppStream metadata validates, apt installs
-# it, `vortiplex --help` runs from PATH, the desktop's application and MIME databases know the
-# program and the song type, and once it is purged every file it brought, and the databases'
+# it, `vortiplex --help` runs from PATH, its documentation is in one folder named as the package,
+# the desktop's application and MIME databases know the program, the song type and a MIDI file
+# (as a file manager asks them, through GLib and xdg-mime), and once it is purged every file it brought, and the databases'
 # entries, are gone.
 #
 #     CheckDebianPackage.sh BUILD_DIR MIME_PROBE
@@ -17,14 +18,10 @@ build=$1
 probe=$2
 source "$(dirname "$0")/../e2e/lib/machine.sh"
 fail() { echo "FAIL: $*"; exit 1; }
-refuse() {
-    [ -n "${CI:-}" ] && fail "$1 (refused on CI)"
-    echo "SKIP: $1"
-    exit 77
-}
+refuse() { machine_refuse "$1"; }
 started=$SECONDS
 
-machine_require dpkg-deb dpkg-shlibdeps lintian appstreamcli cpack apt-get flock
+machine_require dpkg-deb dpkg-shlibdeps lintian appstreamcli cpack apt-get flock gio xdg-mime
 [ "$(id -u)" -eq 0 ] || refuse "installing a package into the machine needs root"
 
 # Another build tree's run of this test would install and remove the same package under it.
@@ -103,6 +100,10 @@ done
 help=$(vortiplex --help) || fail "vortiplex --help ended with a failure"
 grep -q '^Usage: vortiplex' <<<"$help" || fail "vortiplex --help printed: $help"
 
+# One documentation folder, the package's own.
+docs=$(printf '%s\n' "${paths[@]}" | grep '^/usr/share/doc/' | grep -v '^/usr/share/doc/vortiplex\(/\|$\)')
+[ -z "$docs" ] || fail "documentation outside /usr/share/doc/vortiplex/: $docs"
+
 # The package's triggers rebuilt the databases: the desktop's list of programs by MIME type, and
 # shared-mime-info's types, which name a song by its extension and by its first bytes.
 grep -Eq "^$song_type=(.*;)?vortiplex\.desktop(;|$)" /usr/share/applications/mimeinfo.cache ||
@@ -112,6 +113,16 @@ grep -qx "$song_type" /usr/share/mime/types || fail "$song_type is not in the MI
 printf 'Brannisar 1.0-\0\170\0\0\0' >"$work/beat.Vortiplex"
 [ "$(XDG_DATA_DIRS=/usr/share "$probe" "$work/beat.Vortiplex")" = "$song_type $song_type" ] ||
     fail "the system's MIME database does not name a song $song_type"
+# A .mid from the file manager: a MIDI file, with the program among those it offers to open it
+# with (the user's own choices kept out).
+printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\4\0\377\57\0' >"$work/beat.mid"
+desktop_env=(env XDG_DATA_DIRS=/usr/share XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data")
+[ "$("${desktop_env[@]}" XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$work/beat.mid")" = audio/midi ] ||
+    fail "xdg-mime does not take beat.mid for audio/midi"
+for type in audio/midi audio/x-midi "$song_type"; do
+    "${desktop_env[@]}" gio mime "$type" | sed -n '/^Registered applications:/,/^[^\t]/p' |
+        grep -qx $'\tvortiplex.desktop' || fail "gio does not offer vortiplex.desktop for $type"
+done
 
 # The software centres' metadata: valid (without the network: the screenshot is published with
 # the release, not reached from here), of this version, and its screenshot the size it says.

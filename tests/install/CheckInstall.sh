@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# An install into a fresh prefix holds every file in its standard place; the desktop entry passes
-# desktop-file-validate; the song file type parses and, once the MIME database of the prefix is
-# built, names a song file by its extension and by its first bytes.
+# An install into a fresh prefix holds every file in its standard place, the documentation in one
+# folder named as the package; the desktop entry passes desktop-file-validate; the song file type
+# parses and, once the MIME database of the prefix is built, names a song file by its extension
+# and by its first bytes; once the desktop database is built, a file manager (through GLib, as
+# GNOME's and others' do, and through xdg-mime) takes a .mid for a MIDI file and offers the program
+# for it, as for a song.
 #
 #     CheckInstall.sh BUILD_DIR MIME_PROBE
 set -u
 build=$1
 probe=$2
-for tool in desktop-file-validate xmllint update-mime-database; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+source "$(dirname "$0")/../e2e/lib/machine.sh"
+machine_require desktop-file-validate xmllint update-mime-database update-desktop-database gio xdg-mime
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -19,7 +21,8 @@ expected=(
     bin/vortiplex
     share/applications/vortiplex.desktop
     share/mime/packages/vortiplex.xml
-    share/doc/Vortiplex/Vortiplex.html
+    share/doc/vortiplex/Vortiplex.html
+    share/doc/vortiplex/panel.png
     share/metainfo/org.tolvenmarck.vortiplex.metainfo.xml
     share/man/man1/vortiplex.1.gz
     share/doc/vortiplex/copyright
@@ -32,6 +35,8 @@ for f in "${expected[@]}"; do
     [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/vortiplex" ] || fail "bin/vortiplex is not executable"
+[ "$(ls "$prefix/share/doc")" = vortiplex ] ||
+    fail "the documentation is in more than one folder: $(ls "$prefix/share/doc")"
 for size in 16 32 48 64 128 256; do
     png="$prefix/share/icons/hicolor/${size}x${size}/apps/vortiplex.png"
     # The PNG header's width and height, big-endian at bytes 16 and 20.
@@ -45,6 +50,15 @@ xmllint --noout "$prefix/share/mime/packages/vortiplex.xml" || fail "MIME file d
 xmllint --noout "$prefix/share/metainfo/org.tolvenmarck.vortiplex.metainfo.xml" ||
     fail "the AppStream metadata does not parse"
 gzip -t "$prefix/share/man/man1/vortiplex.1.gz" || fail "the manual page is not gzip"
+# The manual page tells of every option the usage names (written in roff, a dash is "\-"), of the
+# exit statuses, the environment and the files.
+man_page=$(gzip -dc "$prefix/share/man/man1/vortiplex.1.gz")
+for option in $(env -i "$prefix/bin/vortiplex" --help | grep -o -- '--[a-z-]*' | sort -u); do
+    grep -qF -- "${option//-/\\-}" <<<"$man_page" || fail "the manual page does not tell of $option"
+done
+for section in OPTIONS "EXIT STATUS" ENVIRONMENT FILES; do
+    grep -qx "\.SH $section" <<<"$man_page" || fail "the manual page has no $section"
+done
 
 update-mime-database "$prefix/share/mime" 2>/dev/null || fail "update-mime-database"
 songs=$(mktemp -d)
@@ -58,4 +72,18 @@ type=application/x-vortiplex-song
 [ "$("$probe" "$songs/beat.bak" | cut -d' ' -f2)" = "$type" ] || fail "the magic does not match"
 [ "$("$probe" "$songs/notasong.bak" | cut -d' ' -f2)" != "$type" ] ||
     fail "the magic matches without its zero byte"
-echo "PASS: every file installed, desktop entry valid, song type by extension and magic"
+# What the file manager offers: GLib lists a program only while its Exec is on PATH, and the user's
+# own choices (mimeapps.list) are kept out of it.
+update-desktop-database "$prefix/share/applications" || fail "update-desktop-database"
+printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\4\0\377\57\0' >"$songs/beat.mid"
+export PATH="$prefix/bin:$PATH" XDG_CONFIG_HOME="$songs/config" XDG_DATA_HOME="$songs/data"
+content=$(gio info -a standard::content-type "$songs/beat.mid" | sed -n 's/.*standard::content-type: //p')
+[ "$content" = audio/midi ] || fail "gio takes beat.mid for '$content'"
+[ "$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$songs/beat.mid")" = audio/midi ] ||
+    fail "xdg-mime does not take beat.mid for audio/midi"
+for type in audio/midi audio/x-midi $type; do
+    gio mime "$type" | sed -n '/^Registered applications:/,/^[^\t]/p' | grep -qx $'\tvortiplex.desktop' ||
+        fail "gio does not offer vortiplex.desktop for $type: $(gio mime "$type")"
+done
+echo "PASS: every file installed, desktop entry valid, song type by extension and magic," \
+    "the program offered for MIDI files and songs"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program as built holds none of what tests put in place of the real thing: no virtual MIDI
-# devices, no hand-driven clocks, no scripted dialogs, message boxes or file dialogs, no profile
-# sandbox, no simulated palette display, no key held by a test, no real-time checks. Fails,
-# naming each symbol found, when one is linked in.
+# devices, no hand-driven clocks, transport or audio host, no scripted dialogs, message boxes or
+# file dialogs, no profile or state-folder sandbox, no simulated palette display, no key held by a
+# test, no recorder of the engine's input, no real-time checks. Fails, naming each symbol found,
+# when one is linked in.
 #
 #     NoTestSeams.sh PROGRAM
 set -u
@@ -15,8 +16,9 @@ symbols=$(nm -C "$program") || fail "nm cannot read $program"
 # program has no symbol table to search, and finding nothing would prove nothing.
 grep -q 'CDeadlineClock::Wake' <<<"$symbols" || fail "$program has no symbols to check"
 
-seams='\b(CVirtualMidi|CManualTimer|CManualClock|CDialogScript|CMessageBoxScript|CFileDialogScript'
-seams+='|CProfileSandbox|CSimulatedPaletteDisplay|CHoldKey|CRealTimeBreach)'
+seams='\b(CVirtualMidi|CManualTimer|CManualClock|CManualTransport|CManualAudioHost|CAudioClockMidi'
+seams+='|CDialogScript|CMessageBoxScript|CFileDialogScript|CProfileSandbox|CProcessStateFolder'
+seams+='|CSimulatedPaletteDisplay|CHoldKey|CRecordingInput|CRealTimeBreach)'
 found=$(grep -E "$seams" <<<"$symbols")
 if [ -n "$found" ]; then
     echo "FAIL: test seams in $program:"

@@ -5,12 +5,14 @@
 
 namespace {
 
-TEST(MidiOut, PacksMessagesAsShortMessages) {
-    EXPECT_EQ(CMidiOut::PackNoteOn(10, 36, 96), 0x602499u);
-    EXPECT_EQ(CMidiOut::PackNoteOff(1, 60), 0x3C80u);
-    EXPECT_EQ(CMidiOut::PackProgramChange(16, 5), 0x05CFu);
-    EXPECT_EQ(CMidiOut::PackNoteOn(1, 60, 127), 0x7F3C90u);
-    EXPECT_EQ(CMidiOut::PackNoteOn(1, 60, 254), 0x7F3C90u) << "a data byte never exceeds 127";
+TEST(MidiOut, MakesMessagesOfTheirOwnLengthWithDataBytesOfSevenBits) {
+    EXPECT_EQ(MidiMessage::NoteOn(10, 36, 96), (MidiMessage{0x99, 36, 96}));
+    EXPECT_EQ(MidiMessage::NoteOff(1, 60), (MidiMessage{0x80, 60, 0}));
+    EXPECT_EQ(MidiMessage::ProgramChange(16, 5), (MidiMessage{0xCF, 5, 0}));
+    EXPECT_EQ(MidiMessage::ProgramChange(16, 5).Length(), 2u);
+    EXPECT_EQ(MidiMessage::NoteOn(1, 60, 127), (MidiMessage{0x90, 60, 127}));
+    EXPECT_EQ(MidiMessage::NoteOn(1, 60, 254), (MidiMessage{0x90, 60, 127}))
+        << "a data byte never exceeds 127";
 }
 
 TEST(MidiOut, AnOpenPortSendsEverything) {
@@ -18,11 +20,13 @@ TEST(MidiOut, AnOpenPortSendsEverything) {
     {
         CMidiOut out(1);
         EXPECT_TRUE(out.IsUsable());
+        EXPECT_EQ(out.OpenResult(), OutputOpen::Opened);
         out.NoteOn(10, 36, 96);
         out.NoteOff(1, 60);
         out.ProgramChange(16, 5);
-        out.Send(0x123456);
-        EXPECT_EQ(midi.Messages(1), (std::vector<DWORD>{0x602499, 0x3C80, 0x05CF, 0x123456}));
+        out.Send(MidiMessage{0xB3, 7, 100});
+        EXPECT_EQ(midi.Messages(1), (std::vector<MidiMessage>{Packed(0x602499), Packed(0x3C80),
+                                                              Packed(0x05CF), Packed(0x6407B3)}));
         EXPECT_TRUE(midi->IsOpen(1, true));
     }
     EXPECT_FALSE(midi->IsOpen(1, true));
@@ -33,21 +37,25 @@ TEST(MidiOut, TheNonePortOpensAndSendsNothingButIsUsable) {
     CMidiOut none(2);
     EXPECT_TRUE(none.IsUsable());
     none.NoteOn(1, 60, 64);
-    none.Send(0x90);
+    none.Send(MidiMessage::Status(0xF8));
     EXPECT_EQ(midi->OpenCount(0, true) + midi->OpenCount(1, true), 0);
     EXPECT_TRUE(midi.Messages(0).empty());
     EXPECT_TRUE(midi.Messages(1).empty());
 }
 
-TEST(MidiOut, AFailedOpenIsNotUsableAndDropsMessages) {
+TEST(MidiOut, AFailedOpenIsNotUsableSaysWhyAndDropsMessages) {
     CVirtualMidi midi(0);
     midi->AddOutput("Held elsewhere", true);
     CMidiOut refused(0);
     EXPECT_FALSE(refused.IsUsable());
+    EXPECT_EQ(refused.OpenResult(), OutputOpen::Refused);
     refused.NoteOn(1, 60, 64);
     EXPECT_TRUE(midi.Messages(0).empty());
-    CMidiOut beyond(7);
-    EXPECT_FALSE(beyond.IsUsable());
+    for (int nBeyond : {-1, 7}) {
+        CMidiOut beyond(nBeyond);
+        EXPECT_FALSE(beyond.IsUsable()) << nBeyond;
+        EXPECT_EQ(beyond.OpenResult(), OutputOpen::NoSuchDevice) << nBeyond;
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // What every backend hands its input sink, from the bytes it received: channel and common
-// messages packed as they came, and nothing for sysex, real-time bytes, stray data or a message
-// cut short or carrying a status where a data byte belongs; the clock's real-time bytes, which go
-// to the engine alone. Beside them, the lengths and bytes that the backends send by.
+// messages of their own bytes, and nothing for sysex, time code, real-time bytes, stray data or a
+// message cut short or carrying a status where a data byte belongs; the clock's real-time bytes,
+// which only an engine that follows the clock takes. Beside them, the lengths and bytes that the
+// backends send by.
 #include "platform/system/MidiBackend.h"
+#include "support/system/MidiMessageText.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +17,8 @@ namespace {
 
 struct ReceivedCase {
     const char* name;
-    std::vector<BYTE> bytes;
-    std::optional<DWORD> expected;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::uint32_t> expected; // packed
 };
 
 TEST(ReceivedShortMessage, ChannelAndCommonMessagesArePackedAndTheRestDropped) {
@@ -28,11 +30,13 @@ TEST(ReceivedShortMessage, ChannelAndCommonMessagesArePackedAndTheRestDropped) {
         {"pitch bend", {0xE0, 0, 64}, 0x4000E0},
         {"program change", {0xC5, 3}, 0x03C5},
         {"channel pressure", {0xD0, 0x40}, 0x40D0},
-        {"program change with a byte to spare, packed as it came", {0xC0, 3, 0x55}, 0x5503C0},
+        {"program change with a byte to spare, which is not part of it", {0xC0, 3, 0x55}, 0x03C0},
         {"a fourth byte, not packed", {0x90, 60, 64, 0x12}, 0x403C90},
         {"song position", {0xF2, 1, 2}, 0x0201F2},
         {"song select", {0xF3, 3}, 0x03F3},
-        {"time code quarter frame", {0xF1, 0x21}, 0x21F1},
+        {"time code quarter frame, a hundred a second and nothing to the program",
+         {0xF1, 0x21},
+         std::nullopt},
         {"tune request", {0xF6}, 0xF6},
         {"nothing", {}, std::nullopt},
         {"clock", {0xF8}, std::nullopt},
@@ -59,7 +63,11 @@ TEST(ReceivedShortMessage, ChannelAndCommonMessagesArePackedAndTheRestDropped) {
     };
     for (const ReceivedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReceivedShortMessage(c.bytes), c.expected);
+        const std::optional<MidiMessage> received = ReceivedShortMessage(c.bytes);
+        EXPECT_EQ(received.has_value(), c.expected.has_value());
+        if (received && c.expected) {
+            EXPECT_EQ(*received, Packed(*c.expected));
+        }
         // What is refused as malformed is refused for that alone.
         EXPECT_EQ(IsMalformedShortMessage(c.bytes),
                   !c.bytes.empty() && IsReceivedStatus(c.bytes[0]) && !c.expected);
@@ -82,25 +90,34 @@ TEST(ReceivedClockMessage, TheClockItsStartContinueAndStopAndNothingElse) {
     };
     for (const ReceivedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReceivedClockMessage(c.bytes), c.expected);
+        const std::optional<MidiMessage> received = ReceivedClockMessage(c.bytes);
+        EXPECT_EQ(received.has_value(), c.expected.has_value());
+        if (received && c.expected) {
+            EXPECT_EQ(*received, Packed(*c.expected));
+        }
     }
 }
 
-TEST(ShortMessageLength, EachStatusHasItsLengthAndADataByteNone) {
-    const std::pair<BYTE, int> cases[] = {
+TEST(MidiMessageLength, EachStatusHasItsLengthAndADataByteNone) {
+    const std::pair<std::uint8_t, std::size_t> cases[] = {
         {0x00, 0}, {0x7F, 0}, {0x80, 3}, {0x9F, 3}, {0xA0, 3}, {0xBF, 3}, {0xC0, 2},
         {0xCF, 2}, {0xD0, 2}, {0xDF, 2}, {0xE0, 3}, {0xEF, 3}, {0xF0, 1}, {0xF1, 2},
         {0xF2, 3}, {0xF3, 2}, {0xF6, 1}, {0xF7, 1}, {0xF8, 1}, {0xFE, 1}, {0xFF, 1},
     };
     for (const auto& [status, nLength] : cases)
-        EXPECT_EQ(ShortMessageLength(status), nLength) << std::hex << int{status};
+        EXPECT_EQ(MidiMessage::LengthOf(status), nLength) << std::hex << int{status};
 }
 
-TEST(ShortMessageBytes, StatusFirstAndNothingAboveTheThirdByte) {
-    using Bytes = std::array<BYTE, kShortMessageBytes>;
-    EXPECT_EQ(ShortMessageBytes(0x403C90), (Bytes{0x90, 0x3C, 0x40}));
-    EXPECT_EQ(ShortMessageBytes(0x05CF), (Bytes{0xCF, 0x05, 0x00}));
-    EXPECT_EQ(ShortMessageBytes(0x12403C90), (Bytes{0x90, 0x3C, 0x40}));
+// The message's bytes go out status first; a message made here or received carries nothing
+// beyond its length, so that two messages a device hears alike compare equal.
+TEST(MidiMessageBytes, StatusFirstAndNothingBeyondItsLength) {
+    using Bytes = std::array<std::uint8_t, MidiMessage::kMaxBytes>;
+    EXPECT_EQ(MidiMessage::NoteOn(1, 60, 64).Bytes(), (Bytes{0x90, 0x3C, 0x40}));
+    EXPECT_EQ(MidiMessage::ProgramChange(16, 5).Bytes(), (Bytes{0xCF, 0x05, 0x00}));
+    EXPECT_EQ((MidiMessage{0xC0, 3, 0x55}).Trimmed(), MidiMessage::ProgramChange(1, 3));
+    EXPECT_EQ(MidiMessage::NoteOn(1, 60, 64).Packed(), 0x403C90u);
+    EXPECT_EQ(MidiMessage::FromPacked(0x403C90), MidiMessage::NoteOn(1, 60, 64));
+    EXPECT_EQ((MidiMessage{0xC1, 5, 0}).MovedToChannel(10), MidiMessage::ProgramChange(10, 5));
 }
 
 } // namespace

@@ -39,7 +39,9 @@ private:
             return m_devices.OutputName(nIndex, name);
         }
         int OpenOutput(int nIndex) override { return m_devices.OpenOutput(nIndex); }
-        void Send(int nHandle, DWORD dwMsg) override { m_devices.Send(nHandle, dwMsg); }
+        void Send(int nHandle, const MidiMessage& message) override {
+            m_devices.Send(nHandle, message);
+        }
         void CloseOutput(int nHandle) override { m_devices.CloseOutput(nHandle); }
         int InputCount() override { return m_devices.InputCount(); }
         bool InputName(int nIndex, std::string& name) override {

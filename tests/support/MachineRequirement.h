@@ -1,8 +1,9 @@
-// What a test needs from the machine beyond the build (a JACK server, a General MIDI SoundFont),
-// and what its absence means. On a developer's machine that lacks it the test is skipped with the
-// reason, so the rest of the suite still runs there. On CI (the environment variable CI set and
-// not empty) with the setup script's package for it installed, the thing should be there, and its
-// absence fails the test with the reason: a CI run never goes green by skipping.
+// What a test needs from the machine beyond the build (a JACK server, a General MIDI SoundFont,
+// the kernel's count of a process's reads), and what its absence means. On a developer's machine
+// that lacks it the test is skipped with the reason, so the rest of the suite still runs there. On
+// CI (the environment variable CI set and not empty) with the setup script's package for it
+// installed, the thing should be there, and its absence fails the test with the reason: a CI run
+// never goes green by skipping.
 //
 //     VX_REQUIRE_MACHINE(requirement, bPresent, why)   from a test body, a SetUp or a helper
 //     VX_REQUIRE_JACK_SERVER(server)                   a CJackServer that must be running
@@ -33,11 +34,17 @@ public:
         : m_pszWhat(pszWhat), m_pszPackage(pszPackage) {}
 
     const char* What() const { return m_pszWhat; }
-    // The Debian package of tools/setup-debian.sh that brings it.
+    // The Debian package of tools/setup-debian.sh that brings it; null for what every Debian
+    // system has (a kernel's own), which CI always enforces.
     const char* Package() const { return m_pszPackage; }
 
     // True where a missing one is a fault to report, not a reason to skip.
-    bool IsEnforced() const { return IsOnCi() && IsInstalled(m_pszPackage); }
+    bool IsEnforced() const { return IsOnCi() && (!m_pszPackage || IsInstalled(m_pszPackage)); }
+    // Where it comes from, for the reason told with a skip.
+    std::string Source() const {
+        return m_pszPackage ? std::string("tools/setup-debian.sh installs ") + m_pszPackage
+                            : std::string("Debian's kernels have it");
+    }
 
 private:
     static bool IsOnCi() {
@@ -98,15 +105,19 @@ private:
 inline constexpr CMachineRequirement kJackServer{"JACK server", "jackd2"};
 inline constexpr CMachineRequirement kGeneralMidiSoundFont{"General MIDI SoundFont",
                                                            "timgm6mb-soundfont"};
+inline constexpr CMachineRequirement kReadCount{"count of a process's reads (/proc/self/io)",
+                                                 nullptr};
+// The tests' stand-in for a session manager's server is written in Python over liblo.
+inline constexpr CMachineRequirement kPythonLiblo{"Python with liblo", "python3-liblo"};
 
 #define VX_REQUIRE_MACHINE(requirement, bPresent, why)                                             \
     do {                                                                                           \
         if (!(bPresent)) {                                                                         \
             if ((requirement).IsEnforced())                                                        \
-                FAIL() << "no " << (requirement).What() << " on CI, where "                        \
-                       << (requirement).Package() << " is installed: " << (why);                   \
-            GTEST_SKIP() << "no " << (requirement).What() << " here: " << (why)                    \
-                         << " (tools/setup-debian.sh installs " << (requirement).Package() << ")"; \
+                FAIL() << "no " << (requirement).What() << " on CI (" << (requirement).Source()    \
+                       << "): " << (why);                                                          \
+            GTEST_SKIP() << "no " << (requirement).What() << " here: " << (why) << " ("            \
+                         << (requirement).Source() << ")";                                         \
         }                                                                                          \
     } while (false)
 

@@ -1,11 +1,10 @@
 // A note window of the main window's size showing one loop, driven by the mouse messages a user's
 // drags deliver (sent to the window, so through its real handlers), with the cells it leaves
 // listed for comparison. The editor's player plays on its own deadline clock (or the manual one a
-// test installed) and posts the play position to the window from the engine's thread, as the main
-// window's does.
+// test installed) and tells the play position in its events, which reach the window through a
+// pump, as the main window's do.
 //
-// User-interface thread, but for the host's PostLoopPosition, which the engine calls on its
-// thread.
+// User-interface thread, but for the engine, which wakes the pump from its thread.
 #pragma once
 
 #include "core/Loop.h"
@@ -13,6 +12,7 @@
 #include "platform/system/DeadlineClock.h"
 #include "platform/windowing/UiThread.h"
 #include "platform/windowing/Wnd.h"
+#include "ui/EngineEventPump.h"
 #include "ui/LoopView.h"
 #include "ui/LoopViewHost.h"
 #include "ui/NoteWindow.h"
@@ -21,15 +21,13 @@
 #include <utility>
 #include <vector>
 
-// Stands in for the main window around a lone note window: its size, its repaints and the play
-// position posted to it.
-class CLoneNoteWindowHost final : public ILoopViewHost, public ILoopPositionSink {
+// Stands in for the main window around a lone note window: its size and its repaints.
+class CLoneNoteWindowHost final : public ILoopViewHost {
 public:
     static constexpr int kWidth = 455;  // pixels
     static constexpr int kHeight = 192; // pixels
 
     explicit CLoneNoteWindowHost(CWnd& wnd) : m_wnd(wnd) {}
-    void PostLoopPosition(int nPos) override { m_wnd.PostMessage(WM_LOOP_POSITION, nPos, 0); }
     int ViewWidth() const override { return kWidth; }
     int ViewHeight() const override { return kHeight; }
     void InvalidateNotes() override { m_wnd.InvalidateRect(nullptr, FALSE); }
@@ -100,6 +98,17 @@ public:
     CLoop m_loop;
     CLoopView m_view{m_loop, &m_host};
     CDeadlineClock m_clock;
+    // The play positions to the note window, as the main window shows them.
+    CEngineEventPump m_pump{[this] { ShowPositions(); }};
+    CEngineEvents m_events{&m_pump};
     // After the loop it plays and the clock it plays on, so that it stops first.
-    CLoopPlayer m_player{InstalledTimerClock() ? InstalledTimerClock() : &m_clock, &m_host};
+    CLoopPlayer m_player{InstalledTimerClock() ? InstalledTimerClock() : &m_clock, &m_events};
+
+private:
+    void ShowPositions() {
+        EngineEvent event;
+        while (m_events.Take(event))
+            if (event.kind == EngineEvent::Kind::Position)
+                m_notes.SendMessage(WM_LOOP_POSITION, static_cast<WPARAM>(event.nValue), 0);
+    }
 };

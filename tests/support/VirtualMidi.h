@@ -2,6 +2,7 @@
 // ever reaches the machine's real MIDI system by accident.
 #pragma once
 
+#include "support/system/MidiMessageText.h"
 #include "support/system/VirtualMidiBackend.h"
 
 #include <cstddef>
@@ -27,21 +28,21 @@ public:
     CVirtualMidiBackend& operator*() const { return *m_pBackend; }
     CVirtualMidiBackend* operator->() const { return m_pBackend.get(); }
 
-    // Just the packed messages sent to an output, in order.
-    std::vector<DWORD> Messages(int nOut = 0) const {
-        std::vector<DWORD> out;
+    // Just the messages sent to an output, in order.
+    std::vector<MidiMessage> Messages(int nOut = 0) const {
+        std::vector<MidiMessage> out;
         for (const auto& m : m_pBackend->Sent(nOut))
-            out.push_back(m.dwMsg);
+            out.push_back(m.message);
         return out;
     }
     // The messages sent to an output from the nFirst'th on, each with the time of the engine's
     // slice it went out in (its frame on an audio clock).
-    std::vector<std::pair<DWORD, ClockTime>> TimedMessages(int nOut = 0,
-                                                           std::size_t nFirst = 0) const {
-        std::vector<std::pair<DWORD, ClockTime>> out;
+    std::vector<std::pair<MidiMessage, ClockTime>> TimedMessages(int nOut = 0,
+                                                                 std::size_t nFirst = 0) const {
+        std::vector<std::pair<MidiMessage, ClockTime>> out;
         const auto sent = m_pBackend->Sent(nOut);
         for (std::size_t i = nFirst; i < sent.size(); ++i)
-            out.emplace_back(sent[i].dwMsg, sent[i].nClockTime);
+            out.emplace_back(sent[i].message, sent[i].nClockTime);
         return out;
     }
 

@@ -70,7 +70,7 @@ TEST_F(BuiltInSynth, AFirstStartPlaysThroughTheSynthesizer) {
     VX_REQUIRE_SOUNDFONT(pSynth != nullptr);
     EXPECT_EQ(pWnd->Sequencer().OutDevice(), 0);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
-    pWnd->Sequencer().SendOut(CMidiOut::PackNoteOn(1, 60, 100));
+    pWnd->Sequencer().SendOut(MidiMessage::NoteOn(1, 60, 100));
     std::vector<float> left(1024), right(1024);
     pSynth->Render(left, right);
     EXPECT_GT(*std::max_element(left.begin(), left.end()), 1e-3f);
@@ -97,11 +97,11 @@ TEST_P(BuiltInSynthFailure, TheOpenFailsWithTheCauseAndNoneFollows) {
     EXPECT_EQ(pWnd->Sequencer().OutDevice(), 2); // the synthesizer and one other device: 2 is None
     EXPECT_EQ(pWnd->Sequencer().OutDeviceName(), kNoMidiDeviceItem);
     // Dropped, as by any port without a device.
-    pWnd->Sequencer().SendOut(CMidiOut::PackNoteOn(1, 60, 100));
+    pWnd->Sequencer().SendOut(MidiMessage::NoteOn(1, 60, 100));
     EXPECT_TRUE(m_pInner->Sent(0).empty());
     // The other devices are where they were, one number on.
     EXPECT_TRUE(pWnd->SelectMidiOut(1));
-    pWnd->Sequencer().SendOut(CMidiOut::PackNoteOn(1, 60, 100));
+    pWnd->Sequencer().SendOut(MidiMessage::NoteOn(1, 60, 100));
     EXPECT_EQ(m_pInner->Sent(0).size(), 1u);
     Close();
 }

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -25,51 +27,130 @@ constexpr const char* kOpenFailure =
 
 struct ParseCase {
     const char* pszName;
-    QStringList arguments; // after the program's name
-    bool bRun;
+    std::vector<std::string> arguments; // after the program's name
+    bool bStartWindow;
     int nExitCode;
     std::string songPath;
+    std::string jackName;
+    const char* pszMessage; // what the message begins with, when the window does not start
 };
 
 class CommandLineParse : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(CommandLineParse, GivesTheSongOrTheUsage) {
+TEST_P(CommandLineParse, GivesTheSongAndNameOrWhatToPrint) {
     const ParseCase& c = GetParam();
-    const CCommandLine commandLine(QStringList{"vortiplex"} + c.arguments);
-    EXPECT_EQ(commandLine.ShouldRun(), c.bRun);
+    std::vector<std::string> arguments{"vortiplex"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CCommandLine commandLine(arguments);
+    EXPECT_EQ(commandLine.ShouldStartWindow(), c.bStartWindow);
+    EXPECT_FALSE(commandLine.IsConversion());
     EXPECT_EQ(commandLine.ExitCode(), c.nExitCode);
     EXPECT_EQ(commandLine.SongPath(), c.songPath);
-    if (!c.bRun) {
-        EXPECT_NE(commandLine.Message().find("Usage: vortiplex"), std::string::npos);
+    EXPECT_EQ(commandLine.JackName(), c.jackName);
+    if (!c.bStartWindow) {
+        EXPECT_EQ(commandLine.Message().rfind(c.pszMessage, 0), 0u) << commandLine.Message();
     }
 }
 
+constexpr const char* kUsage = "Usage: vortiplex";
+constexpr const char* kRefusal = "vortiplex: ";
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineParse,
-    ::testing::Values(ParseCase{"Nothing", {}, true, 0, ""},
-                      ParseCase{
-                          "ASong", {"/music/beat.Vortiplex"}, true, 0, "/music/beat.Vortiplex"},
-                      // Taken as it stands: nothing is expanded.
-                      ParseCase{"APathWithShellCharacters",
-                                {"$HOME/a b;*.Vortiplex"},
-                                true,
-                                0,
-                                "$HOME/a b;*.Vortiplex"},
-                      ParseCase{"ADashedNameAfterTheEndOfOptions",
-                                {"--", "-beat.Vortiplex"},
-                                true,
-                                0,
-                                "-beat.Vortiplex"},
-                      ParseCase{"NonAsciiName",
-                                {QString::fromUtf8("/m\xC3\xBAsica/ritmo.Vortiplex")},
-                                true,
-                                0,
-                                "/m\xC3\xBAsica/ritmo.Vortiplex"},
-                      ParseCase{"Help", {"--help"}, false, 0, ""},
-                      ParseCase{"UnknownLongOption", {"--loud"}, false, 2, ""},
-                      ParseCase{"UnknownShortOption", {"-x", "beat.Vortiplex"}, false, 2, ""},
-                      ParseCase{"TwoSongs", {"a.Vortiplex", "b.Vortiplex"}, false, 2, ""}),
+    ::testing::Values(
+        ParseCase{"Nothing", {}, true, 0, "", "", ""},
+        ParseCase{"ASong", {"/music/beat.Vortiplex"}, true, 0, "/music/beat.Vortiplex", "", ""},
+        ParseCase{"AMidiFile", {"/music/beat.mid"}, true, 0, "/music/beat.mid", "", ""},
+        // Taken as it stands: nothing is expanded.
+        ParseCase{"APathWithShellCharacters",
+                  {"$HOME/a b;*.Vortiplex"},
+                  true,
+                  0,
+                  "$HOME/a b;*.Vortiplex",
+                  "",
+                  ""},
+        ParseCase{"ADashedNameAfterTheEndOfOptions",
+                  {"--", "-beat.Vortiplex"},
+                  true,
+                  0,
+                  "-beat.Vortiplex",
+                  "",
+                  ""},
+        // The bytes as the file system has them, whatever their encoding.
+        ParseCase{"NonUtf8Name",
+                  {"/m\xFAsica/ritmo.Vortiplex"},
+                  true,
+                  0,
+                  "/m\xFAsica/ritmo.Vortiplex",
+                  "",
+                  ""},
+        ParseCase{"AJackName",
+                  {"--jack-name", "Loops A", "beat.Vortiplex"},
+                  true,
+                  0,
+                  "beat.Vortiplex",
+                  "Loops A",
+                  ""},
+        ParseCase{"AJackNameAfterAnEqualsSign",
+                  {"--jack-name=Loops.nXYZ"},
+                  true,
+                  0,
+                  "",
+                  "Loops.nXYZ",
+                  ""},
+        // The toolkit's own options and their values are the application object's.
+        ParseCase{"TheToolkitsOptions",
+                  {"-platform", "offscreen", "--style=Fusion", "-reverse", "beat.Vortiplex"},
+                  true,
+                  0,
+                  "beat.Vortiplex",
+                  "",
+                  ""},
+        ParseCase{"Help", {"--help"}, false, 0, "", "", kUsage},
+        ParseCase{"ShortHelp", {"beat.Vortiplex", "-h"}, false, 0, "", "", kUsage},
+        ParseCase{"Version", {"--version"}, false, 0, "", "", "Vortiplex 1.0\n"},
+        ParseCase{"ShortVersion", {"-v"}, false, 0, "", "", "Vortiplex 1.0\n"},
+        ParseCase{"UnknownLongOption", {"--loud"}, false, 2, "", "", kRefusal},
+        ParseCase{"UnknownShortOption", {"-x", "beat.Vortiplex"}, false, 2, "", "", kRefusal},
+        ParseCase{"TwoSongs", {"a.Vortiplex", "b.Vortiplex"}, false, 2, "", "", kRefusal},
+        ParseCase{
+            "ConvertNotFirst", {"a.mid", "--convert", "b.Vortiplex"}, false, 2, "", "", kRefusal},
+        ParseCase{"AJackNameMissing",
+                  {"--jack-name"},
+                  false,
+                  2,
+                  "",
+                  "",
+                  "vortiplex: --jack-name needs a NAME"},
+        ParseCase{"AnEmptyJackName",
+                  {"--jack-name="},
+                  false,
+                  2,
+                  "",
+                  "",
+                  "vortiplex: --jack-name: the client name is empty"},
+        // A port's full name is its client's, a colon and its own.
+        ParseCase{"AJackNameWithAColon",
+                  {"--jack-name", "a:b"},
+                  false,
+                  2,
+                  "",
+                  "",
+                  "vortiplex: --jack-name: the client name holds a colon"},
+        ParseCase{"AJackNameTooLong",
+                  {"--jack-name", std::string(65, 'n')},
+                  false,
+                  2,
+                  "",
+                  "",
+                  "vortiplex: --jack-name: the client name is longer than 64 bytes"}),
     [](const auto& test) { return std::string(test.param.pszName); });
+
+TEST(CommandLineConvert, IsAskedByItsOptionFirstAndTakesTheRestAsItsOwn) {
+    const CCommandLine commandLine({"vortiplex", "--convert", "--help", "out.mid"});
+    EXPECT_FALSE(commandLine.ShouldStartWindow());
+    EXPECT_TRUE(commandLine.IsConversion());
+}
 
 class StartWithSong : public ::testing::Test {
 protected:

@@ -14,10 +14,12 @@
 #include "skin/SkinFormat.h"
 #include "support/AudioClockMidi.h"
 #include "support/DialogScript.h"
+#include "support/ManualTimers.h"
 #include "support/MessageBoxScript.h"
 #include "support/ProfileSandbox.h"
 #include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
+#include "support/system/PumpPosted.h"
 #include "ui/MainWnd.h"
 #include "ui/MidiSettingsDlg.h"
 #include "ui/SequencerApp.h"
@@ -28,6 +30,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +38,8 @@
 #include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr int kNewSongSpot = 0;
 constexpr int kHelpSpot = 4;
@@ -92,7 +97,10 @@ protected:
     }
 
     CProfileSandbox m_settings;
-    CVirtualMidi m_midi{1};
+    CVirtualMidi m_midi{1, 1};
+    // The engine on a clock driven by hand: each command is taken before the press that gave it
+    // returns.
+    CManualTimers m_timers;
     CMessageBoxScript m_boxes;
     std::optional<CRunningProgram> m_pProgram;
     CMainWnd* m_pWnd = nullptr;
@@ -193,7 +201,7 @@ TEST_F(ControlPanel, ProgramAndTempoWrapAndTheProgramGoesOutOnceOnlyWhenReleased
     Press(At(kProgramDownSpot));
     EXPECT_EQ(Seq().Program(), 127);
     Release(At(kProgramDownSpot));
-    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{CMidiOut::PackProgramChange(1, 127)});
+    EXPECT_EQ(m_midi.Messages(), std::vector<MidiMessage>{MidiMessage::ProgramChange(1, 127)});
 
     m_midi->ClearSent(0);
     Press(At(kProgramDownSpot));
@@ -306,14 +314,18 @@ TEST_F(ControlPanel, MidiInputFlashesTheSettingsButtonOneMessageAtATime) {
     const POINT pt = Centre(rc);
     const COLORREF rest = Screen(pt.x, pt.y);
     ASSERT_EQ(rest, SkinColour(mainScreen, pt.x, pt.y));
-    // A message on another channel counts too: the mark shows that MIDI arrives at all.
-    // Input is delivered to the sequencer's inbox, which tells the window.
-    const HWND hInbox = Seq().Inbox();
-    ::SendMessage(hInbox, MM_MIM_DATA, 0, 0x403C95);
-    EXPECT_EQ(Screen(pt.x, pt.y), rest ^ 0xFFFFFF) << "inverted after one message";
+    // A message on another channel counts too: the mark shows that MIDI arrives at all. The
+    // engine judges it on its clock's thread as it comes and tells the window, which shows it
+    // when it drains.
+    ASSERT_TRUE(Seq().SelectMidiIn(0));
+    const MidiMessage noteOnChannel6 = MidiMessage::NoteOn(6, 60, 64);
+    ASSERT_TRUE(m_midi->Inject(0, noteOnChannel6));
+    EXPECT_TRUE(PumpPostedUntil([&] { return Screen(pt.x, pt.y) == (rest ^ 0xFFFFFF); }, 5s))
+        << "inverted after one message";
     EXPECT_EQ(Screen(rc.left - 1, pt.y), SkinColour(mainScreen, rc.left - 1, pt.y));
-    ::SendMessage(hInbox, MM_MIM_DATA, 0, 0x403C95);
-    EXPECT_EQ(Differs(rc, mainScreen, mainScreen), "") << "as before after two";
+    ASSERT_TRUE(m_midi->Inject(0, noteOnChannel6));
+    EXPECT_TRUE(PumpPostedUntil([&] { return Differs(rc, mainScreen, mainScreen).empty(); }, 5s))
+        << "as before after two";
 }
 
 TEST_F(ControlPanel, F1OpensTheHelpFromTheNoteWindow) {
@@ -367,9 +379,10 @@ protected:
         constexpr std::int64_t kFramesPerMinute = CManualClock::kSampleRate * 60;
         const std::int64_t nInterval = kFramesPerMinute / (kClocksPerBeat * nBeatsPerMinute);
         CManualClock& clock = m_jack.Clock();
-        std::vector<TimedInput> clocks;
+        std::vector<TimedMidiMessage> clocks;
         for (int i = 0; i < nBeats * kClocksPerBeat; ++i)
-            clocks.push_back({clock.Now() + 1 + i * nInterval, MidiStatus::kClock});
+            clocks.push_back(
+                {clock.Now() + 1 + i * nInterval, MidiMessage::Status(MidiStatus::kClock)});
         clock.RunCycle(nBeats * kClocksPerBeat * nInterval + 1, clocks);
     }
     // The button pressed, held for a few repeats and released inside, as a user clicks it; then

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr const char* kRefusal = "The file is not a Standard MIDI File Vortiplex can read.\n";
-constexpr const char* kInvalidSong =
-    "The file isn't a valid Vortiplex 1.0 format file. It may have been corrupted in some way.\n";
 
 // Format 0: a note of key 60 on channel 2, a step long, at 96 ticks a quarter note.
 const Bytes kSmf{'M', 'T', 'h',  'd',  0,   0,   0,    6,    0,    0,   0, 1,
@@ -93,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"in.mid", "out.Vortiplex"},
                     1,
                     kRefusal},
-        FailureCase{"NeitherType", Bytes{'h', 'i'}, {"in.mid", "out.Vortiplex"}, 1, kInvalidSong},
+        // Named as a MIDI file, refused as one.
+        FailureCase{"NeitherType", Bytes{'h', 'i'}, {"in.mid", "out.Vortiplex"}, 1, kRefusal},
         FailureCase{"NoSuchFile", kSmf, {"gone.mid", "out.Vortiplex"}, 1, ""},
         FailureCase{"AFolderMissing", kSmf, {"in.mid", "gone/out.mid"}, 1, ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.pszName); });

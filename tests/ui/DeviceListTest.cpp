@@ -1,7 +1,6 @@
 // The device lists of the settings dialog: device names in device order, then None at the index
 // equal to the device count, whatever the devices' names are like.
 #include "ui/DeviceList.h"
-#include "platform/system/MMSystem.h"
 #include "platform/windowing/ComboBox.h"
 #include "platform/windowing/UiThread.h"
 #include "support/VirtualMidi.h"
@@ -103,9 +102,7 @@ TEST_F(DeviceListTest, ALongNameIsCutBetweenCharactersNotInsideOne) {
     }
     CVirtualMidi midi(0, 0);
     midi->AddInput(std::string(29, 'b') + "\xC3\xA9" + "tude");
-    MIDIINCAPSA caps;
-    ASSERT_EQ(midiInGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
-    EXPECT_EQ(std::string(caps.szPname), std::string(29, 'b') + "\xC3\xA9");
+    EXPECT_EQ(InputDeviceName(0), std::string(29, 'b') + "\xC3\xA9");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // MIDI input on the main window with the settings dialog closed: what is played on the input
-// device the window chose arrives at its sequencer's inbox, is judged there in arrival order
-// (control notes cue loops, other messages on the input channel are echoed on the output channel;
-// the rules themselves are tested on the sequencer) and is shown to the window once a message.
+// device the window chose is judged by the engine as it comes, in arrival order (control notes
+// cue loops, other messages on the input channel are echoed on the output channel; the rules
+// themselves are tested on the sequencer), and shown to the window once a message when it drains
+// the engine's events.
 #include "core/Loop.h"
 #include "platform/system/PostQueue.h"
 #include "support/ManualTimers.h"
@@ -30,8 +31,9 @@ constexpr int kOutChannel = 10;
 constexpr int kStartNote = 36;
 constexpr int kLoops = 4;
 
-DWORD Msg(int nStatus, int nData1, int nData2 = 0) {
-    return static_cast<DWORD>(nStatus | (nData1 << 8) | (nData2 << 16));
+MidiMessage Msg(int nStatus, int nData1, int nData2 = 0) {
+    return {static_cast<std::uint8_t>(nStatus), static_cast<std::uint8_t>(nData1),
+            static_cast<std::uint8_t>(nData2)};
 }
 
 class MidiInputDispatch : public ::testing::Test {
@@ -67,16 +69,16 @@ protected:
 
 TEST_F(MidiInputDispatch, InputPlayedOnTheChosenDeviceCuesEchoesAndShowsInArrivalOrder) {
     // Loop 3 starts at once, nothing playing; loop 1 is cued behind it; the controller is echoed.
-    for (const DWORD dwMsg : {Msg(0x91, 39, 100), Msg(0x91, 37, 100), Msg(0xB1, 7, 100)})
-        ASSERT_TRUE(m_midi->Inject(0, dwMsg));
-    EXPECT_EQ(m_wnd.m_nActivity, 0) << "judged before the user-interface thread took it";
-
-    DispatchPostedMessages();
-
+    // The engine judges each as it comes, with no turn of the user-interface thread's loop.
+    for (const MidiMessage& message : {Msg(0x91, 39, 100), Msg(0x91, 37, 100), Msg(0xB1, 7, 100)})
+        ASSERT_TRUE(m_midi->Inject(0, message));
     const CLoopPlayer& player = m_wnd.Sequencer().Player();
     EXPECT_EQ(Index(player.PlayingLoop()), 3);
     EXPECT_EQ(Index(player.CuedLoop()), 1);
-    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Msg(0xB9, 7, 100)});
+    EXPECT_EQ(m_midi.Messages(), std::vector<MidiMessage>{Msg(0xB9, 7, 100)});
+    EXPECT_EQ(m_wnd.m_nActivity, 0) << "shown before the window drained the engine's events";
+
+    DispatchPostedMessages();
     EXPECT_EQ(m_wnd.m_nActivity, 3);
 }
 

@@ -101,9 +101,10 @@ protected:
         m_dialogs->Then(std::move(actions));
         m_pWnd->OnMidiSettings();
     }
-    // A short message from input device 0, through the sequencer's inbox as it arrives.
-    void Play(DWORD dwMsg) {
-        ASSERT_TRUE(m_midi->Inject(0, dwMsg));
+    // A short message from input device 0, judged as it arrives and shown when the window
+    // drains what the engine told.
+    void Play(const MidiMessage& message) {
+        ASSERT_TRUE(m_midi->Inject(0, message));
         DispatchPostedMessages();
     }
     CSequencer& Seq() const { return m_pWnd->Sequencer(); }
@@ -127,8 +128,8 @@ protected:
 
 struct LearnCase {
     const char* name;
-    DWORD dwMsg;
-    int nStartNote; // after the message
+    std::uint32_t nMessage; // packed
+    int nStartNote;         // after the message
 };
 
 class MidiSettingsLearn : public MidiSettings, public ::testing::WithParamInterface<LearnCase> {};
@@ -139,7 +140,7 @@ TEST_P(MidiSettingsLearn, ANoteOnOnTheInputChannelBecomesTheFirstControlNote) {
     Seq().SetStartNote(48);
     std::string strShown;
     RunDialog([&](CDialog& d) {
-        Play(c.dwMsg);
+        Play(Packed(c.nMessage));
         strShown = Text(d, Dlg::IDC_START_NOTE);
         CDialogScript::Click(d, IDOK);
     });
@@ -147,7 +148,7 @@ TEST_P(MidiSettingsLearn, ANoteOnOnTheInputChannelBecomesTheFirstControlNote) {
     EXPECT_EQ(Seq().StartNote(), c.nStartNote);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     // The closed dialog learns no more: the first control note cues loop 0 again.
-    Play(CMidiOut::PackNoteOn(10, c.nStartNote, 100));
+    Play(MidiMessage::NoteOn(10, c.nStartNote, 100));
     EXPECT_EQ(Seq().PlayingLoop(), &Bank().Loop(0));
 }
 
@@ -163,9 +164,9 @@ TEST_F(MidiSettings, TheFirstControlNoteIsLearntOnTheChannelLastTakenFromItsFiel
     std::string strShown;
     RunDialog([&](CDialog& d) {
         Edit(d, Dlg::IDC_IN_CHANNEL)->setText("3");
-        Play(0x403C92);               // still channel 1 as far as the dialog knows
+        Play(Packed(0x403C92));       // still channel 1 as far as the dialog knows
         Choose(d, Dlg::IDC_INPUT, 0); // takes the fields from the controls
-        Play(0x403C92);
+        Play(Packed(0x403C92));
         strShown = Text(d, Dlg::IDC_START_NOTE);
         CDialogScript::Click(d, IDCANCEL);
     });

@@ -3,6 +3,7 @@
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/windowing/MessageBox.h"
+#include "support/EngineCatchUp.h"
 #include "support/MessageBoxScript.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
@@ -41,6 +42,8 @@ TEST_F(SelectMidiOut, SelectingTheOpenDeviceClosesAndReopensItAndStopsPlayback) 
     CMainWnd wnd;
     ASSERT_TRUE(wnd.SelectMidiOut(0));
     wnd.OnPlayLoop();
+    // The engine takes the command on its own deadline clock's thread.
+    ASSERT_TRUE(WaitForEngine(wnd.Sequencer().Player()));
     ASSERT_EQ(wnd.Sequencer().PlayingLoop(), &wnd.Sequencer().CurrentLoop());
     EXPECT_TRUE(wnd.SelectMidiOut(0));
     EXPECT_EQ(wnd.Sequencer().PlayingLoop(), nullptr);

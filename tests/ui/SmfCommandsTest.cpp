@@ -54,6 +54,11 @@ Bytes TracksFile(unsigned nTracks) {
     return bytes;
 }
 
+Bytes WithoutLastByte(Bytes bytes) {
+    bytes.pop_back();
+    return bytes;
+}
+
 class SmfCommands : public ::testing::Test {
 protected:
     CVirtualMidi m_midi{1};
@@ -120,12 +125,19 @@ TEST_F(SmfCommands, SavedUnderAMidiNameItOpensAgainAsTheSameBank) {
     ExpectBankOfMakeBank();
 }
 
-TEST_F(SmfCommands, ARefusedFileIsToldAndTheBankStaysAsItWas) {
+struct RefusedCase {
+    const char* pszName;
+    const char* pszFile;
+    Bytes content;
+};
+
+class SmfRefusals : public SmfCommands, public ::testing::WithParamInterface<RefusedCase> {};
+
+// A file named as a MIDI file that holds nothing of one (empty, text) is refused as one.
+TEST_P(SmfRefusals, AreToldAsMidiFilesAndTheBankStaysAsItWas) {
     const std::vector<CLoop*> before = MakeBank();
-    Bytes cut = TracksFile(2);
-    cut.pop_back();
-    const std::string path = m_dir.Path("cut.mid");
-    WriteBytes(path, cut);
+    const std::string path = m_dir.Path(GetParam().pszFile);
+    WriteBytes(path, GetParam().content);
     m_boxes.Answer(IDNO);
     m_boxes.Answer(IDYES);
     m_boxes.Answer(IDOK);
@@ -139,6 +151,13 @@ TEST_F(SmfCommands, ARefusedFileIsToldAndTheBankStaysAsItWas) {
     EXPECT_EQ(Bank().Loops(), before);
     ExpectBankOfMakeBank();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SmfRefusals,
+    ::testing::Values(RefusedCase{"CutShort", "cut.mid", WithoutLastByte(TracksFile(2))},
+                      RefusedCase{"Empty", "empty.mid", {}},
+                      RefusedCase{"Text", "notes.MIDI", {'n', 'o', 't', 'e', 's', '\n'}}),
+    [](const auto& test) { return std::string(test.param.pszName); });
 
 TEST_F(SmfCommands, TracksBeyondTheBankAreLeftOutAndSaidSoInOneMessage) {
     const std::string path = m_dir.Path("many.mid");

@@ -173,10 +173,10 @@ TEST_F(Startup, ClosingWhileALoopPlaysSwitchesItsNotesOffAndKeepsTheSettings) {
     pWnd->OnPlayLoop();
     for (int i = 0; i < 100 && m_midi.Messages(0).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(m_midi.Messages(0), std::vector<DWORD>{CMidiOut::PackNoteOn(1, 60, 90)});
+    ASSERT_EQ(m_midi.Messages(0), std::vector<MidiMessage>{MidiMessage::NoteOn(1, 60, 90)});
     Close();
-    const std::vector<DWORD> expected = {CMidiOut::PackNoteOn(1, 60, 90),
-                                         CMidiOut::PackNoteOff(1, 60)};
+    const std::vector<MidiMessage> expected = {MidiMessage::NoteOn(1, 60, 90),
+                                               MidiMessage::NoteOff(1, 60)};
     EXPECT_EQ(m_midi.Messages(0), expected);
     // Steps of 15 ms: a loop that still played would have sent its note again by now.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -20,18 +20,18 @@
 namespace {
 
 constexpr std::int64_t kCycle = 256; // frames
-constexpr DWORD kClock = 0xF8;
-constexpr DWORD kStart = 0xFA;
-constexpr DWORD kContinue = 0xFB;
-constexpr DWORD kStop = 0xFC;
+constexpr MidiMessage kClock = MidiMessage::Status(MidiStatus::kClock);
+constexpr MidiMessage kStart = MidiMessage::Status(MidiStatus::kStart);
+constexpr MidiMessage kContinue = MidiMessage::Status(MidiStatus::kContinue);
+constexpr MidiMessage kStop = MidiMessage::Status(MidiStatus::kStop);
 constexpr double kFramesPerMinute = CManualClock::kSampleRate * 60.0;
 
 double FramesPerClock(double dTempo) {
     return kFramesPerMinute / (dTempo * 24);
 }
-DWORD SongPosition(int nSixteenths) {
-    return 0xF2 | static_cast<DWORD>(nSixteenths & 0x7F) << 8 |
-           static_cast<DWORD>((nSixteenths >> 7) & 0x7F) << 16;
+MidiMessage SongPosition(int nSixteenths) {
+    return {MidiStatus::kSongPosition, static_cast<std::uint8_t>(nSixteenths & 0x7F),
+            static_cast<std::uint8_t>((nSixteenths >> 7) & 0x7F)};
 }
 
 class ClockIn : public ::testing::Test {
@@ -46,10 +46,10 @@ protected:
     }
 
     // Runs cycles up to frame nUntil, the messages given delivered in the cycles that hold them.
-    void Deliver(std::vector<TimedInput> messages, ClockTime nUntil) {
+    void Deliver(std::vector<TimedMidiMessage> messages, ClockTime nUntil) {
         std::size_t i = 0;
         while (m_clock.Now() < nUntil) {
-            std::vector<TimedInput> cycle;
+            std::vector<TimedMidiMessage> cycle;
             while (i < messages.size() && messages[i].nTime < m_clock.Now() + kCycle)
                 cycle.push_back(messages[i++]);
             m_clock.RunCycle(kCycle, cycle);
@@ -58,9 +58,9 @@ protected:
     // The steps played, as (step, frame) from the note-ons sent.
     std::vector<std::pair<int, ClockTime>> Steps() const { return StepsPlayed(m_midi); }
     // Clocks from nFrom, nClocks of them, the n-th at nFrom + round(n x interval), plus jitter.
-    static std::vector<TimedInput> Clocks(ClockTime nFrom, int nClocks, double dInterval,
-                                          double dDrift = 0, int nJitter = 0) {
-        std::vector<TimedInput> clocks;
+    static std::vector<TimedMidiMessage> Clocks(ClockTime nFrom, int nClocks, double dInterval,
+                                                double dDrift = 0, int nJitter = 0) {
+        std::vector<TimedMidiMessage> clocks;
         std::mt19937 random(3);
         std::uniform_int_distribution<int> jitter(-nJitter, nJitter);
         double dAt = static_cast<double>(nFrom);
@@ -90,8 +90,8 @@ class ClockInCases : public ClockIn, public ::testing::WithParamInterface<Clocks
 TEST_P(ClockInCases, EachStepPlaysOnTheFirstOfItsThreeClocks) {
     const ClocksCase& c = GetParam();
     const ClockTime nStart = m_clock.Now() + 100;
-    std::vector<TimedInput> messages = {{nStart, kStart}};
-    const std::vector<TimedInput> clocks =
+    std::vector<TimedMidiMessage> messages = {{nStart, kStart}};
+    const std::vector<TimedMidiMessage> clocks =
         Clocks(nStart + 50, 60, FramesPerClock(120), c.dDrift, c.nJitter);
     messages.insert(messages.end(), clocks.begin(), clocks.end());
     Deliver(messages, clocks.back().nTime + 1);
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Clocks, ClockInCases,
 TEST_F(ClockIn, StopContinueAndTheSongPositionPointer) {
     const double dInterval = FramesPerClock(120);
     const ClockTime t0 = m_clock.Now() + 10;
-    std::vector<TimedInput> messages = {{t0, kStart}};
+    std::vector<TimedMidiMessage> messages = {{t0, kStart}};
     auto clocks = Clocks(t0 + 10, 12, dInterval); // steps 0 to 3
     messages.insert(messages.end(), clocks.begin(), clocks.end());
     const ClockTime tStop = clocks.back().nTime + 20;
@@ -163,7 +163,7 @@ class ClockInSilence : public ClockIn, public ::testing::WithParamInterface<Sile
 TEST_P(ClockInSilence, TheLoopGoesOnWhereTheMissingClockWasDueAndTakesUpTheClocksWhenBack) {
     const double dInterval = FramesPerClock(120); // 1000 frames
     const ClockTime t0 = m_clock.Now() + 10;
-    std::vector<TimedInput> messages = {{t0, kStart}};
+    std::vector<TimedMidiMessage> messages = {{t0, kStart}};
     const auto clocks = Clocks(t0 + 10, 30, dInterval);
     messages.insert(messages.end(), clocks.begin(), clocks.end());
     // The source's clock n at the origin and n intervals: back at clock 126, two seconds on.
@@ -205,8 +205,8 @@ TEST_P(ClockInSilence, TheLoopGoesOnWhereTheMissingClockWasDueAndTakesUpTheClock
     int nOn = 0;
     int nOff = 0;
     for (const RecordedMessage& m : m_midi->Sent(0)) {
-        nOn += (m.dwMsg & 0xF0) == 0x90;
-        nOff += (m.dwMsg & 0xF0) == 0x80;
+        nOn += m.message.IsNoteOn();
+        nOff += m.message.IsNoteOff();
     }
     EXPECT_EQ(nOn, nOff) << "a note left sounding";
 }
@@ -223,7 +223,7 @@ TEST_F(ClockIn, WithClockOutTheSourcesTransportMessagesArePassedOn) {
     m_player.SetClockOut(true);
     const double dInterval = FramesPerClock(120);
     const ClockTime t = m_clock.Now() + 500;
-    std::vector<TimedInput> messages = {{t, SongPosition(5)}, {t + 5, kContinue}};
+    std::vector<TimedMidiMessage> messages = {{t, SongPosition(5)}, {t + 5, kContinue}};
     auto clocks = Clocks(t + 10, 6, dInterval);
     messages.insert(messages.end(), clocks.begin(), clocks.end());
     const ClockTime tStop = clocks.back().nTime + 20;
@@ -234,16 +234,17 @@ TEST_F(ClockIn, WithClockOutTheSourcesTransportMessagesArePassedOn) {
     messages.push_back({more.back().nTime + 20, kStop});
     Deliver(messages, more.back().nTime + 21);
 
-    std::vector<std::pair<DWORD, ClockTime>> sync;
-    for (const auto& [dwMsg, nFrame] : m_midi.TimedMessages(0))
-        if ((dwMsg & 0xFF) >= 0xF0)
-            sync.emplace_back(dwMsg, nFrame);
-    std::vector<std::pair<DWORD, ClockTime>> expected = {{SongPosition(5), t}, {kContinue, t + 5}};
-    for (const TimedInput& clock : clocks)
+    std::vector<std::pair<MidiMessage, ClockTime>> sync;
+    for (const auto& [message, nFrame] : m_midi.TimedMessages(0))
+        if (message.IsSystem())
+            sync.emplace_back(message, nFrame);
+    std::vector<std::pair<MidiMessage, ClockTime>> expected = {{SongPosition(5), t},
+                                                               {kContinue, t + 5}};
+    for (const TimedMidiMessage& clock : clocks)
         expected.emplace_back(kClock, clock.nTime);
     expected.emplace_back(kStop, tStop);
     expected.emplace_back(kStart, tStop + 2000);
-    for (const TimedInput& clock : more)
+    for (const TimedMidiMessage& clock : more)
         expected.emplace_back(kClock, clock.nTime);
     expected.emplace_back(kStop, more.back().nTime + 20);
     EXPECT_EQ(sync, expected);

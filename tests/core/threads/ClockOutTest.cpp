@@ -16,10 +16,10 @@
 namespace {
 
 constexpr std::int64_t kCycle = 256; // frames
-constexpr DWORD kClock = 0xF8;
-constexpr DWORD kStart = 0xFA;
-constexpr DWORD kStop = 0xFC;
-constexpr DWORD kSongPositionZero = 0x0000F2;
+constexpr MidiMessage kClock = MidiMessage::Status(MidiStatus::kClock);
+constexpr MidiMessage kStart = MidiMessage::Status(MidiStatus::kStart);
+constexpr MidiMessage kStop = MidiMessage::Status(MidiStatus::kStop);
+constexpr MidiMessage kSongPositionZero{MidiStatus::kSongPosition, 0, 0};
 constexpr std::int64_t kFramesPerMinute = CManualClock::kSampleRate * 60;
 
 // The exact frame of clock tick k (24 a beat) after an origin, rounded down.
@@ -27,7 +27,7 @@ ClockTime TickAt(ClockTime nOrigin, std::int64_t k, int nTempo) {
     return nOrigin + k * kFramesPerMinute / (std::int64_t{nTempo} * 24);
 }
 
-using Sent = std::vector<std::pair<DWORD, ClockTime>>;
+using Sent = std::vector<std::pair<MidiMessage, ClockTime>>;
 
 class ClockOut : public ::testing::Test {
 protected:
@@ -68,9 +68,9 @@ TEST_F(ClockOut, StartThenThreeClocksAStepFromStepZeroEachAtItsFrame) {
     for (std::int64_t k = 3; k <= 12; ++k) {
         expected.emplace_back(kClock, TickAt(nOrigin, k, kTempo));
         if (k == 3)
-            expected.emplace_back(CMidiOut::PackNoteOn(1, 60, 90), TickAt(nOrigin, 3, kTempo));
+            expected.emplace_back(MidiMessage::NoteOn(1, 60, 90), TickAt(nOrigin, 3, kTempo));
         if (k == 9)
-            expected.emplace_back(CMidiOut::PackNoteOff(1, 60), TickAt(nOrigin, 9, kTempo));
+            expected.emplace_back(MidiMessage::NoteOff(1, 60), TickAt(nOrigin, 9, kTempo));
     }
     EXPECT_EQ(SentFrom(0), expected);
 }
@@ -102,7 +102,7 @@ TEST_F(ClockOut, AHandOverKeepsTheGridATempoChangeTakesItUpAndStopComesAfterTheN
     const ClockTime nStopAt = m_clock.Now();
     m_player.Stop();
     RunUntil(nStopAt + 10 * kCycle);
-    EXPECT_EQ(SentFrom(nAtStop), (Sent{{CMidiOut::PackNoteOff(1, 62), nStopAt}, {kStop, nStopAt}}))
+    EXPECT_EQ(SentFrom(nAtStop), (Sent{{MidiMessage::NoteOff(1, 62), nStopAt}, {kStop, nStopAt}}))
         << "the note-off, then Stop, then nothing";
 }
 
@@ -121,10 +121,10 @@ TEST_F(ClockOut, ATempoChangeBetweenAStepsClocksKeepsThreeToEveryStep) {
     // The next step one new period from the change, its clock still due before it between.
     std::vector<ClockTime> stepFrames;
     int nClocksSinceStep = 0;
-    for (const auto& [dwMsg, nFrame] : SentFrom(0)) {
-        if (dwMsg == kClock) {
+    for (const auto& [message, nFrame] : SentFrom(0)) {
+        if (message == kClock) {
             ++nClocksSinceStep;
-        } else if ((dwMsg & 0xF0) == 0x90) {
+        } else if (message.IsNoteOn()) {
             EXPECT_EQ(nClocksSinceStep, stepFrames.empty() ? 1 : 3)
                 << "clocks up to step " << stepFrames.size() << ", its own the last";
             nClocksSinceStep = 0;
@@ -144,7 +144,7 @@ TEST_F(ClockOut, NothingOfTheClockGoesOutWhileItIsOff) {
     m_player.Stop();
     m_clock.RunCycle(kCycle);
     for (const auto& m : SentFrom(0))
-        EXPECT_LT(m.first & 0xF0, 0xF0u) << std::hex << m.first;
+        EXPECT_FALSE(m.first.IsSystem()) << ::testing::PrintToString(m.first);
 }
 
 } // namespace

@@ -109,13 +109,13 @@ void PlayB(CLoopPlayer& player, CLoop&, CLoop& b) {
     player.Play(b, 240);
 }
 void ControlNoteForB(CLoopPlayer& player, CLoop&, CLoop&) {
-    player.Input(CMidiOut::PackNoteOn(kInChannel, kStartNote + 1, 100));
+    player.Input(MidiMessage::NoteOn(kInChannel, kStartNote + 1, 100));
 }
 void StopNote(CLoopPlayer& player, CLoop&, CLoop&) {
-    player.Input(CMidiOut::PackNoteOn(kInChannel, kStartNote + 2, 100));
+    player.Input(MidiMessage::NoteOn(kInChannel, kStartNote + 2, 100));
 }
 void ControlNoteOnAnotherChannel(CLoopPlayer& player, CLoop&, CLoop&) {
-    player.Input(CMidiOut::PackNoteOn(kInChannel + 1, kStartNote + 1, 100));
+    player.Input(MidiMessage::NoteOn(kInChannel + 1, kStartNote + 1, 100));
 }
 void LearningThenControlNote(CLoopPlayer& player, CLoop&, CLoop&) {
     InputRules rules;
@@ -123,12 +123,12 @@ void LearningThenControlNote(CLoopPlayer& player, CLoop&, CLoop&) {
     rules.nStartNote = kStartNote;
     rules.bLearning = true;
     player.SetInputRules(rules);
-    player.Input(CMidiOut::PackNoteOn(kInChannel, kStartNote + 1, 100));
+    player.Input(MidiMessage::NoteOn(kInChannel, kStartNote + 1, 100));
 }
 void ATableWithoutBThenControlNote(CLoopPlayer& player, CLoop& a, CLoop&) {
     player.SetLoops(TableOf({&a}));
     // Note 37 is now the stop note: one loop, so the note after it.
-    player.Input(CMidiOut::PackNoteOn(kInChannel, kStartNote + 1, 100));
+    player.Input(MidiMessage::NoteOn(kInChannel, kStartNote + 1, 100));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,16 +171,19 @@ TEST(CommandQueueStalled, CommandsGivenWhileNoClockRunsAreAllTakenInOrderLater) 
     constexpr int kMessages = 3000; // well past the queue's capacity
     // Controller 0 on the input channel, echoed on the output channel, 1.
     for (int i = 0; i < kMessages; ++i)
-        player.Input(0x0000B1 | static_cast<DWORD>(i % 128) << 16); // controller 0, value i % 128
+        player.Input(MidiMessage::ControlChange(kInChannel, 0, i % 128));
     EXPECT_FALSE(player.IsCaughtUp());
     EXPECT_TRUE(midi.Messages().empty());
     player.SetClock(&clock);
-    player.Sync();
+    // The engine takes a queue's worth a slice; the user-interface thread hands it the rest, as
+    // the sequencer does when the engine says it ran.
+    for (int i = 0; i < 10 && !player.IsCaughtUp(); ++i)
+        player.FreeRetired();
     EXPECT_TRUE(player.IsCaughtUp());
-    const std::vector<DWORD> echoed = midi.Messages();
+    const std::vector<MidiMessage> echoed = midi.Messages();
     ASSERT_EQ(echoed.size(), static_cast<std::size_t>(kMessages));
     for (int i = 0; i < kMessages; ++i)
-        ASSERT_EQ(echoed[i], 0x0000B0u | static_cast<DWORD>(i % 128) << 16) << "message " << i;
+        ASSERT_EQ(echoed[i], MidiMessage::ControlChange(1, 0, i % 128)) << "message " << i;
 }
 
 } // namespace

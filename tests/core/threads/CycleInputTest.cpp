@@ -22,8 +22,8 @@ constexpr ClockTime kStep = 750;     // frames
 constexpr std::int64_t kCycle = 256; // frames
 constexpr int kStartNote = 36;
 
-DWORD NoteOn(int nChannel, int nNote, int nVelocity) {
-    return CMidiOut::PackNoteOn(nChannel, nNote, nVelocity);
+MidiMessage NoteOn(int nChannel, int nNote, int nVelocity) {
+    return MidiMessage::NoteOn(nChannel, nNote, nVelocity);
 }
 
 class CycleInput : public ::testing::Test {
@@ -44,7 +44,7 @@ protected:
     }
 
     // Messages sent, with the frames they went out at.
-    std::vector<std::pair<DWORD, ClockTime>> Sent() { return m_midi.TimedMessages(); }
+    std::vector<std::pair<MidiMessage, ClockTime>> Sent() { return m_midi.TimedMessages(); }
 
     CVirtualMidi m_midi{1};
     CManualClock m_clock{CManualClock::Kind::Audio};
@@ -57,25 +57,27 @@ protected:
 TEST_F(CycleInput, AnEchoGoesOutInTheSameCycleAtTheFrameItCameIn) {
     const ClockTime nCycleStart = m_clock.Now();
     // A pitch bend and a note above the control range, on the input channel, 2.
-    const TimedInput input[] = {{nCycleStart + 17, 0x4007E1}, {nCycleStart + 200, 0x403091}};
+    const TimedMidiMessage input[] = {{nCycleStart + 17, Packed(0x4007E1)},
+                                      {nCycleStart + 200, Packed(0x403091)}};
     m_clock.RunCycle(kCycle, input);
     // Moved to the output channel, 5, each at its frame.
-    EXPECT_EQ(Sent(), (std::vector<std::pair<DWORD, ClockTime>>{{0x4007E4, nCycleStart + 17},
-                                                                {0x403094, nCycleStart + 200}}));
+    EXPECT_EQ(Sent(),
+              (std::vector<std::pair<MidiMessage, ClockTime>>{
+                  {Packed(0x4007E4), nCycleStart + 17}, {Packed(0x403094), nCycleStart + 200}}));
 }
 
 TEST_F(CycleInput, AControlNoteStartsItsLoopFromItsFrameAndTheStopNoteStopsInItsCycle) {
     const ClockTime nStart = m_clock.Now();
-    const TimedInput cue[] = {{nStart + 100, NoteOn(2, kStartNote + 1, 100)}};
+    const TimedMidiMessage cue[] = {{nStart + 100, NoteOn(2, kStartNote + 1, 100)}};
     m_clock.RunCycle(kCycle, cue);
     EXPECT_EQ(m_player.PlayingLoop(), &m_b);
     // Step 0 of b one period after the note that started it.
     while (m_clock.Now() < nStart + 100 + kStep + kCycle)
         m_clock.RunCycle(kCycle);
-    EXPECT_EQ(Sent(), (std::vector<std::pair<DWORD, ClockTime>>{
+    EXPECT_EQ(Sent(), (std::vector<std::pair<MidiMessage, ClockTime>>{
                           {NoteOn(5, 62, 91), nStart + 100 + kStep}}));
 
-    const TimedInput stop[] = {{m_clock.Now() + 3, NoteOn(2, kStartNote + 2, 100)}};
+    const TimedMidiMessage stop[] = {{m_clock.Now() + 3, NoteOn(2, kStartNote + 2, 100)}};
     m_clock.RunCycle(kCycle, stop);
     EXPECT_EQ(m_player.PlayingLoop(), nullptr);
 }
@@ -104,7 +106,7 @@ TEST_F(CycleInput, ACueBeforeTheFrameOfThePassEndIsTakenThereOneAtItIsNot) {
         // Run up to the cycle that holds the cue, then that cycle with the cue in it.
         while (clock.Now() + kCycle <= nCueAt)
             clock.RunCycle(kCycle);
-        const TimedInput cue[] = {{nCueAt, NoteOn(2, kStartNote + 1, 100)}};
+        const TimedMidiMessage cue[] = {{nCueAt, NoteOn(2, kStartNote + 1, 100)}};
         clock.RunCycle(kCycle, cue);
         while (clock.Now() <= nLastStep + kStep)
             clock.RunCycle(kCycle);

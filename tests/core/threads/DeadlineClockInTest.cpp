@@ -41,51 +41,51 @@ protected:
     // The steps played, in order, from the note-ons sent.
     std::vector<int> Steps() const {
         std::vector<int> steps;
-        for (const DWORD dwMsg : m_midi.Messages())
-            if ((dwMsg & MidiStatus::kKindMask) == MidiStatus::kNoteOn)
-                steps.push_back(static_cast<int>((dwMsg >> 8) & 0x7F));
+        for (const MidiMessage& message : m_midi.Messages())
+            if (message.IsNoteOn())
+                steps.push_back(message.data1);
         return steps;
     }
     bool WaitForSteps(std::size_t nCount) {
         return PumpPostedUntil([&] { return Steps().size() >= nCount; }, kTimeout);
     }
-    void Send(DWORD dwMsg) { ASSERT_TRUE(m_midi->Inject(0, dwMsg)); }
+    void Send(const MidiMessage& message) { ASSERT_TRUE(m_midi->Inject(0, message)); }
     // One step's three clocks: its step is heard after the first, nothing more after the others.
     void ClockAStep(std::size_t nStepsBefore) {
-        Send(MidiStatus::kClock);
+        Send(MidiMessage::Status(MidiStatus::kClock));
         ASSERT_TRUE(WaitForSteps(nStepsBefore + 1)) << "no step on the first of its clocks";
         for (int i = 1; i < kClocksPerStep; ++i)
-            Send(MidiStatus::kClock);
+            Send(MidiMessage::Status(MidiStatus::kClock));
         std::this_thread::sleep_for(kSettle);
         ASSERT_EQ(Steps().size(), nStepsBefore + 1) << "a step on the second or third clock";
     }
 
     CVirtualMidi m_midi{1, 1};
-    CSequencer m_seq{nullptr, nullptr};
+    CSequencer m_seq{};
 };
 
 TEST_F(DeadlineClockIn, StepsOnTheFirstOfEachThreeClocksStopsAndGoesOnWhereTheSongPositionSays) {
     constexpr int kLongNote = 1; // step 1's note lasts past the stop
     constexpr int kLongLength = 8;
     m_seq.CurrentLoop().PutCell(kLongNote, kLongNote, MakeCell(kLongLength, kVelocity));
-    Send(MidiStatus::kStart);
+    Send(MidiMessage::Status(MidiStatus::kStart));
     for (std::size_t s = 0; s < 4; ++s)
         ASSERT_NO_FATAL_FAILURE(ClockAStep(s));
     EXPECT_EQ(Steps(), (std::vector<int>{0, 1, 2, 3}));
 
-    Send(MidiStatus::kStop);
+    Send(MidiMessage::Status(MidiStatus::kStop));
     ASSERT_TRUE(PumpPostedUntil([&] { return m_seq.PlayingLoop() == nullptr; }, kTimeout));
     EXPECT_TRUE(EveryNoteIsReleased(m_midi.Messages()))
         << "the note still sounding not switched off at the stop";
     for (int i = 0; i < 2 * kClocksPerStep; ++i)
-        Send(MidiStatus::kClock);
+        Send(MidiMessage::Status(MidiStatus::kClock));
     std::this_thread::sleep_for(kSettle);
     EXPECT_EQ(Steps().size(), 4u) << "a step while stopped";
 
     // Sixteenth 8 is step 16: the Continue plays from there on the next clock.
-    constexpr DWORD kSixteenth8 = MidiStatus::kSongPosition | 8u << 8;
+    constexpr MidiMessage kSixteenth8{MidiStatus::kSongPosition, 8, 0};
     Send(kSixteenth8);
-    Send(MidiStatus::kContinue);
+    Send(MidiMessage::Status(MidiStatus::kContinue));
     for (std::size_t s = 4; s < 6; ++s)
         ASSERT_NO_FATAL_FAILURE(ClockAStep(s));
     EXPECT_EQ(Steps(), (std::vector<int>{0, 1, 2, 3, 16, 17}));
@@ -94,9 +94,9 @@ TEST_F(DeadlineClockIn, StepsOnTheFirstOfEachThreeClocksStopsAndGoesOnWhereTheSo
 TEST_F(DeadlineClockIn, ASourceThatFallsSilentIsFollowedOnTheOwnClock) {
     // 120 BPM: a clock every 20.8 ms, the tempo the own clock goes on at.
     constexpr auto kClockInterval = 20833us;
-    Send(MidiStatus::kStart);
+    Send(MidiMessage::Status(MidiStatus::kStart));
     for (int i = 0; i < 4 * kClocksPerStep; ++i) {
-        Send(MidiStatus::kClock);
+        Send(MidiMessage::Status(MidiStatus::kClock));
         std::this_thread::sleep_for(kClockInterval);
     }
     ASSERT_TRUE(WaitForSteps(4));
@@ -107,9 +107,9 @@ TEST_F(DeadlineClockIn, ASourceThatFallsSilentIsFollowedOnTheOwnClock) {
 
 TEST_F(DeadlineClockIn, WhileTheClockIsNotFollowedItsMessagesDoNothing) {
     m_seq.SetFollowClock(false);
-    Send(MidiStatus::kStart);
+    Send(MidiMessage::Status(MidiStatus::kStart));
     for (int i = 0; i < 4 * kClocksPerStep; ++i)
-        Send(MidiStatus::kClock);
+        Send(MidiMessage::Status(MidiStatus::kClock));
     std::this_thread::sleep_for(kSettle);
     EXPECT_TRUE(m_midi.Messages().empty());
     EXPECT_EQ(m_seq.PlayingLoop(), nullptr);

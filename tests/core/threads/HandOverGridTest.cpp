@@ -92,7 +92,7 @@ TEST_P(HandOverGrid, OnAnAudioClockEveryNoteGoesOutAtItsStepsFrame) {
     }
     std::vector<ClockTime> noteOns;
     for (const RecordedMessage& m : m_midi->Sent(0))
-        if ((m.dwMsg & 0xF0) == 0x90)
+        if (m.message.IsNoteOn())
             noteOns.push_back(m.nClockTime);
     ASSERT_GE(noteOns.size(), static_cast<std::size_t>(nSteps));
     for (std::int64_t k = 0; k < nSteps; ++k)

@@ -121,6 +121,41 @@ TEST_F(Link, ACycleWithoutItsTimesLeavesTheLoopOnTheSession) {
     ExpectOnTheBeats(Steps(nBefore), nNext);
 }
 
+// The beats moved while the loop counts in to the session's bar (its beat 0 put elsewhere): the
+// loop still starts with step 0 on beat 0.
+TEST_F(Link, BeatsMovedDuringTheCountInStillStartTheLoopAtStep0) {
+    m_session.SetOthers(1);
+    RunFor(7 * kCycle);
+    m_player.Play(m_loop, 120);
+    RunFor(kCycle);
+    ASSERT_LT(m_session.Beat(m_clock.HeardAt(m_clock.Now())), -0.5) << "no count-in";
+    m_session.MoveBeats(0.3);
+    RunFor(6 * 8 * kFramesPerStep120);
+    const auto steps = Steps();
+    ASSERT_GE(steps.size(), 16u);
+    ExpectOnTheBeats(steps, 0);
+}
+
+// The session's beats a little ahead of the grid (as a new tempo from another program can put
+// them): the step they passed is played at once, not left out, and the loop goes on on them.
+TEST_F(Link, BeatsThatGetAheadOfTheGridLeaveNoStepOut) {
+    m_player.Play(m_loop, 120);
+    RunFor(6 * kFramesPerStep120 + 100);
+    const std::size_t nBefore = Steps().size();
+    // Just past the next step's tick (it was a tenth of a tick away), just under a step ahead.
+    constexpr double kTicksAhead = 2.95;
+    m_session.MoveBeats(kTicksAhead / (kStepsPerBeat * 3));
+    RunFor(10 * kFramesPerStep120);
+    const auto steps = Steps();
+    ASSERT_GE(steps.size(), nBefore + 9);
+    for (std::size_t i = 1; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i].first, (steps[i - 1].first + 1) % kStepsPerBar)
+            << "at " << i << ", frame " << steps[i].second - steps[i - 1].second << " after";
+    // From the one after the step played late, each on its beat: the count one on.
+    const std::vector<std::pair<int, ClockTime>> after(steps.begin() + nBefore + 1, steps.end());
+    ExpectOnTheBeats(after, static_cast<int>(nBefore) + 1);
+}
+
 // Another program's new tempo is taken up on the session's beats without a step twice or left
 // out; the engine's is given to the session.
 TEST_F(Link, ANewTempoOnEitherSideReachesTheOther) {

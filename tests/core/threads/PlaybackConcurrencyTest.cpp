@@ -4,6 +4,7 @@
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/DeadlineClock.h"
+#include "support/EngineCatchUp.h"
 #include "support/NoteBalance.h"
 #include "support/VirtualMidi.h"
 
@@ -54,7 +55,7 @@ TEST_F(PlaybackConcurrency, ALoopRetiredOrAPlayerDeletedRightAfterStopIsNeverTou
         if (round % 2 == 0) {
             pPlayer->Stop(*pLoop);
             pPlayer->Retire(std::move(pLoop));
-            pPlayer->Sync();
+            ASSERT_TRUE(WaitForEngine(*pPlayer));
             EXPECT_EQ(pPlayer->PlayingLoop(), nullptr);
         } else {
             pPlayer.reset(); // stops what it plays, and lets go of the clock
@@ -74,14 +75,14 @@ TEST_F(PlaybackConcurrency, PlayStopPlayInQuickSuccessionLeavesOneTimerStepping)
     }
     // One grid steps the loop, however quickly it was restarted. 600 ms is 40 steps of 15 ms, 10
     // notes; a second grid left stepping would add as many again.
-    m_player.Sync();
+    ASSERT_TRUE(WaitForEngine(m_player));
     m_midi->ClearSent(0);
     std::this_thread::sleep_for(600ms);
     m_player.Stop(loop);
-    m_player.Sync();
+    ASSERT_TRUE(WaitForEngine(m_player));
     int nNoteOns = 0;
     for (const auto& m : m_midi->Sent(0))
-        nNoteOns += (m.dwMsg & 0xF0) == 0x90;
+        nNoteOns += m.message.IsNoteOn();
     EXPECT_LE(nNoteOns, 12);
     EXPECT_GE(nNoteOns, 5);
 }
@@ -117,25 +118,18 @@ TEST_F(PlaybackConcurrency, CommandsFromTheUserThreadAgainstRunningTicks) {
             loop.CopyFrom(*loops[random() % loops.size()]);
             break;
         }
-        if (random() % 4 == 0)
-            m_player.Sync();
+        if (random() % 4 == 0) {
+            ASSERT_TRUE(WaitForEngine(m_player));
+        }
+        m_player.FreeRetired();
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     }
     m_player.Stop();
-    m_player.Sync();
+    ASSERT_TRUE(WaitForEngine(m_player));
     // Every loop stopped: each note that was switched on by a counted note is switched off.
     const auto sent = m_midi->Sent(0);
     ASSERT_FALSE(sent.empty());
-    std::array<int, kNotes> sounding{};
-    for (const auto& m : sent) {
-        const int nNote = (m.dwMsg >> 8) & 0x7F;
-        if ((m.dwMsg & 0xF0) == 0x90)
-            sounding[nNote] = 1;
-        else if ((m.dwMsg & 0xF0) == 0x80)
-            sounding[nNote] = 0;
-    }
-    for (int n = 0; n < kNotes; ++n)
-        EXPECT_EQ(sounding[n], 0) << "note " << n << " left sounding";
+    EXPECT_TRUE(EveryNoteIsReleased(m_midi.Messages()));
 }
 
 } // namespace
@@ -161,7 +155,7 @@ TEST_F(PlaybackConcurrency, CellsEditedWhileTheTimerPlaysThemLeaveNoNoteSounding
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     m_player.Stop(loop);
-    m_player.Sync();
+    ASSERT_TRUE(WaitForEngine(m_player));
     EXPECT_TRUE(EveryNoteIsReleased(m_midi.Messages()));
 }
 

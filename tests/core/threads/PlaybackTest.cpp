@@ -12,27 +12,12 @@
 
 namespace {
 
-DWORD On(int note, int velocity, int channel = 1) {
-    return CMidiOut::PackNoteOn(channel, note, velocity);
+MidiMessage On(int note, int velocity, int channel = 1) {
+    return MidiMessage::NoteOn(channel, note, velocity);
 }
-DWORD Off(int note, int channel = 1) {
-    return CMidiOut::PackNoteOff(channel, note);
+MidiMessage Off(int note, int channel = 1) {
+    return MidiMessage::NoteOff(channel, note);
 }
-
-// Records the posted positions, as the note window receives them. Room is made beforehand: the
-// engine posts from inside its real-time scope, where nothing may allocate.
-class CRecordingSink : public ILoopPositionSink {
-public:
-    static constexpr std::size_t kCapacity = 4096; // positions
-
-    CRecordingSink() { m_positions.reserve(kCapacity); }
-    void PostLoopPosition(int nPos) override {
-        if (m_positions.size() < kCapacity)
-            m_positions.push_back(nPos);
-    }
-
-    std::vector<int> m_positions;
-};
 
 class Playback : public ::testing::Test {
 protected:
@@ -40,18 +25,27 @@ protected:
 
     CVirtualMidi m_midi{1};
     CManualClock m_clock;
-    CRecordingSink m_sink;
+    CEngineEvents m_events;
     CMidiOut m_out{0};
     CLoop m_a;
     CLoop m_b;
     // After the loops, so that it stops before they go.
-    CLoopPlayer m_player{&m_clock, &m_sink};
+    CLoopPlayer m_player{&m_clock, &m_events};
 
     // Messages sent during the next n steps.
-    std::vector<DWORD> Tick(int n = 1) {
+    std::vector<MidiMessage> Tick(int n = 1) {
         m_midi->ClearSent(0);
         m_clock.Ticks(n);
         return m_midi.Messages();
+    }
+    // The positions the engine told since the last look, as the note window takes them.
+    std::vector<int> Positions() {
+        std::vector<int> positions;
+        EngineEvent event;
+        while (m_events.Take(event))
+            if (event.kind == EngineEvent::Kind::Position)
+                positions.push_back(event.nValue);
+        return positions;
     }
     // The clock's nanoseconds of n steps at a tempo, as the engine counts them.
     static ClockTime Steps(std::int64_t n, int nTempo) {
@@ -62,7 +56,7 @@ protected:
 TEST(StepPeriod, TruncatesToWholeMillisecondsAndKeepsTempoInRange) {
     const struct {
         int nTempo;
-        UINT uPeriod;
+        int nPeriod;
     } cases[] = {{120, 62},
                  {30, 250},
                  {100, 75},
@@ -75,7 +69,7 @@ TEST(StepPeriod, TruncatesToWholeMillisecondsAndKeepsTempoInRange) {
                  {481, 15},
                  {100000, 15}};
     for (const auto& c : cases)
-        EXPECT_EQ(CLoopPlayer::StepPeriod(c.nTempo), c.uPeriod) << "tempo " << c.nTempo;
+        EXPECT_EQ(CLoopPlayer::StepPeriod(c.nTempo), c.nPeriod) << "tempo " << c.nTempo;
 }
 
 TEST_F(Playback, ANoteSoundsForItsLengthAndRepeatsAfterTheWrap) {
@@ -83,16 +77,19 @@ TEST_F(Playback, ANoteSoundsForItsLengthAndRepeatsAfterTheWrap) {
     m_player.Play(m_a, 120);
     EXPECT_TRUE(m_midi.Messages().empty()) << "nothing sounds before the first tick";
 
-    EXPECT_EQ(Tick(), std::vector<DWORD>{0x483C90});
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{Packed(0x483C90)});
     EXPECT_TRUE(Tick(3).empty());
-    EXPECT_EQ(Tick(), std::vector<DWORD>{0x3C80}); // tick 5
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{Packed(0x3C80)}); // tick 5
     EXPECT_TRUE(Tick(26).empty());
     EXPECT_TRUE(Tick().empty()); // tick 32 plays step 31 and wraps
-    EXPECT_EQ(m_sink.m_positions.back(), 0);
-    EXPECT_EQ(Tick(), std::vector<DWORD>{On(60, 72)});
-    ASSERT_EQ(m_sink.m_positions.size(), 33u);
+    std::vector<int> positions = Positions();
+    EXPECT_EQ(positions.back(), 0);
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{On(60, 72)});
+    for (int nPos : Positions())
+        positions.push_back(nPos);
+    ASSERT_EQ(positions.size(), 33u);
     for (int i = 0; i < 31; ++i)
-        EXPECT_EQ(m_sink.m_positions[i], i + 1);
+        EXPECT_EQ(positions[i], i + 1);
 }
 
 TEST_F(Playback, NoteOffsOfATickGoOutBeforeItsNoteOns) {
@@ -102,7 +99,7 @@ TEST_F(Playback, NoteOffsOfATickGoOutBeforeItsNoteOns) {
     m_a.PutCell(0, 90, MakeCell(2, 80));
     m_player.Play(m_a, 120);
     Tick(2);
-    EXPECT_EQ(Tick(), (std::vector<DWORD>{Off(60), Off(90), On(10, 70), On(60, 60)}));
+    EXPECT_EQ(Tick(), (std::vector<MidiMessage>{Off(60), Off(90), On(10, 70), On(60, 60)}));
 }
 
 TEST_F(Playback, MarkerCellsAndReplacedCountdowns) {
@@ -111,18 +108,18 @@ TEST_F(Playback, MarkerCellsAndReplacedCountdowns) {
     m_a.PutCell(0, 30, MakeCell(6, 40));
     m_a.PutCell(2, 30, MakeCell(2, 41)); // replaces the countdown: no note-off of its own
     m_player.Play(m_a, 120);
-    EXPECT_EQ(Tick(), (std::vector<DWORD>{On(20, 100), On(30, 40)}));
-    EXPECT_EQ(Tick(), std::vector<DWORD>{Off(21)});
-    EXPECT_EQ(Tick(), std::vector<DWORD>{On(30, 41)});
+    EXPECT_EQ(Tick(), (std::vector<MidiMessage>{On(20, 100), On(30, 40)}));
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{Off(21)});
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{On(30, 41)});
     EXPECT_TRUE(Tick().empty());
-    EXPECT_EQ(Tick(), std::vector<DWORD>{Off(30)}); // two steps after the second start
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{Off(30)}); // two steps after the second start
     EXPECT_TRUE(Tick(10).empty());
     m_a.PutCell(20, 40, MakeCell(50, 90)); // a long note, sounding when stopped
     Tick(6);
     m_midi->ClearSent(0);
     m_player.Stop(m_a);
     // Only counted notes are switched off; the note-on without length keeps sounding.
-    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(40)});
+    EXPECT_EQ(m_midi.Messages(), std::vector<MidiMessage>{Off(40)});
 }
 
 TEST_F(Playback, CountdownsRunOnAcrossTheWrap) {
@@ -130,7 +127,7 @@ TEST_F(Playback, CountdownsRunOnAcrossTheWrap) {
     m_player.Play(m_a, 120);
     Tick(31);
     EXPECT_TRUE(Tick(4).empty()); // steps 31, 0, 1, 2
-    EXPECT_EQ(Tick(), std::vector<DWORD>{Off(50)});
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{Off(50)});
 }
 
 TEST_F(Playback, ChannelIsReadAtEachNoteOnAndItsNoteOffFollowsIt) {
@@ -138,13 +135,13 @@ TEST_F(Playback, ChannelIsReadAtEachNoteOnAndItsNoteOffFollowsIt) {
     m_a.PutCell(1, 38, MakeCell(2, 90));
     m_player.SetOutChannel(10);
     m_player.Play(m_a, 120);
-    EXPECT_EQ(Tick(), std::vector<DWORD>{0x602499});
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{Packed(0x602499)});
     m_player.SetOutChannel(3);
     // The note switched on on channel 10 is switched off there, not on the new channel.
-    EXPECT_EQ(Tick(), (std::vector<DWORD>{Off(36, 10), On(38, 90, 3)}));
+    EXPECT_EQ(Tick(), (std::vector<MidiMessage>{Off(36, 10), On(38, 90, 3)}));
     m_player.SetOutChannel(4);
     Tick();
-    EXPECT_EQ(Tick(), std::vector<DWORD>{Off(38, 3)});
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{Off(38, 3)});
 }
 
 // The output channel changes while notes sound (the settings are changed during a performance):
@@ -157,13 +154,13 @@ TEST_F(Playback, NotesSoundingWhenTheChannelChangesAreSwitchedOffOnTheirOwnChann
     Tick();
     m_player.SetOutChannel(2);
     Tick();
-    EXPECT_EQ(Tick(), (std::vector<DWORD>{Off(30, 1), On(30, 41, 2)}));
+    EXPECT_EQ(Tick(), (std::vector<MidiMessage>{Off(30, 1), On(30, 41, 2)}));
     Tick();
-    EXPECT_EQ(Tick(), std::vector<DWORD>{Off(30, 2)});
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{Off(30, 2)});
     m_player.SetOutChannel(7);
     m_midi->ClearSent(0);
     m_player.Stop(m_a);
-    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(40, 1)});
+    EXPECT_EQ(m_midi.Messages(), std::vector<MidiMessage>{Off(40, 1)});
 }
 
 TEST_F(Playback, AHandOverSwitchesOffTheOldLoopsNotesOnTheirChannel) {
@@ -172,7 +169,7 @@ TEST_F(Playback, AHandOverSwitchesOffTheOldLoopsNotesOnTheirChannel) {
     Tick();
     m_player.SetOutChannel(9);
     m_player.Cue(m_b, 120);
-    EXPECT_EQ(Tick(kStepsPerBar - 1), std::vector<DWORD>{Off(61, 1)});
+    EXPECT_EQ(Tick(kStepsPerBar - 1), std::vector<MidiMessage>{Off(61, 1)});
     EXPECT_EQ(m_player.PlayingLoop(), &m_b);
 }
 
@@ -180,8 +177,8 @@ TEST_F(Playback, VelocitiesAboveMidiRangeAreSentAsTheLoudestDataByte) {
     m_a.PutCell(0, 60, MakeCell(1, 254));
     m_a.PutCell(1, 61, MakeCell(0, 200));
     m_player.Play(m_a, 120);
-    EXPECT_EQ(Tick(), std::vector<DWORD>{On(60, 127)});
-    EXPECT_EQ(Tick(), (std::vector<DWORD>{Off(60), On(61, 127)}));
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{On(60, 127)});
+    EXPECT_EQ(Tick(), (std::vector<MidiMessage>{Off(60), On(61, 127)}));
 }
 
 TEST_F(Playback, ACuedLoopTakesOverAtTheEndOfThePassAtTheOldTempo) {
@@ -194,16 +191,16 @@ TEST_F(Playback, ACuedLoopTakesOverAtTheEndOfThePassAtTheOldTempo) {
     Tick(21);
     EXPECT_EQ(m_player.PlayingLoop(), &m_a);
 
-    EXPECT_EQ(Tick(), (std::vector<DWORD>{On(60, 72), Off(60)})); // plays step 31, hands over
+    EXPECT_EQ(Tick(), (std::vector<MidiMessage>{On(60, 72), Off(60)})); // plays step 31, hands over
     // The tick that hands over tells where the old loop stopped: at its end.
-    EXPECT_EQ(m_sink.m_positions.back(), 32);
+    EXPECT_EQ(Positions().back(), 32);
     EXPECT_EQ(m_player.PlayingLoop(), &m_b);
     EXPECT_EQ(m_player.CuedLoop(), nullptr);
     EXPECT_EQ(m_player.Tempo(), 200);
     EXPECT_EQ(m_player.Position(), 0);
     // b's first step is the old grid's next: one period after a's last, at a's tempo.
     EXPECT_EQ(m_clock.NextDeadline(), nStart + Steps(33, 200));
-    EXPECT_EQ(Tick(), std::vector<DWORD>{On(62, 80)});
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{On(62, 80)});
 }
 
 TEST_F(Playback, TheLaterOfTwoCuesWins) {
@@ -222,10 +219,10 @@ TEST_F(Playback, CueingThePlayingLoopRestartsItAtTheEndOfThePass) {
     Tick(5);
     m_player.Cue(m_a, 120);
     Tick(25);
-    EXPECT_EQ(Tick(2), (std::vector<DWORD>{On(70, 90), Off(70)}));
+    EXPECT_EQ(Tick(2), (std::vector<MidiMessage>{On(70, 90), Off(70)}));
     EXPECT_EQ(m_player.PlayingLoop(), &m_a);
     EXPECT_EQ(m_player.Position(), 0);
-    EXPECT_EQ(m_sink.m_positions.back(), 0);
+    EXPECT_EQ(Positions().back(), 0);
 }
 
 TEST_F(Playback, CueWithNothingPlayingStartsAtOnceAtTheTempoGiven) {
@@ -235,7 +232,7 @@ TEST_F(Playback, CueWithNothingPlayingStartsAtOnceAtTheTempoGiven) {
     EXPECT_EQ(m_player.Tempo(), 240);
     EXPECT_EQ(m_clock.NextDeadline(), nStart + Steps(1, 240)) << "step 0 one period later";
     m_b.PutCell(0, 50, MakeCell(1, 60));
-    EXPECT_EQ(Tick(), std::vector<DWORD>{On(50, 60)});
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{On(50, 60)});
 }
 
 TEST_F(Playback, SetTempoRetimesOnlyThePlayingLoop) {
@@ -265,9 +262,9 @@ TEST_F(Playback, PlayOnThePlayingLoopSwitchesOffItsNotesAndRestarts) {
     Tick(3);
     m_midi->ClearSent(0);
     m_player.Play(m_a, 120);
-    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(60)});
+    EXPECT_EQ(m_midi.Messages(), std::vector<MidiMessage>{Off(60)});
     EXPECT_EQ(m_player.Position(), 0);
-    EXPECT_EQ(Tick(), std::vector<DWORD>{On(60, 72)});
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{On(60, 72)});
 }
 
 TEST_F(Playback, StoppingOrStartingAnotherLoopDropsTheCue) {
@@ -293,7 +290,7 @@ TEST_F(Playback, ARestartTakesUpANewGridAndALateClockSkipsWhatItMissed) {
     m_clock.Advance(Steps(1, 120) / 2);
     m_player.Play(m_a, 120);
     EXPECT_EQ(m_clock.NextDeadline(), m_clock.Now() + Steps(1, 120));
-    EXPECT_EQ(Tick(), std::vector<DWORD>{On(60, 72)});
+    EXPECT_EQ(Tick(), std::vector<MidiMessage>{On(60, 72)});
     m_clock.Advance(Steps(10, 120));
     Tick();
     // The late step, the eight missed after it skipped, and the one due now.
@@ -316,7 +313,7 @@ TEST_F(Playback, ReleaseStopsTheLoopOrClearsTheCueThatNamesIt) {
     m_midi->ClearSent(0);
     m_player.Release(m_a);
     EXPECT_EQ(m_player.PlayingLoop(), nullptr);
-    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{Off(60)});
+    EXPECT_EQ(m_midi.Messages(), std::vector<MidiMessage>{Off(60)});
     m_player.Release(m_a); // neither plays nor is cued: nothing
     EXPECT_TRUE(Tick().empty());
 }

@@ -25,13 +25,9 @@ inline std::unique_ptr<LoopTable> TableOf(std::initializer_list<CLoop*> loops, i
 // The steps played from message nFirst on, as (step, frame), read from the note-ons' rows.
 inline std::vector<std::pair<int, ClockTime>> StepsPlayed(const CVirtualMidi& midi,
                                                           std::size_t nFirst = 0) {
-    constexpr DWORD kStatusMask = 0xF0;
-    constexpr DWORD kNoteOnStatus = 0x90;
-    constexpr int kDataShift = 8;
-    constexpr DWORD kDataMask = 0x7F;
     std::vector<std::pair<int, ClockTime>> steps;
-    for (const auto& [dwMsg, nFrame] : midi.TimedMessages(0, nFirst))
-        if ((dwMsg & kStatusMask) == kNoteOnStatus)
-            steps.emplace_back(static_cast<int>((dwMsg >> kDataShift) & kDataMask), nFrame);
+    for (const auto& [message, nFrame] : midi.TimedMessages(0, nFirst))
+        if (message.IsNoteOn())
+            steps.emplace_back(message.data1, nFrame);
     return steps;
 }

@@ -4,6 +4,7 @@
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/DeadlineClock.h"
+#include "support/EngineCatchUp.h"
 #include "support/VirtualMidi.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +35,16 @@ TEST(RealTimePlayback, NotesGoOutInOrderAtTheStepPeriodAndACueTakesOver) {
     player.Cue(b, kTempo);
     std::this_thread::sleep_for(period * 15);
     player.Stop(b);
-    player.Sync();
+    ASSERT_TRUE(WaitForEngine(player));
 
     const auto sent = midi->Sent(0);
-    const std::vector<DWORD> expected = {
-        CMidiOut::PackNoteOn(1, 60, 90), CMidiOut::PackNoteOff(1, 60),
-        CMidiOut::PackNoteOn(1, 62, 91), CMidiOut::PackNoteOff(1, 62),
-        CMidiOut::PackNoteOn(1, 70, 92), CMidiOut::PackNoteOff(1, 70)};
+    const std::vector<MidiMessage> expected = {
+        MidiMessage::NoteOn(1, 60, 90), MidiMessage::NoteOff(1, 60),
+        MidiMessage::NoteOn(1, 62, 91), MidiMessage::NoteOff(1, 62),
+        MidiMessage::NoteOn(1, 70, 92), MidiMessage::NoteOff(1, 70)};
     ASSERT_GE(sent.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(sent[i].dwMsg, expected[i]) << "message " << i;
+        EXPECT_EQ(sent[i].message, expected[i]) << "message " << i;
     // Step k plays at tick k + 1 of a grid that starts with Play, and never before it; b's step 0
     // comes one period after a's last tick, the 32nd. On a busy machine any one tick may be late,
     // so the first is no origin for the others' lower bounds.

@@ -1,11 +1,12 @@
 // The step runs on the timer thread, where nothing may allocate: not the cells, not the
-// hand-over, not the position post.
+// hand-over, not the events it posts and the wake they give.
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/DeadlineClock.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/WindowRegistry.h"
+#include "support/EngineCatchUp.h"
 #include "support/VirtualMidi.h"
 
 #include "support/CountingAllocator.h"
@@ -23,37 +24,38 @@ using counting_allocator::t_bCount;
 
 namespace {
 
-constexpr UINT kPositionMessage = 0x2400;
+constexpr UINT kWakeMessage = 0x2400;
 
-// Posts every position to a window of its own, as the main window's position sink does.
-class CCountingSink : public ILoopPositionSink, public IMessageTarget {
+// Wakes a window of its own for the engine's events, as the main window's pump does; from the
+// first wake on, everything the waking thread allocates is counted.
+class CCountingWake : public IEngineWake, public IMessageTarget {
 public:
     HWND m_hWnd = CWindowRegistry::Instance().Register(this);
-    std::atomic<int> m_nPosts{0};
+    std::atomic<int> m_nWakes{0};
     int m_nReceived = 0;
 
-    ~CCountingSink() { CWindowRegistry::Instance().Unregister(m_hWnd); }
-    void PostLoopPosition(int nPos) override {
-        // From the first tick on, everything this thread allocates is counted.
+    ~CCountingWake() { CWindowRegistry::Instance().Unregister(m_hWnd); }
+    bool WakeForEngineEvents() override {
         t_bCount = true;
-        PostMessage(m_hWnd, kPositionMessage, static_cast<WPARAM>(nPos), 0);
-        m_nPosts.fetch_add(1);
+        m_nWakes.fetch_add(1);
+        return PostMessage(m_hWnd, kWakeMessage, 0, 0) != FALSE;
     }
     LRESULT OnWindowMessage(UINT message, WPARAM, LPARAM) override {
-        m_nReceived += message == kPositionMessage;
+        m_nReceived += message == kWakeMessage;
         return 0;
     }
 };
 
-TEST(StepAllocation, TicksHandOversAndPostsAllocateNothing) {
+TEST(StepAllocation, TicksHandOversAndEventsAllocateNothing) {
     CVirtualMidi midi(1);
     CMidiOut out(0);
     DispatchPostedMessages();
-    CCountingSink sink;
+    CCountingWake wake;
+    CEngineEvents events(&wake);
     {
         CLoop a, b;
         CDeadlineClock clock;
-        CLoopPlayer player(&clock, &sink);
+        CLoopPlayer player(&clock, &events);
         player.SetOutput(&out);
         for (int n = 0; n < kNotes; ++n) {
             a.PutCell(0, n, MakeCell(3, 64));
@@ -69,12 +71,17 @@ TEST(StepAllocation, TicksHandOversAndPostsAllocateNothing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         player.Stop();
-        player.Sync();
+        ASSERT_TRUE(WaitForEngine(player));
     }
-    EXPECT_GT(sink.m_nPosts.load(), 100);
     EXPECT_EQ(g_nAllocations.load(), 0);
+    int nPositions = 0;
+    EngineEvent event;
+    while (events.Take(event))
+        nPositions += event.kind == EngineEvent::Kind::Position;
+    EXPECT_GT(nPositions, 100);
+    EXPECT_EQ(wake.m_nWakes.load(), 1) << "events posted while nobody drained woke again";
     DispatchPostedMessages();
-    EXPECT_EQ(sink.m_nReceived, sink.m_nPosts.load());
+    EXPECT_EQ(wake.m_nReceived, 1);
 }
 
 } // namespace

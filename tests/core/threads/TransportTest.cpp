@@ -145,7 +145,7 @@ TEST_F(Transport, ALocateWhileRollingPutsTheLoopThereAndAStopStopsIt) {
     EXPECT_EQ(Steps(nAtStop).size(), 0u);
     bool bNoteOff = false;
     for (const auto& m : m_midi->Sent(0))
-        bNoteOff |= m.dwMsg == CMidiOut::PackNoteOff(1, 90);
+        bNoteOff |= m.message == MidiMessage::NoteOff(1, 90);
     EXPECT_TRUE(bNoteOff) << "the sounding note switched off";
 }
 

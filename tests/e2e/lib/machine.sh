@@ -9,6 +9,9 @@
 #     machine_lacks PACKAGE REASON   ends the script: exit 77 (skip), or exit 1 (fail) on CI where
 #                                    PACKAGE (of tools/setup-debian.sh) is installed
 #     machine_require TOOL...        machine_lacks for the first tool not on PATH, with its package
+#     machine_refuse REASON          ends the script for a machine that must not run it (not root,
+#                                    something of the program there already): exit 77 (skip), or
+#                                    exit 1 (fail) on CI, where nothing may be in the way
 
 # Asks dpkg, not PATH: the package stays installed when what it brings is broken or out of reach,
 # and that is the case CI must not skip. By its full path, since PATH may be what hides the tool.
@@ -34,14 +37,28 @@ machine_package_of() {
         xwininfo) echo x11-utils ;;
         import | compare | convert) echo imagemagick ;;
         jackd | jack_lsp | jack_midi_dump | jack_wait) echo jackd2 ;;
+        desktop-file-validate | update-desktop-database) echo desktop-file-utils ;;
+        xmllint) echo libxml2-utils ;;
+        update-mime-database) echo shared-mime-info ;;
         dpkg-deb) echo dpkg ;;
         dpkg-shlibdeps) echo dpkg-dev ;;
         appstreamcli) echo appstream ;;
         cpack) echo cmake ;;
         apt-get) echo apt ;;
         flock) echo util-linux ;;
+        gio) echo libglib2.0-bin ;;
+        xdg-mime) echo xdg-utils ;;
         *) echo "$1" ;;
     esac
+}
+
+machine_refuse() {
+    if [ -n "${CI:-}" ]; then
+        echo "FAIL: $1 (refused on CI)"
+        exit 1
+    fi
+    echo "SKIP: $1"
+    exit 77
 }
 
 machine_require() {

@@ -23,20 +23,22 @@ constexpr double kMaxOnsetMs = 5; // from the note-on to the first audible sampl
 constexpr int kChurchOrgan = 19;  // General MIDI programs, counted from 0: sustains while held
 constexpr int kFlute = 73;
 
-DWORD NoteOn(int nNote, int nVelocity) {
-    return static_cast<DWORD>(0x90 | (nNote << 8) | (nVelocity << 16));
+// Channel 1 unless moved; the data bytes as given, as another program may send them.
+MidiMessage NoteOn(int nNote, int nVelocity) {
+    return {0x90, static_cast<std::uint8_t>(nNote), static_cast<std::uint8_t>(nVelocity)};
 }
-DWORD NoteOff(int nNote) {
-    return static_cast<DWORD>(0x80 | (nNote << 8));
+MidiMessage NoteOff(int nNote) {
+    return MidiMessage::NoteOff(1, nNote);
 }
-DWORD ProgramChange(int nProgram) {
-    return static_cast<DWORD>(0xC0 | (nProgram << 8));
+MidiMessage ProgramChange(int nProgram) {
+    return MidiMessage::ProgramChange(1, nProgram);
 }
-DWORD OnChannel(DWORD dwMsg, int nChannel) {
-    return dwMsg | static_cast<DWORD>(nChannel);
+// nChannel counted from 0, as the status byte does.
+MidiMessage OnChannel(const MidiMessage& message, int nChannel) {
+    return message.MovedToChannel(nChannel + 1);
 }
-DWORD ControlChange(int nController, int nValue) {
-    return static_cast<DWORD>(0xB0 | (nController << 8) | (nValue << 16));
+MidiMessage ControlChange(int nController, int nValue) {
+    return MidiMessage::ControlChange(1, nController, nValue);
 }
 
 class Synth : public ::testing::Test {

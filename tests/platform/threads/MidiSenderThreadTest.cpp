@@ -24,23 +24,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A message numbered by its three bytes in one number, for the order to show.
 struct SentMessage {
     int nPort;
-    DWORD dwMsg;
+    std::uint32_t nNumber;
 };
 
 // A device whose send can be held, like a receiver that has stopped reading.
 class CFakeDevice {
 public:
-    void Send(int nPort, DWORD dwMsg) {
+    void Send(int nPort, const MidiMessage& message) {
         std::unique_lock lock(m_mutex);
         ++m_nEntered;
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return !m_bStalled; });
-        m_sent.push_back({nPort, dwMsg});
+        m_sent.push_back({nPort, message.Packed()});
     }
     CMidiSenderThread::SendFunction Function() {
-        return [this](int nPort, DWORD dwMsg) { Send(nPort, dwMsg); };
+        return [this](int nPort, const MidiMessage& message) { Send(nPort, message); };
     }
 
     void Stall() {
@@ -71,18 +72,18 @@ private:
 };
 
 // What one thread pushes: its port, and its count as the message.
-void PushCounting(CMidiSenderThread& sender, int nPort, DWORD nCount, int& nTaken) {
-    for (DWORD i = 0; i < nCount; ++i)
-        nTaken += sender.Push(nPort, i) ? 1 : 0;
+void PushCounting(CMidiSenderThread& sender, int nPort, std::uint32_t nCount, int& nTaken) {
+    for (std::uint32_t i = 0; i < nCount; ++i)
+        nTaken += sender.Push(nPort, MidiMessage::FromPacked(i)) ? 1 : 0;
 }
 
 // Each port's messages, as the device got them, must be 0, 1, 2, ...
-void ExpectEachPortCountsUp(const std::vector<SentMessage>& sent, int nPorts, DWORD nEach) {
-    std::vector<DWORD> next(static_cast<std::size_t>(nPorts), 0);
+void ExpectEachPortCountsUp(const std::vector<SentMessage>& sent, int nPorts, std::uint32_t nEach) {
+    std::vector<std::uint32_t> next(static_cast<std::size_t>(nPorts), 0);
     for (const SentMessage& message : sent) {
         ASSERT_GE(message.nPort, 0);
         ASSERT_LT(message.nPort, nPorts);
-        ASSERT_EQ(message.dwMsg, next[message.nPort]) << "port " << message.nPort;
+        ASSERT_EQ(message.nNumber, next[message.nPort]) << "port " << message.nPort;
         ++next[message.nPort];
     }
     for (int nPort = 0; nPort < nPorts; ++nPort)
@@ -99,7 +100,7 @@ TEST(MidiSenderThread, ManyThreadsMessagesGoOutOnceInOrderWithoutAllocating) {
 
     constexpr int kThreads = 4;
     // Together no more than the ring holds, so nothing may be dropped however slow the sender.
-    constexpr DWORD kEach = CMidiSenderThread::kCapacity / kThreads;
+    constexpr std::uint32_t kEach = CMidiSenderThread::kCapacity / kThreads;
     CFakeDevice device;
     CMidiSenderThread sender(device.Function());
     std::vector<int> taken(kThreads, 0);
@@ -124,14 +125,35 @@ TEST(MidiSenderThread, ManyThreadsMessagesGoOutOnceInOrderWithoutAllocating) {
     ExpectEachPortCountsUp(sent, kThreads, kEach);
 }
 
+// The sender sleeps while it has nothing to send, and the push that finds it asleep wakes it:
+// one wake for a message to an idle sender, none for the messages pushed while it is awake.
+TEST(MidiSenderThread, APushWakesAnIdleSenderOnceAndAnAwakeOneNotAtAll) {
+    CFakeDevice device;
+    CMidiSenderThread sender(device.Function());
+    int nTaken = 0;
+    PushCounting(sender, 0, 1, nTaken);
+    ASSERT_TRUE(sender.Drain());
+    EXPECT_EQ(device.Sent().size(), 1u) << "the message went out on its wake";
+    // Held in its first send, the sender is awake: pushing behind it wakes nothing.
+    device.Stall();
+    sender.Push(1, MidiMessage::FromPacked(0));
+    device.WaitUntilEntered(2);
+    const std::size_t nWakeups = sender.WakeupsPosted();
+    PushCounting(sender, 2, 100, nTaken);
+    EXPECT_EQ(sender.WakeupsPosted(), nWakeups);
+    device.Release();
+    ASSERT_TRUE(sender.Drain());
+    EXPECT_EQ(device.Sent().size(), 102u);
+}
+
 // Were Push to wait for the sender in any way, the pushing thread would never end while the
 // device is held, and the test would hang instead of passing.
 TEST(MidiSenderThread, AHeldDeviceNeverHoldsUpPushAndWhatOverflowsIsDroppedAndCounted) {
-    constexpr DWORD kPushes = 4 * CMidiSenderThread::kCapacity;
+    constexpr std::uint32_t kPushes = 4 * CMidiSenderThread::kCapacity;
     CFakeDevice device;
     CMidiSenderThread sender(device.Function());
     device.Stall();
-    sender.Push(1, 0);
+    sender.Push(1, MidiMessage::FromPacked(0));
     device.WaitUntilEntered(1); // the sender holds that message and takes no other
 
     int nTaken = 0;
@@ -164,7 +186,7 @@ void PrintTo(const WaitCase& waitCase, std::ostream* pOut) {
 class MidiSenderThreadWaits : public testing::TestWithParam<WaitCase> {};
 
 TEST_P(MidiSenderThreadWaits, ForEveryMessagePushedBeforeIt) {
-    constexpr DWORD kMessages = 100;
+    constexpr std::uint32_t kMessages = 100;
     constexpr auto kHeldFor = 20ms; // well inside the drain's bound
     CFakeDevice device;
     auto pSender = std::make_unique<CMidiSenderThread>(device.Function());
@@ -198,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(MidiSenderThread, MidiSenderThreadWaits,
 // the ring or not, and what it left waiting still goes out once the device reads again.
 struct GiveUpCase {
     const char* pszName;
-    DWORD nWaiting; // messages in the ring besides the one the device holds
+    std::uint32_t nWaiting; // messages in the ring besides the one the device holds
 };
 
 void PrintTo(const GiveUpCase& giveUpCase, std::ostream* pOut) {
@@ -209,11 +231,11 @@ class MidiSenderThreadDrain : public testing::TestWithParam<GiveUpCase> {};
 
 TEST_P(MidiSenderThreadDrain, GivesUpAtItsBoundWhileTheDeviceIsHeld) {
     constexpr auto kTimeout = 30ms;
-    const DWORD nWaiting = GetParam().nWaiting;
+    const std::uint32_t nWaiting = GetParam().nWaiting;
     CFakeDevice device;
     CMidiSenderThread sender(device.Function());
     device.Stall();
-    sender.Push(1, 0);
+    sender.Push(1, MidiMessage::FromPacked(0));
     device.WaitUntilEntered(1);
     int nTaken = 0;
     PushCounting(sender, 0, nWaiting, nTaken);

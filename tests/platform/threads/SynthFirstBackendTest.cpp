@@ -49,9 +49,9 @@ TEST_F(SynthFirst, AnOtherOutputOpensSendsAndClosesAsItsOwnBackendsDevice) {
     const int nHandle = backend.OpenOutput(1);
     ASSERT_GE(nHandle, 0);
     EXPECT_TRUE(m_pInner->IsOpen(0, true));
-    backend.Send(nHandle, 0x3C90);
+    backend.Send(nHandle, MidiMessage::NoteOn(1, 60, 0));
     ASSERT_EQ(m_pInner->Sent(0).size(), 1u);
-    EXPECT_EQ(m_pInner->Sent(0)[0].dwMsg, 0x3C90u);
+    EXPECT_EQ(m_pInner->Sent(0)[0].message, MidiMessage::NoteOn(1, 60, 0));
     backend.CloseOutput(nHandle);
     EXPECT_FALSE(m_pInner->IsOpen(0, true));
     EXPECT_EQ(backend.OpenOutput(2), -1); // held by another program
@@ -64,7 +64,7 @@ TEST_F(SynthFirst, TheSynthesizerOpensOnceAtATimeAndTakesWhatIsSent) {
     VX_REQUIRE_SOUNDFONT(nHandle >= 0);
     ASSERT_NE(backend.Synth(), nullptr);
     EXPECT_EQ(backend.OpenOutput(0), -1);
-    backend.Send(nHandle, 0x643C90); // note-on, heard in the next buffer
+    backend.Send(nHandle, MidiMessage::NoteOn(1, 60, 100)); // note-on, heard in the next buffer
     std::vector<float> left(1024), right(1024);
     backend.Synth()->Render(left, right);
     EXPECT_GT(*std::max_element(left.begin(), left.end()), 1e-3f);
@@ -77,7 +77,7 @@ TEST_F(SynthFirst, TheSynthesizerOpensOnceAtATimeAndTakesWhatIsSent) {
 TEST_F(SynthFirst, ASynthesizerThatCannotBeHadRefusesTheOpen) {
     CSynthFirstBackend backend(m_pInner, &SynthFirst::NoSynth);
     EXPECT_EQ(backend.OpenOutput(0), -1);
-    backend.Send(0, 0x3C90); // nothing open there: dropped
+    backend.Send(0, MidiMessage::NoteOn(1, 60, 0)); // nothing open there: dropped
     EXPECT_TRUE(m_pInner->Sent(0).empty());
 }
 
@@ -96,7 +96,7 @@ public:
     int OutputCount() override { return 0; }
     bool OutputName(int, std::string&) override { return false; }
     int OpenOutput(int) override { return -1; }
-    void Send(int, DWORD) override {}
+    void Send(int, const MidiMessage&) override {}
     void CloseOutput(int) override {}
     int InputCount() override { return 0; }
     bool InputName(int, std::string&) override { return false; }
@@ -119,7 +119,7 @@ TEST(SynthFirstOnAHost, TheSynthesizerRendersInTheHostsCyclesAndPlaysOnItsClock)
     EXPECT_EQ(backend.Synth()->Host(), &pInner->m_host);
     EXPECT_TRUE(pInner->m_host.HasSource());
     EXPECT_EQ(backend.OutputClock(nHandle), &pInner->m_clock);
-    backend.Send(nHandle, 0x643C90);
+    backend.Send(nHandle, MidiMessage::NoteOn(1, 60, 100));
     CManualAudioHost::Stereo sound;
     pInner->m_host.RenderCycle(1024, sound);
     EXPECT_GT(*std::max_element(sound.left.begin(), sound.left.end()), 1e-3f);

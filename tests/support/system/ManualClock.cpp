@@ -43,6 +43,13 @@ void CManualClock::Wake() {
         RunCycle(0);
 }
 
+void CManualClock::OnRealTimeMessage(const MidiMessage& message) {
+    if (m_bRunning || !m_pClient)
+        return;
+    const TimedMidiMessage input{m_nNow, message};
+    Run(m_nNow, m_nNow, {&input, 1});
+}
+
 bool CManualClock::Tick() {
     if (!m_pClient || m_nNext == kNever || m_kind != Kind::Deadline)
         return false;
@@ -56,7 +63,7 @@ void CManualClock::Ticks(int n) {
         Tick();
 }
 
-void CManualClock::RunCycle(std::int64_t nFrames, std::span<const TimedInput> input) {
+void CManualClock::RunCycle(std::int64_t nFrames, std::span<const TimedMidiMessage> input) {
     if (!m_pClient)
         return;
     const ClockTime nStart = m_nNow;
@@ -64,7 +71,7 @@ void CManualClock::RunCycle(std::int64_t nFrames, std::span<const TimedInput> in
     m_nNow = nStart + nFrames;
 }
 
-void CManualClock::Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedInput> input) {
+void CManualClock::Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedMidiMessage> input) {
     const std::int64_t nUnits = m_kind == Kind::Deadline ? kNsPerSecond : kSampleRate;
     CClockSlice slice(
         this, m_kind == Kind::Deadline ? CClockSlice::Kind::Moment : CClockSlice::Kind::Cycle,

@@ -6,7 +6,9 @@
 // its time is frames: RunCycle runs one cycle of so many frames with the input given, and what
 // the client sends during it is recorded at its frame by a backend that asks the slice
 // (tests/support/system/VirtualMidiBackend.h does). An audio clock may have a transport driven by
-// hand too (CManualTransport).
+// hand too (CManualTransport). A deadline clock takes the input an input port hands it
+// (RealTimeInput) as the real one does, running the client at once with it, here on the thread
+// that hands it.
 //
 // While one lives it is the installed timer clock (SetTimerClock), so sequencers made meanwhile
 // play on it when their output has no audio clock of its own.
@@ -20,7 +22,7 @@
 #include <cstdint>
 #include <span>
 
-class CManualClock final : public IEngineClock {
+class CManualClock final : public IEngineClock, private IRealTimeInput {
 public:
     enum class Kind { Deadline, Audio };
     static constexpr std::int64_t kNsPerSecond = 1'000'000'000;
@@ -47,7 +49,7 @@ public:
 
     // Audio: one cycle from now of nFrames frames, with the input given (times within it), then
     // now moves on by the cycle.
-    void RunCycle(std::int64_t nFrames, std::span<const TimedInput> input = {});
+    void RunCycle(std::int64_t nFrames, std::span<const TimedMidiMessage> input = {});
 
     void Attach(IClockClient* pClient) override;
     void Detach(IClockClient* pClient) override;
@@ -67,9 +69,11 @@ public:
     double HeardAt(ClockTime nFrame) const {
         return static_cast<double>(nFrame + m_nLatency) * kMicrosPerFrame;
     }
+    IRealTimeInput* RealTimeInput() override { return m_kind == Kind::Deadline ? this : nullptr; }
 
 private:
-    void Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedInput> input);
+    void OnRealTimeMessage(const MidiMessage& message) override;
+    void Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedMidiMessage> input);
 
     Kind m_kind;
     IClockClient* m_pClient = nullptr;

@@ -22,6 +22,9 @@ public:
     void OthersSetTempo(double dTempo, double dAtMicros);
     void OthersStart(double dAtMicros);
     void OthersStop(double dAtMicros);
+    // The engine's beats put elsewhere by so many (as a start's beat 0 is moved to the session's
+    // bar once others are heard of).
+    void MoveBeats(double dBeats) { m_dOrigin -= dBeats * kMicrosPerMinute / m_dTempo; }
     // The session's bar grid: its beat (in the others' count) at a time.
     double SessionBeatAt(double dMicros) const;
     // The engine's beat at a time, and the time of its beat, to the fraction.

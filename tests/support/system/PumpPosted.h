@@ -1,5 +1,5 @@
 // Plays the user-interface thread's part for a test or a benchmark that has no event loop:
-// dispatches what other threads post (input, the engine's positions) until a condition holds.
+// dispatches what other threads post (the engine's wake-ups) until a condition holds.
 //
 // Threads: the thread that dispatches posted messages (the test's own).
 #pragma once

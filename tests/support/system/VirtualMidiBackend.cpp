@@ -67,22 +67,25 @@ bool CVirtualMidiBackend::IsOpen(int nIndex, bool bOutput) {
     return (bOutput ? m_outputs : m_inputs).at(nIndex).bOpen;
 }
 
-bool CVirtualMidiBackend::Inject(int nInIndex, DWORD dwMsg) {
-    // Delivered under the lock so that a close on another thread waits until the sink is done,
-    // as a real backend's close waits for its input thread.
-    std::lock_guard lock(m_mutex);
-    Device& d = m_inputs.at(nInIndex);
-    if (!d.bOpen || !d.bStarted || !d.pSink)
-        return false;
-    // Filtered as a real backend filters what its device sends: a clock byte or sysex is sent,
-    // and never reaches the sink.
-    const auto bytes = ShortMessageBytes(dwMsg);
-    // A device sends each message at its length: a real-time byte alone.
-    const std::size_t nLength = std::max<std::size_t>(1, ShortMessageLength(bytes[0]));
-    if (const std::optional<DWORD> sync = ReceivedSyncMessage({bytes.data(), nLength}))
-        d.pSink->OnSyncMessage(*sync);
-    if (const std::optional<DWORD> received = ReceivedShortMessage(bytes))
-        d.pSink->OnShortMessage(*received);
+bool CVirtualMidiBackend::Inject(int nInIndex, const MidiMessage& message) {
+    // Delivered under the delivery lock, so that a close on another thread waits until the sink
+    // is done, as a real backend's close waits for its input thread; not under the devices' lock,
+    // as the sink may run an engine that sends to an output here at once.
+    std::lock_guard delivering(m_deliveryMutex);
+    IMidiInputSink* pSink = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        const Device& d = m_inputs.at(nInIndex);
+        if (!d.bOpen || !d.bStarted || !d.pSink)
+            return false;
+        pSink = d.pSink;
+    }
+    // Filtered as a real backend filters what its device sends, each message at its length (a
+    // real-time byte alone): a sysex byte or time code is sent, and never reaches the sink.
+    const auto bytes = message.Bytes();
+    const std::size_t nLength = std::max<std::size_t>(1, message.Length());
+    if (const std::optional<MidiMessage> received = ReceivedMessage({bytes.data(), nLength}))
+        pSink->OnMidiIn(*received);
     return true;
 }
 
@@ -114,7 +117,7 @@ int CVirtualMidiBackend::OpenOutput(int nIndex) {
     return nOut;
 }
 
-void CVirtualMidiBackend::Send(int nHandle, DWORD dwMsg) {
+void CVirtualMidiBackend::Send(int nHandle, const MidiMessage& message) {
     const auto now = std::chrono::steady_clock::now();
     const CClockSlice* pSlice = CClockSlice::Current();
     const ClockTime nClockTime = pSlice ? pSlice->Time() : kNever;
@@ -123,7 +126,7 @@ void CVirtualMidiBackend::Send(int nHandle, DWORD dwMsg) {
         return;
     Device& d = m_outputs[nHandle];
     if (d.bOpen && d.sent.size() < d.sent.capacity())
-        d.sent.push_back({now, dwMsg, nClockTime});
+        d.sent.push_back({now, message, nClockTime});
 }
 
 void CVirtualMidiBackend::CloseOutput(int nHandle) {
@@ -172,6 +175,7 @@ bool CVirtualMidiBackend::StartInput(int nHandle) {
 }
 
 void CVirtualMidiBackend::CloseInput(int nHandle) {
+    std::lock_guard delivering(m_deliveryMutex);
     std::lock_guard lock(m_mutex);
     if (nHandle >= 0 && nHandle < static_cast<int>(m_inputs.size())) {
         m_inputs[nHandle].bOpen = false;

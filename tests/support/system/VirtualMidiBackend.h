@@ -14,7 +14,7 @@
 
 struct RecordedMessage {
     std::chrono::steady_clock::time_point time;
-    DWORD dwMsg;
+    MidiMessage message;
     // Sent by an engine inside a slice of its clock: the slice's time it belongs at (the frame on
     // an audio clock); kNever for a message sent outside one.
     ClockTime nClockTime = kNever;
@@ -25,7 +25,7 @@ public:
     static constexpr std::size_t kRecordCapacity = 1 << 16; // messages kept per output device
 
     // Devices are named by the number Add gave them, here and in the test functions below. The
-    // index the multimedia functions see is the same until a device is removed.
+    // index the device lists show is the same until a device is removed.
     int AddOutput(std::string name, bool bRefuseOpen = false);
     // The device goes away as the port of a client that quits does: the devices after it move
     // down one index, and it can no longer be opened. A handle still open on it stays valid.
@@ -41,12 +41,12 @@ public:
     // Sends a message from input device nInIndex, on the calling thread, if it is open and
     // started; the sink gets it unless the backends' input filter drops it. False when the
     // device is not open and started.
-    bool Inject(int nInIndex, DWORD dwMsg);
+    bool Inject(int nInIndex, const MidiMessage& message);
 
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
     int OpenOutput(int nIndex) override;
-    void Send(int nHandle, DWORD dwMsg) override;
+    void Send(int nHandle, const MidiMessage& message) override;
     void CloseOutput(int nHandle) override;
 
     int InputCount() override;
@@ -89,6 +89,8 @@ private:
     int ListedOutput(int nIndex) const;
 
     CSpinLock m_mutex;
+    // Held while a sink is given input and while an input closes, never with m_mutex held.
+    std::mutex m_deliveryMutex;
     std::vector<Device> m_outputs;
     std::vector<Device> m_inputs;
 };

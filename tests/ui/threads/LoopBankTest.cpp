@@ -233,7 +233,7 @@ TEST_F(LoopBank, PasteOfAShorterLoopIntoThePlayingLoopGoesOnWithTheNewCells) {
     EXPECT_EQ(Playing(), pLoop);
     EXPECT_EQ(Player().Position(), 0);
     CManualTimers::Tick(Player());
-    EXPECT_EQ(m_midi.Messages(), std::vector<DWORD>{CMidiOut::PackNoteOn(1, 50, 100)});
+    EXPECT_EQ(m_midi.Messages(), std::vector<MidiMessage>{MidiMessage::NoteOn(1, 50, 100)});
 }
 
 } // namespace

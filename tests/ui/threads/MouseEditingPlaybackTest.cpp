@@ -5,6 +5,7 @@
 // off by the end.
 #include "midi/MidiOut.h"
 #include "skin/GlobalPalette.h"
+#include "support/EngineCatchUp.h"
 #include "support/HoldKey.h"
 #include "support/NoteBalance.h"
 #include "support/NoteEditor.h"
@@ -25,9 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int NoteOns(const std::vector<DWORD>& messages) {
-    return static_cast<int>(std::count_if(messages.begin(), messages.end(),
-                                          [](DWORD dwMsg) { return (dwMsg & 0xF0) == 0x90; }));
+int NoteOns(const std::vector<MidiMessage>& messages) {
+    return static_cast<int>(
+        std::count_if(messages.begin(), messages.end(),
+                      [](const MidiMessage& message) { return message.IsNoteOn(); }));
 }
 
 class MouseEditingUnderPlayback : public ::testing::Test {
@@ -103,9 +105,9 @@ TEST_F(MouseEditingUnderPlayback, DragsOnThePlayingLoopLeaveNoNoteSounding) {
             player.Cue(nDrags % 20 == 0 ? loop : other, kMaxTempo);
     }
     player.Stop();
-    player.Sync();
+    ASSERT_TRUE(WaitForEngine(player));
     PumpPositions();
-    const std::vector<DWORD> messages = m_midi.Messages();
+    const std::vector<MidiMessage> messages = m_midi.Messages();
     EXPECT_GT(NoteOns(messages), 20);
     EXPECT_TRUE(EveryNoteIsReleased(messages));
 }

@@ -5,7 +5,7 @@
 #include "platform/windowing/MessageBox.h"
 #include "support/ManualTimers.h"
 #include "support/MessageBoxScript.h"
-#include "support/MidiInFixture.h"
+#include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +14,25 @@ namespace {
 
 // Note-on, channel 1, note 0, velocity 64: with the settings of a first start, the control note
 // that cues loop 0.
-constexpr DWORD kFirstControlNote = 0x400090;
+constexpr MidiMessage kFirstControlNote = MidiMessage::NoteOn(1, 0, 64);
 constexpr const char* kInFailure =
     "Vortiplex could not obtain the desired MIDI input device.\n\nThis is normally because some "
     "other program is using it. You should quit the other program and try again, or change MIDI "
     "device.";
+
+// The virtual backend with three input devices.
+class MidiInFixture : public ::testing::Test {
+protected:
+    // How many of the backend's input devices are open now.
+    static int OpenDevices(CVirtualMidiBackend& backend) {
+        int n = 0;
+        for (int i = 0; i < backend.InputCount(); ++i)
+            n += backend.IsOpen(i, false) ? 1 : 0;
+        return n;
+    }
+
+    CVirtualMidi m_midi{0, 3};
+};
 
 class SelectMidiInTest : public MidiInFixture {
 protected:
@@ -68,9 +82,8 @@ TEST_F(SelectMidiInTest, SelectingTheOpenDeviceAgainClosesAndReopensIt) {
     ASSERT_TRUE(m_wnd.SelectMidiIn(1));
     EXPECT_EQ(m_midi->OpenCount(1, false), 2);
     EXPECT_TRUE(m_midi->IsOpen(1, false));
-    // The new port is started and delivers to the sequencer, whose rules cue loop 0.
+    // The new port is started and delivers to the engine, whose rules cue loop 0.
     ASSERT_TRUE(m_midi->Inject(1, kFirstControlNote));
-    DispatchPostedMessages();
     EXPECT_EQ(Seq().PlayingLoop(), &Seq().CurrentLoop());
 }
 

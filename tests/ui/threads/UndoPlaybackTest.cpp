@@ -8,6 +8,7 @@
 #include "skin/GlobalPalette.h"
 #include "support/HoldKey.h"
 #include "support/NoteBalance.h"
+#include "support/EngineCatchUp.h"
 #include "support/NoteEditor.h"
 #include "support/VirtualMidi.h"
 #include "ui/LoopViews.h"
@@ -26,9 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int NoteOns(const std::vector<DWORD>& messages) {
-    return static_cast<int>(std::count_if(messages.begin(), messages.end(),
-                                          [](DWORD dwMsg) { return (dwMsg & 0xF0) == 0x90; }));
+int NoteOns(const std::vector<MidiMessage>& messages) {
+    return static_cast<int>(
+        std::count_if(messages.begin(), messages.end(),
+                      [](const MidiMessage& message) { return message.IsNoteOn(); }));
 }
 
 // A note window showing the current loop of a sequencer's bank, as the main window's does, its
@@ -58,6 +60,12 @@ protected:
         m_host.InvalidateNotes();
     }
     void Pump() { QCoreApplication::processEvents(); }
+    void ShowPositions() {
+        EngineEvent event;
+        while (m_seq.TakeEvent(event))
+            if (event.kind == EngineEvent::Kind::Position)
+                m_notes.SendMessage(WM_LOOP_POSITION, static_cast<WPARAM>(event.nValue), 0);
+    }
     LPARAM Random(std::mt19937& random) {
         const CLoopView& view = View();
         const int nStep = static_cast<int>(random() % (kStepsPerBar + 4)); // a few past the end
@@ -124,8 +132,10 @@ protected:
     CNoteWindow m_notes;
     CLoneNoteWindowHost m_host{m_notes};
     CLoopViews m_views{&m_host};
-    // After the windows it posts to, so that it stops first.
-    CSequencer m_seq{&m_host, nullptr};
+    // The play positions to the note window, as the main window shows them.
+    CEngineEventPump m_pump{[this] { ShowPositions(); }};
+    // After the windows it shows itself in, so that it stops first.
+    CSequencer m_seq{&m_pump};
     CEditHistory m_history{m_seq};
 };
 
@@ -155,8 +165,9 @@ TEST_F(UndoUnderPlayback, UndoAndRedoIntoThePlayingLoopLeaveNoNoteSounding) {
             m_seq.CueLoop(static_cast<int>(random() % 3));
     }
     m_seq.StopPlaying();
+    ASSERT_TRUE(WaitForEngine(m_seq.Player()));
     Pump();
-    const std::vector<DWORD> messages = m_midi.Messages();
+    const std::vector<MidiMessage> messages = m_midi.Messages();
     EXPECT_GT(NoteOns(messages), 20);
     EXPECT_TRUE(EveryNoteIsReleased(messages));
     EXPECT_GT(m_history.StepCount(), 0u);

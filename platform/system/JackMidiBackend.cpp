@@ -133,7 +133,6 @@ bool CJackMidiBackend::OpenClient() {
     m_pInPort =
         jack_port_register(m_pClient, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(m_pClient, OnProcess, this);
-    jack_set_latency_callback(m_pClient, OnLatency, this);
     MeasureRawClockOffset();
     jack_on_info_shutdown(m_pClient, OnShutdown, this);
     // Nothing consumes the ring until activation; what waited there was for the old client.
@@ -701,18 +700,13 @@ void CJackMidiBackend::SetHostTime(CClockSlice& slice, jack_nframes_t nFrames) {
     if (std::abs(RawMicrosNow() - dCycleStart) > 2 * dPeriodUs)
         return;
     const double dMicrosPerFrame = dPeriodUs / static_cast<double>(nFrames);
-    const auto nLatency = m_nOutputLatency.load(std::memory_order_relaxed);
+    // The port's latency as JACK keeps it for the connections it has: copied from the port, no
+    // call to the server (a latency callback would make every connection wait for this client).
+    jack_latency_range_t latency{};
+    jack_port_get_latency_range(m_pOutPort, JackPlaybackLatency, &latency);
+    const jack_nframes_t nLatency = latency.max;
     slice.SetHostTime(dCycleStart + static_cast<double>(nLatency) * dMicrosPerFrame,
                       dMicrosPerFrame);
-}
-
-void CJackMidiBackend::OnLatency(jack_latency_callback_mode_t mode, void* pArg) {
-    auto* self = static_cast<CJackMidiBackend*>(pArg);
-    if (mode != JackPlaybackLatency || !self->m_pOutPort)
-        return;
-    jack_latency_range_t range{};
-    jack_port_get_latency_range(self->m_pOutPort, JackPlaybackLatency, &range);
-    self->m_nOutputLatency.store(range.max, std::memory_order_relaxed);
 }
 
 // The transport.

@@ -232,7 +232,6 @@ private:
     void ReadTransport();
     // When the cycle's output is heard, on the raw monotonic clock (for the engine's Link session).
     void SetHostTime(CClockSlice& slice, jack_nframes_t nFrames);
-    static void OnLatency(jack_latency_callback_mode_t mode, void* pArg);
     void MeasureRawClockOffset();
     static double RawMicrosNow();
     static void OnTimebase(jack_transport_state_t state, jack_nframes_t nFrames,
@@ -280,9 +279,7 @@ private:
     std::atomic<std::uint64_t> m_nTimebaseCalls{0};
     std::atomic<jack_nframes_t> m_nPeriodFrames{0}; // of the last cycle
     std::atomic<std::int64_t> m_nCycleStartUs{0};   // JACK's time the last cycle began at
-    // The output port's playback latency, frames, as JACK last told it; and the raw monotonic
-    // clock less JACK's, microseconds.
-    std::atomic<jack_nframes_t> m_nOutputLatency{0};
+    // The raw monotonic clock less JACK's, microseconds.
     std::atomic<std::int64_t> m_nRawClockOffsetUs{0};
     // Watches for a server that stops running cycles without telling its clients: seen here,
     // now and then, with a server ended by SIGTERM. Last, as it reads the members above.

@@ -46,6 +46,7 @@ constexpr double kTempoTolerance = 0.01;  // beats a minute
 // The rate the session's beats move at against the tempo it says, as Link corrects its clocks.
 constexpr double kNominalTolerance = 0.2;
 constexpr int kBeatsCompared = 16;
+constexpr auto kLinkSettling = 4s;
 // Beats let pass after a new tempo before its rate is measured: Link eases the beats onto it.
 constexpr std::size_t kBeatsSettling = 4;
 // The program's panel, in client pixels: the play, stop and tempo-up hot-spots.
@@ -210,6 +211,9 @@ protected:
 TEST_F(LinkBesideLinkHut, TempoBeatsStartAndStopAreSharedEitherWay) {
     ASSERT_TRUE(WaitUntil([&] { return m_pHut->Now().nPeers == 1; }))
         << "the program never joined LinkHut's session";
+    // Link measures the other's clock against its own for a while after it finds it; until then
+    // the two may disagree on a beat's time by a few milliseconds.
+    std::this_thread::sleep_for(kLinkSettling);
 
     // LinkHut starts: the loop starts with it, each beat's note on its click.
     ASSERT_TRUE(m_pHut->Key(' '));

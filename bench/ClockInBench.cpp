@@ -19,6 +19,7 @@
 #include "bench/BusyLoad.h"
 #include "bench/Spread.h"
 #include "core/Loop.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackClockSource.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
@@ -26,9 +27,9 @@
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/PostQueue.h"
-#include "platform/windowing/UiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -149,7 +150,7 @@ struct Rig {
             std::fprintf(stderr, "JACK server: %s\n", server.Why().c_str());
             return false;
         }
-        pBackend = std::make_shared<CJackMidiBackend>();
+        pBackend = OpenAnsweredJackBackend();
         if (!source.IsOpen() || !ours.IsOpen() || !reference.IsOpen() || !follower.IsOpen() ||
             !pBackend->IsConnected()) {
             std::fprintf(stderr, "JACK clients could not be opened\n");

@@ -13,6 +13,7 @@
 #include "bench/Spread.h"
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
@@ -114,7 +115,7 @@ bool Run(int nPeriod, int nTempo, std::chrono::seconds duration, bool bLoaded) {
     CJackMidiRecorder reference(server.Name());
     CJackTransportClient master(server.Name());
     CJackTransportProbe probe(server.Name());
-    auto pBackend = std::make_shared<CJackMidiBackend>();
+    auto pBackend = OpenAnsweredJackBackend();
     if (!ours.IsOpen() || !reference.IsOpen() || !master.IsOpen() || !probe.IsOpen() ||
         !pBackend->IsConnected()) {
         std::fprintf(stderr, "JACK clients could not be opened\n");

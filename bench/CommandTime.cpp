@@ -14,6 +14,7 @@
 // earlier version's figure can be measured in the same run.
 #include "bench/Spread.h"
 #include "core/Sequencer.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
@@ -105,7 +106,7 @@ bool MeasureAt(int nPeriod, int nRounds, Figures& figures) {
     CJackMidiRecorder recorder(server.Name());
     bool bMeasured = false;
     {
-        auto pBackend = std::make_shared<CJackMidiBackend>();
+        auto pBackend = OpenAnsweredJackBackend();
         SetMidiBackend(pBackend);
 #ifdef VX_ENGINE_EVENTS
         CSequencer sequencer;

@@ -18,14 +18,15 @@
 //
 // --load on runs each period beside two busy processes (bench/BusyLoad.h), --load both each way.
 #include "bench/BusyLoad.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/windowing/UiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <QCoreApplication>
 
@@ -135,7 +136,7 @@ bool Run(int nPeriodFrames, std::size_t nNotes, bool bLoaded) {
         return false;
     }
     jack_connect(direct.Client(), source.PortName().c_str(), direct.PortName().c_str());
-    auto pBackend = std::make_shared<CJackMidiBackend>();
+    auto pBackend = OpenAnsweredJackBackend();
     if (!pBackend->IsConnected()) {
         std::fprintf(stderr, "the backend could not reach the server\n");
         return false;
@@ -147,10 +148,6 @@ bool Run(int nPeriodFrames, std::size_t nNotes, bool bLoaded) {
     const std::size_t nXrunsBefore = direct.XrunCount();
     {
         CMainWnd wnd;
-        if (!wnd.Create(nullptr, kMainTitle, WS_SYSMENU, RECT{0, 0, kScreenWidth, kScreenHeight})) {
-            std::fprintf(stderr, "the main window could not be created\n");
-            return false;
-        }
         CSequencer& sequencer = wnd.Sequencer();
         sequencer.SetInChannel(kInChannel);
         sequencer.SetOutChannel(kOutChannel);

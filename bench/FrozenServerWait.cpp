@@ -10,8 +10,10 @@
 //     frozen_server_wait [--rounds N] [--period FRAMES]
 //
 // By default 20 rounds at periods of 256 and 1024 frames.
+#include "bench/RoundsAndPeriods.h"
 #include "bench/Spread.h"
 #include "core/Sequencer.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
@@ -104,7 +106,8 @@ void Round(CJackMidiBackend& backend, CSilence& silence, int nOut, int nIn, IMid
         backend.SetLead(false);
     });
     bool bAttached = false;
-    calls.Time("AttachAudioSource", [&] { bAttached = backend.AttachAudioSource(&silence); });
+    calls.Time("AttachAudioSource",
+               [&] { bAttached = backend.AttachAudioSource(&silence, nullptr); });
     calls.Time("DetachAudioSource", [&] {
         if (bAttached)
             backend.DetachAudioSource(&silence);
@@ -136,7 +139,7 @@ void RunAt(int nPeriod, int nRounds) {
     CSilence silence;
     CNoSink sink;
     {
-        auto pBackend = std::make_shared<CJackMidiBackend>();
+        auto pBackend = OpenAnsweredJackBackend();
         CJackMidiBackend& backend = *pBackend;
         SetMidiBackend(pBackend);
         CSequencer sequencer;
@@ -202,17 +205,8 @@ void RunAt(int nPeriod, int nRounds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int nRounds = 20;
-    std::vector<int> periods;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--rounds") == 0)
-            nRounds = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--period") == 0)
-            periods.push_back(std::atoi(argv[i + 1]));
-    }
-    if (periods.empty())
-        periods = {256, 1024};
-    for (int nPeriod : periods)
-        RunAt(nPeriod, nRounds);
+    const RoundsAndPeriods options = ParseRoundsAndPeriods(argc, argv, {256, 1024});
+    for (int nPeriod : options.periods)
+        RunAt(nPeriod, options.nRounds);
     return 0;
 }

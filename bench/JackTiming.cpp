@@ -28,6 +28,7 @@
 #include "bench/BusyLoad.h"
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiClient.h"
 #include "e2e/JackMidiRecorder.h"
@@ -247,7 +248,7 @@ bool Run(int nPeriod, int nTempo, std::chrono::seconds duration, bool bLoaded) {
     CJackMidiRecorder ours(server.Name(), nCapacity);
     CJackMidiRecorder reference(server.Name(), nCapacity);
     CReferenceClient referenceClient(server.Name(), nTempo);
-    auto pBackend = std::make_shared<CJackMidiBackend>();
+    auto pBackend = OpenAnsweredJackBackend();
     if (!ours.IsOpen() || !reference.IsOpen() || !referenceClient.IsOpen() ||
         !pBackend->IsConnected()) {
         std::fprintf(stderr, "JACK clients could not be opened\n");

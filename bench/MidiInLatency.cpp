@@ -10,9 +10,12 @@
 // and not queueing.
 //
 //     midi_in_latency [notes]        (default 2000)
+#include "e2e/JackBackend.h"
 #include "midi/MidiIn.h"
 #include "platform/system/DeadlineClock.h"
 #include "support/system/VirtualMidiBackend.h"
+#include "ui/PostedMessageWakeup.h"
+#include "ui/SequencerApp.h"
 
 #ifdef VX_BENCH_JACK
 #include "e2e/JackMidiSource.h"
@@ -204,7 +207,7 @@ void RunJack(std::size_t nNotes) {
         return;
     }
     CJackMidiSource source(server.Name());
-    auto pJack = std::make_shared<CJackMidiBackend>();
+    auto pJack = OpenAnsweredJackBackend();
     const int nDevice =
         source.IsOpen() && pJack->IsConnected() ? FindInput(*pJack, source.PortName()) : -1;
     if (nDevice < 0) {

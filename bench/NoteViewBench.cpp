@@ -1,11 +1,10 @@
 // The note window's costs: a full repaint of the 455 x 192 window for a loop with a note in every
 // cell, and one horizontal scroll step (the scroll and the repaint it asks for), at 1, 8 and 64
 // bars, so that it shows whether the cost follows the visible part or the loop's length. Beside
-// them, the reference from the same run: a plain fill of the same surface through a DC.
+// them, the reference from the same run: a plain fill of the same window, painted the same way.
 #include "bench/FilledNoteWindow.h"
-#include "platform/windowing/Brush.h"
-#include "platform/windowing/ClientDC.h"
 
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -15,10 +14,7 @@ constexpr int kNoteVelocity = 96;
 // A note window showing a loop of nBars with a one-step note in every cell.
 struct NoteWindowFixture : CFilledNoteWindow {
     explicit NoteWindowFixture(int nBars) : CFilledNoteWindow(nBars, 1, kNoteVelocity) {}
-    void Repaint() {
-        notes.InvalidateRect(nullptr, FALSE);
-        notes.UpdateWindow();
-    }
+    void Repaint() { notes.repaint(); }
 };
 
 void BM_NoteWindowRepaint(benchmark::State& state) {
@@ -35,21 +31,27 @@ void BM_NoteWindowScrollStep(benchmark::State& state) {
     f.ScrollToMiddle();
     bool bRight = true;
     for (auto _ : state) {
-        f.view.OnHScroll(bRight ? SB_LINERIGHT : SB_LINELEFT, 0);
-        f.notes.UpdateWindow();
+        f.view.OnHScroll(bRight ? EScrollAction::LineOn : EScrollAction::LineBack, 0);
+        CFilledNoteWindow::Flush();
         bRight = !bRight;
     }
 }
 BENCHMARK(BM_NoteWindowScrollStep)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
 
-// Reference: one fill of the same surface through a DC.
+// A widget of the note window's size that only fills itself white.
+class CPlainFill final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
+};
+
+// Reference: one repaint of a plain fill of the same size.
 void BM_PlainFillOfTheNoteWindow(benchmark::State& state) {
-    NoteWindowFixture f(1);
-    CBrush brush(RGB(255, 255, 255));
-    for (auto _ : state) {
-        CClientDC dc(&f.notes);
-        dc.FillRect(&kNotesRect, &brush);
-    }
+    CPlainFill fill;
+    fill.setGeometry(kNotesRect);
+    fill.show();
+    CFilledNoteWindow::Flush();
+    for (auto _ : state)
+        fill.repaint();
 }
 BENCHMARK(BM_PlainFillOfTheNoteWindow)->Unit(benchmark::kMicrosecond);
 

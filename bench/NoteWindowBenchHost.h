@@ -1,19 +1,21 @@
 // What the note-window benchmarks give their loops' views: a 455 x 192 view, the note window's size
-// with 16-pixel scroll bars, invalidated as the real view is. User-interface thread.
+// with 16-pixel scroll bars, repainted as the real view is. User-interface thread.
 #pragma once
 
-#include "platform/windowing/Wnd.h"
 #include "ui/LoopViewHost.h"
+#include "ui/NoteWindow.h"
 
-constexpr RECT kNotesRect{0, 0, 455, 192};
+#include <QRect>
+
+constexpr QRect kNotesRect{0, 0, 455, 192};
 
 class CBenchHost final : public ILoopViewHost {
 public:
-    explicit CBenchHost(CWnd& wnd) : m_wnd(wnd) {}
-    int ViewWidth() const override { return kNotesRect.right; }
-    int ViewHeight() const override { return kNotesRect.bottom; }
-    void InvalidateNotes() override { m_wnd.InvalidateRect(nullptr, FALSE); }
+    explicit CBenchHost(CNoteWindow& wnd) : m_wnd(wnd) {}
+    int ViewWidth() const override { return kNotesRect.width(); }
+    int ViewHeight() const override { return kNotesRect.height(); }
+    void InvalidateNotes(const QRect& rc) override { m_wnd.update(rc); }
 
 private:
-    CWnd& m_wnd;
+    CNoteWindow& m_wnd;
 };

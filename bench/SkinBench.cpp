@@ -2,17 +2,18 @@
 // and one full-window draw of a 512 x 350 skin. Each beside a reference measured in the same run:
 // a plain copy of as many bytes as the skin decodes to, and a plain copy of a window's worth of
 // true-colour pixels.
-#include "platform/system/CString.h"
-#include "platform/windowing/ClientDC.h"
-#include "platform/windowing/Resource.h"
-#include "platform/windowing/Wnd.h"
-#include "skin/GlobalPalette.h"
+#include "skin/ResourceBytes.h"
 #include "skin/SkinBitmap.h"
 #include "skin/SkinFormat.h"
 #include "skin/SkinLayout.h"
+#include "skin/SkinPainter.h"
 #include "skin/SkinRows.h"
 
+#include <QImage>
+#include <QPainter>
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
 
 #include <cstring>
 #include <vector>
@@ -21,16 +22,16 @@ namespace {
 constexpr int kTrueColourBytes = 4;
 
 struct SkinStream {
-    const BYTE* pPixels;
+    const std::uint8_t* pPixels;
     std::size_t nLength;
     int nWidth;
     int nHeight;
 };
 
 SkinStream Stream(const char* pszName) {
-    HRSRC hRes = FindResource(nullptr, pszName, "VeskBitmap");
-    const auto* p = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, hRes)));
-    const std::size_t nSize = SizeofResource(nullptr, hRes);
+    const std::span<const std::uint8_t> res = ResourceBytes("VeskBitmap", pszName);
+    const std::uint8_t* p = res.data();
+    const std::size_t nSize = res.size();
     SkinStream s{p + kSkinPixelOffset, nSize - kSkinPixelOffset, 0, 0};
     std::memcpy(&s.nWidth, p + kSkinWidthOffset, sizeof s.nWidth);
     std::memcpy(&s.nHeight, p + kSkinHeightOffset, sizeof s.nHeight);
@@ -40,7 +41,7 @@ SkinStream Stream(const char* pszName) {
 void BM_DecodeSkin(benchmark::State& state, const char* pszName) {
     const SkinStream s = Stream(pszName);
     const int nStride = SkinStride(s.nWidth);
-    std::vector<BYTE> dest(static_cast<std::size_t>(nStride) * s.nHeight);
+    std::vector<std::uint8_t> dest(static_cast<std::size_t>(nStride) * s.nHeight);
     for (auto _ : state) {
         benchmark::DoNotOptimize(DecodeSkinRows(dest.data(), s.pPixels, nStride, s.nHeight,
                                                 kSkinRunLength, 0, s.nHeight, s.nLength));
@@ -55,8 +56,8 @@ BENCHMARK_CAPTURE(BM_DecodeSkin, Keyboard, "Keyboard");
 
 // Reference: copying the decoded size of a 512 x 350 skin.
 void BM_CopySkinSizedBytes(benchmark::State& state) {
-    std::vector<BYTE> src(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 7);
-    std::vector<BYTE> dest(src.size());
+    std::vector<std::uint8_t> src(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 7);
+    std::vector<std::uint8_t> dest(src.size());
     for (auto _ : state) {
         std::memcpy(dest.data(), src.data(), src.size());
         benchmark::ClobberMemory();
@@ -76,14 +77,14 @@ void BM_LoadSkin(benchmark::State& state, const char* pszName) {
 BENCHMARK_CAPTURE(BM_LoadSkin, MainScreen, "MainScreen");
 BENCHMARK_CAPTURE(BM_LoadSkin, Keyboard, "Keyboard");
 
+// One draw of the whole skin on a surface of the window's size, as a paint of the window does.
 void BM_FullWindowSkinDraw(benchmark::State& state) {
-    CWnd wnd;
-    wnd.Create(nullptr, "Bench", 0, RECT{0, 0, kScreenWidth, kScreenHeight}, nullptr, 0);
+    QImage surface(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
     const CSkinBitmap skin("MainScreen");
     for (auto _ : state) {
-        CClientDC dc(&wnd);
-        g_pGlobalPalette->SelectInto(&dc);
-        skin.Draw(&dc, 0, 0);
+        QPainter qp(&surface);
+        CSkinPainter painter(qp);
+        painter.DrawSkin(skin, 0, 0);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kScreenWidth *
                             kScreenHeight);
@@ -94,8 +95,8 @@ BENCHMARK(BM_FullWindowSkinDraw);
 void BM_CopyWindowPixels(benchmark::State& state) {
     const std::size_t nBytes =
         static_cast<std::size_t>(kScreenWidth) * kScreenHeight * kTrueColourBytes;
-    std::vector<BYTE> src(nBytes, 7);
-    std::vector<BYTE> dest(nBytes);
+    std::vector<std::uint8_t> src(nBytes, 7);
+    std::vector<std::uint8_t> dest(nBytes);
     for (auto _ : state) {
         std::memcpy(dest.data(), src.data(), nBytes);
         benchmark::ClobberMemory();

@@ -1,28 +1,21 @@
-// Started by startup_bench: brings the program up as it starts for a user (application object,
-// palette, main frame with its skins, devices) and prints "painted" the moment the main window
-// has painted its first frame, then, after a second of idling, its resident memory.
-#include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/UiThread.h"
-#include "platform/windowing/WinApp.h"
-#include "skin/GlobalPalette.h"
+// Started by startup_bench: brings the program up as it starts for a user (application, main
+// window with its skins, devices) and prints "painted" the moment the main window has painted its
+// first frame, then, after a second of idling, its resident memory.
 #include "support/ProfileSandbox.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include "ProbeReport.h"
 
 #include <QApplication>
-#include <QTimer>
-
-#include <cstdio>
-#include <fstream>
-#include <string>
+#include <QPaintEvent>
 
 namespace {
 
 class CProbeMainWnd : public CMainWnd {
 protected:
-    void OnPaint() override {
-        CMainWnd::OnPaint();
+    void paintEvent(QPaintEvent* pEvent) override {
+        CMainWnd::paintEvent(pEvent);
         if (m_bPainted)
             return;
         m_bPainted = true;
@@ -40,16 +33,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Settings of its own, with the welcome text already switched off, as on a second start.
     CProfileSandbox sandbox;
-    CWinApp theApp;
-    theApp.SetRegistryKey("Tolvenmarck");
-    theApp.WriteProfileInt("One-shot information", "1", 1);
-    new CGlobalPalette;
-    auto* pWnd = new CProbeMainWnd;
-    AfxSetMainWnd(pWnd);
-    if (!pWnd->CreateMainFrame())
+    sandbox.SwitchOffWelcome();
+    CProbeMainWnd wnd;
+    if (!wnd.CreateMainFrame())
         return 1;
-    const int nResult = QApplication::exec();
-    delete pWnd;
-    delete g_pGlobalPalette;
-    return nResult;
+    return QApplication::exec();
 }

@@ -17,6 +17,7 @@
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "e2e/JackAudioMeter.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackServer.h"
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
@@ -401,7 +402,7 @@ std::optional<OnsetFigures> PlayAndHear(COnsetMeter& meter,
                                         CSynthFirstBackend::SynthMaker makeSynth,
                                         const char* pszListenTo, std::chrono::seconds duration,
                                         long nAttack) {
-    auto pJack = std::make_shared<CJackMidiBackend>();
+    auto pJack = OpenAnsweredJackBackend();
     if (!pJack->IsConnected())
         return std::nullopt;
     auto pSynthFirst = std::make_shared<CSynthFirstBackend>(pJack, std::move(makeSynth));

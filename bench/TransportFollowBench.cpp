@@ -12,6 +12,7 @@
 #include "bench/BusyLoad.h"
 #include "bench/Spread.h"
 #include "core/Loop.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiClient.h"
 #include "e2e/JackMidiRecorder.h"
@@ -21,10 +22,10 @@
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/PostQueue.h"
-#include "platform/windowing/UiThread.h"
 #include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -140,7 +141,7 @@ bool Run(int nPeriod, int nTrials, const CBusyLoad* pLoad) {
     CJackTransportClient master(server.Name());
     CJackTransportProbe probe(server.Name());
     CReferenceFollower follower(server.Name());
-    auto pBackend = std::make_shared<CJackMidiBackend>();
+    auto pBackend = OpenAnsweredJackBackend();
     if (!ours.IsOpen() || !reference.IsOpen() || !master.IsOpen() || !probe.IsOpen() ||
         !follower.IsOpen() || !pBackend->IsConnected() || !master.BecomeMaster(kMasterTempo) ||
         !follower.Connect(reference.PortName())) {

@@ -16,6 +16,7 @@
 #include "core/Loop.h"
 #include "e2e/HydrogenPeer.h"
 #include "e2e/JackAudioMeter.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
@@ -24,10 +25,10 @@
 #include "e2e/PeerProgram.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/PostQueue.h"
-#include "platform/windowing/UiThread.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/PumpPosted.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <jack/jack.h>
 
@@ -181,7 +182,7 @@ bool RunWay(int nPeriod, Way way, std::chrono::seconds duration) {
                      hydrogen.Why().c_str());
         return false;
     }
-    auto pBackend = std::make_shared<CJackMidiBackend>();
+    auto pBackend = OpenAnsweredJackBackend();
     SetMidiBackend(pBackend);
     {
         // A device refused (a server slow to answer) is asked for again, with no box on screen.
@@ -206,7 +207,9 @@ bool RunWay(int nPeriod, Way way, std::chrono::seconds duration) {
         switch (way) {
         case Way::Lead:
             sequencer.SetJackTransport(TransportMode::Lead);
-            std::this_thread::sleep_for(kSettle);
+            PumpPostedUntil(
+                [&] { return sequencer.TransportLeadState() == TransportLead::Leading; },
+                kConnectTimeout);
             sequencer.PlayCurrentLoop();
             break;
         case Way::Follow:
@@ -234,7 +237,9 @@ bool RunWay(int nPeriod, Way way, std::chrono::seconds duration) {
     const auto clickBeats = Onsets(rig.meter);
     const auto clockBeats = ClockBeats(rig.clocks);
     std::printf("    %s: cycles the server skipped %zu\n",
-                way == Way::Lead ? "lead" : way == Way::Follow ? "follow" : "reference",
+                way == Way::Lead     ? "lead"
+                : way == Way::Follow ? "follow"
+                                     : "reference",
                 rig.ours.XrunCount());
     if (way == Way::Reference) {
         const auto beats = TransportBeats(rig.probe, clockBeats.size() + clickBeats.size());

@@ -1,9 +1,8 @@
 # Two checks of the configure that keep the libraries in their rooms.
 #
 # vx_assert_headless(target): the model's libraries build and test without a display. Fails the
-# configure when the target links, directly or through another library, anything of Qt's GUI or
-# our windowing layer, or when one of its sources includes a header of the windowing layer, the
-# skins or the user interface.
+# configure when the target links, directly or through another library, anything of Qt's GUI,
+# or when one of its sources includes a header of the skins or the user interface, or of Qt.
 #
 # vx_assert_layers(), once every library is made: no library includes a header of a library
 # above it, by the layers set out below.
@@ -28,7 +27,7 @@ function(vx_assert_headless target)
     set(_all "")
     _vx_collect_links(${target} _all)
     foreach(_lib IN LISTS _all)
-        if(_lib MATCHES "^(Qt6::Gui|Qt6::Widgets|vx_platform_windowing|vx_skin|vx_ui|vx_res)$")
+        if(_lib MATCHES "^(Qt6::Gui|Qt6::Widgets|vx_skin|vx_ui|vx_res)$")
             message(FATAL_ERROR "${target} must not link ${_lib}: it builds without a display")
         endif()
     endforeach()
@@ -39,7 +38,7 @@ function(vx_assert_headless target)
         if(NOT IS_ABSOLUTE ${_file})
             set(_file ${_dir}/${_file})
         endif()
-        file(STRINGS ${_file} _bad REGEX "#include [\"<](platform/windowing|skin|ui)/|#include <Q")
+        file(STRINGS ${_file} _bad REGEX "#include [\"<](skin|ui)/|#include <Q")
         if(_bad)
             message(FATAL_ERROR "${_file} includes a window type: ${_bad}")
         endif()
@@ -50,16 +49,15 @@ endfunction()
 # it, whose headers it may include besides its own. No library includes a header of one above
 # it, so each builds and tests with only what is under it. Only the program's libraries have
 # layers: a library of tests/, bench/ or tools/ may include anything.
-set(VX_LAYERS platform/system session midi core file platform/windowing res skin ui)
+set(VX_LAYERS platform/system session midi core file res skin ui)
 set(VX_BELOW_platform/system "")
 set(VX_BELOW_session "")
 set(VX_BELOW_midi platform/system)
 set(VX_BELOW_core platform/system midi)
 set(VX_BELOW_file platform/system midi core)
-set(VX_BELOW_platform/windowing platform/system)
-set(VX_BELOW_res platform/system platform/windowing)
-set(VX_BELOW_skin platform/system platform/windowing res)
-set(VX_BELOW_ui platform/system session midi core file platform/windowing res skin)
+set(VX_BELOW_res platform/system)
+set(VX_BELOW_skin platform/system res)
+set(VX_BELOW_ui platform/system session midi core file res skin)
 set(_VX_UNLAYERED_FOLDERS "^(tests|bench|tools)(/|$)")
 
 # Every library target made in the directory or below it.

@@ -25,7 +25,7 @@ if(VX_SANITIZE STREQUAL "")
         COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}
         COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
                 $<TARGET_FILE:vx_make_screenshot> ${_out}/${VX_SCREENSHOT_NAME}
-                ${_out}/screenshot-settings.conf
+                ${_out}/screenshot-settings
         DEPENDS vx_make_screenshot
         COMMENT "Drawing the screenshot for the software centres"
         VERBATIM)

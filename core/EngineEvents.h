@@ -14,9 +14,12 @@
 // followed) instead of waiting for events that will not come. The loss of the MIDI system is never
 // dropped: it is kept apart from the ring and given before what is in it.
 //
+// How a device asked for went, and a change of the device lists, come from the MIDI backend's
+// threads; they too are kept apart from the ring and never dropped: the last outcome of each side
+// (an earlier one is of a port that has gone by then) and one word that the lists changed.
+//
 // An event is a kind and what that kind needs of the few fields below; what the engine comes to
-// tell later (an output device opened or refused once opening finishes elsewhere, the positions
-// of several loops) is a kind more.
+// tell later (the positions of several loops) is a kind more.
 //
 // Threads: Post and PostSystemLost from any thread (never waiting, never allocating); Take,
 // SetWake and the counters on the reader's thread, the user-interface thread.
@@ -54,6 +57,18 @@ struct EngineEvent {
         // commands waiting beyond the full queue): the sequencer frees what it let go of and
         // hands it what waits. Never given to the window.
         EngineRan,
+        // The output device asked for is open (nValue its index; None included), or was refused
+        // and the side is None now (nValue why: an OutputOpen). Likewise the input device.
+        OutputOpened,
+        OutputRefused,
+        InputOpened,
+        InputRefused,
+        // The device lists changed, or came to be known (the MIDI system answered at last).
+        DevicesChanged,
+        // How a port's open went: nValue an OutputOpen, nRequest the port's number. The
+        // sequencer's own; it gives one of the four above for the port it has now.
+        OutputOpenDone,
+        InputOpenDone,
     };
 
     Kind kind = Kind::Position;
@@ -62,6 +77,7 @@ struct EngineEvent {
     const CLoop* pLoop = nullptr;
     bool bHadOutput = false;
     bool bHadInput = false;
+    std::uint32_t nRequest = 0;
 };
 
 // How the engine's events wake their reader. Called on any thread, the engine's real-time thread
@@ -92,6 +108,11 @@ public:
     bool Post(const EngineEvent& event);
     // The loss of the MIDI system, kept apart from the ring: never dropped, and given first.
     void PostSystemLost();
+    // How a port's open went (bOutput: the output side), kept apart as the loss is: a later one
+    // of the same side takes the place of one not yet taken.
+    void PostOpenDone(bool bOutput, std::uint32_t nRequest, std::uint8_t nResult);
+    // The lists changed; kept apart, one word for any number of changes.
+    void PostDevicesChanged();
     // The oldest event; false when none waits, and the wake is armed for the next one.
     bool Take(EngineEvent& event);
 
@@ -105,6 +126,14 @@ private:
     // The reader's word "I wait": set when Take found nothing, cleared by the poster that wakes.
     std::atomic<bool> m_bReaderWaiting{true};
     std::atomic<bool> m_bSystemLost{false};
+    std::atomic<bool> m_bDevicesChanged{false};
+    // A port's outcome: its number above kOpenDoneBits, the result below, kOpenDoneFlag set; 0
+    // for none.
+    static constexpr int kOpenDoneBits = 8;
+    static constexpr std::uint64_t kOpenDoneFlag = std::uint64_t{1} << 63;
+    std::atomic<std::uint64_t> m_nOutputOpenDone{0};
+    std::atomic<std::uint64_t> m_nInputOpenDone{0};
+    bool TakeOpenDone(std::atomic<std::uint64_t>& word, EngineEvent::Kind kind, EngineEvent& event);
     std::atomic<std::size_t> m_nDropped{0}; // since the last EventsDropped given
     std::atomic<std::size_t> m_nDroppedTotal{0};
 };

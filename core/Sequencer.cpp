@@ -25,6 +25,16 @@ bool IsDevice(const std::string& name) {
     return !name.empty() && name != kNoMidiDeviceItem;
 }
 
+// A device index kept in the settings: one past the devices there are now (or negative) is the
+// first device, the default, which is None when there are no devices.
+int DeviceInRange(int nDevice, int nDevices) {
+    return nDevice < 0 || nDevice > nDevices ? 0 : nDevice;
+}
+
+bool IsBackendReady() {
+    return MidiBackend()->IsReady();
+}
+
 } // namespace
 
 CSequencer::CSequencer(IEngineWake* pWake)
@@ -52,6 +62,17 @@ bool CSequencer::TakeEvent(EngineEvent& event) {
         case EngineEvent::Kind::MidiSystemLost:
             LoseMidiSystem(event);
             return true;
+        case EngineEvent::Kind::OutputOpenDone:
+            if (TakeOpenDone(event, true))
+                return true;
+            break;
+        case EngineEvent::Kind::InputOpenDone:
+            if (TakeOpenDone(event, false))
+                return true;
+            break;
+        case EngineEvent::Kind::DevicesChanged:
+            ChooseHeldDevices();
+            return true;
         default:
             return true;
         }
@@ -61,6 +82,41 @@ bool CSequencer::TakeEvent(EngineEvent& event) {
 
 void CSequencer::OnMidiSystemLost() {
     m_events.PostSystemLost();
+}
+
+void CSequencer::OnMidiDevicesChanged() {
+    m_events.PostDevicesChanged();
+}
+
+// The output side's ports have even numbers, the input side's odd ones.
+void CSequencer::OnPortOpenDone(std::uint32_t nRequest, OutputOpen result) {
+    m_events.PostOpenDone(nRequest % 2 == 0, nRequest, static_cast<std::uint8_t>(result));
+}
+
+bool CSequencer::TakeOpenDone(EngineEvent& event, bool bOutput) {
+    using Kind = EngineEvent::Kind;
+    DeviceChoice& choice = bOutput ? m_outChoice : m_inChoice;
+    if (event.nRequest != choice.nRequest || choice.bHeld || m_bClosed)
+        return false;
+    const auto result = static_cast<OutputOpen>(event.nValue);
+    choice.bOpening = false;
+    if (result == OutputOpen::Opened) {
+        event.kind = bOutput ? Kind::OutputOpened : Kind::InputOpened;
+        event.nValue = bOutput ? OutDevice() : InDevice();
+        return true;
+    }
+    // Refused after all: None from now on. A refusal at once made the side None already.
+    if (bOutput ? IsDevice(m_strOutDeviceName) : IsDevice(m_strInDeviceName)) {
+        if (bOutput)
+            OpenOut(OutputDeviceCount());
+        else
+            OpenIn(InputDeviceCount());
+        // The None port's own outcome is no news.
+        choice.nRequest = 0;
+    }
+    choice.refusal = result;
+    event.kind = bOutput ? Kind::OutputRefused : Kind::InputRefused;
+    return true;
 }
 
 void CSequencer::PlayCurrentLoop() {
@@ -240,7 +296,89 @@ IEngineClock& CSequencer::ClockOfOutput() {
 bool CSequencer::SelectMidiOut(int nDevice) {
     if (m_bClosed)
         return false;
+    // None needs nothing of the MIDI system.
+    if (!IsBackendReady() && nDevice != OutputDeviceCount()) {
+        HoldOut(OutputDeviceName(nDevice), nDevice);
+        return true;
+    }
+    return OpenOut(nDevice);
+}
+
+bool CSequencer::SelectMidiIn(int nDevice) {
+    if (m_bClosed)
+        return false;
+    if (!IsBackendReady() && nDevice != InputDeviceCount()) {
+        HoldIn(InputDeviceName(nDevice), nDevice);
+        return true;
+    }
+    return OpenIn(nDevice);
+}
+
+void CSequencer::ChooseMidiOut(const std::string& name, int nDevice) {
+    if (m_bClosed)
+        return;
+    if (!IsBackendReady()) {
+        HoldOut(name, nDevice);
+        return;
+    }
+    OpenOut(FindOutputDevice(name, DeviceInRange(nDevice, OutputDeviceCount())));
+}
+
+void CSequencer::ChooseMidiIn(const std::string& name, int nDevice) {
+    if (m_bClosed)
+        return;
+    if (!IsBackendReady()) {
+        HoldIn(name, nDevice);
+        return;
+    }
+    OpenIn(FindInputDevice(name, DeviceInRange(nDevice, InputDeviceCount())));
+}
+
+// The choice stands meanwhile, as it would be kept in the settings; the port is None.
+void CSequencer::HoldOut(const std::string& name, int nDevice) {
+    OpenOut(OutputDeviceCount());
+    m_outChoice = {
+        .nRequest = 0, .bHeld = true, .bOpening = false, .heldName = name, .nHeldDevice = nDevice};
     m_nOutDevice = nDevice;
+    m_strOutDeviceName = name;
+}
+
+void CSequencer::HoldIn(const std::string& name, int nDevice) {
+    OpenIn(InputDeviceCount());
+    m_inChoice = {
+        .nRequest = 0, .bHeld = true, .bOpening = false, .heldName = name, .nHeldDevice = nDevice};
+    m_nInDevice = nDevice;
+    m_strInDeviceName = name;
+}
+
+void CSequencer::ChooseHeldDevices() {
+    if (m_bClosed || !IsBackendReady())
+        return;
+    if (m_outChoice.bHeld)
+        ChooseMidiOut(m_outChoice.heldName, m_outChoice.nHeldDevice);
+    if (m_inChoice.bHeld)
+        ChooseMidiIn(m_inChoice.heldName, m_inChoice.nHeldDevice);
+}
+
+bool CSequencer::IsOutputOpening() const {
+    return m_outChoice.bHeld || m_outChoice.bOpening;
+}
+
+bool CSequencer::IsInputOpening() const {
+    return m_inChoice.bHeld || m_inChoice.bOpening;
+}
+
+OutputOpen CSequencer::OutOpenResult() const {
+    const OutputOpen result = m_pMidiOut->OpenResult();
+    return result == OutputOpen::Opened && m_outChoice.refusal != OutputOpen::Opened
+               ? m_outChoice.refusal
+               : result;
+}
+
+bool CSequencer::OpenOut(int nDevice) {
+    m_nOutDevice = nDevice;
+    m_outChoice = DeviceChoice{};
+    m_outChoice.nRequest = m_nRequests += 2;
     // The playing loop sends through the port that is about to close, and a device is had by one
     // port at a time: the engine lets go of its clock, and the stop's note-offs go out through
     // the old port on this thread, before the old port closes and the new one opens. An engine
@@ -250,15 +388,18 @@ bool CSequencer::SelectMidiOut(int nDevice) {
     ITransport* pOldTransport = ClockOfOutput().Transport();
     m_player.LetGoOfClock();
     m_pMidiOut.reset();
-    m_pMidiOut = std::make_unique<CMidiOut>(nDevice);
+    IPortOpenListener* pListener = this;
+    m_pMidiOut = std::make_unique<CMidiOut>(nDevice, pListener, m_outChoice.nRequest);
     m_player.SetOutput(m_pMidiOut.get());
     m_player.SetClock(&ClockOfOutput());
     ShowTransportTheLead(pOldTransport);
     ShowInputTheEngine();
     if (m_pMidiOut->IsUsable()) {
+        m_outChoice.bOpening = m_pMidiOut->OpenResult() == OutputOpen::Opening;
         m_strOutDeviceName = OutputDeviceName(nDevice);
         return true;
     }
+    m_outChoice.refusal = m_pMidiOut->OpenResult();
     m_nOutDevice = OutputDeviceCount();
     m_strOutDeviceName = kNoMidiDeviceItem;
     return false;
@@ -272,17 +413,20 @@ int CSequencer::InDevice() const {
     return m_strInDeviceName == kNoMidiDeviceItem ? InputDeviceCount() : m_nInDevice;
 }
 
-bool CSequencer::SelectMidiIn(int nDevice) {
-    if (m_bClosed)
-        return false;
+bool CSequencer::OpenIn(int nDevice) {
     m_nInDevice = nDevice;
+    m_inChoice = DeviceChoice{};
+    m_inChoice.nRequest = (m_nRequests += 2) + 1;
     m_pMidiIn.reset();
-    m_pMidiIn = std::make_unique<CMidiIn>(nDevice);
+    IPortOpenListener* pListener = this;
+    m_pMidiIn = std::make_unique<CMidiIn>(nDevice, pListener, m_inChoice.nRequest);
     ShowInputTheEngine();
     if (m_pMidiIn->IsUsable()) {
+        m_inChoice.bOpening = m_pMidiIn->OpenResult() == OutputOpen::Opening;
         m_strInDeviceName = InputDeviceName(nDevice);
         return true;
     }
+    m_inChoice.refusal = m_pMidiIn->OpenResult();
     m_nInDevice = InputDeviceCount();
     m_strInDeviceName = kNoMidiDeviceItem;
     return false;
@@ -311,6 +455,10 @@ void CSequencer::LoseMidiSystem(EngineEvent& event) {
     event.bHadOutput = IsDevice(m_strOutDeviceName);
     event.bHadInput = IsDevice(m_strInDeviceName);
     // The lists are read again: what is left (nothing, or a server already back) decides None.
-    SelectMidiOut(OutputDeviceCount());
-    SelectMidiIn(InputDeviceCount());
+    // A device still asked for is given up with the rest.
+    OpenOut(OutputDeviceCount());
+    OpenIn(InputDeviceCount());
+    // The None ports' outcomes are no news.
+    m_outChoice.nRequest = 0;
+    m_inChoice.nRequest = 0;
 }

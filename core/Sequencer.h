@@ -46,7 +46,7 @@ protected:
     ~IStartNoteLearner() = default;
 };
 
-class CSequencer final : private IMidiSystemListener {
+class CSequencer final : private IMidiSystemListener, private IPortOpenListener {
 public:
     static constexpr int kDefaultTempo = 120;
 
@@ -91,16 +91,32 @@ public:
     // The events the engine has for whoever shows it, oldest first (core/EngineEvents.h); false
     // when none waits, and the wake is armed for the next. The sequencer does its own part of each
     // first: it frees what the engine let go of (EngineRan, never given), hands a note-on to the
-    // learner (StartNoteLearned, never given), and on the MIDI system's loss makes both sides
-    // None (MidiSystemLost, given with which side had a device).
+    // learner (StartNoteLearned, never given), on the MIDI system's loss makes both sides None
+    // (MidiSystemLost, given with which side had a device, a device still asked for included),
+    // gives how the port it has now opened (OutputOpened, OutputRefused, InputOpened,
+    // InputRefused: a refused side is None by then) and, the lists changed, first opens a device
+    // that waited for them (DevicesChanged).
     bool TakeEvent(EngineEvent& event);
 
-    // The ports. A new choice replaces the port whole; false when the device cannot be had, and
-    // the side is None then. A new output device stops playback first: the loop's note-offs go
-    // out through the port that closes, which lets go of the device before the new one opens
-    // (the engine let go of the clock meanwhile: one slice under way waited out at most).
+    // The ports. A new choice replaces the port whole; how it went comes as an event: at once
+    // (taken with the next TakeEvent) for a backend that opens at once, once the MIDI system has
+    // answered otherwise, however long that takes. False when the device is refused at once, and
+    // the side is None then; true when it is open or on its way. A device asked for before the
+    // MIDI system has said what devices it has (a sound server still to answer) waits for the
+    // lists, and is found then by the name it had when asked for. A new output device stops
+    // playback first: the loop's note-offs go out through the port that closes, which lets go of
+    // the device before the new one opens (the engine let go of the clock meanwhile: one slice
+    // under way waited out at most).
     bool SelectMidiOut(int nDevice);
     bool SelectMidiIn(int nDevice);
+    // The device the settings name: by its name in the lists, else at nDevice while the lists
+    // hold that many, else the first; once the MIDI system is ready, as SelectMidiOut waits.
+    void ChooseMidiOut(const std::string& name, int nDevice);
+    void ChooseMidiIn(const std::string& name, int nDevice);
+    // Whether the device chosen is still on its way (waiting for the lists or for its system's
+    // answer).
+    bool IsOutputOpening() const;
+    bool IsInputOpening() const;
     // Whoever shows the sequencer is going: playback stops, both ports close and input already on
     // its way is dropped, so nothing more is played or heard. The choices of device stay, to be
     // kept in the settings.
@@ -110,7 +126,7 @@ public:
     // device by then).
     int OutDevice() const;
     // Why the last output device chosen could not be opened (CMidiOut::OpenResult).
-    OutputOpen OutOpenResult() const { return m_pMidiOut->OpenResult(); }
+    OutputOpen OutOpenResult() const;
     int InDevice() const;
     // The devices' names when they were chosen, kept in the settings beside the indexes.
     const std::string& OutDeviceName() const { return m_strOutDeviceName; }
@@ -172,8 +188,33 @@ public:
     bool TakeLinkTempo();
 
 private:
-    // A backend's thread: the MIDI system went away. The sequencer hears of it in TakeEvent.
+    // A side's choice: the port asked for it has its number; while held, it waits for the
+    // lists, to be found by name (or index) then.
+    struct DeviceChoice {
+        std::uint32_t nRequest = 0;
+        bool bHeld = false;
+        bool bOpening = false; // its port is on its way: the outcome is still to be taken
+        std::string heldName;
+        int nHeldDevice = 0;
+        OutputOpen refusal = OutputOpen::Opened; // of the last refused choice
+    };
+    // A backend's thread: the MIDI system went away, or its lists changed. The sequencer hears
+    // of it in TakeEvent.
     void OnMidiSystemLost() override;
+    void OnMidiDevicesChanged() override;
+    // Whichever thread finished a port's open.
+    void OnPortOpenDone(std::uint32_t nRequest, OutputOpen result) override;
+    // The ports made afresh, their outcomes told with a new request's number.
+    bool OpenOut(int nDevice);
+    bool OpenIn(int nDevice);
+    // A choice made while the lists are not known: kept until they are.
+    void HoldOut(const std::string& name, int nDevice);
+    void HoldIn(const std::string& name, int nDevice);
+    // The lists are known: choices held are made now.
+    void ChooseHeldDevices();
+    // A port's outcome, given to the window as the event the side's kind says; false for one of
+    // a port that has gone.
+    bool TakeOpenDone(EngineEvent& event, bool bOutput);
     // Both sides go to None, the loop that played stops; the event says which side had a device.
     void LoseMidiSystem(EngineEvent& event);
     // The engine's clock for the output port as it is now: the port's audio clock, or the one it
@@ -215,4 +256,7 @@ private:
     // Never null while the sequencer lives. A port that is replaced is retired to the player.
     std::unique_ptr<CMidiOut> m_pMidiOut;
     std::unique_ptr<CMidiIn> m_pMidiIn;
+    DeviceChoice m_outChoice;
+    DeviceChoice m_inChoice;
+    std::uint32_t m_nRequests = 0;
 };

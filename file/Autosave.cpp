@@ -21,6 +21,8 @@ bool MakeFolder(const std::string& strFolder) {
 std::string SlotName(int nSlot) {
     return nSlot == 0 ? std::string("autosave") : "autosave-" + std::to_string(nSlot);
 }
+
+constexpr const char* kNoFolder = "there is no folder to keep it in";
 } // namespace
 
 CAutosave::CAutosave(const std::string& strFolder) {
@@ -59,8 +61,10 @@ Revision CAutosave::WrittenRevision() const {
 
 CAutosave::Started CAutosave::Start(Revision nRevision, int nTempo, int nOutChannel, int nProgram,
                                     std::span<CLoop* const> loops) {
-    if (m_strPath.empty())
+    if (m_strPath.empty()) {
+        NoteWrite(false, kNoFolder);
         return Started::Busy;
+    }
     if (IsBusy())
         return m_bPreparing ? Started::Preparing : Started::Busy;
     Wait();
@@ -129,10 +133,33 @@ void CAutosave::Write(Revision nRevision) {
     try {
         CSongFile::Save(m_strPath, m_copy.m_nTempo, m_copy.m_nOutChannel, m_copy.m_nProgram, loops);
         m_nWritten.store(nRevision, std::memory_order_release);
-    } catch (const std::exception&) {
+        NoteWrite(true, {});
+    } catch (const std::exception& error) {
         // A file error, memory, or the folder: the file that was there stays whole, and the next
-        // start tries again.
+        // write tries again.
+        NoteWrite(false, error.what());
     }
+}
+
+void CAutosave::NoteWrite(bool bWritten, std::string reason) {
+    if (!bWritten)
+        m_failure = std::move(reason);
+    m_bFailing.store(!bWritten, std::memory_order_release);
+}
+
+CAutosave::News CAutosave::TakeNews() {
+    // What the worker writes is read once it has said it is done.
+    if (IsBusy())
+        return News::None;
+    const bool bFailing = m_bFailing.load(std::memory_order_acquire);
+    if (bFailing == m_bFailureTold)
+        return News::None;
+    m_bFailureTold = bFailing;
+    return bFailing ? News::Failing : News::Recovered;
+}
+
+std::string CAutosave::FailureReason() const {
+    return !IsBusy() && m_bFailing.load(std::memory_order_acquire) ? m_failure : std::string();
 }
 
 void CAutosave::Remove() {

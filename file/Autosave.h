@@ -13,8 +13,13 @@
 // holds. A program that crashed has let go of its lock, and the next one to start takes its slot
 // and finds its file.
 //
+// A write that fails (the disk full, the folder gone or made read-only) leaves the last file
+// written whole, and the next write tries again. The user is to know that their work is no longer
+// kept: TakeNews says so once for each run of failures, and once more when a write works again.
+// No folder or no slot at all is such a failure from the first write asked for on.
+//
 // Threads: every member on the user-interface thread; the worker only writes the copy it was
-// given and says when it is done.
+// given and says when it is done, and how it went.
 #pragma once
 
 #include "core/Revision.h"
@@ -64,6 +69,16 @@ public:
     // Waits for the write going, then removes the file.
     void Remove();
 
+    // What the user has not yet been told of how the writes go.
+    enum class News {
+        None,
+        Failing,  // the last write failed, after one that worked (or none): FailureReason says why
+        Recovered // a write worked again after the failures told
+    };
+    News TakeNews();
+    // Why the last write failed, for the user; empty while the writes work.
+    std::string FailureReason() const;
+
     // Bytes of loops the calling thread may make or free itself in a copy; beyond, the worker
     // reshapes the copy first.
     static constexpr std::size_t kCopyAllocationBudget = std::size_t{4} << 20;
@@ -75,6 +90,8 @@ private:
     void Write(Revision nRevision);
     void CopySong(int nTempo, int nOutChannel, int nProgram, std::span<CLoop* const> loops);
     void RunOnWorker(bool bPreparing, std::function<void()> job);
+    // The worker's, and the caller's with no worker busy.
+    void NoteWrite(bool bWritten, std::string reason);
 
     CFileLock m_slot;
     std::string m_strPath;
@@ -85,4 +102,8 @@ private:
     // The worker's job is making the copy's loops, not writing; the caller's.
     bool m_bPreparing = false;
     std::atomic<Revision> m_nWritten{0};
+    // How the last write went, published with m_bFailing; the reason is read once the flag is.
+    std::atomic<bool> m_bFailing{false};
+    std::string m_failure;
+    bool m_bFailureTold = false;
 };

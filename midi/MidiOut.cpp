@@ -1,13 +1,11 @@
 #include "midi/MidiOut.h"
 
-#include "platform/system/MidiBackend.h"
-
 #include <algorithm>
 
-namespace {
-
-OutputOpen WhyRefused(int nHandle) {
-    switch (nHandle) {
+OutputOpen OpenResultOf(int nResult) {
+    switch (nResult) {
+    case 0:
+        return OutputOpen::Opened;
     case kOutputNoSoundFont:
         return OutputOpen::NoSoundFont;
     case kOutputNoAudio:
@@ -17,26 +15,37 @@ OutputOpen WhyRefused(int nHandle) {
     }
 }
 
-} // namespace
-
-CMidiOut::CMidiOut(int nDevice) : m_pBackend(MidiBackend()) {
+CMidiOut::CMidiOut(int nDevice, IPortOpenListener* pListener, std::uint32_t nRequest)
+    : m_pBackend(MidiBackend()), m_pListener(pListener), m_nRequest(nRequest) {
     const int nDevices = std::max(0, m_pBackend->OutputCount());
-    if (nDevice == nDevices)
-        return;
-    if (nDevice < 0 || nDevice > nDevices) {
-        m_openResult = OutputOpen::NoSuchDevice;
+    if (nDevice == nDevices) {
+        Tell(OutputOpen::Opened);
         return;
     }
-    const int nHandle = m_pBackend->OpenOutput(nDevice);
-    if (nHandle < 0)
-        m_openResult = WhyRefused(nHandle);
-    else
+    if (nDevice < 0 || nDevice > nDevices) {
+        Tell(OutputOpen::NoSuchDevice);
+        return;
+    }
+    m_openResult = OutputOpen::Opening;
+    const int nHandle = m_pBackend->RequestOutput(nDevice, *this);
+    if (nHandle >= 0)
         m_nHandle = nHandle;
 }
 
 CMidiOut::~CMidiOut() {
+    // Once the close returns the listener hears nothing more of this port.
     if (m_nHandle >= 0)
         m_pBackend->CloseOutput(m_nHandle);
+}
+
+void CMidiOut::OnDeviceOpenDone(int nResult) {
+    Tell(OpenResultOf(nResult));
+}
+
+void CMidiOut::Tell(OutputOpen result) {
+    m_openResult.store(result, std::memory_order_release);
+    if (m_pListener)
+        m_pListener->OnPortOpenDone(m_nRequest, result);
 }
 
 void CMidiOut::Send(const MidiMessage& message) {
@@ -45,7 +54,8 @@ void CMidiOut::Send(const MidiMessage& message) {
 }
 
 bool CMidiOut::IsUsable() const {
-    return m_openResult == OutputOpen::Opened;
+    const OutputOpen result = OpenResult();
+    return result == OutputOpen::Opened || result == OutputOpen::Opening;
 }
 
 IEngineClock* CMidiOut::Clock() const {

@@ -11,12 +11,12 @@ long DestRow(int y, int nFirstRow, int nRowsWanted) {
     return k >= 0 && k < nRowsWanted ? k : -1;
 }
 
-long DecodePlain(BYTE* pDest, const BYTE* pSource, int nStride, int nRowsWanted, int nFirstRow,
-                 int nHeight, std::size_t nSourceLength) {
+long DecodePlain(std::uint8_t* pDest, const std::uint8_t* pSource, int nStride, int nRowsWanted,
+                 int nFirstRow, int nHeight, std::size_t nSourceLength) {
     const std::size_t nRowBytes = static_cast<std::size_t>(nStride);
     bool bShort = false;
     for (int k = 0; k < nRowsWanted; ++k) {
-        BYTE* pRow = pDest + static_cast<std::size_t>(k) * nRowBytes;
+        std::uint8_t* pRow = pDest + static_cast<std::size_t>(k) * nRowBytes;
         // Stored rows run bottom row first.
         const long nStored = static_cast<long>(nHeight) - 1 - nFirstRow - k;
         const std::size_t nOffset = static_cast<std::size_t>(nStored) * nRowBytes;
@@ -31,8 +31,8 @@ long DecodePlain(BYTE* pDest, const BYTE* pSource, int nStride, int nRowsWanted,
     return bShort || nPicture > nSourceLength ? -1 : static_cast<long>(nPicture);
 }
 
-long DecodeRuns(BYTE* pDest, const BYTE* pSource, int nStride, int nRowsWanted, int nFirstRow,
-                int nHeight, std::size_t nSourceLength) {
+long DecodeRuns(std::uint8_t* pDest, const std::uint8_t* pSource, int nStride, int nRowsWanted,
+                int nFirstRow, int nHeight, std::size_t nSourceLength) {
     // Wanted rows outside the picture get no byte from the stream.
     for (int k = 0; k < nRowsWanted; ++k) {
         const long y = static_cast<long>(nFirstRow) + k;
@@ -42,11 +42,11 @@ long DecodeRuns(BYTE* pDest, const BYTE* pSource, int nStride, int nRowsWanted, 
     }
     std::size_t p = 0;
     int r = 0; // run bytes still to come; -1 after a count of 0
-    BYTE v = 0;
+    std::uint8_t v = 0;
     bool bShort = false;
     for (int y = nHeight - 1; y >= 0; --y) {
         const long nDestRow = DestRow(y, nFirstRow, nRowsWanted);
-        BYTE* pRow = nDestRow >= 0 ? pDest + nDestRow * nStride : nullptr;
+        std::uint8_t* pRow = nDestRow >= 0 ? pDest + nDestRow * nStride : nullptr;
         for (int j = 0; j < nStride; ++j) {
             if (r > 0) {
                 --r;
@@ -72,8 +72,9 @@ long DecodeRuns(BYTE* pDest, const BYTE* pSource, int nStride, int nRowsWanted, 
 }
 } // namespace
 
-long DecodeSkinRows(BYTE* pDest, const BYTE* pSource, int nStride, int nRowsWanted,
-                    DWORD dwCompression, int nFirstRow, int nHeight, std::size_t nSourceLength) {
+long DecodeSkinRows(std::uint8_t* pDest, const std::uint8_t* pSource, int nStride, int nRowsWanted,
+                    std::uint32_t dwCompression, int nFirstRow, int nHeight,
+                    std::size_t nSourceLength) {
     if (!pDest || nStride <= 0 || nRowsWanted <= 0 || nHeight <= 0)
         return 0;
     if (!pSource)

@@ -2,7 +2,7 @@
 // a display. Any thread: it holds no state.
 #pragma once
 
-#include "platform/system/WinTypes.h"
+#include <cstdint>
 
 #include <cstddef>
 
@@ -15,5 +15,6 @@
 // Whatever the stream holds, nothing is read past nSourceLength bytes of pSource and nothing is
 // written outside nRowsWanted x nStride bytes of pDest. Returns the number of source bytes the
 // picture took, or -1 when the source ended first (the bytes it could not give are 0).
-long DecodeSkinRows(BYTE* pDest, const BYTE* pSource, int nStride, int nRowsWanted,
-                    DWORD dwCompression, int nFirstRow, int nHeight, std::size_t nSourceLength);
+long DecodeSkinRows(std::uint8_t* pDest, const std::uint8_t* pSource, int nStride, int nRowsWanted,
+                    std::uint32_t dwCompression, int nFirstRow, int nHeight,
+                    std::size_t nSourceLength);

@@ -1,20 +1,18 @@
 #include "tools/BuildProfile.h"
 
-#include <fstream>
-#include <utility>
+#include "ui/Settings.h"
+#include "ui/StringTable.h"
 
-namespace {
-// The welcome text (string 1) switched off, as "Don't show this again" leaves it.
-constexpr const char* kWelcomeSwitchedOff = "[One-shot%20information]\n1=1\n";
-} // namespace
+#include <QDir>
+#include <QFile>
+#include <QSettings>
 
-CBuildProfile::CBuildProfile(std::string strPath) : m_strPath(std::move(strPath)) {
-    std::ofstream file(m_strPath, std::ios::trunc);
-    file << kWelcomeSwitchedOff;
-    m_bOk = static_cast<bool>(file.flush());
-}
-
-std::string CBuildProfile::FileFor(const std::string& /*strRegistryKey*/,
-                                   const std::string& /*strAppName*/) const {
-    return m_strPath;
+CBuildProfile::CBuildProfile(const std::string& strFolder) {
+    const QString folder = QString::fromStdString(strFolder);
+    QDir().mkpath(folder);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    CSettings settings;
+    QFile::remove(QString::fromStdString(settings.FileName()));
+    const std::string strWelcome = std::to_string(kWelcomeTextId);
+    m_bOk = CSettings().Write(IntSetting{"One-shot information", strWelcome.c_str(), 0}, 1);
 }

@@ -2,11 +2,9 @@
 // short phrase in the current loop's grid (chords on the beats under a melody). The program's own
 // window, application object and painting make it; only the MIDI devices and the settings are the
 // build's own (no device, a settings file in the build tree), so that the machine that builds is
-// neither heard nor changed. Usage: vx_make_screenshot <output.png> <settings file>
+// neither heard nor changed. Usage: vx_make_screenshot <output.png> <settings folder>
 #include "core/Cell.h"
 #include "core/Loop.h"
-#include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/UiThread.h"
 #include "tools/BuildProfile.h"
 #include "tools/NoMidiDevices.h"
 #include "ui/MainWnd.h"
@@ -62,33 +60,26 @@ void FillPhrase(CLoop& loop) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <output.png> <settings file>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output.png> <settings folder>\n", argv[0]);
         return 2;
     }
-    const CBuildProfile profile(argv[2]);
-    if (!profile.Ok()) {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
-        return 1;
-    }
-    SetProfileLocation(&profile);
     PrepareQtApplication();
     QApplication app(argc, argv);
+    const CBuildProfile profile(argv[2]);
+    if (!profile.Ok()) {
+        std::fprintf(stderr, "%s: cannot write settings in %s\n", argv[0], argv[2]);
+        return 1;
+    }
     SetMidiBackend(std::make_shared<CNoMidiDevices>());
     CSequencerApp theApp;
     if (!theApp.InitInstance())
         return 1;
-    auto* pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());
-    if (!pWnd)
-        return 1;
+    CMainWnd* pWnd = theApp.MainWnd();
     // Two bars, as the bar button makes them, so that the phrase runs past the grid's right edge.
     pWnd->OnLengthenLoop();
     FillPhrase(pWnd->Sequencer().CurrentLoop());
-    pWnd->InvalidateRect(nullptr, FALSE);
-    QApplication::processEvents();
-    const QImage window = pWnd->GetQWidget()->grab().toImage();
+    const QImage window = pWnd->grab().toImage();
     const QImage shot =
         window.scaled(window.size() * kScale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    const bool bSaved = shot.save(QString::fromLocal8Bit(argv[1]), "PNG");
-    pWnd->DestroyWindow();
-    return bSaved ? 0 : 1;
+    return shot.save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
 }

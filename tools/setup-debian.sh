@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-dejavu-core shared-mime-info python3
+  at-spi2-core python3-pyatspi dbus-daemon dbus-bin
   dpkg-dev lintian appstream
   liblo-dev python3-liblo xdg-utils libglib2.0-bin
 )

@@ -1,7 +1,6 @@
 #include "ui/DeviceList.h"
 
-#include "platform/system/CString.h"
-#include "platform/windowing/ComboBox.h"
+#include <QComboBox>
 
 #include <string>
 
@@ -9,56 +8,56 @@ namespace {
 
 struct OutputDevices {
     static constexpr const char* kKind = "output";
-    static UINT Count() { return static_cast<UINT>(OutputDeviceCount()); }
-    static std::string Name(UINT nDevice) { return OutputDeviceName(static_cast<int>(nDevice)); }
+    static int Count() { return OutputDeviceCount(); }
+    static std::string Name(int nDevice) { return OutputDeviceName(nDevice); }
 };
 
 struct InputDevices {
     static constexpr const char* kKind = "input";
-    static UINT Count() { return static_cast<UINT>(InputDeviceCount()); }
-    static std::string Name(UINT nDevice) { return InputDeviceName(static_cast<int>(nDevice)); }
+    static int Count() { return InputDeviceCount(); }
+    static std::string Name(int nDevice) { return InputDeviceName(nDevice); }
 };
 
 // The item of one device: its name, or, when that cannot be read, a stand-in numbered from 1 as
 // the user counts.
-template <class Devices> std::string ItemText(UINT nDevice) {
+template <class Devices> std::string ItemText(int nDevice) {
     std::string name = Devices::Name(nDevice);
     if (!name.empty())
         return name;
     return std::string("Unnamed MIDI ") + Devices::kKind + " " + std::to_string(nDevice + 1);
 }
 
-template <class Devices> void FillList(CComboBox& combo) {
-    combo.ResetContent();
-    const UINT nDevices = Devices::Count();
-    for (UINT nDevice = 0; nDevice < nDevices; ++nDevice)
-        combo.AddString(ItemText<Devices>(nDevice).c_str());
-    combo.AddString(kNoMidiDeviceItem);
+template <class Devices> void FillList(QComboBox& combo) {
+    combo.clear();
+    const int nDevices = Devices::Count();
+    for (int nDevice = 0; nDevice < nDevices; ++nDevice)
+        combo.addItem(QString::fromStdString(ItemText<Devices>(nDevice)));
+    combo.addItem(QString::fromLatin1(kNoMidiDeviceItem));
+    // The toolkit chooses the first item added; the caller chooses.
+    combo.setCurrentIndex(-1);
 }
 
-template <class Devices> int DeviceOfItem(const CComboBox& combo, int nItem) {
-    const int nDevices = static_cast<int>(Devices::Count());
-    if (nItem == combo.GetCount() - 1)
+template <class Devices> int DeviceOfItem(const QComboBox& combo, int nItem) {
+    const int nDevices = Devices::Count();
+    if (nItem == combo.count() - 1)
         return nDevices;
-    CString strItem;
-    if (combo.GetLBText(nItem, strItem) == CB_ERR)
+    if (nItem < 0 || nItem >= combo.count())
         return kGoneMidiDevice;
-    if (nItem < nDevices && ItemText<Devices>(static_cast<UINT>(nItem)) == strItem.str())
+    const std::string strItem = combo.itemText(nItem).toStdString();
+    if (nItem < nDevices && ItemText<Devices>(nItem) == strItem)
         return nItem;
     for (int nDevice = 0; nDevice < nDevices; ++nDevice)
-        if (ItemText<Devices>(static_cast<UINT>(nDevice)) == strItem.str())
+        if (ItemText<Devices>(nDevice) == strItem)
             return nDevice;
     return kGoneMidiDevice;
 }
 
-template <class Devices> bool IsCurrent(const CComboBox& combo) {
-    const int nDevices = static_cast<int>(Devices::Count());
-    if (combo.GetCount() != nDevices + 1)
+template <class Devices> bool IsCurrent(const QComboBox& combo) {
+    const int nDevices = Devices::Count();
+    if (combo.count() != nDevices + 1)
         return false;
-    CString strItem;
     for (int nDevice = 0; nDevice < nDevices; ++nDevice) {
-        combo.GetLBText(nDevice, strItem);
-        if (ItemText<Devices>(static_cast<UINT>(nDevice)) != strItem.str())
+        if (ItemText<Devices>(nDevice) != combo.itemText(nDevice).toStdString())
             return false;
     }
     return true;
@@ -66,26 +65,26 @@ template <class Devices> bool IsCurrent(const CComboBox& combo) {
 
 } // namespace
 
-void FillMidiOutList(CComboBox& combo) {
+void FillMidiOutList(QComboBox& combo) {
     FillList<OutputDevices>(combo);
 }
 
-void FillMidiInList(CComboBox& combo) {
+void FillMidiInList(QComboBox& combo) {
     FillList<InputDevices>(combo);
 }
 
-int MidiOutDeviceOfItem(const CComboBox& combo, int nItem) {
+int MidiOutDeviceOfItem(const QComboBox& combo, int nItem) {
     return DeviceOfItem<OutputDevices>(combo, nItem);
 }
 
-int MidiInDeviceOfItem(const CComboBox& combo, int nItem) {
+int MidiInDeviceOfItem(const QComboBox& combo, int nItem) {
     return DeviceOfItem<InputDevices>(combo, nItem);
 }
 
-bool IsMidiOutListCurrent(const CComboBox& combo) {
+bool IsMidiOutListCurrent(const QComboBox& combo) {
     return IsCurrent<OutputDevices>(combo);
 }
 
-bool IsMidiInListCurrent(const CComboBox& combo) {
+bool IsMidiInListCurrent(const QComboBox& combo) {
     return IsCurrent<InputDevices>(combo);
 }

@@ -8,22 +8,22 @@
 
 #include "midi/DeviceNames.h"
 
-class CComboBox;
+class QComboBox;
 
 // Names no device: every open of it is refused, as the open of a device held elsewhere is.
 inline constexpr int kGoneMidiDevice = -1;
 
 // Refill the list; neither selects an item, the caller does.
-void FillMidiOutList(CComboBox& combo);
-void FillMidiInList(CComboBox& combo);
+void FillMidiOutList(QComboBox& combo);
+void FillMidiInList(QComboBox& combo);
 
 // Devices come and go while a list is shown (a sound server's clients start and quit), and the
 // device indexes move with them. These give the device that item nItem of a filled list stands
 // for now: the item's own index while the device there still shows the item's text, else the
 // first device that shows it; the None index (the device count now) for the last item; and
 // kGoneMidiDevice when no device shows it any more.
-int MidiOutDeviceOfItem(const CComboBox& combo, int nItem);
-int MidiInDeviceOfItem(const CComboBox& combo, int nItem);
+int MidiOutDeviceOfItem(const QComboBox& combo, int nItem);
+int MidiInDeviceOfItem(const QComboBox& combo, int nItem);
 // Whether the list still shows the devices there are now, in their order.
-bool IsMidiOutListCurrent(const CComboBox& combo);
-bool IsMidiInListCurrent(const CComboBox& combo);
+bool IsMidiOutListCurrent(const QComboBox& combo);
+bool IsMidiInListCurrent(const QComboBox& combo);

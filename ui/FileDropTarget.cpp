@@ -23,7 +23,7 @@ bool CFileDropTarget::eventFilter(QObject* pWatched, QEvent* pEvent) {
         return QObject::eventFilter(pWatched, pEvent);
     auto* pDrop = static_cast<QDropEvent*>(pEvent);
     pDrop->acceptProposedAction();
-    std::vector<CString> paths;
+    std::vector<std::string> paths;
     bool bAllLocal = pDrop->mimeData()->hasUrls();
     for (const QUrl& url : pDrop->mimeData()->urls()) {
         if (url.isLocalFile())

@@ -6,7 +6,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "platform/system/CString.h"
+#include <string>
 
 #include <QObject>
 
@@ -18,7 +18,7 @@ class QWidget;
 class CFileDropTarget : public QObject {
 public:
     // bAllLocal is false when the drop held something that is not a local file.
-    using Handler = std::function<void(const std::vector<CString>& paths, bool bAllLocal)>;
+    using Handler = std::function<void(const std::vector<std::string>& paths, bool bAllLocal)>;
 
     CFileDropTarget(QWidget& window, Handler handler);
 

@@ -1,10 +1,8 @@
 #include "ui/LoopView.h"
 
 #include "core/Loop.h"
-#include "platform/system/ScrollCodes.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -18,35 +16,31 @@ int HighestPosition(const LoopScrollBar& bar) {
     return std::max(bar.nMin, bar.nMax - std::max(bar.nPage, 1) + 1);
 }
 
-// Where a scroll code takes a bar, or nothing for a code that changes nothing (SB_THUMBPOSITION,
-// SB_ENDSCROLL and any other). nPageStep is how many positions a page moves.
-std::optional<int> ScrolledPosition(const LoopScrollBar& bar, UINT nSBCode, UINT nThumb,
-                                    int nPageStep) {
-    int p = 0;
-    switch (nSBCode) {
-    case SB_LINEUP:
+// Where an action takes a bar. nPageStep is how many positions a page moves.
+int ScrolledPosition(const LoopScrollBar& bar, EScrollAction action, int nThumb, int nPageStep) {
+    int p = bar.nPos;
+    switch (action) {
+    case EScrollAction::LineBack:
         p = bar.nPos - 1;
         break;
-    case SB_LINEDOWN:
+    case EScrollAction::LineOn:
         p = bar.nPos + 1;
         break;
-    case SB_PAGEUP:
+    case EScrollAction::PageBack:
         p = bar.nPos - nPageStep;
         break;
-    case SB_PAGEDOWN:
+    case EScrollAction::PageOn:
         p = bar.nPos + nPageStep;
         break;
-    case SB_THUMBTRACK:
-        p = static_cast<int>(nThumb);
+    case EScrollAction::Track:
+        p = nThumb;
         break;
-    case SB_TOP:
+    case EScrollAction::ToStart:
         p = bar.nMin;
         break;
-    case SB_BOTTOM:
+    case EScrollAction::ToEnd:
         p = bar.nMax;
         break;
-    default:
-        return std::nullopt;
     }
     return std::clamp(p, bar.nMin, HighestPosition(bar));
 }
@@ -86,23 +80,34 @@ void CLoopView::UpdateScrollBars() {
     m_pHost->DrawKeyboardStrip(m_nTopNote);
 }
 
-void CLoopView::OnHScroll(UINT nSBCode, UINT nPos) {
-    const std::optional<int> p = ScrolledPosition(HorizontalBar(), nSBCode, nPos, kHPageStep);
-    if (!p)
-        return;
-    m_pHost->SetScrollPos(LoopScrollAxis::Horizontal, *p);
-    m_nLeftStep = *p * kStepsPerScrollUnit;
-    m_pHost->InvalidateNotes();
+void CLoopView::OnHScroll(EScrollAction action, int nPos) {
+    const int p = ScrolledPosition(HorizontalBar(), action, nPos, kHPageStep);
+    m_pHost->SetScrollPos(LoopScrollAxis::Horizontal, p);
+    m_nLeftStep = p * kStepsPerScrollUnit;
+    RepaintAll();
 }
 
-void CLoopView::OnVScroll(UINT nSBCode, UINT nPos) {
-    const std::optional<int> p = ScrolledPosition(VerticalBar(), nSBCode, nPos, kVPageStep);
-    if (!p)
-        return;
-    m_pHost->SetScrollPos(LoopScrollAxis::Vertical, *p);
-    m_nTopNote = kNotes - 1 - *p;
-    m_pHost->InvalidateNotes();
+void CLoopView::OnVScroll(EScrollAction action, int nPos) {
+    const int p = ScrolledPosition(VerticalBar(), action, nPos, kVPageStep);
+    m_pHost->SetScrollPos(LoopScrollAxis::Vertical, p);
+    m_nTopNote = kNotes - 1 - p;
+    RepaintAll();
     m_pHost->DrawKeyboardStrip(m_nTopNote);
+}
+
+QRect CLoopView::WholeView() const {
+    return QRect(0, 0, m_pHost->ViewWidth(), m_pHost->ViewHeight());
+}
+
+void CLoopView::RepaintAll() {
+    m_nCursorStep = -1;
+    m_pHost->InvalidateNotes(WholeView());
+}
+
+void CLoopView::RepaintRow(int nRow) {
+    HideCursor();
+    m_pHost->InvalidateNotes(
+        QRect(0, (m_nTopNote - nRow) * kRowHeight, m_pHost->ViewWidth(), kRowHeight));
 }
 
 bool CLoopView::PointToCell(int x, int y, int& nStep, int& nRow) const {

@@ -1,10 +1,12 @@
-// What a loop's view needs from the window it is shown in: the note window's size, the shared
-// scroll bars and the keyboard strip beside the note window. The main window provides one and
-// hands it to every loop's view. Every operation has a do-nothing default, which is what a view
-// made without a window gets: it has no size and shows nothing.
+// What a loop's view needs from the window it is shown in: the note window's size and repaints,
+// the shared scroll bars and the keyboard strip beside the note window. The main window provides
+// one and hands it to every loop's view. Every operation has a do-nothing default, which is what a
+// view made without a window gets: it has no size and shows nothing.
 //
 // User-interface thread only.
 #pragma once
+
+class QRect;
 
 // A scroll bar as a view sets it: positions nMin to nMax with nPage of them in view and the thumb
 // at nPos. A bar whose whole range fits in one page shows disabled.
@@ -24,8 +26,8 @@ public:
     virtual int ViewHeight() const { return 0; }
     virtual void SetScrollBar(LoopScrollAxis /*axis*/, const LoopScrollBar& /*bar*/) {}
     virtual void SetScrollPos(LoopScrollAxis /*axis*/, int /*nPos*/) {}
-    // Invalidates the note window without erasing.
-    virtual void InvalidateNotes() {}
+    // Asks for a repaint of part of the note window (its own pixels).
+    virtual void InvalidateNotes(const QRect& /*rc*/) {}
     // Redraws the keyboard strip beside the note window for a top note.
     virtual void DrawKeyboardStrip(int /*nTopNote*/) {}
 

@@ -1,20 +1,23 @@
-// The main window: a fixed 512 x 350 skinned frame that shows the sequencer and maps the user's
+// The main window: a fixed 512 x 350 skinned window that shows the sequencer and maps the user's
 // clicks and keys to its commands. It owns the sequencer (the bank, the ports, the settings and the
 // rules of input, core/Sequencer.h), the skins, the hot-spots, the scroll bars, the note window and
-// the view of each loop shown there. It reads the settings when it is created and writes them back
+// the view of each loop shown there. It reads the settings when it is made and writes them back
 // when it goes.
 //
 // Its implementation is split by concern, a file each: MainWnd.cpp (lifetime and layout),
-// MainWndSettings.cpp, MainWndPorts.cpp (device choices and what the user is told of them),
-// MainWndBank.cpp (the loop bank's commands), MainWndSongFiles.cpp (open and save),
-// MainWndPainting.cpp (the skins, the numbers and the keyboard strip), MainWndScrolling.cpp (the
-// scroll bars, handed to the current loop's view), MainWndControlPanel.cpp (the hot-spots and their
-// commands), MainWndKeyboard.cpp (typed keys), MainWndMidiSettings.cpp (the MIDI settings dialog),
-// MainWndMidiInput.cpp (what input shows on the panel), MainWndEngineEvents.cpp (what the engine
-// tells: its events drained as they come), MainWndSync.cpp (the tempo shown while it is another
-// program's or another device's), MainWndHistory.cpp (undo and redo) and
-// MainWndChanges.cpp (unsaved changes: the question about them, the autosave, the recovery and the
-// end on a signal).
+// MainWndEngine.cpp (what the engine tells the window: its events drained, the play position,
+// input heard, the MIDI system lost, the tempo followed), MainWndSettings.cpp, MainWndPorts.cpp
+// (device choices and what the user is told of them), MainWndBank.cpp (the loop bank's commands),
+// MainWndSongFiles.cpp (open and save), MainWndPainting.cpp (the skins, the pressed looks, the
+// numbers and the keyboard strip), MainWndScrolling.cpp (the scroll bars, handed to the current
+// loop's view), MainWndControlPanel.cpp (the hot-spots and their commands), MainWndKeyboard.cpp
+// (keys), MainWndFocus.cpp (Tab through the hot-spots), MainWndMenu.cpp (the context menu and the
+// songs opened lately), MainWndMidiSettings.cpp (the MIDI settings dialog), MainWndSync.cpp (the
+// tempo shown while it is another program's or another device's), MainWndHistory.cpp (undo and
+// redo), MainWndChanges.cpp (unsaved changes: the question about them, the autosave, the recovery
+// and the end on a signal), MainWndDrop.cpp (files dropped on the window) and
+// MainWndAccessibility.cpp (what a screen reader is told as the window changes, through the
+// interfaces of MainWndAccessible.h).
 //
 // User-interface thread only.
 #pragma once
@@ -22,17 +25,18 @@
 #include "core/EditHistory.h"
 #include "core/Sequencer.h"
 #include "file/Autosave.h"
-#include "platform/system/CString.h"
-#include "platform/system/WinTypes.h"
-#include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/Icon.h"
-#include "platform/windowing/ScrollBar.h"
 #include "skin/SkinLayout.h"
+#include "ui/Commands.h"
 #include "ui/EngineEventPump.h"
 #include "ui/HotSpots.h"
 #include "ui/LoopViews.h"
 #include "ui/NoteEditorHost.h"
 #include "ui/NoteWindow.h"
+
+#include <QRect>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWidget>
 
 #include <array>
 #include <memory>
@@ -40,43 +44,45 @@
 #include <vector>
 
 class CFileDropTarget;
+class CMidiSettingsDlg;
 class CSkinBitmap;
+class CSkinPainter;
 class CSong;
 
 constexpr int kStartVelocityButton = 5;
-constexpr UINT kIconId = 128;
-constexpr UINT kVScrollId = 1004;
-constexpr UINT kHScrollId = 1012;
-constexpr UINT kWelcomeTextId = 1;
+constexpr int kVScrollId = 1004;
+constexpr int kHScrollId = 1012;
 constexpr const char* kMainTitle = "Vortiplex 1.0";
-constexpr const char* kHelpFile = "Vortiplex.html";
-// The window's timers: the auto-repeat of a held program or tempo button, and the refresh of the
-// tempo display while the tempo followed is another's (a few times a second: it is smoothed over
-// a beat, so it moves no faster).
-constexpr UINT kRepeatTimerId = 1;
-constexpr UINT kFollowedTempoTimerId = 2;
-constexpr UINT kFollowedTempoMs = 250;
+// The refresh of the tempo display while the tempo followed is another's: a few times a second
+// (it is smoothed over a beat, so it moves no faster).
+constexpr int kFollowedTempoMs = 250;
 // The autosave while changes are unsaved: at most this often, so a crash loses no more than this
 // and the write's time; and, while the worker makes the copy's memory first, how soon to look
 // again.
-constexpr UINT kAutosaveTimerId = 3;
-constexpr UINT kAutosaveMs = 30000;
-constexpr UINT kAutosaveRetryTimerId = 4;
-constexpr UINT kAutosaveRetryMs = 50;
+constexpr int kAutosaveMs = 30000;
+constexpr int kAutosaveRetryMs = 50;
+// The songs opened or saved lately that the context menu offers, newest first.
+constexpr int kRecentSongs = 5;
 
-class CMainWnd : public CFrameWnd {
+class CMainWnd : public QWidget {
 public:
     CMainWnd();
     ~CMainWnd() override;
 
-    // Shows the welcome dialog, then creates the frame; what the frame's creation returns.
-    virtual BOOL CreateMainFrame();
+    // Shows the window, reads the settings and opens their devices, then shows the welcome dialog
+    // over it; false when the window cannot be shown. The settings are written back at the end
+    // only when they were read.
+    bool CreateMainFrame();
 
     CSequencer& Sequencer() { return m_sequencer; }
     const CSequencer& Sequencer() const { return m_sequencer; }
     // Where a loop is viewed in the note window; the current loop's is the one shown.
     CLoopView& ViewOf(CLoop& loop) { return m_loopViews.Of(loop); }
     CLoopView& CurrentView() { return ViewOf(m_sequencer.CurrentLoop()); }
+
+    // Every command by its name in the command table (ui/Commands.h), as a key, the context menu
+    // or a screen reader gives it.
+    void RunCommand(ECommand command);
 
     // The sequencer's choice of output or input device; false, after telling the user, when the
     // device cannot be had.
@@ -85,9 +91,11 @@ public:
     // The settings button: stops the current loop, then runs the MIDI settings dialog.
     void OnMidiSettings();
 
-    // The loop bank's commands. d = -1 or +1: the previous or next loop becomes current; with
-    // Ctrl held, deletes the current loop (-1) or inserts an empty one at the current index (+1).
+    // The loop bank's commands. d = -1 or +1: the previous or next loop becomes current.
     void OnStepLoop(int d);
+    // An empty loop at the current index; the current loop deleted (not the only one).
+    void OnInsertLoop();
+    void OnDeleteLoop();
     void OnLengthenLoop();
     void OnShortenLoop();
     // Asks, then replaces the whole bank by one empty loop.
@@ -98,10 +106,12 @@ public:
     // Reads the song file at the path whole, as the Open command does once a file is chosen:
     // only a file read to its end replaces the bank; otherwise the reason is told and the New
     // command asks its question. A song given at start comes here too.
-    void OpenSong(const CString& strPath);
+    void OpenSong(const std::string& strPath);
+    // A song of the recent list: asked about as Open asks, then opened.
+    void OnOpenRecentSong(const std::string& strPath);
     // Files dropped on the window: one song file or SMF opens as Open would, its question
     // first; several files, or one of another type, are refused with a message.
-    void OnFilesDropped(const std::vector<CString>& paths, bool bAllLocal);
+    void OnFilesDropped(const std::vector<std::string>& paths, bool bAllLocal);
     // Lets the user choose a name and writes the bank and those settings to it.
     void OnSaveSong();
     void OnCopyLoop();
@@ -111,6 +121,8 @@ public:
     void OnUndo();
     void OnRedo();
     const CEditHistory& History() const { return m_history; }
+    // The songs opened or saved lately, newest first.
+    std::vector<std::string> RecentSongs() const;
 
     // Unsaved changes: the song has changed in a way a song file keeps since the last Save, Open
     // or New.
@@ -124,6 +136,9 @@ public:
     // A signal asked the program to end: ends as the close box does, with no question; unsaved
     // changes stay in the autosave, written now if it is older than they are.
     void EndOnSignal();
+    // Whether the window has ended: the close box, Ctrl+Q or a signal, and everything an end
+    // does (playback stopped, the settings written) is done.
+    bool HasEnded() const { return m_bEnded; }
     // The folder of the autosave, the user's state folder's Vortiplex.
     static std::string AutosaveFolder();
     // The file the autosave is, empty when there is none.
@@ -143,59 +158,89 @@ public:
     // Starts the current loop from its first step, stopping whatever plays.
     void OnPlayLoop();
     void OnStopLoop();
-    // Redraw one number display alone, at once.
+    // Space: stops playback when a loop plays, else plays the current loop.
+    void OnPlayOrStop();
+    // Redraw one number display alone.
     void DrawProgram();
     void DrawTempo();
     // After the sync choices changed: while the tempo is another's, the tempo display shows the
-    // tempo followed and a window timer refreshes it; otherwise it shows the tempo as set and the
-    // timer stops.
+    // tempo followed and a timer refreshes it; otherwise it shows the tempo as set and the timer
+    // stops.
     void ShowTempoSource();
     // What the tempo display shows: the tempo as set, or the one followed ("---" while none is
     // heard).
-    CString TempoText() const;
+    std::string TempoText() const;
+    // What a screen reader is told of the tempo, the program and the current loop.
+    std::string TempoDescription() const;
+    std::string ProgramDescription() const;
+    std::string LoopDescription() const;
 
-    // Draws the keyboard strip beside the note window for a top note and remembers the note.
+    // Redraws the keyboard strip beside the note window for a top note and remembers the note.
     void DrawKeyboardStrip(int nTopNote);
 
     // Takes the sequencer's events that wait and shows each.
     void DrainEngineEvents();
     // What the sequencer tells the window: input arrived (the settings button flashes), the MIDI
-    // system went away (the user is told).
+    // system went away, a device asked for was refused (the user is told).
     virtual void OnMidiActivity();
     virtual void OnMidiSystemLost(bool bHadOutput, bool bHadInput);
+    void OnMidiOutRefused(OutputOpen why);
+    void OnMidiInRefused();
+    // The MIDI settings dialog while it is open: it shows the devices as they come.
+    void ShowDevicesInSettings();
+    CMidiSettingsDlg* m_pMidiSettingsDlg = nullptr;
 
-    std::array<RECT, kHotSpotCount> m_rcHot{};
+    // The mouse on the panel, in client pixels, with the modifiers held at the release.
+    void OnLButtonDown(QPoint point);
+    void OnMouseMove(QPoint point);
+    void OnLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers);
+    // A press ended without its release (the window lost the pointer): no command, no repeat.
+    void OnCaptureChanged();
+    // One auto-repeat step of the program or tempo button held down.
+    void OnRepeatTimer();
+    // A refresh of the tempo display while the tempo is another's.
+    void OnFollowedTempoTimer();
+    // A hot-spot's own command, as a click on it runs it (velocity buttons select).
+    void ClickHotSpot(int i, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Whether a hot-spot would do anything now (the tempo buttons while the tempo is another's,
+    // a bar less on a one-bar loop do not).
+    bool IsHotSpotEnabled(int i) const;
+
+    // The hot-spot with the keyboard focus, -1 while the note grid has it.
+    int FocusedHotSpot() const { return m_nFocusHotSpot; }
+
+    std::array<QRect, kHotSpotCount> m_rcHot{};
     // The hot-spot being pressed, -1 when none, and whether the pointer is inside it.
     int m_nPressed = -1;
-    BOOL m_bPressedInside = FALSE;
-    // The auto-repeat window timer, 0 before the first auto-repeat, and its steps this press.
-    UINT m_nRepeatTimer = 0;
+    bool m_bPressedInside = false;
+    // The auto-repeat of a held program or tempo button, and its steps this press.
+    QTimer m_repeatTimer;
     int m_nRepeatCount = 0;
+    QTimer m_followedTempoTimer;
+    QTimer m_autosaveTimer;
+    QTimer m_autosaveRetryTimer;
     int m_nVelocityButton = kStartVelocityButton;
-    CScrollBar m_wndVScroll;
-    CScrollBar m_wndHScroll;
-    CNoteWindow m_wndNotes;
+    // Whether the settings button shows inverted for the input heard.
+    bool m_bActivityShown = false;
+    // Whether a number display was redrawn since the press began (it covers the button then).
+    bool m_bDisplayOverPress = false;
+    QScrollBar m_wndVScroll{Qt::Vertical, this};
+    QScrollBar m_wndHScroll{Qt::Horizontal, this};
+    CNoteWindow m_wndNotes{this};
 
 protected:
-    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
-    void OnSize(UINT nType, int cx, int cy) override;
-    void OnPaint() override;
-    void OnSetFocus(CWnd* pOldWnd) override;
-    void OnDestroy() override;
-    // The close box, Alt+F4 or the session ending: asks about unsaved changes first.
-    void OnClose() override;
-    void OnLButtonDown(UINT nFlags, POINT point) override;
-    void OnMouseMove(UINT nFlags, POINT point) override;
-    void OnLButtonUp(UINT nFlags, POINT point) override;
-    // One auto-repeat step of the program or tempo button held down, or a refresh of the tempo
-    // followed.
-    void OnTimer(UINT nIDEvent) override;
-    void OnCaptureChanged(CWnd* pWnd) override;
-    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
-    // The scroll bars' actions move the current loop's view; the view sets the bars.
-    void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
-    void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
-    // Repaints the whole client area (the note editor, a child, with it) without erasing.
+    void paintEvent(QPaintEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void keyReleaseEvent(QKeyEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
+    // The close box, Alt+F4, Ctrl+Q or the session ending: asks about unsaved changes first.
+    void closeEvent(QCloseEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
+    bool focusNextPrevChild(bool bNext) override;
+    // Repaints the whole window, the note editor with it.
     virtual void InvalidateAll();
     // Puts the current loop's view on the scroll bars and repaints everything: after any change
     // of the current loop or its length.
@@ -208,8 +253,15 @@ protected:
 
 private:
     void SetHotSpots();
+    void LayOut();
+    void ConnectScrollBars();
+    void ConnectTimers();
+    void WaitUntilPlaced();
     void ReadSettings();
     void WriteSettings();
+    // Everything the window's end does, once: playback stops, the help closes, the settings are
+    // written and a chosen end's autosave goes.
+    void OnDestroy();
     void ReplaceSong(CSong& song);
     void OnOpenFailed(const char* pszMessage);
     // New, asking about unsaved changes or with New's own question.
@@ -217,7 +269,8 @@ private:
     // The song is as a file holds it now (a Save or Open of strPath, or New with an empty path):
     // no changes are unsaved, and the autosave goes.
     void MarkUnchanged();
-    void MarkSavedAs(const CString& strPath);
+    void MarkSavedAs(const std::string& strPath);
+    void RememberRecentSong(const std::string& strPath);
     void WriteAutosaveNow();
     void TellOpenFailed(const char* pszMessage);
     void TellLeftOut(const CSong& song);
@@ -226,33 +279,53 @@ private:
     bool ConfirmOpen();
     void AcceptDroppedFiles();
     // The hot-spot under a point, -1 for none.
-    int HotSpotAt(POINT point) const;
-    // Hot-spot i from the pressed or the resting skin, through a client DC clipped to it.
-    void DrawHotSpot(int i, bool bPressed);
+    int HotSpotAt(QPoint point) const;
+    // The pressed look of a hot-spot from now on, shown or not.
+    void ShowPressed(int i, bool bInside);
+    // Starts a press of hot-spot i (the mouse, or a key for it); velocity buttons select at once.
+    void BeginPress(int i);
     int EndPress();
     // The tempo or program as a press of its buttons began, and the press recorded as one step
     // of the history once it ends.
     void RememberPressedValue(int i);
     void RecordPress(int i);
     void ShowUndoneEdit();
-    void RunHotSpotCommand(int i);
+    void RunHotSpotCommand(int i, Qt::KeyboardModifiers modifiers);
     void SelectVelocityButton(int nButton);
     void FlashActivity();
-    void OnRepeatTimer();
-    void OnFollowedTempoTimer();
+    // Keys: the hot-spot a held key stands for (the tempo and program keys, Space or Enter on
+    // the focused hot-spot), -1 for none.
+    int HeldKeyHotSpot(const QKeyEvent& event) const;
+    bool RunKeyCommand(const QKeyEvent& event);
+    bool TypeCharacter(const QKeyEvent& event);
+    void ShowContextMenu(QPoint ptGlobal);
+    void MoveFocus(bool bNext);
+    void SetFocusedHotSpot(int i);
+    // Tells a screen reader that what it reads of the window changed.
+    void TellAccessibleValues();
+    void TellAccessibleState(int i);
     void ShowEngineEvent(const EngineEvent& event);
-    static CString NumberText(int nValue);
-    static void DrawNumber(CDC& dc, const SkinRect& rcNumber, const CString& strValue);
-    void DrawDisplay(const SkinRect& rcNumber, const CString& strValue);
 
-    HICON m_hIcon = nullptr;
+    void PaintPanel(CSkinPainter& painter);
+    void PaintKeyboardStrip(CSkinPainter& painter);
+    void PaintDisplay(CSkinPainter& painter, const SkinRect& rcNumber, const std::string& strValue);
+    void PaintPressed(CSkinPainter& painter);
+    static std::string NumberText(int nValue);
+    static QRect NumberRect(const SkinRect& rc);
+    QRect StripRect() const;
+
+    int m_nFocusHotSpot = -1;
+    // The hot-spot a held key presses, so that its release ends that press.
+    int m_nKeyPressed = -1;
     // The revision of the song at the last Save, Open or New; and the song file last opened or
-    // saved, where the Save dialog starts.
+    // saved, where the file dialogs start.
     Revision m_nSavedRevision = 0;
-    CString m_strSongPath;
+    std::string m_strSongPath;
     bool m_bEndingOnSignal = false;
+    bool m_bEnded = false;
+    bool m_bSettingsRead = false;
     CAutosave m_autosave{AutosaveFolder()};
-    // Shared by every loop's view, and where the step posts the play position.
+    // Shared by every loop's view.
     CNoteEditorHost m_noteEditorHost{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
     CLoopViews m_loopViews{&m_noteEditorHost};
     std::unique_ptr<CFileDropTarget> m_pDropTarget;

@@ -4,8 +4,7 @@
 // view afterwards and repaints.
 #include "ui/MainWnd.h"
 
-#include "platform/windowing/KeyState.h"
-#include "platform/windowing/MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace {
 constexpr const char* kNewSongQuestion =
@@ -13,31 +12,35 @@ constexpr const char* kNewSongQuestion =
 } // namespace
 
 void CMainWnd::OnStepLoop(int d) {
-    CLoopBank& bank = m_sequencer.Bank();
-    if (!IsControlHeld()) {
-        bank.StepLoop(d);
-    } else if (d > 0) {
-        if (!m_history.InsertLoop())
-            return;
-    } else {
-        if (!m_history.DeleteCurrentLoop())
-            return;
-        m_loopViews.KeepOnly(bank);
-    }
+    m_sequencer.Bank().StepLoop(d);
+    ShowCurrentLoop();
+}
+
+void CMainWnd::OnInsertLoop() {
+    if (m_history.InsertLoop())
+        ShowCurrentLoop();
+}
+
+void CMainWnd::OnDeleteLoop() {
+    if (!m_history.DeleteCurrentLoop())
+        return;
+    m_loopViews.KeepOnly(m_sequencer.Bank());
     ShowCurrentLoop();
 }
 
 void CMainWnd::OnLengthenLoop() {
     m_history.LengthenLoop();
     CurrentView().UpdateScrollBars();
-    m_noteEditorHost.InvalidateNotes();
+    CurrentView().RepaintAll();
+    TellAccessibleValues();
 }
 
 void CMainWnd::OnShortenLoop() {
     if (!m_history.ShortenLoop())
         return;
     CurrentView().UpdateScrollBars();
-    m_noteEditorHost.InvalidateNotes();
+    CurrentView().RepaintAll();
+    TellAccessibleValues();
 }
 
 void CMainWnd::OnNewSong() {
@@ -47,8 +50,9 @@ void CMainWnd::OnNewSong() {
 void CMainWnd::NewSong(bool bAskAboutChanges) {
     // With changes unsaved, the question about them stands in for New's own: its Discard is
     // New's Yes.
-    if (bAskAboutChanges ? !AskToSaveChanges()
-                         : AfxMessageBox(kNewSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
+    if (bAskAboutChanges
+            ? !AskToSaveChanges()
+            : ShowMessageBox(this, kNewSongQuestion, EBoxKind::Question) != EAnswer::Yes)
         return;
     m_sequencer.Bank().ClearAll();
     m_history.Clear();

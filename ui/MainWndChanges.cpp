@@ -6,8 +6,9 @@
 #include "file/SongFile.h"
 #include "platform/system/Exception.h"
 #include "platform/system/StateFolder.h"
-#include "platform/windowing/MessageBox.h"
-#include "platform/windowing/UiThread.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
 
 namespace {
 constexpr const char* kSaveChangesQuestion = "Save changes to the song before closing?";
@@ -17,8 +18,8 @@ constexpr const char* kRecoverFailure =
     "The song you were working on could not be recovered.\n\nIt may be corrupted in some way; "
     "alternatively, you may have run out of memory.";
 // With their access keys: Alt+S, Alt+D, Alt+R.
-constexpr MessageBoxLabels kSaveDiscard{"&Save", "&Discard"};
-constexpr MessageBoxLabels kRecoverDiscard{"&Recover", "&Discard"};
+constexpr AnswerLabels kSaveDiscard{"&Save", "&Discard"};
+constexpr AnswerLabels kRecoverDiscard{"&Recover", "&Discard"};
 constexpr const char* kStateFolderName = "Vortiplex";
 } // namespace
 
@@ -29,20 +30,16 @@ std::string CMainWnd::AutosaveFolder() {
 bool CMainWnd::AskToSaveChanges() {
     if (!IsModified())
         return true;
-    switch (AfxMessageBox(kSaveChangesQuestion, MB_ICONQUESTION | MB_YESNOCANCEL, kSaveDiscard)) {
-    case IDYES:
+    switch (
+        ShowMessageBox(this, kSaveChangesQuestion, EBoxKind::QuestionWithCancel, kSaveDiscard)) {
+    case EAnswer::Yes:
         OnSaveSong();
         return !IsModified();
-    case IDNO:
+    case EAnswer::No:
         return true;
     default:
         return false;
     }
-}
-
-void CMainWnd::OnClose() {
-    if (AskToSaveChanges())
-        CFrameWnd::OnClose();
 }
 
 void CMainWnd::MarkUnchanged() {
@@ -50,13 +47,14 @@ void CMainWnd::MarkUnchanged() {
     m_autosave.Remove();
 }
 
-void CMainWnd::MarkSavedAs(const CString& strPath) {
+void CMainWnd::MarkSavedAs(const std::string& strPath) {
     m_strSongPath = strPath;
+    RememberRecentSong(strPath);
     MarkUnchanged();
 }
 
 void CMainWnd::OnAutosaveTimer() {
-    KillTimer(kAutosaveRetryTimerId);
+    m_autosaveRetryTimer.stop();
     const Revision nNow = m_sequencer.LastChange();
     if (!IsModified() || m_autosave.WrittenRevision() == nNow)
         return;
@@ -64,7 +62,7 @@ void CMainWnd::OnAutosaveTimer() {
     const CAutosave::Started started = m_autosave.Start(
         nNow, m_sequencer.Tempo(), m_sequencer.OutChannel(), m_sequencer.Program(), loops);
     if (started == CAutosave::Started::Preparing)
-        SetTimer(kAutosaveRetryTimerId, kAutosaveRetryMs, nullptr);
+        m_autosaveRetryTimer.start(kAutosaveRetryMs);
 }
 
 void CMainWnd::WriteAutosaveNow() {
@@ -88,7 +86,8 @@ void CMainWnd::WriteAutosaveNow() {
 void CMainWnd::OfferRecovery() {
     if (!m_autosave.Exists())
         return;
-    if (AfxMessageBox(kRecoverQuestion, MB_ICONQUESTION | MB_YESNO, kRecoverDiscard) != IDYES) {
+    if (ShowMessageBox(this, kRecoverQuestion, EBoxKind::Question, kRecoverDiscard) !=
+        EAnswer::Yes) {
         m_autosave.Remove();
         return;
     }
@@ -99,15 +98,15 @@ void CMainWnd::OfferRecovery() {
         CSong song = CSongFile::Open(CString(m_autosave.Path()));
         ReplaceSong(song);
     } catch (const CInvalidFileError&) {
-        AfxMessageBox(kRecoverFailure, MB_ICONWARNING);
+        ShowMessageBox(this, kRecoverFailure, EBoxKind::Warning);
     } catch (const CException&) {
-        AfxMessageBox(kRecoverFailure, MB_ICONWARNING);
+        ShowMessageBox(this, kRecoverFailure, EBoxKind::Warning);
     }
     InvalidateAll();
 }
 
 void CMainWnd::EndOnSignal() {
-    if (m_bEndingOnSignal || !m_hWnd)
+    if (m_bEndingOnSignal || m_bEnded)
         return;
     m_bEndingOnSignal = true;
     // Nothing sounds from here on, whatever else the end takes.
@@ -117,8 +116,8 @@ void CMainWnd::EndOnSignal() {
     // A modal dialog or box of ours holds its own event loop, and the window must outlive it:
     // every loop ends instead, and the application deletes the window after them, which ends it
     // as the close box does.
-    if (IsModalLoopRunning())
-        EndAllEventLoops();
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        QCoreApplication::exit(0);
     else
-        DestroyWindow();
+        close();
 }

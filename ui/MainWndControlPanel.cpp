@@ -3,22 +3,19 @@
 // button is released inside; the velocity buttons act at the press and stay shown selected. The
 // program and tempo buttons repeat while held, faster twice. While the tempo is another's (MIDI
 // clock or JACK's transport followed) the tempo buttons still look pressed but change nothing: the
-// tempo as set is kept for when the following ends.
+// tempo as set is kept for when the following ends. A key held for a hot-spot presses it the
+// same way (MainWndKeyboard.cpp).
 #include "ui/MainWnd.h"
 
-#include "platform/windowing/ClientDC.h"
-#include "platform/windowing/Rgn.h"
-#include "platform/windowing/WinHelp.h"
-#include "skin/GlobalPalette.h"
-#include "skin/SkinBitmap.h"
+#include "ui/HelpViewer.h"
 
 namespace {
 
 // The auto-repeat schedule: a step at the press, then every 200 ms, from the 5th step every
 // 100 ms, from the 20th every 50 ms.
-constexpr UINT kFirstRepeatMs = 200;
-constexpr UINT kSecondRepeatMs = 100;
-constexpr UINT kThirdRepeatMs = 50;
+constexpr int kFirstRepeatMs = 200;
+constexpr int kSecondRepeatMs = 100;
+constexpr int kThirdRepeatMs = 50;
 constexpr int kSecondRepeatStep = 5;
 constexpr int kThirdRepeatStep = 20;
 
@@ -30,102 +27,95 @@ bool Repeats(int i) {
     return i >= kProgramDown && i <= kTempoUp;
 }
 
-bool Contains(const RECT& rc, POINT pt) {
-    return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
-}
-
 } // namespace
 
-int CMainWnd::HotSpotAt(POINT point) const {
+void CMainWnd::ConnectTimers() {
+    QObject::connect(&m_repeatTimer, &QTimer::timeout, this, [this] { OnRepeatTimer(); });
+    QObject::connect(&m_followedTempoTimer, &QTimer::timeout, this,
+                     [this] { OnFollowedTempoTimer(); });
+    QObject::connect(&m_autosaveTimer, &QTimer::timeout, this, [this] { OnAutosaveTimer(); });
+    m_autosaveRetryTimer.setSingleShot(true);
+    QObject::connect(&m_autosaveRetryTimer, &QTimer::timeout, this, [this] { OnAutosaveTimer(); });
+}
+
+int CMainWnd::HotSpotAt(QPoint point) const {
     for (int i = 0; i < kHotSpotCount; ++i) {
-        if (Contains(m_rcHot[i], point))
+        if (m_rcHot[i].contains(point))
             return i;
     }
     return -1;
 }
 
-void CMainWnd::DrawHotSpot(int i, bool bPressed) {
-    CClientDC dc(this);
-    if (g_pGlobalPalette)
-        g_pGlobalPalette->SelectInto(&dc);
-    CRgn clip;
-    clip.CreateRectRgnIndirect(&m_rcHot[i]);
-    dc.SelectClipRgn(&clip);
-    (bPressed ? m_pPressedScreen : m_pMainScreen)->Draw(&dc, 0, 0);
-    dc.SelectClipRgn(nullptr);
+void CMainWnd::ShowPressed(int i, bool bInside) {
+    m_bPressedInside = bInside;
+    update(m_rcHot[i]);
+    TellAccessibleState(i);
 }
 
-void CMainWnd::OnLButtonDown(UINT /*nFlags*/, POINT point) {
+void CMainWnd::OnLButtonDown(QPoint point) {
     const int i = HotSpotAt(point);
-    if (i < 0)
-        return;
+    if (i >= 0 && m_nPressed < 0)
+        BeginPress(i);
+}
+
+void CMainWnd::BeginPress(int i) {
     if (IsVelocityButton(i)) {
         SelectVelocityButton(i - kFirstVelocityHotSpot);
         return;
     }
-    SetCapture();
     m_nPressed = i;
-    DrawHotSpot(i, true);
-    m_bPressedInside = TRUE;
+    m_bDisplayOverPress = false;
+    ShowPressed(i, true);
     if (Repeats(i)) {
         RememberPressedValue(i);
         m_nRepeatCount = 0;
-        m_nRepeatTimer = SetTimer(kRepeatTimerId, kFirstRepeatMs, nullptr);
-        OnTimer(kRepeatTimerId);
+        m_repeatTimer.start(kFirstRepeatMs);
+        OnRepeatTimer();
     }
 }
 
-void CMainWnd::OnMouseMove(UINT /*nFlags*/, POINT point) {
-    if (m_nPressed < 0)
+void CMainWnd::OnMouseMove(QPoint point) {
+    if (m_nPressed < 0 || m_nKeyPressed >= 0)
         return;
-    const BOOL bInside = Contains(m_rcHot[m_nPressed], point) ? TRUE : FALSE;
-    if (bInside == m_bPressedInside)
-        return;
-    m_bPressedInside = bInside;
-    DrawHotSpot(m_nPressed, bInside != FALSE);
+    const bool bInside = m_rcHot[m_nPressed].contains(point);
+    if (bInside != m_bPressedInside)
+        ShowPressed(m_nPressed, bInside);
 }
 
-void CMainWnd::OnLButtonUp(UINT /*nFlags*/, POINT /*point*/) {
-    if (m_nPressed < 0)
+void CMainWnd::OnLButtonUp(QPoint /*point*/, Qt::KeyboardModifiers modifiers) {
+    if (m_nPressed < 0 || m_nKeyPressed >= 0)
         return;
+    const bool bInside = m_bPressedInside;
     const int nPressed = EndPress();
-    if (m_bPressedInside)
-        RunHotSpotCommand(nPressed);
+    // The panel is at rest before the command runs, so that a question it asks finds no button
+    // drawn pressed.
+    if (bInside)
+        RunHotSpotCommand(nPressed, modifiers);
     InvalidateAll();
 }
 
-// A press whose capture is taken away (another program grabs the pointer, a window pops up)
-// ends without its command: the button never saw its release, and a repeat left running would
-// run the tempo or program away.
-void CMainWnd::OnCaptureChanged(CWnd* /*pWnd*/) {
+// A press that loses the pointer (another program grabs it, the window is no longer the active
+// one) ends without its command: the button never saw its release, and a repeat left running
+// would run the tempo or program away.
+void CMainWnd::OnCaptureChanged() {
     if (m_nPressed < 0)
         return;
     EndPress();
     InvalidateAll();
 }
 
-// Stops the repeat, releases the capture and leaves the panel idle; returns the hot-spot that
-// was pressed. The press is over before the capture goes, so that the capture's loss is not
-// taken for an interrupted press.
+// Stops the repeat and leaves the panel idle; returns the hot-spot that was pressed.
 int CMainWnd::EndPress() {
     const int nPressed = m_nPressed;
     m_nPressed = -1;
-    if (m_nRepeatTimer != 0)
-        KillTimer(m_nRepeatTimer);
-    if (GetCapture() == this)
-        ReleaseCapture();
+    m_nKeyPressed = -1;
+    m_bPressedInside = false;
+    m_repeatTimer.stop();
+    update(m_rcHot[nPressed]);
+    TellAccessibleState(nPressed);
     if (Repeats(nPressed))
         RecordPress(nPressed);
     return nPressed;
-}
-
-void CMainWnd::OnTimer(UINT nIDEvent) {
-    if (nIDEvent == kFollowedTempoTimerId)
-        OnFollowedTempoTimer();
-    else if (nIDEvent == kAutosaveTimerId || nIDEvent == kAutosaveRetryTimerId)
-        OnAutosaveTimer();
-    else
-        OnRepeatTimer();
 }
 
 void CMainWnd::OnRepeatTimer() {
@@ -134,33 +124,63 @@ void CMainWnd::OnRepeatTimer() {
     case kProgramUp:
         m_sequencer.StepProgram(m_nPressed == kProgramUp ? 1 : -1);
         DrawProgram();
+        m_bDisplayOverPress = true;
         break;
     case kTempoDown:
     case kTempoUp:
         if (!m_sequencer.FollowsTempo()) {
             m_sequencer.StepTempo(m_nPressed == kTempoUp ? 1 : -1);
             DrawTempo();
+            m_bDisplayOverPress = true;
         }
         break;
     default:
         break;
     }
+    TellAccessibleValues();
     ++m_nRepeatCount;
-    if (m_nRepeatCount == kSecondRepeatStep || m_nRepeatCount == kThirdRepeatStep) {
-        KillTimer(m_nRepeatTimer);
-        m_nRepeatTimer = SetTimer(
-            kRepeatTimerId, m_nRepeatCount == kSecondRepeatStep ? kSecondRepeatMs : kThirdRepeatMs,
-            nullptr);
-    }
+    if (m_nRepeatCount == kSecondRepeatStep)
+        m_repeatTimer.start(kSecondRepeatMs);
+    else if (m_nRepeatCount == kThirdRepeatStep)
+        m_repeatTimer.start(kThirdRepeatMs);
 }
 
 void CMainWnd::SelectVelocityButton(int nButton) {
     m_nVelocityButton = nButton;
     m_wndNotes.m_nNewVelocity = CNoteWindow::kVelocityStep * (nButton + 1);
     InvalidateAll();
+    for (int i = kFirstVelocityHotSpot; i <= kLastVelocityHotSpot; ++i)
+        TellAccessibleState(i);
 }
 
-void CMainWnd::RunHotSpotCommand(int i) {
+// A click's whole work at once: the press and the release inside, for a key or a screen reader.
+void CMainWnd::ClickHotSpot(int i, Qt::KeyboardModifiers modifiers) {
+    if (i < 0 || i >= kHotSpotCount || m_nPressed >= 0)
+        return;
+    BeginPress(i);
+    if (m_nPressed != i)
+        return;
+    EndPress();
+    RunHotSpotCommand(i, modifiers);
+    InvalidateAll();
+}
+
+bool CMainWnd::IsHotSpotEnabled(int i) const {
+    switch (i) {
+    case kTempoDown:
+    case kTempoUp:
+        return !m_sequencer.FollowsTempo();
+    case kShortenLoop:
+        return m_sequencer.CurrentLoop().Bars() > 1;
+    default:
+        return true;
+    }
+}
+
+// With Ctrl held, the previous and next loop buttons delete the current loop and insert an empty
+// one.
+void CMainWnd::RunHotSpotCommand(int i, Qt::KeyboardModifiers modifiers) {
+    const bool bControl = modifiers.testFlag(Qt::ControlModifier);
     switch (i) {
     case kNewSong:
         OnNewSong();
@@ -192,10 +212,10 @@ void CMainWnd::RunHotSpotCommand(int i) {
         OnLengthenLoop();
         break;
     case kPreviousLoop:
-        OnStepLoop(-1);
+        bControl ? OnDeleteLoop() : OnStepLoop(-1);
         break;
     case kNextLoop:
-        OnStepLoop(+1);
+        bControl ? OnInsertLoop() : OnStepLoop(+1);
         break;
     case kPlay:
         OnPlayLoop();
@@ -209,8 +229,7 @@ void CMainWnd::RunHotSpotCommand(int i) {
 }
 
 void CMainWnd::OnHelpContents() {
-    CWnd* pMain = AfxGetMainWnd();
-    WinHelp(pMain ? pMain->GetSafeHwnd() : nullptr, kHelpFile, HELP_CONTENTS, 0);
+    ShowHelpContents();
 }
 
 void CMainWnd::OnSendProgram() {
@@ -224,8 +243,19 @@ void CMainWnd::OnApplyTempo() {
 
 void CMainWnd::OnPlayLoop() {
     m_sequencer.PlayCurrentLoop();
+    TellAccessibleValues();
 }
 
 void CMainWnd::OnStopLoop() {
     m_sequencer.StopPlaying();
+    TellAccessibleValues();
+}
+
+// Whatever plays (a loop cued from the keys need not be the current one) stops.
+void CMainWnd::OnPlayOrStop() {
+    if (m_sequencer.PlayingLoop())
+        m_sequencer.StopPlaying();
+    else
+        m_sequencer.PlayCurrentLoop();
+    TellAccessibleValues();
 }

@@ -3,8 +3,8 @@
 #include "ui/MainWnd.h"
 
 #include "file/BankFile.h"
-#include "platform/windowing/MessageBox.h"
 #include "ui/FileDropTarget.h"
+#include "ui/MessageBox.h"
 
 namespace {
 constexpr const char* kDropOneFile =
@@ -15,19 +15,19 @@ constexpr const char* kDropOtherType =
 
 void CMainWnd::AcceptDroppedFiles() {
     m_pDropTarget = std::make_unique<CFileDropTarget>(
-        *GetQWidget(), [this](const std::vector<CString>& paths, bool bAllLocal) {
+        *this, [this](const std::vector<std::string>& paths, bool bAllLocal) {
             OnFilesDropped(paths, bAllLocal);
         });
 }
 
-void CMainWnd::OnFilesDropped(const std::vector<CString>& paths, bool bAllLocal) {
+void CMainWnd::OnFilesDropped(const std::vector<std::string>& paths, bool bAllLocal) {
     if (paths.size() > 1) {
-        AfxMessageBox(kDropOneFile, MB_ICONWARNING);
+        ShowMessageBox(this, kDropOneFile, EBoxKind::Warning);
         return;
     }
     // Told by what the file holds, as Open tells it, whatever its name.
-    if (!bAllLocal || paths.empty() || !CBankFile::TypeOfContent(paths.front())) {
-        AfxMessageBox(kDropOtherType, MB_ICONWARNING);
+    if (!bAllLocal || paths.empty() || !CBankFile::TypeOfContent(CString(paths.front()))) {
+        ShowMessageBox(this, kDropOtherType, EBoxKind::Warning);
         return;
     }
     if (ConfirmOpen())

@@ -3,8 +3,6 @@
 // the panel.
 #include "ui/MainWnd.h"
 
-#include "ui/HotSpots.h"
-
 namespace {
 
 bool IsTempoButton(int i) {

@@ -1,49 +1,134 @@
-// Typed characters, from the main window or forwarded by the note window: the digits choose the
-// velocity of new notes, the bottom letter row cues loops 0 to 6 for live switching, Ctrl+C
-// and Ctrl+V copy and paste the current loop, Ctrl+Z undoes and Ctrl+Shift+Z or Ctrl+Y redo.
+// Keys, from the main window or passed on by the note window, which has the focus most of the
+// time: the digits choose the velocity of new notes, the bottom letter row cues loops 0 to 6 for
+// live switching, and every command of the table (ui/Commands.h) has its key. The tempo and
+// program keys press their hot-spot for as long as they are held, as the mouse does: the number
+// repeats, and the change is sent (or the loop re-timed) once, at the release. Space or Return on
+// a hot-spot that has the focus (Tab) presses it the same way.
 #include "ui/MainWnd.h"
 
-#include "platform/windowing/KeyState.h"
+#include <QKeyEvent>
+#include <QKeySequence>
 
 #include <array>
 
 namespace {
 
-// z x c v b n m, left to right along the bottom letter row: loops 0 to 6. Lower case only.
+// z x c v b n m, left to right along the bottom letter row: loops 0 to 6. Lower case only: Shift
+// with them is kept for other work.
 constexpr std::array<char, 7> kLoopKeys{'z', 'x', 'c', 'v', 'b', 'n', 'm'};
-constexpr UINT kCtrlC = 3;
-constexpr UINT kCtrlV = 22;
-constexpr UINT kCtrlY = 25;
-constexpr UINT kCtrlZ = 26;
 constexpr int kDigitButtons = 10; // '1' to '9' are buttons 0 to 8, '0' is button 9
 
-int LoopKeyIndex(UINT nChar) {
+int LoopKeyIndex(const QString& text) {
+    if (text.size() != 1)
+        return -1;
     for (std::size_t i = 0; i < kLoopKeys.size(); ++i) {
-        if (nChar == static_cast<UINT>(kLoopKeys[i]))
+        if (text.front() == QChar::fromLatin1(kLoopKeys[i]))
             return static_cast<int>(i);
     }
     return -1;
 }
 
+// The key as the command table writes keys: the keypad's keys as the main keyboard's.
+QKeySequence SequenceOf(const QKeyEvent& event) {
+    return QKeySequence(QKeyCombination(event.modifiers() & ~Qt::KeypadModifier,
+                                        static_cast<Qt::Key>(event.key())));
+}
+
+bool Matches(const QKeySequence& key, const char* pszKeys) {
+    return *pszKeys &&
+           key.matches(QKeySequence(QString::fromLatin1(pszKeys))) == QKeySequence::ExactMatch;
+}
+
+bool IsPlain(Qt::KeyboardModifiers modifiers) {
+    return !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 } // namespace
 
-void CMainWnd::OnChar(UINT nChar, UINT /*nRepCnt*/, UINT /*nFlags*/) {
-    if (nChar >= '0' && nChar <= '9') {
-        const int d = nChar == '0' ? kDigitButtons : static_cast<int>(nChar - '0');
-        SelectVelocityButton(d - 1);
+int CMainWnd::HeldKeyHotSpot(const QKeyEvent& event) const {
+    if (!IsPlain(event.modifiers()))
+        return -1;
+    switch (event.key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return kTempoUp;
+    case Qt::Key_Minus:
+        return kTempoDown;
+    case Qt::Key_BracketRight:
+        return kProgramUp;
+    case Qt::Key_BracketLeft:
+        return kProgramDown;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return hasFocus() ? m_nFocusHotSpot : -1;
+    default:
+        return -1;
+    }
+}
+
+void CMainWnd::keyPressEvent(QKeyEvent* pEvent) {
+    if (const int i = HeldKeyHotSpot(*pEvent); i >= 0) {
+        // The key's own repeats change nothing: the press repeats at the panel's pace.
+        if (!pEvent->isAutoRepeat() && m_nPressed < 0) {
+            BeginPress(i);
+            if (m_nPressed == i)
+                m_nKeyPressed = i;
+        }
+        pEvent->accept();
         return;
     }
-    if (!IsControlHeld()) {
-        if (const int i = LoopKeyIndex(nChar); i >= 0)
-            m_sequencer.CueLoop(i);
+    if ((pEvent->key() == Qt::Key_F10 && pEvent->modifiers() == Qt::ShiftModifier) ||
+        pEvent->key() == Qt::Key_Menu) {
+        ShowContextMenu(mapToGlobal(m_wndNotes.geometry().topLeft()));
+        pEvent->accept();
         return;
     }
-    if (nChar == kCtrlC)
-        OnCopyLoop();
-    else if (nChar == kCtrlV)
-        OnPasteLoop();
-    else if (nChar == kCtrlZ && !IsShiftHeld())
-        OnUndo();
-    else if (nChar == kCtrlZ || nChar == kCtrlY)
-        OnRedo();
+    if (RunKeyCommand(*pEvent) || TypeCharacter(*pEvent)) {
+        pEvent->accept();
+        return;
+    }
+    QWidget::keyPressEvent(pEvent);
+}
+
+void CMainWnd::keyReleaseEvent(QKeyEvent* pEvent) {
+    if (pEvent->isAutoRepeat() || m_nKeyPressed < 0 || m_nPressed != m_nKeyPressed ||
+        HeldKeyHotSpot(*pEvent) != m_nKeyPressed) {
+        QWidget::keyReleaseEvent(pEvent);
+        return;
+    }
+    const int nPressed = EndPress();
+    RunHotSpotCommand(nPressed, pEvent->modifiers());
+    InvalidateAll();
+    pEvent->accept();
+}
+
+bool CMainWnd::RunKeyCommand(const QKeyEvent& event) {
+    const QKeySequence key = SequenceOf(event);
+    for (const CommandInfo& info : Commands()) {
+        if (Matches(key, info.pszKeys) || Matches(key, info.pszOtherKeys)) {
+            RunCommand(info.command);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The characters of the Parts' keys: a digit chooses the velocity whether or not Ctrl is held; a
+// loop key cues its loop without Ctrl, or stops playback when there is no such loop.
+bool CMainWnd::TypeCharacter(const QKeyEvent& event) {
+    if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9 &&
+        !(event.modifiers() & Qt::ShiftModifier)) {
+        const int nDigit = event.key() - Qt::Key_0;
+        SelectVelocityButton((nDigit == 0 ? kDigitButtons : nDigit) - 1);
+        return true;
+    }
+    if (!IsPlain(event.modifiers()) || event.modifiers().testFlag(Qt::ShiftModifier))
+        return false;
+    const int i = LoopKeyIndex(event.text());
+    if (i < 0)
+        return false;
+    m_sequencer.CueLoop(i);
+    TellAccessibleValues();
+    return true;
 }

@@ -1,23 +1,27 @@
-// Painting the main window: the resting skin, the selected velocity button from the pressed
-// skin, the program and tempo numbers (the tempo followed while it is another's, MainWndSync.cpp),
-// and the keyboard strip beside the note window. The note editor and its scroll bars paint
-// themselves; the grid area is left to them.
+// Painting the main window: the resting skin, the selected velocity button and the hot-spot being
+// pressed from the pressed skin, the program and tempo numbers (the tempo followed while it is
+// another's, MainWndSync.cpp), the settings button inverted for input heard, the focused
+// hot-spot's frame, and the keyboard strip beside the note window. The note editor and its
+// scroll bars paint themselves over the grid area.
 #include "ui/MainWnd.h"
 
-#include "platform/system/CString.h"
-#include "platform/windowing/ClientDC.h"
-#include "platform/windowing/Rgn.h"
-#include "platform/windowing/StockObjects.h"
-#include "skin/GlobalPalette.h"
-#include "skin/PalettePaintDC.h"
 #include "skin/SkinBitmap.h"
+#include "skin/SkinPainter.h"
+
+#include <QPaintEvent>
+#include <QPainter>
 
 namespace {
 
 // What the resting skin does not paint: the keyboard strip, the note editor and its scroll bars.
-constexpr RECT kGridArea{9, 98, 502, 303};
-constexpr int kScrollCornerRight = 503;
+constexpr int kGridAreaLeft = 9;
+constexpr int kGridAreaTop = 98;
+constexpr int kGridAreaRight = 502;
 constexpr int kGridAreaBottom = 303;
+constexpr int kScrollCornerRight = 503;
+// Where nothing else paints in the grid area (between the scroll bars' ends), as a window starts.
+constexpr QRgb kUnpainted = 0xFFFFFF;
+constexpr QRgb kStripBelowNote0 = 0x808080;
 
 // The strip's place in the client area (pixels); its bottom is the note window's.
 constexpr int kStripLeft = 9;
@@ -27,108 +31,106 @@ constexpr int kStripRight = 33; // exclusive
 // 0, and one band lower for every note above it, the band of note n is level with row n.
 constexpr int kKeyboardYForNote0 = kStripTop - (kNotes - 1) * kRowHeight;
 
-RECT ToRect(const SkinRect& rc) {
-    return RECT{rc.l, rc.t, rc.r, rc.b};
-}
-
-// A child's window rectangle in the main window's client coordinates.
-RECT ChildRect(const CWnd& parent, const CWnd& child) {
-    RECT rc;
-    child.GetWindowRect(&rc);
-    parent.ScreenToClient(&rc);
-    return rc;
+// The focused hot-spot's frame: one pixel inside its rectangle, inverted.
+QRegion FrameOf(const QRect& rc) {
+    return QRegion(rc).subtracted(QRegion(rc.adjusted(1, 1, -1, -1)));
 }
 
 } // namespace
 
-void CMainWnd::OnPaint() {
-    CPalettePaintDC dc(this);
+QRect CMainWnd::NumberRect(const SkinRect& rc) {
+    return EdgeRect(rc.l, rc.t, rc.r, rc.b);
+}
 
-    CRgn selection;
-    selection.CreateRectRgnIndirect(&m_rcHot[kFirstVelocityHotSpot + m_nVelocityButton]);
-    CRgn grid;
-    grid.CreateRectRgnIndirect(&kGridArea);
+QRect CMainWnd::StripRect() const {
+    return EdgeRect(kStripLeft, kStripTop, kStripRight, m_wndNotes.geometry().bottom() + 1);
+}
+
+void CMainWnd::paintEvent(QPaintEvent* pEvent) {
+    QPainter qp(this);
+    CSkinPainter painter(qp);
+    PaintPanel(painter);
+    (void)pEvent;
+}
+
+void CMainWnd::PaintPanel(CSkinPainter& painter) {
+    const QRect rcAll = rect();
+    const QRegion selection(m_rcHot[kFirstVelocityHotSpot + m_nVelocityButton]);
+    QRegion grid(EdgeRect(kGridAreaLeft, kGridAreaTop, kGridAreaRight, kGridAreaBottom));
     // Two corners of the grid area belong to the resting skin: the strip under the keyboard,
     // left of the horizontal scroll bar, and the square between the two scroll bars.
-    const RECT rcNotes = ChildRect(*this, m_wndNotes);
-    const RECT rcVScroll = ChildRect(*this, m_wndVScroll);
-    CRgn corner;
-    corner.CreateRectRgn(kStripLeft, rcNotes.bottom, kStripRight, kGridAreaBottom);
-    grid.CombineRgn(&grid, &corner, RGN_DIFF);
-    corner.CreateRectRgn(rcVScroll.left, rcVScroll.bottom + 1, kScrollCornerRight,
-                         kGridAreaBottom + 1);
-    grid.CombineRgn(&grid, &corner, RGN_DIFF);
+    const QRect rcNotes = m_wndNotes.geometry();
+    const QRect rcVScroll = m_wndVScroll.geometry();
+    grid -= EdgeRect(kStripLeft, rcNotes.bottom() + 1, kStripRight, kGridAreaBottom);
+    grid -=
+        EdgeRect(rcVScroll.left(), rcVScroll.bottom() + 2, kScrollCornerRight, kGridAreaBottom + 1);
 
-    dc.SelectClipRgn(&selection);
-    m_pPressedScreen->Draw(&dc, 0, 0);
-    dc.SelectClipRgn(nullptr);
-
-    dc.SelectClipRgn(&selection, RGN_DIFF);
-    dc.SelectClipRgn(&grid, RGN_DIFF);
-    m_pMainScreen->Draw(&dc, 0, 0);
-
-    dc.SetBkMode(TRANSPARENT);
-    DrawNumber(dc, kProgramNumberRect, NumberText(m_sequencer.Program()));
-    DrawNumber(dc, kTempoNumberRect, TempoText());
-
-    // Last, through its own client DC: the paint's clip does not apply to it.
-    DrawKeyboardStrip(m_nStripTopNote);
-    dc.SelectClipRgn(nullptr);
+    painter.SetClip(selection);
+    painter.DrawSkin(*m_pPressedScreen, 0, 0);
+    painter.SetClip(QRegion(rcAll).subtracted(selection).subtracted(grid));
+    painter.DrawSkin(*m_pMainScreen, 0, 0);
+    painter.ClearClip();
+    painter.Fill(grid, kUnpainted);
+    // A button the displays reach into (program up, tempo up) shows its pressed look under a
+    // display redrawn since the press began, over one that was not.
+    const bool bPressed = m_nPressed >= 0 && m_bPressedInside;
+    if (bPressed && m_bDisplayOverPress)
+        PaintPressed(painter);
+    PaintDisplay(painter, kProgramNumberRect, NumberText(m_sequencer.Program()));
+    PaintDisplay(painter, kTempoNumberRect, TempoText());
+    if (bPressed && !m_bDisplayOverPress)
+        PaintPressed(painter);
+    PaintKeyboardStrip(painter);
+    if (m_bActivityShown)
+        painter.Invert(m_rcHot[kMidiSettings]);
+    if (m_nFocusHotSpot >= 0 && hasFocus())
+        for (const QRect& rc : FrameOf(m_rcHot[m_nFocusHotSpot]))
+            painter.Invert(rc);
 }
 
-CString CMainWnd::NumberText(int nValue) {
-    CString strValue;
-    strValue.Format("%i", nValue);
-    return strValue;
+void CMainWnd::PaintPressed(CSkinPainter& painter) {
+    painter.SetClip(m_rcHot[m_nPressed]);
+    painter.DrawSkin(*m_pPressedScreen, 0, 0);
+    painter.ClearClip();
 }
 
-void CMainWnd::DrawNumber(CDC& dc, const SkinRect& rcNumber, const CString& strValue) {
-    RECT rc = ToRect(rcNumber);
-    dc.DrawText(strValue, &rc, DT_CENTER);
+// The resting skin wipes the display's rectangle and nothing else, and the number goes on it.
+void CMainWnd::PaintDisplay(CSkinPainter& painter, const SkinRect& rcNumber,
+                            const std::string& strValue) {
+    const QRect rc = NumberRect(rcNumber);
+    painter.SetClip(rc);
+    painter.DrawSkin(*m_pMainScreen, 0, 0);
+    painter.ClearClip();
+    painter.DrawNumber(QString::fromStdString(strValue), rc);
 }
 
-// Redraws one number display alone, at once: the resting skin wipes the old number inside the
-// display's rectangle and nowhere else.
-void CMainWnd::DrawDisplay(const SkinRect& rcNumber, const CString& strValue) {
-    CClientDC dc(this);
-    if (g_pGlobalPalette)
-        g_pGlobalPalette->SelectInto(&dc);
-    const RECT rc = ToRect(rcNumber);
-    CRgn clip;
-    clip.CreateRectRgnIndirect(&rc);
-    dc.SelectClipRgn(&clip);
-    m_pMainScreen->Draw(&dc, 0, 0);
-    dc.SetBkMode(TRANSPARENT);
-    DrawNumber(dc, rcNumber, strValue);
+std::string CMainWnd::NumberText(int nValue) {
+    return std::to_string(nValue);
 }
 
 void CMainWnd::DrawProgram() {
-    DrawDisplay(kProgramNumberRect, NumberText(m_sequencer.Program()));
+    update(NumberRect(kProgramNumberRect));
 }
 
 void CMainWnd::DrawTempo() {
-    DrawDisplay(kTempoNumberRect, TempoText());
+    update(NumberRect(kTempoNumberRect));
 }
 
 void CMainWnd::DrawKeyboardStrip(int nTopNote) {
     m_nStripTopNote = nTopNote;
-    if (!m_hWnd || !m_wndNotes.GetSafeHwnd())
-        return;
-    const int nBottom = ChildRect(*this, m_wndNotes).bottom;
+    update(StripRect());
+}
 
-    CClientDC dc(this);
-    if (g_pGlobalPalette)
-        g_pGlobalPalette->SelectInto(&dc);
-    CRgn rgnStrip;
-    rgnStrip.CreateRectRgn(kStripLeft, kStripTop, kStripRight, nBottom);
-    dc.SelectClipRgn(&rgnStrip);
+void CMainWnd::PaintKeyboardStrip(CSkinPainter& painter) {
+    const int nTopNote = m_nStripTopNote;
+    const QRect rcStrip = StripRect();
+    const int nBottom = rcStrip.bottom() + 1;
+    painter.SetClip(rcStrip);
     // Below note 0's band, which only shows when the view is at its lowest, the strip is grey.
-    if (nTopNote - nBottom / kRowHeight <= 0) {
-        dc.SelectStockObject(GRAY_BRUSH);
-        dc.SelectStockObject(NULL_PEN);
-        dc.Rectangle(kStripLeft, nBottom - kRowHeight, kStripRight + 1, nBottom + 1);
-    }
-    if (m_nStripTopNote != -1)
-        m_pKeyboard->Draw(&dc, kStripLeft, nTopNote * kRowHeight + kKeyboardYForNote0);
-    dc.SelectClipRgn(nullptr);
+    if (nTopNote - nBottom / kRowHeight <= 0)
+        painter.Rectangle(kStripLeft, nBottom - kRowHeight, kStripRight + 1, nBottom + 1,
+                          std::nullopt, kStripBelowNote0);
+    if (nTopNote != -1)
+        painter.DrawSkin(*m_pKeyboard, kStripLeft, nTopNote * kRowHeight + kKeyboardYForNote0);
+    painter.ClearClip();
 }

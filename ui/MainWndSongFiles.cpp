@@ -6,8 +6,8 @@
 #include "file/BankFile.h"
 #include "file/SongFile.h"
 #include "platform/system/Exception.h"
-#include "platform/windowing/FileDialog.h"
-#include "platform/windowing/MessageBox.h"
+#include "ui/MessageBox.h"
+#include "ui/SongFileDialog.h"
 
 #include <filesystem>
 #include <vector>
@@ -21,40 +21,44 @@ constexpr const char* kOpenSongFailure =
 constexpr const char* kSaveSongFailure =
     "The file could not be saved.\n\nYou may have run out of disk space, or not correctly "
     "inserted a removable disk.";
-constexpr const char* kReplaceQuestion = "%s already exists.\n\nDo you want to replace it?";
-constexpr DWORD kOpenSongFlags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-constexpr DWORD kSaveSongFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOREADONLYRETURN;
+constexpr const char* kReplaceQuestion = " already exists.\n\nDo you want to replace it?";
 
-bool FileExists(const CString& strPath) {
+bool FileExists(const std::string& strPath) {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(strPath.c_str(), error));
+    return std::filesystem::exists(std::filesystem::symlink_status(strPath, error));
 }
 } // namespace
 
 void CMainWnd::OnOpenSong() {
     if (!ConfirmOpen())
         return;
-    CFileDialog dialog(TRUE, kSongExtension, nullptr, kOpenSongFlags, kBankFilter, this);
-    if (dialog.DoModal() == IDCANCEL)
+    const std::optional<std::string> path = ChooseSongFile(this, OpenSongRequest(m_strSongPath));
+    if (!path)
         return;
-    OpenSong(CBankFile::FixExtension(dialog.GetPathName()));
+    OpenSong(CBankFile::FixExtension(CString(*path)).str());
+}
+
+void CMainWnd::OnOpenRecentSong(const std::string& strPath) {
+    if (ConfirmOpen())
+        OpenSong(strPath);
 }
 
 bool CMainWnd::ConfirmOpen() {
     if (!AskToSaveChanges())
         return false;
-    if (AfxMessageBox(kOpenSongQuestion, MB_ICONQUESTION | MB_YESNO) != IDYES)
+    if (ShowMessageBox(this, kOpenSongQuestion, EBoxKind::Question) != EAnswer::Yes)
         return false;
     m_sequencer.StopCurrentLoop();
     return true;
 }
 
-void CMainWnd::OpenSong(const CString& strPath) {
+void CMainWnd::OpenSong(const std::string& strPath) {
     // Another program's file that cannot be read leaves the bank as it was.
-    const bool bSmf = CBankFile::TypeToRead(strPath) == EBankFileType::Smf;
+    const CString strFile(strPath);
+    const bool bSmf = CBankFile::TypeToRead(strFile) == EBankFileType::Smf;
     try {
         // Read whole into loops of their own: the bank is replaced only once all of it is there.
-        CSong song = CBankFile::Open(strPath);
+        CSong song = CBankFile::Open(strFile);
         ReplaceSong(song);
         MarkSavedAs(strPath);
         TellLeftOut(song);
@@ -72,6 +76,7 @@ void CMainWnd::ReplaceSong(CSong& song) {
     m_history.Clear();
     m_loopViews.KeepOnly(m_sequencer.Bank());
     CurrentView().UpdateScrollBars();
+    TellAccessibleValues();
 }
 
 void CMainWnd::OnOpenFailed(const char* pszMessage) {
@@ -81,38 +86,32 @@ void CMainWnd::OnOpenFailed(const char* pszMessage) {
 }
 
 void CMainWnd::TellOpenFailed(const char* pszMessage) {
-    AfxMessageBox(pszMessage, MB_ICONWARNING);
+    ShowMessageBox(this, pszMessage, EBoxKind::Warning);
 }
 
 void CMainWnd::TellLeftOut(const CSong& song) {
     const CString strLeftOut = CBankFile::LeftOutMessage(song);
     if (!strLeftOut.IsEmpty())
-        AfxMessageBox(strLeftOut.str(), MB_ICONWARNING);
+        ShowMessageBox(this, strLeftOut.str(), EBoxKind::Warning);
 }
 
 void CMainWnd::OnSaveSong() {
-    // Starts where the last song opened or saved is, with its name.
-    CFileDialog dialog(FALSE, kSongExtension,
-                       m_strSongPath.IsEmpty() ? nullptr : m_strSongPath.c_str(), kSaveSongFlags,
-                       kBankFilter, this);
-    if (dialog.DoModal() == IDCANCEL)
+    const std::optional<std::string> chosen = ChooseSongFile(this, SaveSongRequest(m_strSongPath));
+    if (!chosen)
         return;
-    const CString strChosen = dialog.GetPathName();
-    const CString strPath = CBankFile::FixExtension(strChosen);
+    const std::string strPath = CBankFile::FixExtension(CString(*chosen)).str();
     // The dialog asked about replacing the name it was given; a different name, once fixed up,
     // may be another song.
-    if (!(strPath == strChosen) && FileExists(strPath)) {
-        CString strQuestion;
-        strQuestion.Format(kReplaceQuestion, strPath.c_str());
-        if (AfxMessageBox(strQuestion.str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
-            return;
-    }
+    if (strPath != *chosen && FileExists(strPath) &&
+        ShowMessageBox(this, strPath + kReplaceQuestion, EBoxKind::Question) != EAnswer::Yes)
+        return;
     const std::vector<CLoop*> loops = m_sequencer.Bank().Loops();
     try {
-        CBankFile::Save(strPath, *CBankFile::TypeOfName(strPath), m_sequencer.Tempo(),
-                        m_sequencer.OutChannel(), m_sequencer.Program(), loops);
+        CBankFile::Save(CString(strPath), *CBankFile::TypeOfName(CString(strPath)),
+                        m_sequencer.Tempo(), m_sequencer.OutChannel(), m_sequencer.Program(),
+                        loops);
         MarkSavedAs(strPath);
     } catch (const CException&) {
-        AfxMessageBox(kSaveSongFailure, MB_ICONERROR);
+        ShowMessageBox(this, kSaveSongFailure, EBoxKind::Error);
     }
 }

@@ -1,6 +1,6 @@
 // What the window shows of sync with other gear: while the tempo is another's (MIDI clock or
 // JACK's transport followed), the tempo display shows the tempo heard, refreshed a few times a
-// second by a window timer that runs only then; the tempo as set stays for when following ends.
+// second by a timer that runs only then; the tempo as set stays for when following ends.
 #include "ui/MainWnd.h"
 
 namespace {
@@ -11,25 +11,27 @@ constexpr const char* kNoTempoHeard = "---";
 
 } // namespace
 
-CString CMainWnd::TempoText() const {
+std::string CMainWnd::TempoText() const {
     if (!m_sequencer.FollowsTempo())
         return NumberText(m_sequencer.Tempo());
     const int nFollowed = m_sequencer.FollowedTempo();
-    return nFollowed > 0 ? NumberText(nFollowed) : CString(kNoTempoHeard);
+    return nFollowed > 0 ? NumberText(nFollowed) : std::string(kNoTempoHeard);
 }
 
 void CMainWnd::ShowTempoSource() {
     if (m_sequencer.FollowsTempo())
-        SetTimer(kFollowedTempoTimerId, kFollowedTempoMs, nullptr);
+        m_followedTempoTimer.start(kFollowedTempoMs);
     else
-        KillTimer(kFollowedTempoTimerId);
+        m_followedTempoTimer.stop();
     DrawTempo();
+    TellAccessibleValues();
 }
 
 // Following may also end without the window being told (the sequencer's choices changed
 // elsewhere): the timer stops itself then.
 void CMainWnd::OnFollowedTempoTimer() {
     if (!m_sequencer.FollowsTempo())
-        KillTimer(kFollowedTempoTimerId);
+        m_followedTempoTimer.stop();
     DrawTempo();
+    TellAccessibleValues();
 }

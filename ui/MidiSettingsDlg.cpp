@@ -1,12 +1,20 @@
 #include "ui/MidiSettingsDlg.h"
 
-#include "platform/windowing/DataExchange.h"
-#include "platform/windowing/Wnd.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
 
-// Complete, for attaching the lists by exchange.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <iterator>
 
@@ -14,81 +22,201 @@ namespace {
 
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 16;
+// Device names can be long (a sound server's ports): the lists show this many characters and
+// open wider.
+constexpr int kListCharacters = 24;
+constexpr int kNoteFieldCharacters = 4;
+constexpr const char* kOkId = "1";
+constexpr const char* kCancelId = "2";
+constexpr const char* kStartNoteNote =
+    "(This number represents the note that you press to cue the first loop. Play a note on your "
+    "MIDI instrument to set it)";
 
 static_assert(std::size(CMidiSettingsDlg::kTransportItems) ==
               static_cast<std::size_t>(TransportMode::Lead) + 1);
 
-} // namespace
-
-CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : CDialog(IDD, nullptr), m_mainWnd(mainWnd) {}
-
-void CMidiSettingsDlg::DoDataExchange(CDataExchange* pDX) {
-    DDX_Control(pDX, IDC_OUTPUT, m_cbOutput);
-    DDX_Control(pDX, IDC_INPUT, m_cbInput);
-    DDX_Control(pDX, IDC_OUT_CHANNEL_SPIN, m_spinOutChannel);
-    DDX_Control(pDX, IDC_IN_CHANNEL_SPIN, m_spinInChannel);
-    DDX_Control(pDX, IDC_JACK_TRANSPORT, m_cbJackTransport);
-    DDX_Text(pDX, IDC_IN_CHANNEL, m_nInChannel);
-    DDV_MinMaxInt(pDX, m_nInChannel, kFirstChannel, kLastChannel);
-    DDX_Text(pDX, IDC_OUT_CHANNEL, m_nOutChannel);
-    DDV_MinMaxInt(pDX, m_nOutChannel, kFirstChannel, kLastChannel);
-    DDX_Text(pDX, IDC_START_NOTE, m_nStartNote);
-    DDX_Check(pDX, IDC_ECHO, m_bEcho);
-    DDX_Check(pDX, IDC_SEND_CLOCK, m_bSendClock);
-    DDX_Check(pDX, IDC_FOLLOW_CLOCK, m_bFollowClock);
-    DDX_Text(pDX, IDC_TRANSPORT_STATUS, m_strTransportStatus);
+QString Id(int nId) {
+    return QString::number(nId);
 }
 
-BOOL CMidiSettingsDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    const LPARAM channelRange = MAKELPARAM(kLastChannel, kFirstChannel);
-    m_spinInChannel.SendMessage(UDM_SETRANGE, 0, channelRange);
-    m_spinOutChannel.SendMessage(UDM_SETRANGE, 0, channelRange);
+QComboBox* DeviceList(QWidget* pParent, int nId, const char* pszName) {
+    auto* pCombo = new QComboBox(pParent);
+    pCombo->setObjectName(Id(nId));
+    pCombo->setAccessibleName(QString::fromLatin1(pszName));
+    pCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    pCombo->setMinimumContentsLength(kListCharacters);
+    return pCombo;
+}
 
+QSpinBox* ChannelField(QWidget* pParent, int nId, const char* pszName) {
+    auto* pSpin = new QSpinBox(pParent);
+    pSpin->setObjectName(Id(nId));
+    pSpin->setAccessibleName(QString::fromLatin1(pszName));
+    pSpin->setRange(kFirstChannel, kLastChannel);
+    return pSpin;
+}
+
+QCheckBox* Choice(QWidget* pParent, int nId, const char* pszText) {
+    auto* pCheck = new QCheckBox(QString::fromLatin1(pszText), pParent);
+    pCheck->setObjectName(Id(nId));
+    return pCheck;
+}
+
+// A label that names its field for a screen reader and gives it its access key.
+QLabel* LabelFor(QWidget* pParent, const char* pszText, QWidget* pBuddy) {
+    auto* pLabel = new QLabel(QString::fromLatin1(pszText), pParent);
+    pLabel->setBuddy(pBuddy);
+    return pLabel;
+}
+
+} // namespace
+
+CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mainWnd(mainWnd) {
+    setObjectName(Id(IDD));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    m_pOutput = DeviceList(this, IDC_OUTPUT, "Output device");
+    m_pOutChannel = ChannelField(this, IDC_OUT_CHANNEL, "Output channel");
+    m_pInput = DeviceList(this, IDC_INPUT, "Input device");
+    m_pInChannel = ChannelField(this, IDC_IN_CHANNEL, "Input channel");
+    m_pStartNote = new QLineEdit(this);
+    m_pStartNote->setObjectName(Id(IDC_START_NOTE));
+    m_pStartNote->setAccessibleName(QStringLiteral("First control note"));
+    m_pStartNote->setReadOnly(true);
+    m_pStartNote->setFrame(false);
+    m_pStartNote->setAlignment(Qt::AlignCenter);
+    m_pStartNote->setFocusPolicy(Qt::NoFocus);
+    m_pStartNote->setMaximumWidth(m_pStartNote->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
+                                  kNoteFieldCharacters * 2);
+    m_pEcho = Choice(this, IDC_ECHO, "&Echo in->out");
+    m_pSendClock = Choice(this, IDC_SEND_CLOCK, "&Send MIDI clock");
+    m_pFollowClock = Choice(this, IDC_FOLLOW_CLOCK, "&Follow MIDI clock");
+    m_pJackTransport = new QComboBox(this);
+    m_pJackTransport->setObjectName(Id(IDC_JACK_TRANSPORT));
+    m_pJackTransport->setAccessibleName(QStringLiteral("JACK transport"));
+    for (const char* pszItem : kTransportItems)
+        m_pJackTransport->addItem(QString::fromLatin1(pszItem));
+    m_pTransportStatus = new QLabel(this);
+    m_pTransportStatus->setObjectName(Id(IDC_TRANSPORT_STATUS));
+    m_pTransportStatus->setWordWrap(true);
+    LayOut();
+    QObject::connect(m_pOutput, &QComboBox::currentIndexChanged, this,
+                     [this] { OnSelChangeOutput(); });
+    QObject::connect(m_pInput, &QComboBox::currentIndexChanged, this,
+                     [this] { OnSelChangeInput(); });
+}
+
+CMidiSettingsDlg::~CMidiSettingsDlg() {
+    if (m_bLearning)
+        m_mainWnd.Sequencer().SetStartNoteLearner(nullptr);
+}
+
+void CMidiSettingsDlg::LayOut() {
+    auto* pOutputBox = new QGroupBox(QStringLiteral("MIDI output"), this);
+    auto* pOutput = new QFormLayout(pOutputBox);
+    pOutput->addRow(LabelFor(this, "&Device:", m_pOutput), m_pOutput);
+    pOutput->addRow(LabelFor(this, "&Channel:", m_pOutChannel), m_pOutChannel);
+
+    auto* pInputBox = new QGroupBox(QStringLiteral("MIDI input"), this);
+    auto* pInput = new QFormLayout(pInputBox);
+    pInput->addRow(LabelFor(this, "De&vice:", m_pInput), m_pInput);
+    pInput->addRow(LabelFor(this, "C&hannel:", m_pInChannel), m_pInChannel);
+    pInput->addRow(LabelFor(this, "First control note:", m_pStartNote), m_pStartNote);
+    auto* pNote = new QLabel(QString::fromLatin1(kStartNoteNote), this);
+    pNote->setWordWrap(true);
+    pInput->addRow(pNote);
+
+    auto* pSyncBox = new QGroupBox(QStringLiteral("Sync"), this);
+    auto* pSync = new QFormLayout(pSyncBox);
+    pSync->addRow(m_pSendClock);
+    pSync->addRow(m_pFollowClock);
+    pSync->addRow(LabelFor(this, "&JACK transport:", m_pJackTransport), m_pJackTransport);
+    pSync->addRow(m_pTransportStatus);
+
+    auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton* pOk = pButtons->button(QDialogButtonBox::Ok);
+    QPushButton* pCancel = pButtons->button(QDialogButtonBox::Cancel);
+    pOk->setObjectName(QString::fromLatin1(kOkId));
+    pCancel->setObjectName(QString::fromLatin1(kCancelId));
+    pOk->setDefault(true);
+    QObject::connect(pButtons, &QDialogButtonBox::accepted, this, &CMidiSettingsDlg::accept);
+    QObject::connect(pButtons, &QDialogButtonBox::rejected, this, &CMidiSettingsDlg::reject);
+    auto* pFoot = new QHBoxLayout;
+    pFoot->addWidget(m_pEcho);
+    pFoot->addStretch();
+    pFoot->addWidget(pButtons);
+
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addWidget(pOutputBox);
+    pLayout->addWidget(pInputBox);
+    pLayout->addWidget(pSyncBox);
+    pLayout->addLayout(pFoot);
+    pLayout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // OK first, where the focus starts; then the fields from the top.
+    setTabOrder(pOk, pCancel);
+    setTabOrder(pCancel, m_pOutput);
+    setTabOrder(m_pOutput, m_pOutChannel);
+    setTabOrder(m_pOutChannel, m_pInput);
+    setTabOrder(m_pInput, m_pInChannel);
+    setTabOrder(m_pInChannel, m_pEcho);
+    setTabOrder(m_pEcho, m_pSendClock);
+    setTabOrder(m_pSendClock, m_pFollowClock);
+    setTabOrder(m_pFollowClock, m_pJackTransport);
+    pOk->setFocus();
+}
+
+int CMidiSettingsDlg::DoModal() {
+    OnInitDialog();
+    return exec();
+}
+
+void CMidiSettingsDlg::OnInitDialog() {
     CSequencer& seq = m_mainWnd.Sequencer();
-    m_nOutChannel = seq.OutChannel();
-    m_nInChannel = seq.InChannel();
+    m_pOutChannel->setValue(seq.OutChannel());
+    m_pInChannel->setValue(seq.InChannel());
     m_nStartNote = seq.StartNote();
-    m_bEcho = seq.Echo() ? TRUE : FALSE;
-    m_bSendClock = seq.SendClock() ? TRUE : FALSE;
-    m_bFollowClock = seq.FollowClock() ? TRUE : FALSE;
-    FillTransportList(seq.JackTransport());
-    m_strTransportStatus = seq.TransportLeadState() == TransportLead::Waiting ? kLeadWaits : "";
-
-    FillMidiOutList(m_cbOutput);
-    m_cbOutput.SetCurSel(seq.OutDevice());
-    FillMidiInList(m_cbInput);
-    m_cbInput.SetCurSel(seq.InDevice());
-
+    ShowStartNote();
+    m_pEcho->setChecked(seq.Echo());
+    m_pSendClock->setChecked(seq.SendClock());
+    m_pFollowClock->setChecked(seq.FollowClock());
+    m_pJackTransport->setCurrentIndex(static_cast<int>(seq.JackTransport()));
+    m_pTransportStatus->setText(seq.TransportLeadState() == TransportLead::Waiting
+                                    ? QString::fromLatin1(kLeadWaits)
+                                    : QString());
+    {
+        const QSignalBlocker blockOut(m_pOutput);
+        const QSignalBlocker blockIn(m_pInput);
+        FillMidiOutList(*m_pOutput);
+        m_pOutput->setCurrentIndex(seq.OutDevice());
+        FillMidiInList(*m_pInput);
+        m_pInput->setCurrentIndex(seq.InDevice());
+    }
     m_nOrigOutDevice = seq.OutDevice();
     m_nOrigInDevice = seq.InDevice();
     m_strOrigOutDevice = seq.OutDeviceName();
     m_strOrigInDevice = seq.InDeviceName();
-    UpdateData(FALSE);
     seq.SetStartNoteLearner(this);
-    return TRUE;
+    m_bLearning = true;
 }
 
-void CMidiSettingsDlg::FillTransportList(TransportMode mode) {
-    m_cbJackTransport.ResetContent();
-    for (const char* pszItem : kTransportItems)
-        m_cbJackTransport.AddString(pszItem);
-    m_cbJackTransport.SetCurSel(static_cast<int>(mode));
+void CMidiSettingsDlg::ShowStartNote() {
+    m_pStartNote->setText(QString::number(m_nStartNote));
 }
 
 // A filled drop-down list always has an item chosen; were none chosen, the transport is off.
 TransportMode CMidiSettingsDlg::ChosenTransport() const {
-    const int nItem = m_cbJackTransport.GetCurSel();
+    const int nItem = m_pJackTransport->currentIndex();
     return nItem > 0 && nItem < static_cast<int>(std::size(kTransportItems))
                ? static_cast<TransportMode>(nItem)
                : TransportMode::Off;
 }
 
-int CMidiSettingsDlg::ChosenItem(CComboBox& combo) {
-    const int nItem = combo.GetCurSel();
+int CMidiSettingsDlg::ChosenItem(QComboBox& combo) {
+    const int nItem = combo.currentIndex();
     if (nItem >= 0)
         return nItem;
-    combo.SetCurSel(0);
+    const QSignalBlocker block(combo);
+    combo.setCurrentIndex(0);
     return 0;
 }
 
@@ -96,69 +224,73 @@ int CMidiSettingsDlg::ChosenItem(CComboBox& combo) {
 // text of the item chosen, and a device that went is refused like one another program holds.
 // Afterwards the list shows the devices there are now, with the one the main window holds.
 void CMidiSettingsDlg::OnSelChangeOutput() {
-    UpdateData(TRUE);
-    const int nDevice = MidiOutDeviceOfItem(m_cbOutput, ChosenItem(m_cbOutput));
+    const int nDevice = MidiOutDeviceOfItem(*m_pOutput, ChosenItem(*m_pOutput));
     const bool bOpened = m_mainWnd.SelectMidiOut(nDevice);
-    if (!IsMidiOutListCurrent(m_cbOutput)) {
-        FillMidiOutList(m_cbOutput);
-        m_cbOutput.SetCurSel(m_mainWnd.Sequencer().OutDevice());
+    const QSignalBlocker block(m_pOutput);
+    if (!IsMidiOutListCurrent(*m_pOutput)) {
+        FillMidiOutList(*m_pOutput);
+        m_pOutput->setCurrentIndex(m_mainWnd.Sequencer().OutDevice());
     } else if (!bOpened) {
-        m_cbOutput.SetCurSel(OutputDeviceCount());
+        m_pOutput->setCurrentIndex(OutputDeviceCount());
     }
 }
 
 void CMidiSettingsDlg::OnSelChangeInput() {
-    UpdateData(TRUE);
-    const int nDevice = MidiInDeviceOfItem(m_cbInput, ChosenItem(m_cbInput));
+    const int nDevice = MidiInDeviceOfItem(*m_pInput, ChosenItem(*m_pInput));
     const bool bOpened = m_mainWnd.SelectMidiIn(nDevice);
-    if (!IsMidiInListCurrent(m_cbInput)) {
-        FillMidiInList(m_cbInput);
-        m_cbInput.SetCurSel(m_mainWnd.Sequencer().InDevice());
+    const QSignalBlocker block(m_pInput);
+    if (!IsMidiInListCurrent(*m_pInput)) {
+        FillMidiInList(*m_pInput);
+        m_pInput->setCurrentIndex(m_mainWnd.Sequencer().InDevice());
     } else if (!bOpened) {
-        m_cbInput.SetCurSel(InputDeviceCount());
+        m_pInput->setCurrentIndex(InputDeviceCount());
     }
 }
 
-void CMidiSettingsDlg::OnOK() {
-    if (!UpdateData(TRUE))
-        return;
-    CSequencer& seq = m_mainWnd.Sequencer();
-    seq.SetOutChannel(m_nOutChannel);
-    seq.SetInChannel(m_nInChannel);
-    seq.SetStartNote(m_nStartNote);
-    seq.SetEcho(m_bEcho != FALSE);
-    seq.SetSendClock(m_bSendClock != FALSE);
-    seq.SetFollowClock(m_bFollowClock != FALSE);
-    seq.SetJackTransport(ChosenTransport());
-    CDialog::OnOK();
+void CMidiSettingsDlg::ShowDevices() {
+    const CSequencer& seq = m_mainWnd.Sequencer();
+    {
+        const QSignalBlocker block(m_pOutput);
+        FillMidiOutList(*m_pOutput);
+        m_pOutput->setCurrentIndex(seq.OutDevice());
+    }
+    const QSignalBlocker block(m_pInput);
+    FillMidiInList(*m_pInput);
+    m_pInput->setCurrentIndex(seq.InDevice());
 }
 
-void CMidiSettingsDlg::OnCancel() {
+void CMidiSettingsDlg::accept() {
+    CSequencer& seq = m_mainWnd.Sequencer();
+    seq.SetOutChannel(m_pOutChannel->value());
+    seq.SetInChannel(m_pInChannel->value());
+    seq.SetStartNote(m_nStartNote);
+    seq.SetEcho(m_pEcho->isChecked());
+    seq.SetSendClock(m_pSendClock->isChecked());
+    seq.SetFollowClock(m_pFollowClock->isChecked());
+    seq.SetJackTransport(ChosenTransport());
+    QDialog::accept();
+}
+
+void CMidiSettingsDlg::reject() {
     // The devices in use when the dialog opened, wherever the lists have moved them since (a
     // program that quit or started shifts the indexes); by their old index when gone.
     m_mainWnd.SelectMidiOut(FindOutputDevice(m_strOrigOutDevice, m_nOrigOutDevice));
     m_mainWnd.SelectMidiIn(FindInputDevice(m_strOrigInDevice, m_nOrigInDevice));
-    CDialog::OnCancel();
+    QDialog::reject();
 }
 
-void CMidiSettingsDlg::OnDestroy() {
-    CDialog::OnDestroy();
-    m_mainWnd.Sequencer().SetStartNoteLearner(nullptr);
+void CMidiSettingsDlg::done(int nResult) {
+    if (m_bLearning)
+        m_mainWnd.Sequencer().SetStartNoteLearner(nullptr);
+    m_bLearning = false;
+    QDialog::done(nResult);
 }
 
-LRESULT CMidiSettingsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) {
-        if (LOWORD(wParam) == IDC_INPUT)
-            OnSelChangeInput();
-        else if (LOWORD(wParam) == IDC_OUTPUT)
-            OnSelChangeOutput();
-        return 0;
-    }
-    return CDialog::WindowProc(message, wParam, lParam);
+int CMidiSettingsDlg::LearningChannel() const {
+    return m_pInChannel->value();
 }
 
 void CMidiSettingsDlg::OnStartNoteLearned(int nNote) {
-    UpdateData(TRUE);
     m_nStartNote = nNote;
-    UpdateData(FALSE);
+    ShowStartNote();
 }

@@ -1,56 +1,53 @@
 #include "ui/NoteEditorHost.h"
 
-#include "platform/windowing/ScrollBar.h"
 #include "ui/MainWnd.h"
 #include "ui/NoteWindow.h"
 
-CNoteEditorHost::CNoteEditorHost(CMainWnd& mainWnd, CNoteWindow& notes, CScrollBar& hScroll,
-                                 CScrollBar& vScroll)
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+CNoteEditorHost::CNoteEditorHost(CMainWnd& mainWnd, CNoteWindow& notes, QScrollBar& hScroll,
+                                 QScrollBar& vScroll)
     : m_mainWnd(mainWnd), m_notes(notes), m_hScroll(hScroll), m_vScroll(vScroll) {}
 
 int CNoteEditorHost::ViewWidth() const {
-    if (!m_notes.GetSafeHwnd())
-        return 0;
-    RECT rc;
-    m_notes.GetClientRect(&rc);
-    return rc.right - rc.left;
+    return m_notes.width();
 }
 
 int CNoteEditorHost::ViewHeight() const {
-    if (!m_notes.GetSafeHwnd())
-        return 0;
-    RECT rc;
-    m_notes.GetClientRect(&rc);
-    return rc.bottom - rc.top;
+    return m_notes.height();
 }
 
-CScrollBar& CNoteEditorHost::Bar(LoopScrollAxis axis) const {
+QScrollBar& CNoteEditorHost::Bar(LoopScrollAxis axis) const {
     return axis == LoopScrollAxis::Horizontal ? m_hScroll : m_vScroll;
 }
 
+// A bar scrolls from its minimum to the last position a whole page fits at, and shows disabled
+// when the whole range fits in one page.
 void CNoteEditorHost::SetScrollBar(LoopScrollAxis axis, const LoopScrollBar& bar) {
-    CScrollBar& scrollBar = Bar(axis);
-    if (!scrollBar.GetSafeHwnd())
-        return;
-    SCROLLINFO info{sizeof(SCROLLINFO),
-                    SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
-                    bar.nMin,
-                    bar.nMax,
-                    static_cast<UINT>(bar.nPage),
-                    bar.nPos,
-                    0};
-    scrollBar.SetScrollInfo(&info, TRUE);
+    QScrollBar& scrollBar = Bar(axis);
+    const QSignalBlocker block(scrollBar);
+    const int nPage = std::max(bar.nPage, 1);
+    const int nTop = std::max(bar.nMin, bar.nMax - nPage + 1);
+    scrollBar.setRange(bar.nMin, nTop);
+    scrollBar.setPageStep(nPage);
+    scrollBar.setSingleStep(1);
+    scrollBar.setValue(std::clamp(bar.nPos, bar.nMin, nTop));
+    scrollBar.setEnabled(static_cast<long long>(bar.nPage) <=
+                         static_cast<long long>(bar.nMax) - bar.nMin);
 }
 
 void CNoteEditorHost::SetScrollPos(LoopScrollAxis axis, int nPos) {
-    CScrollBar& scrollBar = Bar(axis);
-    if (scrollBar.GetSafeHwnd())
-        scrollBar.SetScrollPos(nPos, TRUE);
+    QScrollBar& scrollBar = Bar(axis);
+    const QSignalBlocker block(scrollBar);
+    scrollBar.setSliderPosition(nPos);
+    scrollBar.setValue(nPos);
 }
 
-void CNoteEditorHost::InvalidateNotes() {
-    if (m_notes.GetSafeHwnd())
-        m_notes.InvalidateRect(nullptr, FALSE);
+void CNoteEditorHost::InvalidateNotes(const QRect& rc) {
+    m_notes.update(rc);
 }
 
 void CNoteEditorHost::DrawKeyboardStrip(int nTopNote) {

@@ -9,25 +9,25 @@
 
 class CMainWnd;
 class CNoteWindow;
-class CScrollBar;
+class QScrollBar;
 
 class CNoteEditorHost final : public ILoopViewHost {
 public:
-    CNoteEditorHost(CMainWnd& mainWnd, CNoteWindow& notes, CScrollBar& hScroll,
-                    CScrollBar& vScroll);
+    CNoteEditorHost(CMainWnd& mainWnd, CNoteWindow& notes, QScrollBar& hScroll,
+                    QScrollBar& vScroll);
 
     int ViewWidth() const override;
     int ViewHeight() const override;
     void SetScrollBar(LoopScrollAxis axis, const LoopScrollBar& bar) override;
     void SetScrollPos(LoopScrollAxis axis, int nPos) override;
-    void InvalidateNotes() override;
+    void InvalidateNotes(const QRect& rc) override;
     void DrawKeyboardStrip(int nTopNote) override;
 
 private:
-    CScrollBar& Bar(LoopScrollAxis axis) const;
+    QScrollBar& Bar(LoopScrollAxis axis) const;
 
     CMainWnd& m_mainWnd;
     CNoteWindow& m_notes;
-    CScrollBar& m_hScroll;
-    CScrollBar& m_vScroll;
+    QScrollBar& m_hScroll;
+    QScrollBar& m_vScroll;
 };

@@ -1,22 +1,31 @@
 #include "ui/NoteWindow.h"
 
-#include "platform/windowing/ClientDC.h"
-#include "skin/GlobalPalette.h"
-#include "skin/PalettePaintDC.h"
+#include "core/Loop.h"
+#include "skin/SkinPainter.h"
 #include "ui/LoopView.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 
 #include <utility>
 
-CNoteWindow::CNoteWindow()
-    : m_nDragMode(0), m_cellDrag(0), m_nDragRow(0), m_nDragStep(0), m_nDownStep(0),
-      m_nNewVelocity(kDefaultVelocity), m_nLastRow(0) {}
+namespace {
+// What shows where no row paints: the last pixel column, and below the last row.
+constexpr QRgb kUnpainted = 0xFFFFFF;
+} // namespace
+
+CNoteWindow::CNoteWindow(QWidget* pParent) : QWidget(pParent) {
+    setObjectName(QString::number(kControlId));
+    // The rows cover every pixel they paint; nothing is erased first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The cursor follows what a press would do, button held or not.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
 
 CNoteWindow::~CNoteWindow() = default;
-
-BOOL CNoteWindow::Create(const RECT& rect, CWnd* pParentWnd) {
-    return CWnd::Create(nullptr, "CNoteWindow", WS_CHILD | WS_VISIBLE, rect, pParentWnd,
-                        kControlId);
-}
 
 void CNoteWindow::SetShownLoop(std::function<CLoopView*()> shownView,
                                std::function<const CLoop*()> playingLoop) {
@@ -28,54 +37,46 @@ CLoopView* CNoteWindow::ShownView() const {
     return m_shownView ? m_shownView() : nullptr;
 }
 
-void CNoteWindow::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    if (CWnd* pParent = GetParent())
-        pParent->SendMessage(WM_CHAR, nChar,
-                             MAKELPARAM(static_cast<int>(nRepCnt), static_cast<int>(nFlags)));
-}
-
-BOOL CNoteWindow::OnSetCursor(CWnd* /*pWnd*/, UINT /*nHitTest*/, UINT /*message*/) {
-    return TRUE;
-}
-
-BOOL CNoteWindow::OnEraseBkgnd(CDC* /*pDC*/) {
-    return TRUE;
-}
-
-void CNoteWindow::RemoveCursorLine(CLoopView& view) {
-    if (view.m_nCursorStep == -1)
+void CNoteWindow::paintEvent(QPaintEvent* pEvent) {
+    QPainter qp(this);
+    CSkinPainter painter(qp);
+    const QRect rcDirty = pEvent->rect();
+    painter.Fill(QRegion(rcDirty), kUnpainted);
+    CLoopView* pView = ShownView();
+    if (!pView)
         return;
-    CClientDC dc(this);
-    if (g_pGlobalPalette)
-        g_pGlobalPalette->SelectInto(&dc);
-    view.HideCursor(&dc);
+    if (m_nDragMode != kNoDrag && DragStillFits(pView->Loop()))
+        PaintWithDragShown(*pView, painter, rcDirty);
+    else
+        pView->PaintRows(painter, rcDirty);
 }
 
-void CNoteWindow::OnPaint() {
+void CNoteWindow::OnLoopPosition(int nStep) {
     CLoopView* pView = ShownView();
-    // The rows would remove the line only inside the part being painted; the rest of it would
-    // stay on screen with nothing left to remove it. The next position draws it again.
-    if (pView)
-        RemoveCursorLine(*pView);
-    CPalettePaintDC dc(this);
-    if (pView)
-        pView->PaintRows(&dc);
-}
-
-LRESULT CNoteWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_LOOP_POSITION)
-        return OnLoopPosition(wParam, lParam);
-    return CWnd::WindowProc(message, wParam, lParam);
-}
-
-LRESULT CNoteWindow::OnLoopPosition(WPARAM wParam, LPARAM /*lParam*/) {
-    CLoopView* pView = ShownView();
-    // Positions posted before a stop or a hand-over may arrive after it: the check is made now.
     if (!pView || !m_playingLoop || &pView->Loop() != m_playingLoop())
-        return 0;
-    CClientDC dc(this);
-    if (g_pGlobalPalette)
-        g_pGlobalPalette->SelectInto(&dc);
-    pView->ShowCursor(&dc, static_cast<int>(wParam));
-    return 0;
+        return;
+    pView->ShowCursor(nStep);
+}
+
+void CNoteWindow::mousePressEvent(QMouseEvent* pEvent) {
+    if (pEvent->button() == Qt::LeftButton)
+        OnLButtonDown(pEvent->modifiers(), pEvent->position().toPoint());
+}
+
+void CNoteWindow::mouseMoveEvent(QMouseEvent* pEvent) {
+    OnMouseMove(pEvent->modifiers(), pEvent->position().toPoint());
+}
+
+void CNoteWindow::mouseReleaseEvent(QMouseEvent* pEvent) {
+    if (pEvent->button() == Qt::LeftButton)
+        OnLButtonUp(pEvent->position().toPoint());
+    else if (pEvent->button() == Qt::RightButton)
+        OnRButtonUp(pEvent->position().toPoint());
+}
+
+void CNoteWindow::contextMenuEvent(QContextMenuEvent* pEvent) {
+    if (pEvent->reason() == QContextMenuEvent::Keyboard)
+        pEvent->ignore();
+    else
+        pEvent->accept();
 }

@@ -12,12 +12,13 @@
 // lifted or deleted, never leaves a note sounding.
 #include "core/EditHistory.h"
 #include "core/Loop.h"
-#include "platform/windowing/ClientDC.h"
-#include "platform/windowing/Cursor.h"
-#include "platform/windowing/KeyState.h"
-#include "skin/GlobalPalette.h"
+#include "skin/SkinPainter.h"
 #include "ui/LoopView.h"
 #include "ui/NoteWindow.h"
+
+#include <QCursor>
+#include <QImage>
+#include <QPixmap>
 
 #include <algorithm>
 #include <utility>
@@ -28,38 +29,50 @@ namespace {
 constexpr int kMinVelocityLevel = 1;
 constexpr int kMaxVelocityLevel = 10;
 constexpr int kVelocityByteMask = 0xFF;
+// The cursor over empty cells and outside the loop: a cross-hair, with its hot spot in the
+// picture's text.
+constexpr const char* kCrossHairCursor = ":/cursor/130";
+
+const QCursor& CrossHair() {
+    static const QCursor s_cursor = [] {
+        const QImage image(QString::fromLatin1(kCrossHairCursor));
+        if (image.isNull())
+            return QCursor(Qt::CrossCursor);
+        return QCursor(QPixmap::fromImage(image), image.text(QStringLiteral("HotSpotX")).toInt(),
+                       image.text(QStringLiteral("HotSpotY")).toInt());
+    }();
+    return s_cursor;
+}
 
 } // namespace
 
-void CNoteWindow::OnLButtonDown(UINT nFlags, POINT point) {
-    SetFocus();
+void CNoteWindow::OnLButtonDown(Qt::KeyboardModifiers modifiers, QPoint point) {
+    setFocus(Qt::MouseFocusReason);
     CLoopView* pView = ShownView();
     if (m_nDragMode != kNoDrag || !pView)
         return;
     int nRow = 0;
-    if (!pView->PointToCell(point.x, point.y, m_nDownStep, nRow))
+    if (!pView->PointToCell(point.x(), point.y(), m_nDownStep, nRow))
         return;
-    SetCapture();
-    StartDrag(*pView, point, nRow);
-    Invalidate(FALSE);
-    OnMouseMove(nFlags, point);
-    CWnd::OnLButtonDown(nFlags, point);
+    StartDrag(*pView, point, nRow, modifiers.testFlag(Qt::ControlModifier));
+    pView->RepaintAll();
+    ShowDragUpdate(*pView, point);
 }
 
-void CNoteWindow::StartDrag(const CLoopView& view, POINT point, int nRow) {
+void CNoteWindow::StartDrag(const CLoopView& view, QPoint point, int nRow, bool bControl) {
     CLoop& loop = view.Loop();
     m_nDragStepCount = loop.StepCount();
     if (m_pHistory)
         m_pHistory->OpenCellEdit(loop);
     int nStart = 0;
-    const bool bOnNote = view.FindNoteAt(point.x, point.y, nStart, nRow);
-    if (bOnNote && IsControlHeld()) {
+    const bool bOnNote = view.FindNoteAt(point.x(), point.y(), nStart, nRow);
+    if (bOnNote && bControl) {
         // The note stays in the grid; only its velocity changes.
         m_nDragRow = nRow;
         m_nDragStep = nStart;
         m_nDragMode = kVelocityDrag;
     } else if (bOnNote) {
-        const bool bOnEnd = view.IsOnNoteEnd(point.x, point.y);
+        const bool bOnEnd = view.IsOnNoteEnd(point.x(), point.y());
         NoteEditedCell(nStart, nRow);
         m_cellDrag = loop.TakeCell(nStart, nRow);
         m_nDragRow = nRow;
@@ -74,35 +87,56 @@ void CNoteWindow::StartDrag(const CLoopView& view, POINT point, int nRow) {
     }
 }
 
-void CNoteWindow::OnMouseMove(UINT /*nFlags*/, POINT point) {
+void CNoteWindow::OnMouseMove(Qt::KeyboardModifiers modifiers, QPoint point) {
     CLoopView* pView = ShownView();
     if (!pView)
         return;
     if (m_nDragMode == kNoDrag)
-        SetHoverCursor(*pView, point);
+        SetHoverCursor(*pView, point, modifiers.testFlag(Qt::ControlModifier));
     else if (DragStillFits(pView->Loop()))
         ShowDragUpdate(*pView, point);
 }
 
-void CNoteWindow::ShowDragUpdate(CLoopView& view, POINT point) {
-    view.Loop().SaveBackup();
-    // The previous update's drawing goes from the row it was drawn in; a velocity change is drawn
-    // in the note's own row, which the update paints anyway.
-    if (m_nDragMode != kVelocityDrag)
-        PaintLoopRow(view, m_nLastRow);
-    PlaceDrag(view, point);
-    view.Loop().RestoreBackup();
+void CNoteWindow::ShowDragUpdate(CLoopView& view, QPoint point) {
+    const int nRow = DragRow(view, point);
+    // The edit goes from the row it was shown in and shows in the row it lands in now.
+    if (nRow != m_nLastRow)
+        view.RepaintRow(m_nLastRow);
+    m_ptDrag = point;
+    view.RepaintRow(nRow);
+    m_nLastRow = nRow;
 }
 
-void CNoteWindow::OnLButtonUp(UINT /*nFlags*/, POINT point) {
+int CNoteWindow::DragRow(const CLoopView& view, QPoint point) const {
+    if (m_nDragMode != kMoveDrag)
+        return m_nDragRow;
+    int nStep = 0;
+    int nRow = 0;
+    view.PointToCell(point.x(), point.y(), nStep, nRow);
+    int nStart = nStep + (m_nDragStep - m_nDownStep);
+    view.Loop().ClampCell(nStart, nRow);
+    return nRow;
+}
+
+void CNoteWindow::PaintWithDragShown(CLoopView& view, CSkinPainter& painter, const QRect& rcDirty) {
+    CLoop& loop = view.Loop();
+    loop.SaveBackup();
+    PlaceDrag(view, m_ptDrag);
+    view.PaintRows(painter, rcDirty);
+    loop.RestoreBackup();
+}
+
+void CNoteWindow::OnLButtonUp(QPoint point) {
     if (m_nDragMode == kNoDrag)
         return;
-    ReleaseCapture();
     CLoopView* pView = ShownView();
     if (pView && DragStillFits(pView->Loop())) {
         m_bPlacingRelease = true;
-        PlaceDrag(*pView, point);
+        const int nRow = PlaceDrag(*pView, point);
         m_bPlacingRelease = false;
+        pView->RepaintRow(m_nLastRow);
+        pView->RepaintRow(nRow);
+        m_nLastRow = nRow;
     }
     m_nDragMode = kNoDrag;
     if (m_pHistory)
@@ -122,28 +156,22 @@ void CNoteWindow::PutDragCell(CLoop& loop, int nStep, int nRow, CELL cell) {
     loop.PutCell(nStep, nRow, cell);
 }
 
-void CNoteWindow::PlaceDrag(CLoopView& view, POINT point) {
+int CNoteWindow::PlaceDrag(CLoopView& view, QPoint point) {
     CLoop& loop = view.Loop();
     int nStep = 0;
     int nRow = 0;
     // Outside the loop too: each mode brings the point into it.
-    view.PointToCell(point.x, point.y, nStep, nRow);
-    int nPainted = m_nDragRow;
+    view.PointToCell(point.x(), point.y(), nStep, nRow);
     switch (m_nDragMode) {
     case kMoveDrag:
-        nPainted = PlaceMovedNote(loop, nStep, nRow);
-        break;
+        return PlaceMovedNote(loop, nStep, nRow);
     case kSizeDrag:
-        nPainted = PlaceSizedNote(loop, nStep);
-        break;
+        return PlaceSizedNote(loop, nStep);
     case kVelocityDrag:
-        nPainted = PlaceVelocity(loop, nRow);
-        break;
+        return PlaceVelocity(loop, nRow);
     default:
-        return;
+        return m_nDragRow;
     }
-    PaintLoopRow(view, nPainted);
-    m_nLastRow = nPainted;
 }
 
 int CNoteWindow::PlaceMovedNote(CLoop& loop, int nStep, int nRow) {
@@ -187,39 +215,30 @@ bool CNoteWindow::DragStillFits(const CLoop& loop) const {
     return loop.StepCount() == m_nDragStepCount;
 }
 
-void CNoteWindow::OnRButtonUp(UINT nFlags, POINT point) {
-    if (CLoopView* pView = ShownView()) {
-        int nStep = 0;
-        int nRow = 0;
-        if (pView->FindNoteAt(point.x, point.y, nStep, nRow)) {
-            CLoop& loop = pView->Loop();
-            const CELL before = loop.TakeCell(nStep, nRow);
-            if (m_pHistory)
-                m_pHistory->RecordCell(loop, nStep, nRow, before);
-        }
-    }
-    Invalidate(FALSE);
-    CWnd::OnRButtonUp(nFlags, point);
-}
-
-void CNoteWindow::SetHoverCursor(const CLoopView& view, POINT point) {
+void CNoteWindow::OnRButtonUp(QPoint point) {
+    CLoopView* pView = ShownView();
+    if (!pView)
+        return;
     int nStep = 0;
     int nRow = 0;
-    HCURSOR hCursor = nullptr;
-    if (!view.FindNoteAt(point.x, point.y, nStep, nRow))
-        hCursor = AfxLoadCursor(kCrossHairCursor);
-    else if (IsControlHeld())
-        hCursor = AfxLoadStandardCursor(IDC_SIZENS);
-    else if (view.IsOnNoteEnd(point.x, point.y))
-        hCursor = AfxLoadStandardCursor(IDC_SIZEWE);
-    else
-        hCursor = AfxLoadStandardCursor(IDC_ARROW);
-    SetCursor(hCursor);
+    if (pView->FindNoteAt(point.x(), point.y(), nStep, nRow)) {
+        CLoop& loop = pView->Loop();
+        const CELL before = loop.TakeCell(nStep, nRow);
+        if (m_pHistory)
+            m_pHistory->RecordCell(loop, nStep, nRow, before);
+    }
+    pView->RepaintAll();
 }
 
-void CNoteWindow::PaintLoopRow(CLoopView& view, int nRow) {
-    CClientDC dc(this);
-    if (g_pGlobalPalette)
-        g_pGlobalPalette->SelectInto(&dc);
-    view.PaintRow(&dc, nRow);
+void CNoteWindow::SetHoverCursor(const CLoopView& view, QPoint point, bool bControl) {
+    int nStep = 0;
+    int nRow = 0;
+    if (!view.FindNoteAt(point.x(), point.y(), nStep, nRow))
+        setCursor(CrossHair());
+    else if (bControl)
+        setCursor(Qt::SizeVerCursor);
+    else if (view.IsOnNoteEnd(point.x(), point.y()))
+        setCursor(Qt::SizeHorCursor);
+    else
+        setCursor(Qt::ArrowCursor);
 }

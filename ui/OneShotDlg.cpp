@@ -1,49 +1,80 @@
 #include "ui/OneShotDlg.h"
 
-#include "platform/windowing/DataExchange.h"
-#include "platform/windowing/WinApp.h"
+#include "ui/Settings.h"
+#include "ui/StringTable.h"
 
-BOOL g_bOneShotShowing = FALSE;
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+bool g_bOneShotShowing = false;
 
 namespace {
 // The value a ticked box writes.
 constexpr int kSwitchedOff = 1;
+// The text's width, for lines that read comfortably (pixels).
+constexpr int kTextWidth = 380;
+constexpr const char* kOkId = "1";
 } // namespace
 
-COneShotDlg::COneShotDlg(int nTextId, CWnd* pParentWnd)
-    : CDialog(IDD, pParentWnd), m_strText(""), m_bDontShow(FALSE), m_nTextId(nTextId) {
-    m_strText.LoadString(static_cast<unsigned>(nTextId));
-    // Without an application object there is no profile: the text counts as not switched off.
-    if (CWinApp* pApp = AfxGetApp(); pApp && pApp->GetProfileInt(kSection, ValueName(), 0) != 0)
-        m_bDontShow = TRUE;
-}
+COneShotDlg::COneShotDlg(int nTextId, QWidget* pParent)
+    : QDialog(pParent), m_strText(CStringTable::Text(static_cast<unsigned>(nTextId))),
+      m_nTextId(nTextId) {
+    const std::string strName = ValueName();
+    m_bDontShow = CSettings().Read(IntSetting{kSection, strName.c_str(), 0}) != 0;
 
-void COneShotDlg::DoDataExchange(CDataExchange* pDX) {
-    DDX_Text(pDX, IDC_TEXT, m_strText);
-    DDX_Check(pDX, IDC_DONT_SHOW, m_bDontShow);
+    setObjectName(QString::number(IDD));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    m_pText = new QLabel(QString::fromStdString(m_strText), this);
+    m_pText->setObjectName(QString::number(IDC_TEXT));
+    m_pText->setWordWrap(true);
+    m_pText->setFixedWidth(kTextWidth);
+    auto* pLine = new QFrame(this);
+    pLine->setFrameShape(QFrame::HLine);
+    pLine->setFrameShadow(QFrame::Sunken);
+    m_pDontShow = new QCheckBox(QStringLiteral("&Don't show this again"), this);
+    m_pDontShow->setObjectName(QString::number(IDC_DONT_SHOW));
+    auto* pOk = new QPushButton(QStringLiteral("OK"), this);
+    pOk->setObjectName(QString::fromLatin1(kOkId));
+    pOk->setDefault(true);
+    QObject::connect(pOk, &QPushButton::clicked, this, &COneShotDlg::accept);
+
+    auto* pButtons = new QHBoxLayout;
+    pButtons->addWidget(m_pDontShow);
+    pButtons->addStretch();
+    pButtons->addWidget(pOk);
+    auto* pLayout = new QVBoxLayout(this);
+    pLayout->addWidget(m_pText);
+    pLayout->addWidget(pLine);
+    pLayout->addLayout(pButtons);
+    pLayout->setSizeConstraint(QLayout::SetFixedSize);
+    setTabOrder(pOk, m_pDontShow);
+    pOk->setFocus();
 }
 
 int COneShotDlg::DoModal() {
     if (m_bDontShow || g_bOneShotShowing)
-        return IDOK;
-    g_bOneShotShowing = TRUE;
+        return QDialog::Accepted;
+    g_bOneShotShowing = true;
     // Cleared however the dialog ends, so a failure cannot keep every later one away.
     struct ClearShowing {
-        ~ClearShowing() { g_bOneShotShowing = FALSE; }
+        ~ClearShowing() { g_bOneShotShowing = false; }
     } clear;
-    return CDialog::DoModal();
+    return exec();
 }
 
-void COneShotDlg::OnOK() {
-    UpdateData(TRUE);
-    if (m_bDontShow)
-        if (CWinApp* pApp = AfxGetApp())
-            pApp->WriteProfileInt(kSection, ValueName(), kSwitchedOff);
-    CDialog::OnOK();
+void COneShotDlg::accept() {
+    m_bDontShow = m_pDontShow->isChecked();
+    if (m_bDontShow) {
+        const std::string strName = ValueName();
+        CSettings().Write(IntSetting{kSection, strName.c_str(), 0}, kSwitchedOff);
+    }
+    QDialog::accept();
 }
 
-CString COneShotDlg::ValueName() const {
-    CString strName;
-    strName.Format("%i", m_nTextId);
-    return strName;
+std::string COneShotDlg::ValueName() const {
+    return std::to_string(m_nTextId);
 }

@@ -3,40 +3,46 @@
 // dialog decides for itself whether to show: a caller constructs it with a string id and calls
 // DoModal.
 //
-// The promise is kept in the profile, section "One-shot information", one value per text, named
+// The promise is kept in the settings, section "One-shot information", one value per text, named
 // by the text's string id in decimal. A non-zero value keeps the text hidden; only 1 is written.
 //
 // User-interface thread only.
 #pragma once
 
-#include "platform/system/CString.h"
-#include "platform/windowing/Dialog.h"
+#include <QDialog>
 
-class CWnd;
+#include <string>
+
+class QCheckBox;
+class QLabel;
 
 // Set exactly while a one-shot dialog's modal loop runs, so that a second one never opens on top.
-extern BOOL g_bOneShotShowing;
+extern bool g_bOneShotShowing;
 
-class COneShotDlg : public CDialog {
+class COneShotDlg : public QDialog {
 public:
-    static constexpr UINT IDD = 132;
+    static constexpr int IDD = 132;
     static constexpr int IDC_DONT_SHOW = 1003;
     static constexpr int IDC_TEXT = 1004;
     static constexpr const char* kSection = "One-shot information";
+    static constexpr const char* kCaption = "For your information...";
 
-    COneShotDlg(int nTextId, CWnd* pParentWnd);
+    // Over pParent (null: the screen's middle).
+    COneShotDlg(int nTextId, QWidget* pParent);
 
-    void DoDataExchange(CDataExchange* pDX) override;
-    // IDOK at once, showing nothing, when the text is switched off or another one-shot dialog is
-    // on screen; otherwise the dialog's own result.
-    int DoModal() override;
+    // Accepted at once, showing nothing, when the text is switched off or another one-shot
+    // dialog is on screen; otherwise the dialog's own result.
+    int DoModal();
     // Keeps the promise when the box is ticked, then ends the dialog.
-    void OnOK() override;
+    void accept() override;
 
-    CString m_strText;
-    BOOL m_bDontShow;
+    std::string m_strText;
+    bool m_bDontShow = false;
     int m_nTextId;
 
 private:
-    CString ValueName() const;
+    std::string ValueName() const;
+
+    QLabel* m_pText;
+    QCheckBox* m_pDontShow;
 };

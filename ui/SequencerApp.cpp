@@ -1,44 +1,46 @@
 #include "ui/SequencerApp.h"
 
-#include "platform/windowing/FrameWnd.h"
-#include "skin/GlobalPalette.h"
 #include "ui/MainWnd.h"
 
-namespace {
-constexpr const char* kRegistryKey = "Tolvenmarck";
-} // namespace
+#include <QApplication>
+
+void PrepareQtApplication() {
+    if (!QCoreApplication::instance())
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::Round);
+}
+
+QApplication* EnsureQtApplication() {
+    if (auto* pApp = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return pApp;
+    PrepareQtApplication();
+    // QApplication keeps references to argc and argv for its whole life.
+    static int s_nArgc = 1;
+    static char s_szName[] = "vortiplex";
+    static char* s_apArgv[] = {s_szName, nullptr};
+    return new QApplication(s_nArgc, s_apArgv);
+}
 
 CSequencerApp::CSequencerApp() = default;
 
-CSequencerApp::~CSequencerApp() {
-    // The event loops ended with the window still there (a signal during a modal dialog): it
-    // ends now, as the close box would end it.
-    delete AfxGetMainWnd();
-    delete g_pGlobalPalette;
-    g_pGlobalPalette = nullptr;
-}
+// The event loop ended with the window still there (a signal during a modal dialog): it ends
+// now, as the close box would end it.
+CSequencerApp::~CSequencerApp() = default;
 
-BOOL CSequencerApp::InitInstance() {
-    SetRegistryKey(kRegistryKey);
-    g_pGlobalPalette = new CGlobalPalette;
-    Enable3dControls();
-    auto* pMainWnd = new CMainWnd;
-    AfxSetMainWnd(pMainWnd);
-    if (!pMainWnd->CreateMainFrame()) {
+bool CSequencerApp::InitInstance() {
+    m_pMainWnd = std::make_unique<CMainWnd>();
+    if (!m_pMainWnd->CreateMainFrame()) {
         // Without its window the program has nothing to show: end cleanly.
-        AfxSetMainWnd(nullptr);
-        delete pMainWnd;
-        return FALSE;
+        m_pMainWnd.reset();
+        return false;
     }
-    // From now on it deletes itself once its window is gone, which also ends the event loop.
-    pMainWnd->m_bAutoDelete = true;
-    m_pEndSignals = std::make_unique<CEndSignals>([] {
-        if (auto* pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd()))
-            pWnd->EndOnSignal();
+    m_pEndSignals = std::make_unique<CEndSignals>([this] {
+        if (m_pMainWnd)
+            m_pMainWnd->EndOnSignal();
     });
     // The work a crash left comes first; a song asked for then replaces it only as Open would.
-    pMainWnd->OfferRecovery();
-    if (!m_strStartSong.IsEmpty() && pMainWnd->AskToSaveChanges())
-        pMainWnd->OpenSong(m_strStartSong);
-    return TRUE;
+    m_pMainWnd->OfferRecovery();
+    if (!m_strStartSong.empty() && m_pMainWnd->AskToSaveChanges())
+        m_pMainWnd->OpenSong(m_strStartSong);
+    return true;
 }

@@ -1,30 +1,44 @@
-// The application object: sets up the settings key and the global palette, builds the main
-// window and shows it, offers to recover the work a crash left, and hears the signals that ask
-// the program to end.
+// The application: builds the main window and shows it with the welcome dialog over it, offers to
+// recover the work a crash left, opens the song asked for at start, and hears the signals that
+// ask the program to end. It owns the main window, which it deletes at the end, after Qt's event
+// loop.
 //
 // User-interface thread only.
 #pragma once
 
-#include "platform/system/CString.h"
-#include "platform/windowing/EndSignals.h"
-#include "platform/windowing/WinApp.h"
+#include "ui/EndSignals.h"
 
 #include <memory>
-
+#include <string>
 #include <utility>
 
-class CSequencerApp : public CWinApp {
+class CMainWnd;
+class QApplication;
+
+// Call before the QApplication is constructed: a high-density screen then gets a whole scale
+// factor, so the skins stay sharp.
+void PrepareQtApplication();
+// The running QApplication; makes one (prepared as above) when there is none, for tests and
+// tools that have no application object of their own.
+QApplication* EnsureQtApplication();
+
+class CSequencerApp {
 public:
     CSequencerApp();
-    ~CSequencerApp() override;
+    ~CSequencerApp();
+    CSequencerApp(const CSequencerApp&) = delete;
+    CSequencerApp& operator=(const CSequencerApp&) = delete;
 
-    // FALSE when the main frame could not be made: the program then ends.
-    BOOL InitInstance() override;
+    // False when the main window could not be shown: the program then ends.
+    bool InitInstance();
     // A song file for InitInstance to open once the main window is there; empty for none.
-    void SetStartSong(CString strPath) { m_strStartSong = std::move(strPath); }
+    void SetStartSong(std::string strPath) { m_strStartSong = std::move(strPath); }
+    // Null before InitInstance and after a failed one.
+    CMainWnd* MainWnd() const { return m_pMainWnd.get(); }
 
 private:
-    CString m_strStartSong;
+    std::string m_strStartSong;
+    std::unique_ptr<CMainWnd> m_pMainWnd;
     // SIGTERM, SIGINT and SIGHUP end the program as the close box does, with no question.
     std::unique_ptr<CEndSignals> m_pEndSignals;
 };

@@ -1,6 +1,5 @@
 // Vortiplex: the command line, then one application object, one main window, Qt's event loop.
 #include "platform/system/MidiBackend.h"
-#include "platform/windowing/UiThread.h"
 #include "ui/CommandLine.h"
 #include "ui/DisplayGuard.h"
 #include "ui/SequencerApp.h"

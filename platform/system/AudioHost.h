@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class IDeviceOpenListener;
+
 class IAudioHost {
 public:
     // Frames a second of the host's cycles; 0 while it has none (no server reached).
@@ -18,10 +20,12 @@ public:
     // message sent inside one of them belongs at the slice's time, a frame of RenderCycle's
     // clock.
     virtual const void* CycleClock() const = 0;
-    // Renders pSource in every cycle from now on, into two outputs (left, right) connected to the
-    // system's playback; false when it cannot (no server, the outputs cannot be had, or a source
-    // is rendered already). The source must stay alive until DetachAudioSource.
-    virtual bool AttachAudioSource(IAudioSource* pSource) = 0;
+    // Renders pSource in every cycle, into two outputs (left, right) connected to the system's
+    // playback, from when the host has its outputs: at once, or once its server has answered,
+    // pListener (may be null) then told how it went (0, or kOutputNoAudio when the outputs
+    // cannot be had). False when it cannot at all (no server, or a source is rendered already).
+    // The source must stay alive until DetachAudioSource.
+    virtual bool AttachAudioSource(IAudioSource* pSource, IDeviceOpenListener* pListener) = 0;
     // Once it returns, no cycle renders the source, and its outputs are gone. Nothing for a
     // source not attached (any more: a server lost and a client opened anew let go of it).
     virtual void DetachAudioSource(IAudioSource* pSource) = 0;

@@ -2,71 +2,63 @@
 
 #include <utility>
 
-CBoundedWorker::CBoundedWorker() : m_thread([this] { Work(); }) {}
+CBoundedWorker::CBoundedWorker()
+    : m_pQueue(std::make_shared<CQueue>()), m_thread([pQueue = m_pQueue] { Work(pQueue); }) {}
 
 CBoundedWorker::~CBoundedWorker() {
+    const bool bOwnThread = std::this_thread::get_id() == m_thread.get_id();
     {
-        std::lock_guard lock(m_mutex);
-        m_bEnd = true;
+        std::lock_guard lock(m_pQueue->mutex);
+        m_pQueue->bEnd = true;
+        m_pQueue->bDropRest = bOwnThread;
     }
-    m_wake.notify_one();
-    m_thread.join();
-}
-
-std::uint64_t CBoundedWorker::Queue(Job job) {
-    std::lock_guard lock(m_mutex);
-    m_jobs.push_back(std::move(job));
-    return ++m_nQueued;
-}
-
-bool CBoundedWorker::Run(Job job, std::chrono::milliseconds limit) {
-    const std::uint64_t nTicket = Queue(std::move(job));
-    m_wake.notify_one();
-    std::unique_lock lock(m_mutex);
-    if (IsBehindLocked(limit))
-        return false;
-    return m_done.wait_for(lock, limit, [&] { return m_nDone >= nTicket; });
-}
-
-void CBoundedWorker::RunToEnd(Job job) {
-    const std::uint64_t nTicket = Queue(std::move(job));
-    m_wake.notify_one();
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [&] { return m_nDone >= nTicket; });
+    m_pQueue->wake.notify_one();
+    if (bOwnThread)
+        m_thread.detach();
+    else
+        m_thread.join();
 }
 
 void CBoundedWorker::Post(Job job) {
-    Queue(std::move(job));
-    m_wake.notify_one();
+    {
+        std::lock_guard lock(m_pQueue->mutex);
+        m_pQueue->jobs.push_back(std::move(job));
+        ++m_pQueue->nQueued;
+    }
+    m_pQueue->wake.notify_one();
+}
+
+bool CBoundedWorker::WaitUntilDone(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_pQueue->mutex);
+    const std::uint64_t nTicket = m_pQueue->nQueued;
+    return m_pQueue->done.wait_for(lock, limit, [&] { return m_pQueue->nDone >= nTicket; });
 }
 
 bool CBoundedWorker::IsBehind(std::chrono::milliseconds limit) const {
-    std::lock_guard lock(m_mutex);
-    return IsBehindLocked(limit);
+    std::lock_guard lock(m_pQueue->mutex);
+    return m_pQueue->bRunning && Clock::now() - m_pQueue->runningSince > limit;
 }
 
-bool CBoundedWorker::IsBehindLocked(std::chrono::milliseconds limit) const {
-    return m_bRunning && Clock::now() - m_runningSince > limit;
-}
-
-// Its own thread: the jobs in order; at the end, those still queued first.
-void CBoundedWorker::Work() {
-    std::unique_lock lock(m_mutex);
+// Its own thread: the jobs in order; at the end, those still queued first, unless the worker
+// was ended from inside a job.
+void CBoundedWorker::Work(const std::shared_ptr<CQueue>& pQueue) {
+    CQueue& queue = *pQueue;
+    std::unique_lock lock(queue.mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_bEnd || !m_jobs.empty(); });
-        if (m_jobs.empty())
+        queue.wake.wait(lock, [&] { return queue.bEnd || !queue.jobs.empty(); });
+        if (queue.jobs.empty() || queue.bDropRest)
             return;
-        Job job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        m_bRunning = true;
-        m_runningSince = Clock::now();
+        Job job = std::move(queue.jobs.front());
+        queue.jobs.pop_front();
+        queue.bRunning = true;
+        queue.runningSince = Clock::now();
         lock.unlock();
         job();
-        // Whatever the job held goes before its caller hears it is done.
+        // Whatever the job held goes before its waiters hear it is done.
         job = nullptr;
         lock.lock();
-        m_bRunning = false;
-        ++m_nDone;
-        m_done.notify_all();
+        queue.bRunning = false;
+        ++queue.nDone;
+        queue.done.notify_all();
     }
 }

@@ -1,14 +1,18 @@
-// A thread that runs jobs one at a time, in the order they were given, for a caller that must
-// not be kept waiting by them: calls to a server that may stop answering (frozen, swapped out,
-// stopped in a debugger) without saying so. Run waits for its job at most the limit it is given
-// and then returns, the job still to run; a later Run finds the worker still busy with a job
-// that has overrun its caller's limit and does not wait at all. So the caller is never held
-// longer than one limit, whatever the server does, and the jobs still run in their order once it
-// answers again. A job that outlives its caller's wait must keep what it writes alive itself
-// (a shared_ptr it holds).
+// A thread that runs jobs one at a time, in the order they were given, for callers that must not
+// be kept waiting by them: calls to a server that may answer slowly (between its cycles) or stop
+// answering (frozen, swapped out, stopped in a debugger) without saying so. Post never waits, and
+// a job tells its outcome itself (a listener it calls, a value it publishes). So the caller is
+// never held, whatever the server does, and the jobs run in their order once it answers again.
+// Whether a job has been held too long (a server that does not answer) is IsBehind's to say.
 //
-// Threads: Run, RunToEnd, Post and IsBehind from any thread; the jobs on the worker's own
-// thread, one at a time. The destructor runs every job given first, with no bound.
+// An owner whose end must not wait for a job held forever waits for the jobs at most a bound
+// (WaitUntilDone) and, past it, hands itself to the worker: a job that deletes the owner, and so
+// this worker, on the worker's own thread. The thread then ends by itself once that job returns,
+// or with the process.
+//
+// Threads: Post, WaitUntilDone and IsBehind from any thread; the jobs on the worker's own thread,
+// one at a time. The destructor, on any other thread, runs every job given first, with no bound;
+// on the worker's own thread (inside a job) it drops what is left and lets the thread go.
 #pragma once
 
 #include <chrono>
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -29,30 +34,30 @@ public:
     CBoundedWorker(const CBoundedWorker&) = delete;
     CBoundedWorker& operator=(const CBoundedWorker&) = delete;
 
-    // Queues the job and waits until it has run or the limit is up, not at all while the worker
-    // is behind. True when it has run.
-    bool Run(Job job, std::chrono::milliseconds limit);
-    // Waits until it has run, however long that is (where no window waits yet).
-    void RunToEnd(Job job);
     // Queues the job and returns at once.
     void Post(Job job);
-    // Whether the job running now has run longer than the limit: its caller gave up on it.
+    // Waits until every job given so far has run, at most the limit. True when they have.
+    bool WaitUntilDone(std::chrono::milliseconds limit);
+    // Whether the job running now has run longer than the limit.
     bool IsBehind(std::chrono::milliseconds limit) const;
 
 private:
-    std::uint64_t Queue(Job job);
-    bool IsBehindLocked(std::chrono::milliseconds limit) const;
-    void Work();
+    // Shared with the thread, which may outlive the worker (see the destructor).
+    struct CQueue {
+        std::mutex mutex;
+        std::condition_variable wake; // the worker: a job or the end
+        std::condition_variable done; // the waiters: a job has run
+        std::deque<Job> jobs;
+        std::uint64_t nQueued = 0; // jobs given so far; a job's ticket is its number
+        std::uint64_t nDone = 0;
+        bool bRunning = false;
+        Clock::time_point runningSince;
+        bool bEnd = false;
+        bool bDropRest = false; // ended from inside a job: what is left is not run
+    };
+    static void Work(const std::shared_ptr<CQueue>& pQueue);
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake; // the worker: a job or the end
-    std::condition_variable m_done; // the callers: a job has run
-    std::deque<Job> m_jobs;
-    std::uint64_t m_nQueued = 0; // jobs given so far; a job's ticket is its number
-    std::uint64_t m_nDone = 0;
-    bool m_bRunning = false;
-    Clock::time_point m_runningSince;
-    bool m_bEnd = false;
-    // Last: it runs on the members above.
+    std::shared_ptr<CQueue> m_pQueue;
+    // Last: it runs on the queue above.
     std::thread m_thread;
 };

@@ -73,13 +73,14 @@ CFluidSynthDevice::Open(Output output, std::span<const char* const> soundFonts) 
     auto pDevice = Make(static_cast<double>(nJackRate), soundFonts);
     if (!pDevice)
         return nullptr;
-    if (output == Output::Audio && !pDevice->StartAudio(nJackRate > 0))
+    if (output != Output::Offline && !pDevice->StartAudio(nJackRate > 0))
         return FailedOpen(OpenFailure::NoAudioOutput);
     return pDevice;
 }
 
 std::unique_ptr<CFluidSynthDevice>
-CFluidSynthDevice::OpenOn(IAudioHost& host, std::span<const char* const> soundFonts) {
+CFluidSynthDevice::OpenOn(IAudioHost& host, IDeviceOpenListener* pListener,
+                          std::span<const char* const> soundFonts) {
     t_lastOpenFailure = OpenFailure::None;
     const std::int64_t nRate = host.CycleSampleRate();
     if (nRate <= 0)
@@ -89,7 +90,7 @@ CFluidSynthDevice::OpenOn(IAudioHost& host, std::span<const char* const> soundFo
         return nullptr;
     // Known before the first cycle renders, and before anything is sent.
     pDevice->m_pHostClock = host.CycleClock();
-    if (!host.AttachAudioSource(pDevice.get()))
+    if (!host.AttachAudioSource(pDevice.get(), pListener))
         return FailedOpen(OpenFailure::NoAudioOutput);
     pDevice->m_pHost = &host;
     return pDevice;

@@ -35,6 +35,7 @@
 #include <string>
 
 class IAudioHost;
+class IDeviceOpenListener;
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
@@ -56,7 +57,10 @@ public:
     static constexpr int kBlockFrames = 64;
 
     enum class Output {
-        Audio,   // the machine's audio output, played by FluidSynth's own audio thread
+        Audio, // the machine's audio output, played by FluidSynth's own audio thread
+        // The same but for a JACK server: one the program has a client of but cannot reach now
+        // (frozen, or not answered yet), which would hold whoever asks it anything.
+        AudioWithoutJack,
         Offline, // nothing plays until Render is called
     };
 
@@ -76,7 +80,8 @@ public:
     // Rendered in the host's cycles at the host's rate, each message from its frame. Null when
     // no SoundFont of the list can be loaded or the host renders no source now.
     static std::unique_ptr<CFluidSynthDevice>
-    OpenOn(IAudioHost& host, std::span<const char* const> soundFonts = kSystemSoundFonts);
+    OpenOn(IAudioHost& host, IDeviceOpenListener* pListener = nullptr,
+           std::span<const char* const> soundFonts = kSystemSoundFonts);
     ~CFluidSynthDevice();
     CFluidSynthDevice(const CFluidSynthDevice&) = delete;
     CFluidSynthDevice& operator=(const CFluidSynthDevice&) = delete;

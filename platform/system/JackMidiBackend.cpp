@@ -19,9 +19,9 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 // How long closing a device waits for what was sent to it to be written out: the latency of the
-// longest period there is, and a good margin. The wait ends sooner when the server stops running
-// cycles.
-constexpr auto kDrainTimeout = 250ms;
+// longest period there is (4096 frames, 85 ms at 48 kHz) for the ring and two cycles more, and a
+// margin. The wait ends sooner when the server stops running cycles.
+constexpr auto kDrainTimeout = 400ms;
 constexpr auto kDrainPoll = 1ms;
 // A connection carries what was written in a cycle only once that cycle has run to its end.
 constexpr std::uint64_t kCyclesToDeliver = 2;
@@ -38,35 +38,52 @@ void Quiet(const char*) {}
 } // namespace
 
 std::shared_ptr<IMidiBackend> CJackMidiBackend::Make(const std::string& clientName) {
-    auto pBackend = std::make_shared<CJackMidiBackend>(clientName);
-    if (!pBackend->IsConnected())
+    std::shared_ptr<CJackMidiBackend> pBackend = Open(clientName);
+    // Only a quick no is waited for: a server that answers later, or not at all, is there.
+    pBackend->m_server.WaitUntilDone(kFirstAnswerLimit);
+    if (pBackend->HasAnswered() && !pBackend->IsConnected())
         return nullptr;
     return pBackend;
+}
+
+std::shared_ptr<CJackMidiBackend> CJackMidiBackend::Open(const std::string& clientName) {
+    return std::shared_ptr<CJackMidiBackend>(new CJackMidiBackend(clientName), End);
 }
 
 CJackMidiBackend::CJackMidiBackend(std::string clientName) : m_clientName(std::move(clientName)) {
     // libjack would otherwise report every failed connection on the terminal.
     jack_set_error_function(Quiet);
     jack_set_info_function(Quiet);
-    // At start, before any window: the first answer is waited for whole.
-    m_server.RunToEnd([this] {
+    m_bListsAsked = true;
+    m_server.Post([this] {
         OpenClient();
+        m_bAnswered = true;
         PublishLists();
     });
     m_watchdog = std::thread([this] { WatchCycles(); });
 }
 
-CJackMidiBackend::~CJackMidiBackend() {
+void CJackMidiBackend::End(CJackMidiBackend* pBackend) {
     {
-        std::lock_guard watchLock(m_watchMutex);
-        m_bWatchEnd = true;
+        std::lock_guard watchLock(pBackend->m_watchMutex);
+        pBackend->m_bWatchEnd = true;
     }
-    m_watchWake.notify_one();
-    m_watchdog.join();
-    // The client's callbacks use this object: it goes only once the client has, which a frozen
-    // server holds up until it runs again or ends.
-    m_server.RunToEnd([this] { CloseClient(); });
+    pBackend->m_watchWake.notify_one();
+    pBackend->m_watchdog.join();
+    // No new client from here on, whatever a look at the lists queued.
+    pBackend->m_bEnding = true;
+    // The client's callbacks use this object: it goes only once the client has.
+    pBackend->m_server.Post([pBackend] { pBackend->CloseClient(); });
+    if (pBackend->m_server.WaitUntilDone(kEndLimit)) {
+        delete pBackend;
+        return;
+    }
+    // A server that does not answer holds the close: the worker deletes the backend once it has
+    // answered, or the process ends first, which lets the client go with it.
+    pBackend->m_server.Post([pBackend] { delete pBackend; });
 }
+
+CJackMidiBackend::~CJackMidiBackend() = default;
 
 // Its own thread: every quarter second, whether the server still runs cycles for our client.
 void CJackMidiBackend::WatchCycles() {
@@ -79,7 +96,11 @@ void CJackMidiBackend::WatchCycles() {
     while (!m_watchWake.wait_for(watchLock, kLook, [this] { return m_bWatchEnd; })) {
         const std::uint64_t nCycles = m_nCycles.load();
         const auto now = std::chrono::steady_clock::now();
-        if (nCycles != nLastCycles || !m_bClientOpen.load() || m_bServerGone.load()) {
+        // A request the server has not answered (the first open among them) says as much as
+        // cycles that stopped.
+        if (m_server.IsBehind(kSilentServerLimit)) {
+            ServerGone();
+        } else if (nCycles != nLastCycles || !m_bClientOpen.load() || m_bServerGone.load()) {
             nLastCycles = nCycles;
             lastProgress = now;
         } else if (now - lastProgress >= kSilentServerLimit) {
@@ -90,6 +111,8 @@ void CJackMidiBackend::WatchCycles() {
 }
 
 void CJackMidiBackend::WatchLead(std::uint64_t& nLastRolling, std::uint64_t& nLastCalls) {
+    // A look of the watchdog: an ask the worker has been on longer than this is not answered yet.
+    constexpr auto kLook = std::chrono::milliseconds(250);
     // Two rolling cycles with no call: one may have rolled before the master's first call.
     constexpr std::uint64_t kRollingWithoutCall = 2;
     const std::uint64_t nRolling = m_nRollingCycles.load();
@@ -105,7 +128,7 @@ void CJackMidiBackend::WatchLead(std::uint64_t& nLastRolling, std::uint64_t& nLa
     // Asked again behind whatever the worker has to do, never piled up behind a call the
     // server has not answered.
     if (m_lead.load() == TransportLead::Waiting && !m_bServerGone.load() &&
-        !m_server.IsBehind(kServerAnswerLimit))
+        !m_server.IsBehind(kLook))
         m_server.Post([this] { TryLead(); });
 }
 
@@ -133,6 +156,7 @@ bool CJackMidiBackend::OpenClient() {
     m_pInPort =
         jack_port_register(m_pClient, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(m_pClient, OnProcess, this);
+    jack_set_port_registration_callback(m_pClient, OnPortRegistration, this);
     MeasureRawClockOffset();
     jack_on_info_shutdown(m_pClient, OnShutdown, this);
     // Nothing consumes the ring until activation; what waited there was for the old client.
@@ -141,8 +165,11 @@ bool CJackMidiBackend::OpenClient() {
     m_nLastFrame = 0;
     for (TimedMidiMessage dropped; m_otherRing.Pop(dropped);) {
     }
-    // The old client's sinks hear nothing of the new one's cycles; the user-interface thread
-    // forgets its devices once it sees the new generation.
+    // The old client's devices are not the new one's: what was sent to them and the old
+    // client's sinks hear nothing of the new one's cycles; the user-interface thread forgets
+    // them once it sees the new generation.
+    for (Output& output : m_outSlots)
+        output.bOpen = false;
     for (Input& input : m_inputSlots) {
         input.pSink = nullptr;
         input.bStarted = false;
@@ -192,12 +219,13 @@ void CJackMidiBackend::CloseClient() {
     // The client's cycles are over, and its ports went with it: a source attached to it is
     // rendered no more, as a new client's cycles find no ports to render it into.
     m_apAudioPorts.fill(nullptr);
+    m_audioPorts.Swap(nullptr);
     // The timebase went with the client.
     m_lead = m_bWantLead.load() ? TransportLead::Waiting : TransportLead::Off;
 }
 
 void CJackMidiBackend::Reconnect() {
-    if (IsClientLive())
+    if (IsClientLive() || m_bEnding.load())
         return;
     // The dead client is closed before a new one is tried: libjack cannot close a client of a
     // vanished server once an open has failed after it.
@@ -205,18 +233,52 @@ void CJackMidiBackend::Reconnect() {
     OpenClient();
 }
 
-// The lists as the server has them now; none without a client. A server that does not answer
-// keeps the last ones read.
+// The lists as the server has them now; none without a client. The listener hears of a change,
+// and of lists that were not known before.
 void CJackMidiBackend::PublishLists() {
+    m_bListsAsked = false;
+    if (m_bEnding.load())
+        return;
     std::vector<std::string> outputs;
     std::vector<std::string> inputs;
     if (IsClientLive()) {
         outputs = OtherPorts(JackPortIsInput);
         inputs = OtherPorts(JackPortIsOutput);
     }
-    std::lock_guard lock(m_knownMutex);
-    m_knownOutputs = std::move(outputs);
-    m_knownInputs = std::move(inputs);
+    bool bChanged = !m_bListsKnown.load();
+    {
+        std::lock_guard lock(m_knownMutex);
+        bChanged = bChanged || outputs != m_knownOutputs || inputs != m_knownInputs;
+        m_knownOutputs = std::move(outputs);
+        m_knownInputs = std::move(inputs);
+    }
+    m_bListsKnown = true;
+    if (bChanged)
+        ReportMidiDevicesChanged();
+}
+
+void CJackMidiBackend::AskForLists() {
+    if (m_bEnding.load() || m_bListsAsked.exchange(true))
+        return;
+    if (!IsClientLive())
+        m_bListsKnown = false;
+    m_server.Post([this] {
+        Reconnect();
+        PublishLists();
+    });
+}
+
+// On libjack's notification thread: a port of ours or another client's came or went. The lists
+// are read again; a client that is dead by then is replaced only when someone looks at them.
+void CJackMidiBackend::OnPortRegistration(jack_port_id_t, int, void* pArg) {
+    auto* self = static_cast<CJackMidiBackend*>(pArg);
+    if (self->m_bEnding.load() || self->m_bPortsChanged.exchange(true))
+        return;
+    self->m_server.Post([self] {
+        self->m_bPortsChanged = false;
+        if (self->IsClientLive())
+            self->PublishLists();
+    });
 }
 
 std::vector<std::string> CJackMidiBackend::OtherPorts(unsigned long nFlags) const {
@@ -251,71 +313,51 @@ void CJackMidiBackend::DisconnectOnServer(const std::string& other, bool bFromUs
 
 // The user-interface thread's side.
 
-std::optional<int> CJackMidiBackend::AskServer(std::function<int()> call,
-                                               std::function<void(int)> undo) {
-    struct Answer {
-        std::mutex mutex;
-        std::optional<int> result;
-        bool bAbandoned = false;
-    };
-    auto pAnswer = std::make_shared<Answer>();
-    if (!m_server.IsBehind(kServerAnswerLimit)) {
-        m_server.Run(
-            [pAnswer, call = std::move(call), undo = std::move(undo)] {
-                const int nResult = call();
-                std::lock_guard lock(pAnswer->mutex);
-                if (pAnswer->bAbandoned)
-                    undo(nResult);
-                else
-                    pAnswer->result = nResult;
-            },
-            kServerAnswerLimit);
-    }
-    // An answer that came after the wait but before this still counts.
-    std::lock_guard lock(pAnswer->mutex);
-    if (!pAnswer->result)
-        pAnswer->bAbandoned = true;
-    return pAnswer->result;
-}
-
-void CJackMidiBackend::TellServer(CBoundedWorker::Job job) {
-    if (m_server.IsBehind(kServerAnswerLimit))
-        m_server.Post(std::move(job));
-    else
-        m_server.Run(std::move(job), kServerAnswerLimit);
-}
-
 void CJackMidiBackend::CatchUpWithClient() {
     const int nGeneration = m_nClientGeneration.load();
     if (nGeneration == m_nSeenGeneration)
         return;
     m_nSeenGeneration = nGeneration;
-    for (std::string& target : m_outTargets)
-        target.clear();
-    for (Input& input : m_inputSlots)
-        input.source.clear();
+    for (int nSlot = 0; nSlot < kMaxOpen; ++nSlot) {
+        m_outSlots[nSlot].target.clear();
+        m_inputSlots[nSlot].source.clear();
+        StopListening(true, nSlot);
+        StopListening(false, nSlot);
+    }
 }
 
 void CJackMidiBackend::RefreshLists() {
-    if (!m_server.IsBehind(kServerAnswerLimit)) {
-        m_server.Run(
-            [this] {
-                Reconnect();
-                PublishLists();
-            },
-            kServerAnswerLimit);
-    }
+    // A dead client is replaced behind whatever the worker has to do; the lists it reads then
+    // come to the listener.
+    if (!IsConnected())
+        AskForLists();
     CatchUpWithClient();
     std::lock_guard lock(m_knownMutex);
     m_outputs = m_knownOutputs;
     m_inputs = m_knownInputs;
 }
 
-bool CJackMidiBackend::EnsureClient() {
-    if (!IsConnected())
-        RefreshLists();
-    CatchUpWithClient();
-    return IsConnected();
+std::uint64_t CJackMidiBackend::Listen(bool bOutput, int nSlot, IDeviceOpenListener* pListener) {
+    std::lock_guard lock(m_listenMutex);
+    Request& request = (bOutput ? m_outRequests : m_inRequests)[nSlot];
+    request = {pListener, ++m_nRequests};
+    return request.nNumber;
+}
+
+// Once it returns, the slot's listener is told nothing more, and no telling is under way.
+void CJackMidiBackend::StopListening(bool bOutput, int nSlot) {
+    std::lock_guard lock(m_listenMutex);
+    (bOutput ? m_outRequests : m_inRequests)[nSlot] = {};
+}
+
+void CJackMidiBackend::TellOpenDone(bool bOutput, int nSlot, std::uint64_t nNumber, int nResult) {
+    std::lock_guard lock(m_listenMutex);
+    Request& request = (bOutput ? m_outRequests : m_inRequests)[nSlot];
+    if (request.nNumber != nNumber)
+        return;
+    if (request.pListener)
+        request.pListener->OnDeviceOpenDone(nResult);
+    request.pListener = nullptr;
 }
 
 int CJackMidiBackend::SlotOf(int nHandle) const {
@@ -339,30 +381,57 @@ bool CJackMidiBackend::OutputName(int nIndex, std::string& name) {
 }
 
 int CJackMidiBackend::OpenOutput(int nIndex) {
+    return RequestOutputSlot(nIndex, nullptr);
+}
+
+int CJackMidiBackend::RequestOutput(int nIndex, IDeviceOpenListener& listener) {
+    const int nHandle = RequestOutputSlot(nIndex, &listener);
+    if (nHandle < 0)
+        listener.OnDeviceOpenDone(nHandle);
+    return nHandle;
+}
+
+// A device of the lists as last read, connected on the worker; refused at once only when the
+// lists have no such device (none at all without a client) or every slot is taken.
+int CJackMidiBackend::RequestOutputSlot(int nIndex, IDeviceOpenListener* pListener) {
     std::lock_guard lock(m_mutex);
-    if (!EnsureClient() || nIndex < 0 || nIndex >= static_cast<int>(m_outputs.size()))
-        return -1;
+    CatchUpWithClient();
+    if (!IsConnected() || nIndex < 0 || nIndex >= static_cast<int>(m_outputs.size()))
+        return kOutputRefused;
     for (int nSlot = 0; nSlot < kMaxOpen; ++nSlot) {
-        if (!m_outTargets[nSlot].empty())
+        Output& output = m_outSlots[nSlot];
+        if (!output.target.empty())
             continue;
-        const std::string target = m_outputs[nIndex];
-        // A connection the server makes after the wait is undone: the device was refused.
-        const std::optional<int> error =
-            AskServer([this, target] { return ConnectOnServer(target, true); },
-                      [this, target](int nError) {
-                          if (nError == 0)
-                              DisconnectOnServer(target, true);
-                      });
-        if (!error || (*error != 0 && *error != EEXIST))
-            return -1;
-        m_outTargets[nSlot] = target;
+        output.target = m_outputs[nIndex];
+        const std::uint64_t nNumber = Listen(true, nSlot, pListener);
+        const int nGeneration = m_nSeenGeneration;
+        m_server.Post([this, nSlot, nNumber, nGeneration, target = output.target] {
+            // A client opened anew meanwhile has none of the old one's devices.
+            const int nError = m_nClientGeneration.load() == nGeneration
+                                   ? ConnectOnServer(target, true)
+                                   : kOutputRefused;
+            const bool bOpened = nError == 0 || nError == EEXIST;
+            {
+                // Open only while still asked for: a close meanwhile took the slot back.
+                std::lock_guard listenLock(m_listenMutex);
+                if (m_outRequests[nSlot].nNumber == nNumber)
+                    m_outSlots[nSlot].bOpen = bOpened;
+            }
+            TellOpenDone(true, nSlot, nNumber, bOpened ? 0 : kOutputRefused);
+        });
         return MakeHandle(nSlot);
     }
-    return -1;
+    return kOutputRefused;
+}
+
+bool CJackMidiBackend::IsOutputOpen(int nHandle) const {
+    return m_outSlots[nHandle % kMaxOpen].bOpen.load(std::memory_order_relaxed);
 }
 
 void CJackMidiBackend::Send(int nHandle, const MidiMessage& message) {
-    if (nHandle < 0 || message.Length() == 0)
+    // A device not yet connected has nobody to hear it; one on its way out must not hear what
+    // is meant for the next.
+    if (nHandle < 0 || message.Length() == 0 || !IsOutputOpen(nHandle))
         return;
     if (m_bServerGone.load(std::memory_order_relaxed)) {
         m_nUnsent.fetch_add(1, std::memory_order_relaxed);
@@ -428,7 +497,7 @@ bool CJackMidiBackend::IsStalled() const {
 // runs no cycles is waited for one period at most, and then not again until it runs one.
 void CJackMidiBackend::WaitForOutputToDrain() {
     const std::uint64_t nCyclesAtStart = m_nCycles.load();
-    if (nCyclesAtStart == m_nCyclesAtStall || m_server.IsBehind(kServerAnswerLimit) || IsStalled())
+    if (!IsClientLive() || nCyclesAtStart == m_nCyclesAtStall || IsStalled())
         return;
     const auto start = Clock::now();
     const auto giveUp = start + kDrainTimeout;
@@ -455,45 +524,66 @@ void CJackMidiBackend::WaitForOutputToDrain() {
 }
 
 bool CJackMidiBackend::IsTargetOpen(const std::string& target) const {
-    return std::find(m_outTargets.begin(), m_outTargets.end(), target) != m_outTargets.end();
+    return std::any_of(m_outSlots.begin(), m_outSlots.end(),
+                       [&](const Output& output) { return output.target == target; });
 }
 
 void CJackMidiBackend::CloseOutput(int nHandle) {
     std::lock_guard lock(m_mutex);
     CatchUpWithClient();
     const int nSlot = SlotOf(nHandle);
-    if (nSlot < 0 || m_outTargets[nSlot].empty())
+    if (nSlot < 0 || m_outSlots[nSlot].target.empty())
         return;
-    // The note-offs of a loop just stopped are still on their way; cutting the connection now
-    // would leave their notes sounding.
-    WaitForOutputToDrain();
-    const std::string target = m_outTargets[nSlot];
-    m_outTargets[nSlot].clear();
-    // A later connection to the same port is made after it, in order, whenever the server
-    // answers.
-    if (!IsTargetOpen(target))
-        TellServer([this, target] { DisconnectOnServer(target, true); });
+    StopListening(true, nSlot);
+    const std::string target = m_outSlots[nSlot].target;
+    m_outSlots[nSlot].target.clear();
+    // The note-offs of a loop just stopped are still on their way: the connection goes once they
+    // are out, on the worker; a later connection to the same port is made after it, in order.
+    const bool bShared = IsTargetOpen(target);
+    m_server.Post([this, nSlot, target, bShared] {
+        WaitForOutputToDrain();
+        {
+            std::lock_guard listenLock(m_listenMutex);
+            if (m_outRequests[nSlot].nNumber == 0)
+                m_outSlots[nSlot].bOpen = false;
+        }
+        if (!bShared)
+            DisconnectOnServer(target, true);
+    });
 }
 
 std::int64_t CJackMidiBackend::CycleSampleRate() {
     std::lock_guard lock(m_mutex);
-    return EnsureClient() ? m_nSampleRate.load() : 0;
+    CatchUpWithClient();
+    return IsConnected() ? m_nSampleRate.load() : 0;
 }
 
-bool CJackMidiBackend::AttachAudioSource(IAudioSource* pSource) {
+// The source is in place at once; the cycles render it once the worker has its ports.
+bool CJackMidiBackend::AttachAudioSource(IAudioSource* pSource, IDeviceOpenListener* pListener) {
     std::lock_guard lock(m_mutex);
-    if (!pSource || m_audioSource.Get() || !EnsureClient())
-        return false;
-    const std::optional<int> registered = AskServer([this] { return RegisterAudioPorts() ? 1 : 0; },
-                                                    [this](int nRegistered) {
-                                                        if (nRegistered != 0)
-                                                            UnregisterAudioPorts();
-                                                    });
-    if (registered != 1)
+    CatchUpWithClient();
+    if (!pSource || m_audioSource.Get() || !IsConnected())
         return false;
     m_audioSource.Swap(CRcuCell<IAudioSource, CNotOwned>::Owner(pSource));
-    // Only now: until a cycle renders them, the ports' buffers hold nothing anyone should hear.
-    TellServer([this] { ConnectAudioToPlayback(); });
+    std::uint64_t nNumber = 0;
+    {
+        std::lock_guard listenLock(m_listenMutex);
+        nNumber = m_nSourceRequest = ++m_nRequests;
+    }
+    m_server.Post([this, pListener, nNumber] {
+        const bool bRegistered = RegisterAudioPorts();
+        if (bRegistered) {
+            auto pPorts = std::make_unique<AudioPorts>();
+            pPorts->apPorts = m_apAudioPorts;
+            m_audioPorts.Swap(std::move(pPorts));
+            // Only now: until a cycle renders them, the ports' buffers hold nothing anyone
+            // should hear.
+            ConnectAudioToPlayback();
+        }
+        std::lock_guard listenLock(m_listenMutex);
+        if (m_nSourceRequest == nNumber && pListener)
+            pListener->OnDeviceOpenDone(bRegistered ? 0 : kOutputNoAudio);
+    });
     return true;
 }
 
@@ -529,22 +619,22 @@ void CJackMidiBackend::DetachAudioSource(IAudioSource* pSource) {
     std::lock_guard lock(m_mutex);
     if (!pSource || m_audioSource.Get() != pSource)
         return;
-    // Cut off first: a port that no cycle writes would play its last buffer again and again. A
-    // server that does not answer plays nothing meanwhile.
-    AskServer(
-        [this] {
-            if (IsClientLive()) {
-                for (jack_port_t* pPort : m_apAudioPorts)
-                    jack_port_disconnect(m_pClient, pPort);
-            }
-            return 0;
-        },
-        [](int) {});
+    {
+        // Nobody is told of an attach still under way.
+        std::lock_guard listenLock(m_listenMutex);
+        m_nSourceRequest = 0;
+    }
     m_audioSource.Swap(nullptr);
     // A cycle that took the source before it went may still render it: it is short and never
-    // waits, and a server that stopped runs none.
+    // waits, and a server that stopped runs none. The cycles write silence into the ports from
+    // now on (a port no cycle writes would play its last buffer again and again), until the
+    // worker has taken them away.
     m_audioSource.Synchronize();
-    TellServer([this] { UnregisterAudioPorts(); });
+    m_server.Post([this] {
+        m_audioPorts.Swap(nullptr);
+        m_audioPorts.Synchronize();
+        UnregisterAudioPorts();
+    });
 }
 
 void CJackMidiBackend::UnregisterAudioPorts() {
@@ -556,14 +646,22 @@ void CJackMidiBackend::UnregisterAudioPorts() {
 }
 
 void CJackMidiBackend::RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart) {
-    const CRcuCell<IAudioSource, CNotOwned>::CRead source(m_audioSource);
     // A client opened anew after its server went has no ports for a source the old one had.
-    if (!source.Get() || !m_apAudioPorts[0])
+    const CRcuCell<AudioPorts>::CRead ports(m_audioPorts);
+    if (!ports.Get())
         return;
     const auto buffer = [&](jack_port_t* pPort) {
         return std::span(static_cast<float*>(jack_port_get_buffer(pPort, nFrames)), nFrames);
     };
-    source->RenderCycle(nCycleStart, buffer(m_apAudioPorts[0]), buffer(m_apAudioPorts[1]));
+    const std::span<float> left = buffer(ports->apPorts[0]);
+    const std::span<float> right = buffer(ports->apPorts[1]);
+    const CRcuCell<IAudioSource, CNotOwned>::CRead source(m_audioSource);
+    if (source.Get()) {
+        source->RenderCycle(nCycleStart, left, right);
+    } else {
+        std::fill(left.begin(), left.end(), 0.0F);
+        std::fill(right.begin(), right.end(), 0.0F);
+    }
 }
 
 int CJackMidiBackend::InputCount() {
@@ -581,28 +679,45 @@ bool CJackMidiBackend::InputName(int nIndex, std::string& name) {
 }
 
 int CJackMidiBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {
+    return RequestInputSlot(nIndex, pSink, nullptr);
+}
+
+int CJackMidiBackend::RequestInput(int nIndex, IMidiInputSink* pSink,
+                                   IDeviceOpenListener& listener) {
+    const int nHandle = RequestInputSlot(nIndex, pSink, &listener);
+    if (nHandle >= 0)
+        StartInput(nHandle);
+    else
+        listener.OnDeviceOpenDone(nHandle);
+    return nHandle;
+}
+
+// As RequestOutputSlot: connected on the worker, the sink hearing what comes once it is.
+int CJackMidiBackend::RequestInputSlot(int nIndex, IMidiInputSink* pSink,
+                                       IDeviceOpenListener* pListener) {
     std::lock_guard lock(m_mutex);
-    if (!pSink || !EnsureClient() || nIndex < 0 || nIndex >= static_cast<int>(m_inputs.size()))
-        return -1;
+    CatchUpWithClient();
+    if (!pSink || !IsConnected() || nIndex < 0 || nIndex >= static_cast<int>(m_inputs.size()))
+        return kOutputRefused;
     for (int nSlot = 0; nSlot < kMaxOpen; ++nSlot) {
         Input& input = m_inputSlots[nSlot];
         if (!input.source.empty())
             continue;
-        const std::string source = m_inputs[nIndex];
-        const std::optional<int> error =
-            AskServer([this, source] { return ConnectOnServer(source, false); },
-                      [this, source](int nError) {
-                          if (nError == 0)
-                              DisconnectOnServer(source, false);
-                      });
-        if (!error || (*error != 0 && *error != EEXIST))
-            return -1;
-        input.source = source;
+        input.source = m_inputs[nIndex];
         input.bStarted = false;
         input.pSink = pSink;
+        const std::uint64_t nNumber = Listen(false, nSlot, pListener);
+        const int nGeneration = m_nSeenGeneration;
+        m_server.Post([this, nSlot, nNumber, nGeneration, source = input.source] {
+            const int nError = m_nClientGeneration.load() == nGeneration
+                                   ? ConnectOnServer(source, false)
+                                   : kOutputRefused;
+            const bool bOpened = nError == 0 || nError == EEXIST;
+            TellOpenDone(false, nSlot, nNumber, bOpened ? 0 : kOutputRefused);
+        });
         return MakeHandle(nSlot);
     }
-    return -1;
+    return kOutputRefused;
 }
 
 bool CJackMidiBackend::StartInput(int nHandle) {
@@ -621,6 +736,7 @@ void CJackMidiBackend::CloseInput(int nHandle) {
     const int nSlot = SlotOf(nHandle);
     if (nSlot < 0 || m_inputSlots[nSlot].source.empty())
         return;
+    StopListening(false, nSlot);
     Input& input = m_inputSlots[nSlot];
     input.bStarted = false;
     input.pSink = nullptr;
@@ -635,7 +751,7 @@ void CJackMidiBackend::CloseInput(int nHandle) {
     for (const Input& other : m_inputSlots)
         bShared = bShared || other.source == source;
     if (!bShared)
-        TellServer([this, source] { DisconnectOnServer(source, false); });
+        m_server.Post([this, source] { DisconnectOnServer(source, false); });
 }
 
 int CJackMidiBackend::OnProcess(jack_nframes_t nFrames, void* pArg) {
@@ -782,20 +898,16 @@ void CJackMidiBackend::SetLead(bool bLead) {
     std::lock_guard lock(m_mutex);
     m_bWantLead = bLead;
     if (bLead) {
-        // Asked at once, so that Lead says how it went; a server that does not answer in time
-        // answers the watchdog's next ask.
+        // Asked on the worker at once: Lead says Waiting until the server has answered, and a
+        // server that says another leads answers the watchdog's next ask.
         if (m_lead.load() != TransportLead::Leading) {
-            AskServer(
-                [this] {
-                    TryLead();
-                    return 0;
-                },
-                [](int) {});
+            m_lead = TransportLead::Waiting;
+            m_server.Post([this] { TryLead(); });
         }
         return;
     }
     if (m_lead.load() == TransportLead::Leading)
-        TellServer([this] {
+        m_server.Post([this] {
             if (IsClientLive())
                 jack_release_timebase(m_pClient);
         });
@@ -858,6 +970,13 @@ void CJackMidiBackend::OnShutdown(jack_status_t, const char*, void* pArg) {
 void CJackMidiBackend::ServerGone() {
     if (m_bServerGone.exchange(true))
         return;
+    // Known: there are none now, whatever the user-interface thread last read.
+    {
+        std::lock_guard lock(m_knownMutex);
+        m_knownOutputs.clear();
+        m_knownInputs.clear();
+    }
+    m_bListsKnown = true;
     ReportMidiSystemLost();
 }
 

@@ -29,17 +29,26 @@
 // told, and the next look at the device lists tries a new client, so a server that comes back
 // serves again.
 //
-// A server that stops answering without ending (frozen, swapped out, stopped in a debugger)
-// would hold whoever asks it anything: libjack's requests (open, activate, close, connect,
-// disconnect, port registration, the timebase) write to the server's socket and read its answer
-// with no time limit. So every one of them runs on the backend's worker (CBoundedWorker), in the
-// order asked, and the user-interface thread waits for one at most kServerAnswerLimit, and not
-// at all while the worker still waits for an earlier one. A server that has not answered in
-// time refuses the device asked for (a connection it makes later is undone), the lists stay as
-// last read, and closes and disconnections go on once it answers. The port lists themselves are
-// read from memory that libjack shares with the server, never asked of it. Cycles that stop for
-// kSilentServerLimit make the server gone, as a shutdown does; its client is closed (and a new
-// one opened) on the worker once the server runs again or ends.
+// A server that answers slowly is only slow: it takes the clients' requests between its cycles,
+// so that activating, connecting or registering a port beside another client takes up to a
+// period (85 ms at 4096 frames), and every request it answers counts. A server that stops
+// answering without ending (frozen, swapped out, stopped in a debugger) would hold whoever asks
+// it anything: libjack's requests (open, activate, close, connect, disconnect, port registration,
+// the timebase) write to the server's socket and read its answer with no time limit. So every
+// one of them runs on the backend's worker (CBoundedWorker), in the order asked, and nobody waits
+// for it: a device asked for has its number at once and its listener is told once the server has
+// connected it (or refused it); a device closed is disconnected once what was sent to it has gone
+// out. The lists are read by the worker from memory that libjack shares with the server, never
+// asked of it, after each client opened and whenever a port comes or goes; the listener of the
+// MIDI system hears each change. Only a server that has not answered a request, or has run no
+// cycle, for kSilentServerLimit is taken for gone, as a shutdown is; its client is closed (and a
+// new one opened) on the worker once the server runs again or ends.
+//
+// The start does not wait for the server either: the client is opened on the worker, and Make
+// waits for the server's first answer only as long as a machine with no server takes to say so
+// (kFirstAnswerLimit); a server that says nothing in that time is taken to be there, and its
+// devices come when it answers. The end waits for the client to close at most kEndLimit; past it
+// the backend is left to its worker, which deletes it once the server has let the client go.
 //
 // Threads: Send from any thread (the engine's, inside a cycle, straight into the cycle's events;
 // any other's through the ring); Wake from any thread; everything else on the user-interface
@@ -47,7 +56,7 @@
 // engine, renders the audio source, reads the ring, writes the port buffers and hands the input to
 // the sinks, and never waits. The engine and the source it runs are read through RCU cells
 // (RcuCell.h), so that letting go of either waits out one cycle's use of it at most. The client,
-// its ports and every call to the server are the worker's.
+// its ports and every call to the server are the worker's; the listeners are told there.
 #pragma once
 
 #include "platform/system/AudioHost.h"
@@ -91,24 +100,35 @@ public:
     // these a cycle's messages are dropped and counted.
     static constexpr std::size_t kMaxCycleInput = 512;
     static constexpr std::size_t kMaxCycleOutput = 2048;
-    // A server whose cycles stopped this long is taken for gone even when it never said so.
+    // A server whose cycles stopped this long, or that has not answered a request this long, is
+    // taken for gone even when it never said so.
     static constexpr std::chrono::milliseconds kSilentServerLimit{3000};
-    // How long the user-interface thread waits for the server to answer a call: under a frame
-    // of the display (16 ms), so that a server that does not answer never holds the window
-    // longer than that; libjack's own calls answer within a few milliseconds, but for opening
-    // a client (tens of milliseconds), which the next look at the lists finds done.
-    static constexpr std::chrono::milliseconds kServerAnswerLimit{12};
+    // How long Make waits for the server's first answer: a machine with no server says so in a
+    // few milliseconds (libjack finds no socket to connect to), a server answers an open within a
+    // period and a cycle (about 90 ms at 2048 frames). Past it the server is taken to be there.
+    static constexpr std::chrono::milliseconds kFirstAnswerLimit{100};
+    // How long the end waits for the client to close: a running server closes it within two
+    // periods (170 ms at 4096 frames).
+    static constexpr std::chrono::milliseconds kEndLimit{400};
 
-    // Null when no JACK server runs (none is started). The client asks for clientName; a server
-    // that has a client of that name already gives it another (NAME-01).
+    // Null when the server said there is none (none is started). The client asks for
+    // clientName; a server that has a client of that name already gives it another (NAME-01).
     static std::shared_ptr<IMidiBackend> Make(const std::string& clientName = kClientName);
-    // A backend on the default server; IsConnected says whether it was reached.
-    explicit CJackMidiBackend(std::string clientName = kClientName);
-    ~CJackMidiBackend() override;
+    // A backend on the default server, whatever it answers: IsConnected says whether it has been
+    // reached so far. Its end waits for the server at most kEndLimit.
+    static std::shared_ptr<CJackMidiBackend> Open(const std::string& clientName = kClientName);
     CJackMidiBackend(const CJackMidiBackend&) = delete;
     CJackMidiBackend& operator=(const CJackMidiBackend&) = delete;
 
     bool IsConnected() const;
+    // The server has answered the first open, either way.
+    bool HasAnswered() const { return m_bAnswered.load(); }
+    // Waits for the worker to have done what it was given so far (the first open and the lists
+    // among it), at most the limit; true when it has. For a program that wants the devices
+    // before it goes on (a test's, a benchmark's).
+    bool WaitUntilAnswered(std::chrono::milliseconds limit) {
+        return m_server.WaitUntilDone(limit);
+    }
     // Messages dropped (ring full, port buffer full, no server) and written late since start.
     std::size_t DroppedCount() const;
     std::size_t LateCount() const { return m_nLate.load(std::memory_order_relaxed); }
@@ -116,15 +136,21 @@ public:
     // anything judged them.
     std::size_t MalformedCount() const { return m_nMalformed.load(std::memory_order_relaxed); }
 
+    // The lists are known once the server has answered the client's open, and again once a
+    // client opened anew after a loss has.
+    bool IsReady() override { return m_bListsKnown.load(); }
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
+    // Opens without telling anyone how it went (RequestOutput's, with nobody to hear).
     int OpenOutput(int nIndex) override;
+    int RequestOutput(int nIndex, IDeviceOpenListener& listener) override;
     void Send(int nHandle, const MidiMessage& message) override;
     void CloseOutput(int nHandle) override;
 
     int InputCount() override;
     bool InputName(int nIndex, std::string& name) override;
     int OpenInput(int nIndex, IMidiInputSink* pSink) override;
+    int RequestInput(int nIndex, IMidiInputSink* pSink, IDeviceOpenListener& listener) override;
     bool StartInput(int nHandle) override;
     void CloseInput(int nHandle) override;
     IEngineClock* OutputClock(int nHandle) override;
@@ -149,13 +175,18 @@ public:
     void SetLead(bool bLead) override;
     TransportLead Lead() const override { return m_lead.load(std::memory_order_acquire); }
 
-    // The host of sound: the source renders in the process cycle, after the engine.
+    // The host of sound: the source renders in the process cycle, after the engine, once the
+    // worker has registered its ports.
     std::int64_t CycleSampleRate() override;
     const void* CycleClock() const override { return this; }
-    bool AttachAudioSource(IAudioSource* pSource) override;
+    bool AttachAudioSource(IAudioSource* pSource, IDeviceOpenListener* pListener) override;
     void DetachAudioSource(IAudioSource* pSource) override;
 
 private:
+    explicit CJackMidiBackend(std::string clientName);
+    ~CJackMidiBackend() override;
+    // The shared pointer's deleter: the end, bounded by kEndLimit.
+    static void End(CJackMidiBackend* pBackend);
     // A message the engine sent during a cycle, at its offset in the cycle.
     struct CycleEvent {
         jack_nframes_t nOffset = 0;
@@ -165,10 +196,20 @@ private:
     // sending, in microseconds; a power of two.
     static constexpr std::size_t kOtherRingCapacity = 4096;
 
+    struct Output {
+        std::string target;             // the user-interface thread's; empty: slot free
+        std::atomic<bool> bOpen{false}; // connected: what is sent goes out
+    };
     struct Input {
         std::atomic<IMidiInputSink*> pSink{nullptr};
         std::atomic<bool> bStarted{false};
-        std::string source; // the port connected to ours
+        std::string source; // the port connected to ours; the user-interface thread's
+    };
+    // Who is told how a slot's open went, under m_listenMutex: the request's number, so that a
+    // late answer for a slot closed (and perhaps taken again) meanwhile is told to nobody.
+    struct Request {
+        IDeviceOpenListener* pListener = nullptr;
+        std::uint64_t nNumber = 0;
     };
 
     // The worker's: the client opened, closed, opened again when dead, and the lists read.
@@ -177,6 +218,9 @@ private:
     void Reconnect();
     void PublishLists();
     bool IsClientLive() const;
+    // Posts PublishLists (and a reconnect first, if the client is dead), unless one is queued.
+    void AskForLists();
+    static void OnPortRegistration(jack_port_id_t nPort, int bRegistered, void* pArg);
     std::vector<std::string> OtherPorts(unsigned long nFlags) const;
     // Our output port to the other's port (bFromUs), or the other's to our input port; the
     // server's error, -1 without a live client.
@@ -190,23 +234,29 @@ private:
     // Asks, conditionally, to be the timebase master.
     void TryLead();
 
-    // The user-interface thread's, under m_mutex. The call's answer when the server gave it
-    // within kServerAnswerLimit; none otherwise, and the call's late answer goes to undo.
-    std::optional<int> AskServer(std::function<int()> call, std::function<void(int)> undo);
-    // A call whose answer nobody needs, waited for as AskServer's.
-    void TellServer(CBoundedWorker::Job job);
-    // The lists as the worker last read them, after it has tried once more (a dead client
-    // replaced) if it answers in time.
+    // The user-interface thread's, under m_mutex. The lists as the worker last read them; a dead
+    // client is replaced on the worker meanwhile.
     void RefreshLists();
-    bool EnsureClient();
+    // A request's number, with its listener, for slot nSlot of the outputs (bOutput) or inputs.
+    std::uint64_t Listen(bool bOutput, int nSlot, IDeviceOpenListener* pListener);
+    void StopListening(bool bOutput, int nSlot);
+    // The worker's: tells the request's listener, if the request still stands.
+    void TellOpenDone(bool bOutput, int nSlot, std::uint64_t nNumber, int nResult);
+    int RequestOutputSlot(int nIndex, IDeviceOpenListener* pListener);
+    int RequestInputSlot(int nIndex, IMidiInputSink* pSink, IDeviceOpenListener* pListener);
     // A new client has none of the old one's devices: its generation seen, they are forgotten.
     void CatchUpWithClient();
     // Handles carry the client's generation, so a handle from before a reconnect is refused.
     int MakeHandle(int nSlot) const { return m_nSeenGeneration * kMaxOpen + nSlot; }
     int SlotOf(int nHandle) const;
+    // The worker's: until what was sent has gone out, a stalled server waited for one period.
     void WaitForOutputToDrain();
     std::chrono::steady_clock::duration StallLimit() const;
     bool IsTargetOpen(const std::string& target) const;
+    // The ports of the audio source, for the process callback.
+    struct AudioPorts {
+        std::array<jack_port_t*, kAudioPortNames.size()> apPorts{};
+    };
     void WatchCycles();
     // The watchdog's look at the lead: taken from us, or to be asked for again.
     void WatchLead(std::uint64_t& nLastRolling, std::uint64_t& nLastCalls);
@@ -229,6 +279,7 @@ private:
     void RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart);
     // A message the engine sends inside its cycle.
     void SendInCycle(const CClockSlice& slice, const MidiMessage& message);
+    bool IsOutputOpen(int nHandle) const;
     void ReadTransport();
     // When the cycle's output is heard, on the raw monotonic clock (for the engine's Link session).
     void SetHostTime(CClockSlice& slice, jack_nframes_t nFrames);
@@ -251,6 +302,16 @@ private:
     std::vector<std::string> m_knownOutputs;
     std::vector<std::string> m_knownInputs;
     std::atomic<int> m_nClientGeneration{0};
+    std::atomic<bool> m_bAnswered{false};
+    std::atomic<bool> m_bListsKnown{false};
+    std::atomic<bool> m_bListsAsked{false};   // a look at the lists is queued on the worker
+    std::atomic<bool> m_bPortsChanged{false}; // a port came or went: a read of them is queued
+    std::atomic<bool> m_bEnding{false};
+    std::mutex m_listenMutex;
+    std::array<Request, kMaxOpen> m_outRequests;
+    std::array<Request, kMaxOpen> m_inRequests;
+    std::uint64_t m_nSourceRequest = 0; // the audio source's attach; 0: nobody to tell
+    std::uint64_t m_nRequests = 0;
 
     // User-interface thread state.
     mutable std::mutex m_mutex;
@@ -259,7 +320,7 @@ private:
     std::uint64_t m_nCyclesAtStall = UINT64_MAX;
     std::vector<std::string> m_outputs; // the list as last read
     std::vector<std::string> m_inputs;
-    std::array<std::string, kMaxOpen> m_outTargets; // empty: slot free
+    std::array<Output, kMaxOpen> m_outSlots;
     std::array<Input, kMaxOpen> m_inputSlots;
     std::atomic<bool> m_bWantLead{false};
 
@@ -290,9 +351,11 @@ private:
     CBoundedRing<TimedMidiMessage, kOtherRingCapacity> m_otherRing; // from every thread but
                                                                     // the engine's
 
-    // The engine the cycles run and the source they render, null when none.
+    // The engine the cycles run and the source they render, null when none; the source's
+    // ports, which the worker alone replaces.
     CRcuCell<IClockClient, CNotOwned> m_engine;
     CRcuCell<IAudioSource, CNotOwned> m_audioSource;
+    CRcuCell<AudioPorts> m_audioPorts;
     std::atomic<std::int64_t> m_nSampleRate{0}; // set with the client
     // The process callback's own.
     std::array<TimedMidiMessage, kMaxCycleInput> m_cycleInput{};
@@ -305,6 +368,7 @@ private:
     std::uint64_t m_nFrameHigh = 0;  // the wraps of JACK's 32-bit frame count
     jack_nframes_t m_nLastFrame = 0;
     // Every call to the server. Last, as its jobs use the members above; the watchdog, which
-    // posts to it, and its last job (closing the client) are over before it goes.
+    // posts to it, is over before it goes, and so is its last job (closing the client) unless the
+    // end let it go past kEndLimit, when this object goes on the worker itself.
     CBoundedWorker m_server;
 };

@@ -90,11 +90,13 @@ protected:
 };
 
 // Told when the MIDI system goes away while the program runs (a sound server stopped): the open
-// devices are dead, the lists have changed. On any thread (libjack's, a watchdog's); must not
-// allocate or wait.
+// devices are dead, the lists have changed; and when the lists change or come to be known (a
+// client of the server started or quit, a server answered at last). On any thread (libjack's, a
+// watchdog's, a backend's worker); must not allocate or wait.
 class IMidiSystemListener {
 public:
     virtual void OnMidiSystemLost() = 0;
+    virtual void OnMidiDevicesChanged() {}
 
 protected:
     ~IMidiSystemListener() = default;
@@ -106,9 +108,26 @@ constexpr int kOutputRefused = -1;
 constexpr int kOutputNoSoundFont = -2;
 constexpr int kOutputNoAudio = -3;
 
+// How a device asked for with RequestOutput or RequestInput went: nResult 0 when it is open, else
+// why it was refused (kOutputRefused, ...). Told once, on the thread that finished the open: the
+// caller's, inside the request, for a backend that opens at once; the backend's own (a server's
+// answer on its worker) otherwise. Must not wait: it posts.
+class IDeviceOpenListener {
+public:
+    virtual void OnDeviceOpenDone(int nResult) = 0;
+
+protected:
+    ~IDeviceOpenListener() = default;
+};
+
 class IMidiBackend {
 public:
     virtual ~IMidiBackend() = default;
+
+    // Whether the lists are known: false while the MIDI system has not yet answered (a server
+    // asked for the first time, or again after it went, that has not said what it has). Its
+    // listener hears OnMidiDevicesChanged once they are.
+    virtual bool IsReady() { return true; }
 
     virtual int OutputCount() = 0;
     // False when the name cannot be read.
@@ -119,6 +138,12 @@ public:
     // Any thread, the engine's real-time one included: must not allocate or wait.
     virtual void Send(int nHandle, const MidiMessage& message) = 0;
     virtual void CloseOutput(int nHandle) = 0;
+    // As OpenOutput, for a backend that may finish the open later, on a thread of its own (a
+    // server to answer first): the device's number at once, or a refusal; the listener is told
+    // how the open went, once, and never after CloseOutput has returned. The number is closed
+    // with CloseOutput whatever the listener hears; what is sent before the device is open is
+    // dropped. By default, OpenOutput, told at once.
+    virtual int RequestOutput(int nIndex, IDeviceOpenListener& listener);
 
     virtual int InputCount() = 0;
     virtual bool InputName(int nIndex, std::string& name) = 0;
@@ -126,6 +151,9 @@ public:
     virtual int OpenInput(int nIndex, IMidiInputSink* pSink) = 0;
     virtual bool StartInput(int nHandle) = 0;
     virtual void CloseInput(int nHandle) = 0;
+    // As OpenInput and StartInput, told as RequestOutput's listener is; the sink hears what the
+    // device sends once it is open.
+    virtual int RequestInput(int nIndex, IMidiInputSink* pSink, IDeviceOpenListener& listener);
 
     // The audio clock an open output plays to, which the engine then runs on, so that what it
     // sends goes out at the frame; null for an output with none (the engine keeps deadlines).
@@ -160,3 +188,5 @@ void SetMidiSystemListener(IMidiSystemListener* pListener);
 void RemoveMidiSystemListener(IMidiSystemListener* pListener);
 // What a backend calls when its system is gone. Any thread; never waits.
 void ReportMidiSystemLost();
+// What a backend calls when its lists have changed or come to be known. Any thread; never waits.
+void ReportMidiDevicesChanged();

@@ -91,3 +91,26 @@ void ReportMidiSystemLost() {
     if (listener.Get())
         listener->OnMidiSystemLost();
 }
+
+void ReportMidiDevicesChanged() {
+    const CRcuCell<IMidiSystemListener, CNotOwned>::CRead listener(g_systemListener);
+    if (listener.Get())
+        listener->OnMidiDevicesChanged();
+}
+
+int IMidiBackend::RequestOutput(int nIndex, IDeviceOpenListener& listener) {
+    const int nHandle = OpenOutput(nIndex);
+    listener.OnDeviceOpenDone(nHandle < 0 ? nHandle : 0);
+    return nHandle;
+}
+
+int IMidiBackend::RequestInput(int nIndex, IMidiInputSink* pSink, IDeviceOpenListener& listener) {
+    int nHandle = OpenInput(nIndex, pSink);
+    // A device that opens but will not start delivers nothing: it counts as refused.
+    if (nHandle >= 0 && !StartInput(nHandle)) {
+        CloseInput(nHandle);
+        nHandle = kOutputRefused;
+    }
+    listener.OnDeviceOpenDone(nHandle < 0 ? nHandle : 0);
+    return nHandle;
+}

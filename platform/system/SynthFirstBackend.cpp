@@ -16,14 +16,22 @@ int CSynthFirstBackend::WhySynthFailed() {
     }
 }
 
-std::unique_ptr<CFluidSynthDevice> CSynthFirstBackend::OpenSystemSynth(IAudioHost* pHost) {
+std::unique_ptr<CFluidSynthDevice>
+CSynthFirstBackend::OpenSystemSynth(IAudioHost* pHost, IDeviceOpenListener* pListener) {
     // In the host's own cycles each note sounds from the frame the engine gave it; FluidSynth's
     // driver, a client of its own, would play it at the start of whichever buffer it renders next.
-    if (pHost && pHost->CycleSampleRate() > 0) {
-        if (auto pSynth = CFluidSynthDevice::OpenOn(*pHost))
+    const bool bHostRuns = pHost && pHost->CycleSampleRate() > 0;
+    if (bHostRuns) {
+        if (auto pSynth = CFluidSynthDevice::OpenOn(*pHost, pListener))
             return pSynth;
     }
-    return CFluidSynthDevice::Open(CFluidSynthDevice::Output::Audio);
+    // A host whose server does not answer now is not asked again through FluidSynth's driver.
+    auto pSynth =
+        CFluidSynthDevice::Open(pHost && !bHostRuns ? CFluidSynthDevice::Output::AudioWithoutJack
+                                                    : CFluidSynthDevice::Output::Audio);
+    if (pSynth && pListener)
+        pListener->OnDeviceOpenDone(0);
+    return pSynth;
 }
 
 int CSynthFirstBackend::OutputCount() {
@@ -38,19 +46,42 @@ bool CSynthFirstBackend::OutputName(int nIndex, std::string& name) {
     return m_pInner && nIndex > kSynthIndex && m_pInner->OutputName(nIndex - kInnerOffset, name);
 }
 
-int CSynthFirstBackend::OpenOutput(int nIndex) {
-    if (nIndex == kSynthIndex) {
-        // One synthesizer at a time, like a device that only one port can hold.
-        if (m_pSynth)
-            return -1;
-        m_pSynth = m_makeSynth ? m_makeSynth()
-                               : OpenSystemSynth(m_pInner ? m_pInner->AudioHost() : nullptr);
-        return m_pSynth ? kSynthHandle : WhySynthFailed();
+int CSynthFirstBackend::OpenSynth(IDeviceOpenListener* pListener) {
+    // One synthesizer at a time, like a device that only one port can hold.
+    if (m_pSynth)
+        return kOutputRefused;
+    if (m_makeSynth) {
+        m_pSynth = m_makeSynth();
+        if (m_pSynth && pListener)
+            pListener->OnDeviceOpenDone(0);
+    } else {
+        m_pSynth = OpenSystemSynth(m_pInner ? m_pInner->AudioHost() : nullptr, pListener);
     }
+    return m_pSynth ? kSynthHandle : WhySynthFailed();
+}
+
+int CSynthFirstBackend::OpenOutput(int nIndex) {
+    if (nIndex == kSynthIndex)
+        return OpenSynth(nullptr);
     if (!m_pInner || nIndex < kSynthIndex)
-        return -1;
+        return kOutputRefused;
     const int nHandle = m_pInner->OpenOutput(nIndex - kInnerOffset);
-    return nHandle < 0 ? -1 : nHandle + kInnerOffset;
+    return nHandle < 0 ? kOutputRefused : nHandle + kInnerOffset;
+}
+
+int CSynthFirstBackend::RequestOutput(int nIndex, IDeviceOpenListener& listener) {
+    if (nIndex == kSynthIndex) {
+        const int nHandle = OpenSynth(&listener);
+        if (nHandle < 0)
+            listener.OnDeviceOpenDone(nHandle);
+        return nHandle;
+    }
+    if (!m_pInner || nIndex < kSynthIndex) {
+        listener.OnDeviceOpenDone(kOutputRefused);
+        return kOutputRefused;
+    }
+    const int nHandle = m_pInner->RequestOutput(nIndex - kInnerOffset, listener);
+    return nHandle < 0 ? kOutputRefused : nHandle + kInnerOffset;
 }
 
 void CSynthFirstBackend::Send(int nHandle, const MidiMessage& message) {
@@ -78,7 +109,15 @@ bool CSynthFirstBackend::InputName(int nIndex, std::string& name) {
 }
 
 int CSynthFirstBackend::OpenInput(int nIndex, IMidiInputSink* pSink) {
-    return m_pInner ? m_pInner->OpenInput(nIndex, pSink) : -1;
+    return m_pInner ? m_pInner->OpenInput(nIndex, pSink) : kOutputRefused;
+}
+
+int CSynthFirstBackend::RequestInput(int nIndex, IMidiInputSink* pSink,
+                                     IDeviceOpenListener& listener) {
+    if (m_pInner)
+        return m_pInner->RequestInput(nIndex, pSink, listener);
+    listener.OnDeviceOpenDone(kOutputRefused);
+    return kOutputRefused;
 }
 
 bool CSynthFirstBackend::StartInput(int nHandle) {

@@ -21,22 +21,28 @@ public:
     // cannot be had; by default (empty) OpenSystemSynth on pInner's audio host.
     explicit CSynthFirstBackend(std::shared_ptr<IMidiBackend> pInner, SynthMaker makeSynth = {});
 
-    // With the system's SoundFonts: rendered by pHost where it hosts sound now, else through
-    // the machine's audio output.
-    static std::unique_ptr<CFluidSynthDevice> OpenSystemSynth(IAudioHost* pHost);
+    // With the system's SoundFonts: rendered by pHost where it hosts sound now (pListener, which
+    // may be null, told once its outputs are there), else through the machine's audio output.
+    static std::unique_ptr<CFluidSynthDevice> OpenSystemSynth(IAudioHost* pHost,
+                                                              IDeviceOpenListener* pListener);
 
     // The open synthesizer, null when it is not open. Owner's thread.
     CFluidSynthDevice* Synth() const { return m_pSynth.get(); }
 
+    bool IsReady() override { return !m_pInner || m_pInner->IsReady(); }
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
     int OpenOutput(int nIndex) override;
+    // The synthesizer on a host is open once the host has its outputs; the inner backend's
+    // devices as it opens them.
+    int RequestOutput(int nIndex, IDeviceOpenListener& listener) override;
     void Send(int nHandle, const MidiMessage& message) override;
     void CloseOutput(int nHandle) override;
 
     int InputCount() override;
     bool InputName(int nIndex, std::string& name) override;
     int OpenInput(int nIndex, IMidiInputSink* pSink) override;
+    int RequestInput(int nIndex, IMidiInputSink* pSink, IDeviceOpenListener& listener) override;
     bool StartInput(int nHandle) override;
     void CloseInput(int nHandle) override;
     // The synthesizer plays on the inner backend's audio clock when it renders through JACK (in
@@ -47,6 +53,8 @@ public:
 private:
     // What OpenOutput tells of a synthesizer that could not be opened (kOutputNoSoundFont, ...).
     static int WhySynthFailed();
+    // The synthesizer opened; pListener told how it went where it is told later (on a host).
+    int OpenSynth(IDeviceOpenListener* pListener);
     // Output 0 and handle 0 are the synthesizer's; the inner backend's are one further on.
     static constexpr int kSynthIndex = 0;
     static constexpr int kSynthHandle = 0;

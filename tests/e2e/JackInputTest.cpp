@@ -3,6 +3,7 @@
 // engine's input the port is given on JACK's own thread, in order, without the clock (unless it is
 // followed) and sysex traffic around it; chosen in the main window, the device is heard by the
 // sequencer until None is chosen.
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
@@ -10,8 +11,6 @@
 #include "midi/MidiIn.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/PostQueue.h"
-#include "platform/windowing/ComboBox.h"
-#include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/MidiMessageText.h"
@@ -20,6 +19,7 @@
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ protected:
         VX_REQUIRE_JACK_SERVER(m_server);
         m_pSource = std::make_unique<CJackMidiSource>(m_server.Name());
         ASSERT_TRUE(m_pSource->IsOpen());
-        auto pBackend = std::make_shared<CJackMidiBackend>();
+        auto pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(pBackend->IsConnected());
         SetMidiBackend(pBackend);
         DispatchPostedMessages();
@@ -132,15 +132,12 @@ TEST_F(JackInputTest, NotesPlayedReachTheEngineOnJacksThreadInOrderWithoutClockO
 }
 
 TEST_F(JackInputTest, TheListShowsTheSourceAndChoosingNoneStopsItsInput) {
-    EnsureQtApplication();
-    CComboBox list;
-    list.Create();
+    QComboBox list;
     FillMidiInList(list);
     const int nNone = InputDeviceCount();
-    ASSERT_EQ(list.Control()->count(), nNone + 1);
-    EXPECT_EQ(list.Control()->itemText(nNone), kNoMidiDeviceItem);
-    EXPECT_TRUE(QString::fromStdString(m_pSource->PortName())
-                    .startsWith(list.Control()->itemText(m_nDevice)));
+    ASSERT_EQ(list.count(), nNone + 1);
+    EXPECT_EQ(list.itemText(nNone), kNoMidiDeviceItem);
+    EXPECT_TRUE(QString::fromStdString(m_pSource->PortName()).startsWith(list.itemText(m_nDevice)));
 
     m_pWnd->Sequencer().SetStartNoteLearner(&m_listener);
     ASSERT_TRUE(m_pWnd->SelectMidiIn(m_nDevice));

@@ -6,6 +6,7 @@
 // before, the stop note switches every note off at its own frame, and what is not a control note
 // is echoed on the output channel at the frame it was played.
 #include "core/Loop.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
 #include "e2e/JackServer.h"
@@ -15,12 +16,12 @@
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/WindowRegistry.h"
-#include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ protected:
         m_pSource = std::make_unique<CJackMidiSource>(m_pServer->Name());
         m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
         ASSERT_TRUE(m_pSource->IsOpen() && m_pRecorder->IsOpen());
-        m_pBackend = std::make_shared<CJackMidiBackend>();
+        m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
         DispatchPostedMessages(); // nothing an earlier test posted reaches this one
@@ -145,8 +146,7 @@ protected:
 
         // The real window, whose sequencer owns the input port.
         m_pWnd = std::make_unique<CMainWnd>();
-        ASSERT_TRUE(m_pWnd->Create(nullptr, kMainTitle, WS_SYSMENU,
-                                   RECT{0, 0, kScreenWidth, kScreenHeight}));
+        m_pWnd->show();
         CSequencer& sequencer = m_pWnd->Sequencer();
         sequencer.SetInChannel(kInChannel);
         sequencer.SetOutChannel(kOutChannel);

@@ -16,6 +16,7 @@
 // from where the missing clock was due and follows the clocks again, at their phase and their
 // count, when they come back, no step played twice or left out, no note left sounding.
 #include "core/Loop.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackClockSource.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
@@ -24,11 +25,11 @@
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/PostQueue.h"
-#include "platform/windowing/UiThread.h"
 #include "support/MachineRequirement.h"
 #include "support/system/PumpPosted.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ protected:
         m_pSource = std::make_unique<CJackClockSource>(m_pServer->Name());
         m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
         ASSERT_TRUE(m_pSource->IsOpen() && m_pRecorder->IsOpen());
-        m_pBackend = std::make_shared<CJackMidiBackend>();
+        m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
         DispatchPostedMessages(); // nothing an earlier test posted reaches this one

@@ -1,28 +1,32 @@
 // The MIDI settings dialog over a real MIDI system: a loop plays through the native JACK backend to
 // recording clients on a private JACK server while the user changes the output in the dialog.
 #include "core/Loop.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/windowing/MessageBox.h"
-#include "platform/windowing/UiThread.h"
+#include "support/DeviceOutcome.h"
 #include "support/DialogScript.h"
 #include "support/EngineCatchUp.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/MessageBox.h"
 #include "ui/MidiSettingsDlg.h"
+#include "ui/SequencerApp.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,10 +43,9 @@ constexpr std::uint32_t kStatusKindMask = 0xF0;
 constexpr std::uint32_t kNoteOn = 0x90;
 constexpr std::uint32_t kNoteOff = 0x80;
 
-void Choose(CDialog& dlg, int nListId, int nItem) {
-    auto* pList = dynamic_cast<QComboBox*>(dlg.GetDlgItemWidget(nListId));
-    pList->setCurrentIndex(nItem);
-    Q_EMIT pList->activated(nItem);
+// As the user picks an item: the list shows it and reports the change.
+void Choose(QDialog& dlg, int nListId, int nItem) {
+    CDialogScript::Child<QComboBox>(dlg, nListId)->setCurrentIndex(nItem);
 }
 
 // Notes still sounding at the end of a recording: each note-on, by channel and note, less its
@@ -69,7 +72,7 @@ protected:
         m_pFirst = std::make_unique<CJackMidiRecorder>(m_server.Name());
         m_pSecond = std::make_unique<CJackMidiRecorder>(m_server.Name());
         ASSERT_TRUE(m_pFirst->IsOpen() && m_pSecond->IsOpen());
-        auto pBackend = std::make_shared<CJackMidiBackend>();
+        auto pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(pBackend->IsConnected());
         SetMidiBackend(pBackend);
         m_pWnd = std::make_unique<CMainWnd>();
@@ -119,20 +122,19 @@ TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnT
     ASSERT_TRUE(WaitForEngine(m_pWnd->Sequencer().Player()));
     ASSERT_EQ(PlayingLoop(), &loop);
     // A new output channel while notes sound: their note-offs still reach channel 1.
-    m_dialogs.Then([&](CDialog& d) {
+    m_dialogs.Then([&](QDialog& d) {
         std::this_thread::sleep_for(kPlayTime);
-        dynamic_cast<QLineEdit*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_OUT_CHANNEL))
-            ->setText("3");
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Child<QSpinBox>(d, CMidiSettingsDlg::IDC_OUT_CHANNEL)->setValue(3);
+        CDialogScript::Click(d, "1");
     });
     m_pWnd->OnMidiSettings();
     ASSERT_EQ(PlayingLoop(), &loop);
     std::this_thread::sleep_for(kPlayTime);
-    m_dialogs.Then([&](CDialog& d) {
+    m_dialogs.Then([&](QDialog& d) {
         Choose(d, CMidiSettingsDlg::IDC_OUTPUT, m_nSecond);
         EXPECT_EQ(PlayingLoop(), nullptr) << "the output change stops the playing loop";
         EXPECT_TRUE(m_pSecond->WaitForConnection(true, kConnectTimeout));
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Click(d, "1");
     });
     m_pWnd->OnMidiSettings();
     const std::size_t nOnFirst = m_pFirst->Events().size();
@@ -163,18 +165,67 @@ TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnT
 
 TEST_F(JackMidiSettings, APortThatQuitWhileTheDialogWasOpenIsRefusedAndNoneFollows) {
     int nShown = -1;
-    m_dialogs.Then([&](CDialog& d) {
+    m_dialogs.Then([&](QDialog& d) {
         m_pSecond.reset();
         Choose(d, CMidiSettingsDlg::IDC_OUTPUT, m_nSecond);
-        nShown = dynamic_cast<QComboBox*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_OUTPUT))
-                     ->currentIndex();
-        CDialogScript::Click(d, IDOK);
+        // Refused at once when the lists already lack it, or once the server says it is gone:
+        // either way the dialog shows None then.
+        EXPECT_TRUE(WaitForDevices(m_pWnd->Sequencer()));
+        nShown = CDialogScript::Child<QComboBox>(d, CMidiSettingsDlg::IDC_OUTPUT)->currentIndex();
+        CDialogScript::Click(d, "1");
     });
     m_pWnd->OnMidiSettings();
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
-    EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].kind, EBoxKind::Error);
     EXPECT_EQ(m_pWnd->Sequencer().OutDevice(), OutputDeviceCount());
     EXPECT_EQ(nShown, m_pWnd->Sequencer().OutDevice());
+}
+
+// The server killed and started again: the first look at the lists (the dialog opened) asks for a
+// new client, and the dialog fills its lists in once that client has answered, while it is open;
+// opened again, it shows them at once.
+TEST_F(JackMidiSettings, AfterARestartTheOpenDialogFillsInTheDevicesAsTheNewClientAnswers) {
+    auto pJack = std::dynamic_pointer_cast<CJackMidiBackend>(MidiBackend());
+    ASSERT_NE(pJack, nullptr);
+    m_server.StopWith(SIGKILL);
+    // The recorders go first, before the window hears of the loss and looks at the lists:
+    // libjack cannot close a client of a server that has gone once a new client has failed to
+    // open in the same process.
+    const auto giveUp = std::chrono::steady_clock::now() + kDeviceOutcomeWait;
+    while (pJack->IsConnected() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_pFirst.reset();
+    m_pSecond.reset();
+    ASSERT_TRUE(
+        PumpPostedUntil([&] { return m_pWnd->Sequencer().OutDeviceName() == kNoMidiDeviceItem; },
+                        kDeviceOutcomeWait));
+    ASSERT_TRUE(m_server.Restart()) << m_server.Why();
+    CJackMidiRecorder recorder(m_server.Name());
+    ASSERT_TRUE(recorder.IsOpen());
+    const auto shows = [&](QDialog& d) {
+        auto* pList = CDialogScript::Child<QComboBox>(d, CMidiSettingsDlg::IDC_OUTPUT);
+        for (int i = 0; i < pList->count(); ++i) {
+            if (recorder.PortName().starts_with(pList->itemText(i).toStdString()) &&
+                !pList->itemText(i).isEmpty())
+                return true;
+        }
+        return false;
+    };
+    bool bFilledIn = false;
+    m_dialogs.Then([&](QDialog& d) {
+        bFilledIn = PumpPostedUntil([&] { return shows(d); }, kDeviceOutcomeWait);
+        CDialogScript::Click(d, "2");
+    });
+    m_pWnd->OnMidiSettings();
+    EXPECT_TRUE(bFilledIn) << "the open dialog never showed the device of the new client";
+    bool bShownAtOnce = false;
+    m_dialogs.Then([&](QDialog& d) {
+        bShownAtOnce = shows(d);
+        CDialogScript::Click(d, "2");
+    });
+    m_pWnd->OnMidiSettings();
+    EXPECT_TRUE(bShownAtOnce) << "the dialog opened again lacks the device";
+    EXPECT_EQ(m_pWnd->Sequencer().OutDeviceName(), kNoMidiDeviceItem) << "None stays None";
 }
 
 } // namespace

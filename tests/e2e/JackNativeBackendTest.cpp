@@ -4,6 +4,7 @@
 // once the server is back.
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackMidiSource.h"
@@ -89,7 +90,7 @@ protected:
         VX_REQUIRE_JACK_SERVER(*m_pServer);
         m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
         ASSERT_TRUE(m_pRecorder->IsOpen());
-        m_pBackend = std::make_shared<CJackMidiBackend>();
+        m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
     }
@@ -135,8 +136,10 @@ TEST_P(JackNativePlayback, OneClientWithTwoNamedPortsPlaysALoopInOrder) {
             std::chrono::microseconds(CLoopPlayer::StepPeriod(kTempo) * 1000 * 40)); // 40 steps
         player.Stop();
         ASSERT_TRUE(WaitForEngine(player));
-        // Closing waits until what was sent is out, the stop's note-off included.
     }
+    // The port lets go of its connection only once what was sent is out, the stop's note-off
+    // included, on the backend's worker: the window's thread does not wait for it.
+    ASSERT_TRUE(m_pRecorder->WaitForConnection(false, kConnectTimeout));
     const std::uint32_t expected[] = {
         MidiMessage::NoteOn(1, 60, 72).Packed(),  MidiMessage::NoteOff(1, 60).Packed(),
         MidiMessage::NoteOn(1, 64, 100).Packed(), MidiMessage::NoteOff(1, 64).Packed(),
@@ -175,12 +178,18 @@ TEST_F(JackNativeBackend, InputArrivesInOrderWithTheClockAndWithoutSysex) {
     } sink;
     CJackMidiSource source(m_pServer->Name());
     ASSERT_TRUE(source.IsOpen());
+    // Listed once the backend has heard of its port.
     int nDevice = -1;
-    for (int n = 0, nCount = m_pBackend->InputCount(); n < nCount; ++n) {
-        std::string name;
-        if (m_pBackend->InputName(n, name) && name == source.PortName())
-            nDevice = n;
-    }
+    DispatchUntil(
+        [&] {
+            for (int n = 0, nCount = m_pBackend->InputCount(); n < nCount; ++n) {
+                std::string name;
+                if (m_pBackend->InputName(n, name) && name == source.PortName())
+                    nDevice = n;
+            }
+            return nDevice >= 0;
+        },
+        kConnectTimeout);
     ASSERT_GE(nDevice, 0) << "the source is not listed as an input device";
     const int nHandle = m_pBackend->OpenInput(nDevice, &sink);
     ASSERT_GE(nHandle, 0);
@@ -239,17 +248,25 @@ TEST_F(JackNativeBackend, AServerThatFallsSilentIsTakenForGone) {
 }
 
 // A server that stops answering without ending (frozen) before the backend takes it for gone:
-// the lists stay as last read, a device asked for is refused, not reported open, and the
-// connection the server makes once it answers again is undone; a device closed meanwhile is
+// the lists stay as last read, nothing waits for it, a device asked for is neither open nor
+// refused until the server answers again, and then opens; a device closed meanwhile is
 // disconnected then.
-TEST_F(JackNativeBackend, AFrozenServerRefusesTheDeviceAndUndoesItsLateConnection) {
+TEST_F(JackNativeBackend, AFrozenServerHoldsNoCallAndTheDeviceOpensOnceItAnswers) {
     StartServer(CJackServer::kDefaultPeriodFrames);
     if (IsSkipped() || HasFatalFailure())
         return;
+    struct COutcome final : IDeviceOpenListener {
+        std::atomic<int> nTold{0};
+        std::atomic<int> nResult{1};
+        void OnDeviceOpenDone(int nOpenResult) override {
+            nResult = nOpenResult;
+            nTold.fetch_add(1);
+        }
+    } outcome;
     const int nDevice = FindOutput(m_pRecorder->PortName());
     ASSERT_GE(nDevice, 0);
     const int nDevices = m_pBackend->OutputCount();
-    // The server answers what waited for it at once when it runs again; well within this.
+    // Well past what a running server takes to answer.
     constexpr auto kAnswered = 500ms;
 
     m_pServer->Freeze();
@@ -257,15 +274,16 @@ TEST_F(JackNativeBackend, AFrozenServerRefusesTheDeviceAndUndoesItsLateConnectio
     std::string name;
     EXPECT_TRUE(m_pBackend->OutputName(nDevice, name));
     EXPECT_EQ(name, m_pRecorder->PortName());
-    EXPECT_LT(m_pBackend->OpenOutput(nDevice), 0) << "a device the server did not connect is open";
-    m_pServer->Thaw();
+    const int nHandle = m_pBackend->RequestOutput(nDevice, outcome);
+    EXPECT_GE(nHandle, 0);
     std::this_thread::sleep_for(kAnswered);
-    EXPECT_TRUE(m_pRecorder->WaitForConnection(false, kConnectTimeout))
-        << "the connection made late was left";
+    EXPECT_EQ(outcome.nTold.load(), 0) << "told of a device the server has not connected";
+    m_pServer->Thaw();
+    EXPECT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
+    EXPECT_TRUE(DispatchUntil([&] { return outcome.nTold.load() > 0; }, kConnectTimeout));
+    EXPECT_EQ(outcome.nTold.load(), 1);
+    EXPECT_EQ(outcome.nResult.load(), 0);
 
-    const int nHandle = m_pBackend->OpenOutput(nDevice);
-    ASSERT_GE(nHandle, 0);
-    ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
     m_pServer->Freeze();
     m_pBackend->CloseOutput(nHandle);
     m_pServer->Thaw();

@@ -1,6 +1,7 @@
 // End to end through a real MIDI system: a loop plays through the native JACK backend to the
 // JACK input port of a recording client, on a private JACK server with the dummy driver.
 #include "core/Loop.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
@@ -31,7 +32,7 @@ TEST(JackPlayback, ALoopPlaysToAJackPortInOrderAtItsPeriod) {
     CJackMidiRecorder recorder(server.Name());
     ASSERT_TRUE(recorder.IsOpen());
 
-    auto pBackend = std::make_shared<CJackMidiBackend>();
+    auto pBackend = OpenAnsweredJackBackend();
     ASSERT_TRUE(pBackend->IsConnected());
     SetMidiBackend(pBackend);
     {

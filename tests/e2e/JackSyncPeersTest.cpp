@@ -13,6 +13,7 @@
 #include "core/Loop.h"
 #include "e2e/HydrogenPeer.h"
 #include "e2e/JackAudioMeter.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
@@ -80,7 +81,7 @@ protected:
         m_pTransport = std::make_unique<CJackTransportClient>(m_pServer->Name());
         m_pProbe = std::make_unique<CJackTransportProbe>(m_pServer->Name());
         ASSERT_TRUE(m_pRecorder->IsOpen() && m_pTransport->IsOpen() && m_pProbe->IsOpen());
-        m_pBackend = std::make_shared<CJackMidiBackend>();
+        m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
         m_pWnd = std::make_unique<CMainWnd>();
@@ -266,7 +267,7 @@ TEST_P(JackSyncPeersAt, LeadingJackMidiClocksClocksFallOnTheSteps) {
                        program.IsRunning() && clocks.WaitForConnection(true, kConnectTimeout),
                        program.Why().empty() ? "not connected" : program.Why());
     Seq().SetJackTransport(TransportMode::Lead);
-    ASSERT_EQ(Seq().TransportLeadState(), TransportLead::Leading);
+    ASSERT_TRUE(WaitUntil([&] { return Seq().TransportLeadState() == TransportLead::Leading; }));
     Seq().PlayCurrentLoop();
     constexpr std::size_t kSteps = 17;
     VX_ASSERT_CAME(WaitForSteps(kSteps) &&
@@ -299,7 +300,7 @@ TEST_P(JackSyncPeersAt, LeadingHydrogensBeatsFallOnTheSteps) {
     ASSERT_TRUE(meter.IsOpen() &&
                 meter.ConnectFrom(meter.OutputPortsOf(CHydrogenPeer::kClientName)));
     Seq().SetJackTransport(TransportMode::Lead);
-    ASSERT_EQ(Seq().TransportLeadState(), TransportLead::Leading);
+    ASSERT_TRUE(WaitUntil([&] { return Seq().TransportLeadState() == TransportLead::Leading; }));
     Seq().PlayCurrentLoop();
     constexpr std::size_t kSteps = 41;
     VX_ASSERT_CAME(WaitForSteps(kSteps), "no steps");
@@ -334,7 +335,7 @@ TEST_F(JackSyncPeers, ALeadThatComesWhileTheLoopPlaysRollsTheTransportWhereItsBe
         return (position.valid & JackPositionBBT) != 0;
     }));
     Seq().SetJackTransport(TransportMode::Lead);
-    ASSERT_EQ(Seq().TransportLeadState(), TransportLead::Waiting);
+    ASSERT_TRUE(WaitUntil([&] { return Seq().TransportLeadState() == TransportLead::Waiting; }));
     Seq().PlayCurrentLoop();
     VX_ASSERT_CAME(WaitForSteps(8), "no steps");
     EXPECT_FALSE(Rolling());

@@ -4,16 +4,18 @@
 // FluidSynth's own JACK driver plays it as a client of its own.
 #include "core/Loop.h"
 #include "e2e/JackAudioMeter.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackServer.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/PostQueue.h"
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/windowing/UiThread.h"
+#include "support/DeviceOutcome.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
+#include "ui/SequencerApp.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +83,7 @@ protected:
         ASSERT_TRUE(m_pMeter->IsOpen());
         std::shared_ptr<IMidiBackend> pInner;
         if (bNativeBackend) {
-            m_pJack = std::make_shared<CJackMidiBackend>();
+            m_pJack = OpenAnsweredJackBackend();
             ASSERT_TRUE(m_pJack->IsConnected());
             pInner = m_pJack;
         } else {
@@ -128,6 +130,9 @@ TEST_P(JackSynth, ItsAudioPortsGoToThePlaybackAndCarryALoopUntilItStops) {
     {
         CMainWnd wnd;
         ASSERT_TRUE(wnd.SelectMidiOut(0));
+        // On JACK the ports are registered on the backend's worker, and the window hears of it.
+        ASSERT_TRUE(WaitForDevices(wnd.Sequencer()));
+        ASSERT_EQ(wnd.Sequencer().OutDeviceName(), CFluidSynthDevice::kDeviceName);
         CFluidSynthDevice* pSynth = m_pBackend->Synth();
         ASSERT_NE(pSynth, nullptr);
         EXPECT_EQ(pSynth->AudioDriver(), way.pszAudioDriver);
@@ -156,8 +161,10 @@ TEST_P(JackSynth, ItsAudioPortsGoToThePlaybackAndCarryALoopUntilItStops) {
         EXPECT_LT(m_pMeter->Peak(), CJackAudioMeter::kAudible) << "a note still sounds";
         EXPECT_EQ(pSynth->DroppedCount(), 0u);
     }
-    // The synthesizer closed with the window, its ports with it.
-    EXPECT_TRUE(m_pMeter->OutputPortsOf(way.pszClient).empty());
+    // The synthesizer closed with the window, its ports with it (taken away on the backend's
+    // worker).
+    EXPECT_TRUE(PumpPostedUntil([&] { return m_pMeter->OutputPortsOf(way.pszClient).empty(); },
+                                kDeviceOutcomeWait));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,6 +185,7 @@ TEST_F(JackSynthServerGoes, InMidPlayTheProgramGoesOnWithNoneAndSaysSo) {
     CMainWnd wnd;
     ASSERT_TRUE(wnd.SelectMidiOut(0));
     CSequencer& sequencer = wnd.Sequencer();
+    ASSERT_TRUE(WaitForDevices(sequencer));
     PlayALoop(sequencer);
     m_pServer->StopWith(SIGKILL);
     // libjack cannot close a client of a server that has gone once a new client has failed to

@@ -6,6 +6,7 @@
 // step on the frame where the transport's own frame reaches it. And JACK's command-line tool,
 // `jack_transport`, starts, locates and stops it as a user would.
 #include "core/Loop.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
@@ -79,7 +80,7 @@ protected:
         m_pTransport = std::make_unique<CJackTransportClient>(m_server.Name());
         m_pProbe = std::make_unique<CJackTransportProbe>(m_server.Name());
         ASSERT_TRUE(m_pRecorder->IsOpen() && m_pTransport->IsOpen() && m_pProbe->IsOpen());
-        m_pBackend = std::make_shared<CJackMidiBackend>();
+        m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
         m_pWnd = std::make_unique<CMainWnd>();

@@ -5,6 +5,7 @@
 // tempo, each step on its frame, and stops with it; a lead asked for while another program is
 // master waits, and leads once that one lets go.
 #include "core/Loop.h"
+#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
@@ -46,7 +47,7 @@ protected:
         m_pRecorder = std::make_unique<CJackMidiRecorder>(m_server.Name());
         m_pTransport = std::make_unique<CJackTransportClient>(m_server.Name());
         ASSERT_TRUE(m_pRecorder->IsOpen() && m_pTransport->IsOpen());
-        m_pBackend = std::make_shared<CJackMidiBackend>();
+        m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
         m_dRate = jack_get_sample_rate(m_pRecorder->Client());
@@ -101,7 +102,8 @@ TEST_F(JackTransport, LeadingPlaybackRollsTheTransportAndTellsTheBeatsOfItsSteps
     constexpr int kTempo = 150; // 2400 frames a step at 48 kHz
     Seq().SetTempo(kTempo);
     Seq().SetJackTransport(TransportMode::Lead);
-    ASSERT_EQ(Seq().TransportLeadState(), TransportLead::Leading);
+    // The server is asked on the backend's worker: the lead is Waiting until it answers.
+    ASSERT_TRUE(WaitUntil([&] { return Seq().TransportLeadState() == TransportLead::Leading; }));
     Seq().PlayCurrentLoop();
     ASSERT_TRUE(WaitUntil([&] { return Rolling() && Steps().size() >= 12; })) << Xruns();
 
@@ -174,7 +176,8 @@ TEST_F(JackTransport, ALeadAskedWhileAnotherLeadsWaitsAndLeadsOnceItLetsGo) {
 // other's transport rolling when playback stops, and leads again once the other lets go.
 TEST_F(JackTransport, ALeadTakenWhilePlayingIsWaitedForAndTakenBackWhenTheOtherLetsGo) {
     Seq().SetJackTransport(TransportMode::Lead);
-    ASSERT_EQ(Seq().TransportLeadState(), TransportLead::Leading);
+    // The server is asked on the backend's worker: the lead is Waiting until it answers.
+    ASSERT_TRUE(WaitUntil([&] { return Seq().TransportLeadState() == TransportLead::Leading; }));
     Seq().PlayCurrentLoop();
     ASSERT_TRUE(WaitUntil([&] { return Rolling(); }));
     ASSERT_TRUE(m_pTransport->BecomeMaster(100));

@@ -35,14 +35,14 @@ PY
 cd "$work/songs" || fail "no folder"
 x_run "$program" "$work/songs/many.mid"
 x_answer_welcome
-main=$(x_main_window "$shots") || exit 1
+main=$(x_main_window) || exit 1
 box=$(x_find_window "^Vortiplex$") || fail "no box about the tracks left out"
 sleep 0.5
 import -window root "$shots/smf-left-out.png"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 
 xdotool mousemove --window "$main" $save_button click 1
-dialog=$(x_find_window "^Vortiplex$") || fail "no Save dialog"
+dialog=$(x_find_window "^Save song$") || fail "no Save dialog"
 sleep 0.5
 xdotool mousemove --window "$dialog" $type_field click 1
 sleep 0.5

@@ -16,12 +16,12 @@ machine_require Xvfb openbox xdotool xwininfo import
 
 x_start
 x_run "$program"
-welcome=$(x_find_window "For your information") ||
-    { echo "FAIL: no welcome dialog"; cat "$work/out.log"; exit 1; }
 mkdir -p "$shots"
+welcome=$(x_welcome_window "$shots") ||
+    { echo "FAIL: no welcome dialog"; cat "$work/out.log"; exit 1; }
 import -window root "$shots/welcome.png"
 xdotool windowactivate --sync "$welcome" key --clearmodifiers Return
-main=$(x_main_window "$shots") || exit 1
+main=$(x_main_window) || exit 1
 sleep 0.5
 size=$(xwininfo -id "$main" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 import -window root "$shots/main.png"

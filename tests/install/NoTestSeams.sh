@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The program as built holds none of what tests put in place of the real thing: no virtual MIDI
 # devices, no hand-driven clocks, transport or audio host, no scripted dialogs, message boxes or
-# file dialogs, no profile or state-folder sandbox, no simulated palette display, no key held by a
-# test, no recorder of the engine's input, no real-time checks. Fails, naming each symbol found,
-# when one is linked in.
+# file dialogs, no settings or state-folder sandbox, no test's toolkit set-up, no recorder of the
+# engine's input, no real-time checks. Fails, naming each symbol found, when one is linked in.
 #
 #     NoTestSeams.sh PROGRAM
 set -u
@@ -18,7 +17,7 @@ grep -q 'CDeadlineClock::Wake' <<<"$symbols" || fail "$program has no symbols to
 
 seams='\b(CVirtualMidi|CManualTimer|CManualClock|CManualTransport|CManualAudioHost|CAudioClockMidi'
 seams+='|CDialogScript|CMessageBoxScript|CFileDialogScript|CProfileSandbox|CProcessStateFolder'
-seams+='|CSimulatedPaletteDisplay|CHoldKey|CRecordingInput|CRealTimeBreach)'
+seams+='|CQtEnvironment|CRecordingInput|CRealTimeBreach)'
 found=$(grep -E "$seams" <<<"$symbols")
 if [ -n "$found" ]; then
     echo "FAIL: test seams in $program:"

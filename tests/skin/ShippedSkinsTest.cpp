@@ -1,7 +1,7 @@
 // The skins and the palette built into the program: their headers, that each stream decodes
 // exactly to its end and is packed by the packing rule, the palette's fixed entries shared with
 // every skin's colour table, and the places of the artwork other code relies on.
-#include "platform/windowing/Resource.h"
+#include "skin/ResourceBytes.h"
 #include "skin/SkinFormat.h"
 #include "skin/SkinRows.h"
 
@@ -16,26 +16,25 @@
 #include <vector>
 
 namespace {
-using Bytes = std::vector<BYTE>;
+using Bytes = std::vector<std::uint8_t>;
 
 struct Resource {
-    const BYTE* pData = nullptr;
+    const std::uint8_t* pData = nullptr;
     std::size_t nSize = 0;
 };
 
 Resource Find(const char* pszName, const char* pszType) {
-    HRSRC hRes = FindResource(nullptr, pszName, pszType);
-    return Resource{static_cast<const BYTE*>(LockResource(LoadResource(nullptr, hRes))),
-                    SizeofResource(nullptr, hRes)};
+    const std::span<const std::uint8_t> bytes = ResourceBytes(pszType, pszName);
+    return Resource{bytes.empty() ? nullptr : bytes.data(), bytes.size()};
 }
 
-std::uint32_t Read32(const BYTE* p) {
+std::uint32_t Read32(const std::uint8_t* p) {
     std::uint32_t v = 0;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-std::uint16_t Read16(const BYTE* p) {
+std::uint16_t Read16(const std::uint8_t* p) {
     std::uint16_t v = 0;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -87,8 +86,8 @@ TEST(ShippedSkinsTest, EachSkinHasItsSizeAndDecodesExactlyToTheEndOfItsResource)
 TEST(ShippedSkinsTest, EachStreamFollowsThePackingRule) {
     for (const Skin& skin : kSkins) {
         const Resource res = Find(skin.name, "VeskBitmap");
-        const BYTE* p = res.pData + kSkinPixelOffset;
-        const BYTE* const pEnd = res.pData + res.nSize;
+        const std::uint8_t* p = res.pData + kSkinPixelOffset;
+        const std::uint8_t* const pEnd = res.pData + res.nSize;
         int nPrevious = -1;      // value of the previous piece
         int nPreviousLength = 0; // its length
         int nViolations = 0;
@@ -138,7 +137,7 @@ TEST(ShippedSkinsTest, PaletteHasItsFixedEntriesAndEverySkinSharesIt) {
         << "every entry a different colour, so a colour has one index";
 
     for (const Skin& skin : kSkins) {
-        const BYTE* table = Find(skin.name, "VeskBitmap").pData + kSkinColourTableOffset;
+        const std::uint8_t* table = Find(skin.name, "VeskBitmap").pData + kSkinColourTableOffset;
         for (int i = 0; i < kPaletteEntries; ++i) {
             ASSERT_EQ(table[4 * i + 0], entry(i)[2]) << skin.name << " blue of " << i;
             ASSERT_EQ(table[4 * i + 1], entry(i)[1]) << skin.name << " green of " << i;
@@ -149,8 +148,8 @@ TEST(ShippedSkinsTest, PaletteHasItsFixedEntriesAndEverySkinSharesIt) {
 
 // The colour of a pixel of a decoded skin, as 0xRRGGBB.
 std::uint32_t Colour(const Skin& skin, const Bytes& pixels, int x, int y) {
-    const BYTE* table = Find(skin.name, "VeskBitmap").pData + kSkinColourTableOffset;
-    const BYTE* q = table + 4 * pixels[static_cast<std::size_t>(y * skin.nWidth + x)];
+    const std::uint8_t* table = Find(skin.name, "VeskBitmap").pData + kSkinColourTableOffset;
+    const std::uint8_t* q = table + 4 * pixels[static_cast<std::size_t>(y * skin.nWidth + x)];
     return (static_cast<std::uint32_t>(q[2]) << 16) | (q[1] << 8) | q[0];
 }
 
@@ -206,10 +205,8 @@ TEST(ShippedSkinsTest, PanelLeavesTheNumberRectanglesClearAndDrawsEveryButtonPre
 }
 
 TEST(ShippedSkinsTest, AMissingResourceIsNotFound) {
-    EXPECT_EQ(FindResource(nullptr, "NoSuchSkin", "VeskBitmap"), nullptr);
-    EXPECT_EQ(LockResource(LoadResource(nullptr, nullptr)), nullptr);
-    EXPECT_EQ(SizeofResource(nullptr, nullptr), 0u);
-    EXPECT_EQ(FindResource(nullptr, "MainScreen", "NoSuchType"), nullptr);
+    EXPECT_EQ(Find("NoSuchSkin", "VeskBitmap").pData, nullptr);
+    EXPECT_EQ(Find("MainScreen", "NoSuchType").nSize, 0u);
     // The bytes of a resource stay where they are: found again, it is the same memory.
     EXPECT_EQ(Find("Keyboard", "VeskBitmap").pData, Find("Keyboard", "VeskBitmap").pData);
 }

@@ -11,12 +11,12 @@
 #include <vector>
 
 namespace {
-using Bytes = std::vector<BYTE>;
-constexpr DWORD kPlain = 0;
-constexpr BYTE kRun = kSkinRunCode;
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::uint32_t kPlain = 0;
+constexpr std::uint8_t kRun = kSkinRunCode;
 
 // Decodes the whole picture; the result is top row first.
-Bytes DecodeAll(const Bytes& source, int nStride, int nHeight, DWORD dwCompression,
+Bytes DecodeAll(const Bytes& source, int nStride, int nHeight, std::uint32_t dwCompression,
                 long* pnConsumed = nullptr) {
     Bytes dest(static_cast<std::size_t>(nStride * nHeight), 0xEE);
     const long n = DecodeSkinRows(dest.data(), source.data(), nStride, nHeight, dwCompression, 0,
@@ -68,16 +68,16 @@ struct TwentyRows {
     Bytes runs;
     TwentyRows() {
         for (int stored = 0; stored < kHeight; ++stored) {
-            const auto v = static_cast<BYTE>(kHeight - stored); // bottom row first
+            const auto v = static_cast<std::uint8_t>(kHeight - stored); // bottom row first
             plain.insert(plain.end(), kStride, v);
-            runs.insert(runs.end(), {kRun, static_cast<BYTE>(kStride), v});
+            runs.insert(runs.end(), {kRun, static_cast<std::uint8_t>(kStride), v});
         }
     }
 };
 
 TEST(SkinRowsTest, FirstRowAndRowsWantedPickTheSameRowsInBothCompressions) {
     const TwentyRows picture;
-    for (const DWORD dwCompression : {kPlain, kSkinRunLength}) {
+    for (const std::uint32_t dwCompression : {kPlain, kSkinRunLength}) {
         const Bytes& source = dwCompression == kPlain ? picture.plain : picture.runs;
         Bytes dest(5 * TwentyRows::kStride, 0xEE);
         const long n = DecodeSkinRows(dest.data(), source.data(), TwentyRows::kStride, 5,
@@ -105,7 +105,7 @@ TEST(SkinRowsTest, AStreamThatEndsTooSoonIsReportedAndFilledWithZeros) {
     struct Case {
         const char* name;
         Bytes stream;
-        DWORD dwCompression;
+        std::uint32_t dwCompression;
     };
     const Case cases[] = {
         {"run-length stream short of the picture", {1, 2, 3}, kSkinRunLength},
@@ -128,15 +128,15 @@ TEST(SkinRowsTest, DamagedStreamsNeverWriteOutsideTheDestination) {
     constexpr int kStride = 12;
     constexpr int kHeight = 7;
     constexpr int kGuard = 64;
-    constexpr BYTE kGuardByte = 0xA5;
+    constexpr std::uint8_t kGuardByte = 0xA5;
     std::mt19937 random(12345);
     for (int trial = 0; trial < 2000; ++trial) {
         Bytes source(random() % 40);
-        for (BYTE& b : source)
-            b = random() % 3 == 0 ? kRun : static_cast<BYTE>(random());
+        for (std::uint8_t& b : source)
+            b = random() % 3 == 0 ? kRun : static_cast<std::uint8_t>(random());
         const int nFirst = static_cast<int>(random() % 12) - 3;
         const int nWanted = static_cast<int>(random() % 10) + 1;
-        const DWORD dwCompression = random() % 2 ? kSkinRunLength : kPlain;
+        const std::uint32_t dwCompression = random() % 2 ? kSkinRunLength : kPlain;
         Bytes dest(static_cast<std::size_t>(2 * kGuard + nWanted * kStride), kGuardByte);
         const auto* pSource = source.empty() ? nullptr : source.data();
         const long n = DecodeSkinRows(dest.data() + kGuard, pSource, kStride, nWanted,

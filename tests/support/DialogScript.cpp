@@ -1,90 +1,90 @@
 #include "support/DialogScript.h"
 
-#include "platform/windowing/Dialog.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPixmap>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
-// Where a click lands on a control: the middle, or on a check box the middle of its box.
-QPoint ClickPoint(const QWidget* pWidget) {
-    if (dynamic_cast<const QCheckBox*>(pWidget)) {
-        const int nBox = pWidget->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, pWidget);
-        return QPoint(nBox / 2 + 1, pWidget->height() / 2);
-    }
-    return pWidget->rect().center();
+std::vector<CDialogScript*>& Scripts() {
+    static std::vector<CDialogScript*> s_scripts;
+    return s_scripts;
 }
 
-void SendMouse(QWidget* pWidget, QEvent::Type type, QPoint point) {
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent event(type, QPointF(point), QPointF(pWidget->mapToGlobal(point)), Qt::LeftButton,
-                      buttons, Qt::NoModifier);
-    QApplication::sendEvent(pWidget, &event);
+// Where a click lands on a control: the middle, or on a check box the middle of its box.
+QPoint ClickPoint(const QWidget& widget) {
+    if (dynamic_cast<const QCheckBox*>(&widget)) {
+        const int nBox = widget.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &widget);
+        return QPoint(nBox / 2 + 1, widget.height() / 2);
+    }
+    return widget.rect().center();
 }
 
 } // namespace
 
-CDialogScript::CDialogScript() : m_pPrevious(SetModalDialogObserver(this)) {}
+CDialogScript::CDialogScript() {
+    Scripts().push_back(this);
+    QApplication::instance()->installEventFilter(this);
+}
 
 CDialogScript::~CDialogScript() {
-    SetModalDialogObserver(m_pPrevious);
+    std::erase(Scripts(), this);
 }
 
 void CDialogScript::Then(Action action) {
     m_actions.push_back(std::move(action));
 }
 
-void CDialogScript::OnModalLoopStart(CDialog& dlg) {
-    m_shown.push_back({dlg.TemplateId(), dlg.Window()->windowTitle().toStdString(), true});
+bool CDialogScript::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (pEvent->type() != QEvent::Show || Scripts().empty() || Scripts().back() != this)
+        return false;
+    auto* pDlg = qobject_cast<QDialog*>(pWatched);
+    if (!pDlg || !pDlg->isWindow() || !pDlg->isModal())
+        return false;
+    m_shown.push_back({pDlg->objectName().toStdString(), pDlg->windowTitle().toStdString(), QRect(),
+                       QRect(), true});
     const std::size_t nShown = m_shown.size() - 1;
-    // Queued, so the actions run inside the modal loop with the window on screen; tied to the
-    // window, so they never run for a dialog that is gone.
-    QTimer::singleShot(0, dlg.Window(), [this, &dlg, nShown] { Run(dlg, nShown); });
+    // Queued, so the actions run inside the dialog's loop with the dialog on screen; tied to the
+    // dialog, so they never run for one that is gone.
+    QPointer<QDialog> pGuard(pDlg);
+    QTimer::singleShot(0, pDlg, [this, pGuard, nShown] { Run(pGuard, nShown); });
+    return false;
 }
 
-void CDialogScript::Run(CDialog& dlg, std::size_t nShown) {
-    while (dlg.IsOpen() && !m_actions.empty()) {
+void CDialogScript::Run(QPointer<QDialog> pDlg, std::size_t nShown) {
+    // Where it came on screen, once it has placed itself.
+    if (pDlg) {
+        QWidget* pParent = pDlg->parentWidget();
+        m_shown[nShown].rcFrame = pDlg->frameGeometry();
+        m_shown[nShown].rcParentFrame = pParent ? pParent->window()->frameGeometry() : QRect();
+    }
+    while (pDlg && pDlg->isVisible() && !m_actions.empty()) {
         Action action = std::move(m_actions.front());
         m_actions.pop_front();
-        action(dlg);
+        action(*pDlg);
     }
-    if (dlg.IsOpen()) {
+    if (pDlg && pDlg->isVisible()) {
         m_shown[nShown].bAnswered = false;
-        dlg.EndDialog(IDCANCEL);
+        pDlg->reject();
     }
 }
 
-void CDialogScript::Click(CDialog& dlg, int nID) {
-    QWidget* pWidget = dlg.GetDlgItemWidget(nID);
-    if (!pWidget)
-        return;
-    const QPoint point = ClickPoint(pWidget);
-    SendMouse(pWidget, QEvent::MouseButtonPress, point);
-    SendMouse(pWidget, QEvent::MouseButtonRelease, point);
+void CDialogScript::Click(QDialog& dlg, const char* pszObjectName) {
+    if (QWidget* pWidget = dlg.findChild<QWidget*>(QString::fromLatin1(pszObjectName)))
+        Click(*pWidget);
 }
 
-void CDialogScript::PressKey(CDialog& dlg, int nKey) {
-    QWidget* pTarget = dlg.Window() ? dlg.Window()->focusWidget() : nullptr;
-    if (!pTarget)
-        pTarget = dlg.Window();
-    if (!pTarget)
-        return;
-    QKeyEvent press(QEvent::KeyPress, nKey, Qt::NoModifier);
-    QApplication::sendEvent(pTarget, &press);
-    if (!dlg.Window())
-        return;
-    QKeyEvent release(QEvent::KeyRelease, nKey, Qt::NoModifier);
-    QApplication::sendEvent(pTarget, &release);
+void CDialogScript::Click(QWidget& widget) {
+    QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, ClickPoint(widget));
 }
 
-QImage CDialogScript::Grab(CDialog& dlg) {
-    return dlg.Window() ? dlg.Window()->grab().toImage() : QImage();
+void CDialogScript::PressKey(QDialog& dlg, int nKey, Qt::KeyboardModifiers modifiers) {
+    QWidget* pTarget = dlg.focusWidget() ? dlg.focusWidget() : &dlg;
+    QTest::keyClick(pTarget, static_cast<Qt::Key>(nKey), modifiers);
 }

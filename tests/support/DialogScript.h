@@ -1,38 +1,41 @@
 // Drives modal dialogs without anyone at the screen. While a script lives, each dialog that
-// DoModal puts on screen is handed, once its modal loop runs, to the script's actions in the
-// order they were given: an action can tick a box, type, press a button or a key, or take a
-// picture. When the actions run out with the dialog still open, the dialog is ended with IDCANCEL
-// and recorded as unanswered, so a test never hangs on a dialog it did not expect. Scripts nest;
-// the innermost one acts.
+// shows (a QDialog of the program: the settings, the welcome, a message box or a file dialog of
+// the toolkit's) is handed, once it is on screen, to the script's actions in the order they were
+// given: an action can tick a box, type, press a button or a key, or look. When the actions run
+// out with the dialog still open, the dialog is rejected and recorded as unanswered, so a test
+// never hangs on a dialog it did not expect. Scripts nest; the innermost one acts.
 //
 // User-interface thread only.
 #pragma once
 
-#include "platform/system/WinTypes.h"
-#include "platform/windowing/ModalDialogObserver.h"
-
-#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
 
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
-class CDialog;
+class QDialog;
+class QWidget;
 
-class CDialogScript final : public IModalDialogObserver {
+class CDialogScript final : public QObject {
 public:
-    using Action = std::function<void(CDialog&)>;
+    using Action = std::function<void(QDialog&)>;
 
     struct Shown {
-        UINT nIDTemplate;
+        std::string strObjectName;
         std::string strCaption;
+        // Where it showed, its frame in the screen's coordinates, and its parent's.
+        QRect rcFrame;
+        QRect rcParentFrame;
         // False when the actions ran out before the dialog ended.
         bool bAnswered;
     };
 
     CDialogScript();
-    ~CDialogScript();
+    ~CDialogScript() override;
     CDialogScript(const CDialogScript&) = delete;
     CDialogScript& operator=(const CDialogScript&) = delete;
 
@@ -41,19 +44,27 @@ public:
     // Every dialog that reached the screen while this script was active, in order.
     const std::vector<Shown>& ShownDialogs() const { return m_shown; }
 
-    void OnModalLoopStart(CDialog& dlg) override;
+    // Presses and releases the left mouse button over the dialog's child of that object name (a
+    // control's id), or over the widget itself.
+    static void Click(QDialog& dlg, const char* pszObjectName);
+    static void Click(QWidget& widget);
+    // Presses and releases a key in the widget that has the focus, with modifiers.
+    static void PressKey(QDialog& dlg, int nKey, Qt::KeyboardModifiers modifiers = {});
+    // The dialog's child of that object name.
+    template <class T> static T* Child(QDialog& dlg, int nId);
 
-    // Presses and releases the left mouse button over control nID (on a check box, over its box).
-    static void Click(CDialog& dlg, int nID);
-    // Presses and releases a key (a Qt::Key) in the control that has the focus.
-    static void PressKey(CDialog& dlg, int nKey);
-    // The dialog's window as drawn now.
-    static QImage Grab(CDialog& dlg);
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
-    void Run(CDialog& dlg, std::size_t nShown);
+    void Run(QPointer<QDialog> pDlg, std::size_t nShown);
 
     std::deque<Action> m_actions;
     std::vector<Shown> m_shown;
-    IModalDialogObserver* m_pPrevious;
 };
+
+#include <QDialog>
+
+template <class T> T* CDialogScript::Child(QDialog& dlg, int nId) {
+    return dlg.findChild<T*>(QString::number(nId));
+}

@@ -6,12 +6,15 @@ CMessageBoxScript::~CMessageBoxScript() {
     SetMessageBoxPresenter(m_pPrevious);
 }
 
-int CMessageBoxScript::Show(const std::string& text, UINT nType) {
+EAnswer CMessageBoxScript::Show(QWidget* pParent, const std::string& strText, EBoxKind kind,
+                                const AnswerLabels& /*labels*/) {
+    if (m_look)
+        m_look();
     const bool bAnswered = !m_answers.empty();
-    m_asked.push_back({text, nType, bAnswered});
+    m_asked.push_back({strText, kind, pParent, bAnswered});
     if (!bAnswered)
-        return IDCANCEL;
-    const int nAnswer = m_answers.front();
+        return EAnswer::Cancel;
+    const EAnswer answer = m_answers.front();
     m_answers.pop_front();
-    return nAnswer;
+    return answer;
 }

@@ -1,8 +1,8 @@
-// A note window of the main window's size showing one loop, driven by the mouse messages a user's
-// drags deliver (sent to the window, so through its real handlers), with the cells it leaves
-// listed for comparison. The editor's player plays on its own deadline clock (or the manual one a
-// test installed) and tells the play position in its events, which reach the window through a
-// pump, as the main window's do.
+// A note window of the main window's size showing one loop, driven by the mouse events a user's
+// drags deliver (through its real handlers), with the cells it leaves listed for comparison. The
+// editor's player plays on its own deadline clock (or the manual one a test installed) and tells
+// the play position in its events, which reach the window through a pump, as the main window's
+// do.
 //
 // User-interface thread, but for the engine, which wakes the pump from its thread.
 #pragma once
@@ -10,12 +10,16 @@
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "platform/system/DeadlineClock.h"
-#include "platform/windowing/UiThread.h"
-#include "platform/windowing/Wnd.h"
 #include "ui/EngineEventPump.h"
 #include "ui/LoopView.h"
 #include "ui/LoopViewHost.h"
 #include "ui/NoteWindow.h"
+#include "ui/PostedMessageWakeup.h"
+#include "ui/SequencerApp.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
 
 #include <ostream>
 #include <utility>
@@ -27,13 +31,17 @@ public:
     static constexpr int kWidth = 455;  // pixels
     static constexpr int kHeight = 192; // pixels
 
-    explicit CLoneNoteWindowHost(CWnd& wnd) : m_wnd(wnd) {}
+    explicit CLoneNoteWindowHost(CNoteWindow& wnd) : m_wnd(wnd) {}
     int ViewWidth() const override { return kWidth; }
     int ViewHeight() const override { return kHeight; }
-    void InvalidateNotes() override { m_wnd.InvalidateRect(nullptr, FALSE); }
+    void InvalidateNotes(const QRect& rc) override {
+        m_wnd.update(rc);
+        ++m_nRepaints;
+    }
+    int m_nRepaints = 0;
 
 private:
-    CWnd& m_wnd;
+    CNoteWindow& m_wnd;
 };
 
 // A cell of the grid that is not empty.
@@ -53,34 +61,39 @@ class CNoteEditor {
 public:
     CNoteEditor() {
         EnsureQtApplication();
-        m_parent.Create(nullptr, "Editor", WS_SYSMENU, RECT{0, 0, 500, 250}, nullptr, 0);
-        m_notes.Create(RECT{0, 0, CLoneNoteWindowHost::kWidth, CLoneNoteWindowHost::kHeight},
-                       &m_parent);
+        EnsurePostedMessageWakeup();
+        m_notes.setGeometry(0, 0, CLoneNoteWindowHost::kWidth, CLoneNoteWindowHost::kHeight);
         m_notes.SetShownLoop([this] { return &m_view; }, [this] { return m_player.PlayingLoop(); });
         m_view.UpdateScrollBars();
+        m_notes.show();
     }
 
-    // The middle of a cell's box on screen, in the window's client coordinates.
-    POINT At(int nStep, int nRow) const {
-        return POINT{(nStep - m_view.m_nLeftStep) * kStepWidth + kStepWidth / 2,
-                     (m_view.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2};
+    // The middle of a cell's box on screen, in the window's coordinates.
+    QPoint At(int nStep, int nRow) const {
+        return QPoint((nStep - m_view.m_nLeftStep) * kStepWidth + kStepWidth / 2,
+                      (m_view.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2);
     }
-    static LPARAM Pack(POINT pt) {
-        return MAKELPARAM(static_cast<int>(pt.x), static_cast<int>(pt.y));
+    void Press(QPoint pt, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mousePress(&m_notes, Qt::LeftButton, modifiers, pt);
     }
-    void Press(POINT pt) { m_notes.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pack(pt)); }
-    void Move(POINT pt) { m_notes.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pack(pt)); }
-    void Hover(POINT pt) { m_notes.SendMessage(WM_MOUSEMOVE, 0, Pack(pt)); }
-    void Release(POINT pt) { m_notes.SendMessage(WM_LBUTTONUP, 0, Pack(pt)); }
-    void RightClick(POINT pt) { m_notes.SendMessage(WM_RBUTTONUP, 0, Pack(pt)); }
+    void Move(QPoint pt, Qt::KeyboardModifiers modifiers = {}) {
+        SendMove(pt, Qt::LeftButton, modifiers);
+    }
+    void Hover(QPoint pt, Qt::KeyboardModifiers modifiers = {}) {
+        SendMove(pt, Qt::NoButton, modifiers);
+    }
+    void Release(QPoint pt) { QTest::mouseRelease(&m_notes, Qt::LeftButton, {}, pt); }
+    void RightClick(QPoint pt) { QTest::mouseClick(&m_notes, Qt::RightButton, {}, pt); }
     // Bars added as the main window adds them: the view kept in the new range, and repainted.
     void Lengthen(int nBars) {
         while (m_loop.Bars() < nBars) {
             m_loop.AddBar();
             m_view.UpdateScrollBars();
-            m_host.InvalidateNotes();
+            m_view.RepaintAll();
         }
     }
+    // What the window shows now.
+    QImage Shown() { return m_notes.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     // Every cell that is not empty, row by row from row 0, in step order.
     std::vector<PlacedCell> Cells() const {
@@ -92,7 +105,6 @@ public:
         return cells;
     }
 
-    CWnd m_parent;
     CNoteWindow m_notes;
     CLoneNoteWindowHost m_host{m_notes};
     CLoop m_loop;
@@ -109,6 +121,12 @@ private:
         EngineEvent event;
         while (m_events.Take(event))
             if (event.kind == EngineEvent::Kind::Position)
-                m_notes.SendMessage(WM_LOOP_POSITION, static_cast<WPARAM>(event.nValue), 0);
+                m_notes.OnLoopPosition(event.nValue);
+    }
+    // A move as the window system delivers it, with the buttons held.
+    void SendMove(QPoint pt, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(pt), QPointF(m_notes.mapToGlobal(pt)),
+                          Qt::NoButton, buttons, modifiers);
+        QApplication::sendEvent(&m_notes, &event);
     }
 };

@@ -1,29 +1,53 @@
 #include "support/ProfileSandbox.h"
 
-#include <QDir>
-#include <QString>
+#include "ui/Settings.h"
+#include "ui/StringTable.h"
+
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <stdexcept>
+#include <vector>
 
-CProfileSandbox::CProfileSandbox() : m_pPrevious(nullptr) {
+namespace {
+
+// The folders the settings were kept in before each sandbox still alive, innermost last.
+std::vector<QString>& Previous() {
+    static std::vector<QString> s_folders;
+    return s_folders;
+}
+
+QString CurrentFolder() {
+    return Previous().empty()
+               ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+               : Previous().back();
+}
+
+} // namespace
+
+CProfileSandbox::CProfileSandbox() {
     // A sandbox that cannot be made must not quietly fall back on the real settings.
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary directory for the test's settings");
-    m_pPrevious = SetProfileLocation(this);
+    m_strPrevious = CurrentFolder();
+    Previous().push_back(m_dir.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
 }
 
 CProfileSandbox::~CProfileSandbox() {
-    SetProfileLocation(m_pPrevious);
+    Previous().pop_back();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_strPrevious);
 }
 
 std::string CProfileSandbox::Directory() const {
     return m_dir.path().toStdString();
 }
 
-std::string CProfileSandbox::FileFor(const std::string& strRegistryKey,
-                                     const std::string& strAppName) const {
-    QString path = m_dir.path();
-    if (!strRegistryKey.empty())
-        path += QDir::separator() + QString::fromStdString(strRegistryKey);
-    return (path + QDir::separator() + QString::fromStdString(strAppName) + ".conf").toStdString();
+std::string CProfileSandbox::FileName() const {
+    return CSettings().FileName();
+}
+
+void CProfileSandbox::SwitchOffWelcome() const {
+    const std::string strName = std::to_string(kWelcomeTextId);
+    CSettings().Write(IntSetting{"One-shot information", strName.c_str(), 0}, 1);
 }

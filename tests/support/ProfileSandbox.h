@@ -1,18 +1,16 @@
-// A test's own settings: while one lives, every application profile (CWinApp's GetProfileInt and
-// WriteProfileInt) is kept in a fresh temporary directory, laid out as the real one is
-// (<directory>/<registry key>/<title>.conf), and removed with the sandbox. Sandboxes nest; the
+// A test's own settings: while one lives, the program's settings (QSettings, as ui/Settings.h
+// opens them) are kept in a fresh temporary directory, laid out as the real ones are
+// (<directory>/Tolvenmarck/Vortiplex.conf), and removed with the sandbox. Sandboxes nest; the
 // innermost one is used.
 //
 // User-interface thread only.
 #pragma once
 
-#include "platform/windowing/ProfileLocation.h"
-
 #include <QTemporaryDir>
 
 #include <string>
 
-class CProfileSandbox final : public IProfileLocation {
+class CProfileSandbox final {
 public:
     CProfileSandbox();
     ~CProfileSandbox();
@@ -20,11 +18,12 @@ public:
     CProfileSandbox& operator=(const CProfileSandbox&) = delete;
 
     std::string Directory() const;
-    // The file that holds the profile of that registry key and title.
-    std::string FileFor(const std::string& strRegistryKey,
-                        const std::string& strAppName) const override;
+    // The program's settings file in the sandbox.
+    std::string FileName() const;
+    // The welcome text switched off, as "Don't show this again" leaves it.
+    void SwitchOffWelcome() const;
 
 private:
     QTemporaryDir m_dir;
-    const IProfileLocation* m_pPrevious;
+    QString m_strPrevious;
 };

@@ -1,7 +1,8 @@
 // No test program reaches the user's own state folder (where the program keeps its autosave, and
-// removes it at every clean end): every test program links this, and from its start
-// XDG_STATE_HOME names a fresh temporary folder of the process's own, removed at its end. A test
-// that looks at the autosave makes the folder it wants the same way for its own life.
+// removes it at every clean end) or settings: every test program links this, and from its start
+// XDG_STATE_HOME and XDG_CONFIG_HOME name fresh temporary folders of the process's own, removed at
+// its end. A test that looks at the autosave or the settings makes the folder it wants the same
+// way for its own life (support/ProfileSandbox.h for the settings).
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,12 +11,12 @@ namespace {
 
 class CProcessStateFolder {
 public:
-    CProcessStateFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vx-state-XXXXXX").string();
+    CProcessStateFolder(const char* pszPattern, const char* pszVariable) {
+        std::string pattern = (std::filesystem::temp_directory_path() / pszPattern).string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
         m_path = pattern;
-        ::setenv("XDG_STATE_HOME", pattern.c_str(), 1);
+        ::setenv(pszVariable, pattern.c_str(), 1);
     }
     ~CProcessStateFolder() {
         std::error_code error;
@@ -28,6 +29,7 @@ private:
     std::filesystem::path m_path;
 };
 
-const CProcessStateFolder g_stateFolder;
+const CProcessStateFolder g_stateFolder("vx-state-XXXXXX", "XDG_STATE_HOME");
+const CProcessStateFolder g_settingsFolder("vx-config-XXXXXX", "XDG_CONFIG_HOME");
 
 } // namespace

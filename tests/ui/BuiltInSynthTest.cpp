@@ -3,8 +3,6 @@
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/SynthFirstBackend.h"
-#include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/UiThread.h"
 #include "support/DialogScript.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
@@ -93,7 +91,7 @@ TEST_P(BuiltInSynthFailure, TheOpenFailsWithTheCauseAndNoneFollows) {
     ASSERT_NE(pWnd, nullptr);
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, GetParam().text);
-    EXPECT_EQ(m_boxes.AskedBoxes()[0].nType & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].kind, EBoxKind::Error);
     EXPECT_EQ(pWnd->Sequencer().OutDevice(), 2); // the synthesizer and one other device: 2 is None
     EXPECT_EQ(pWnd->Sequencer().OutDeviceName(), kNoMidiDeviceItem);
     // Dropped, as by any port without a device.

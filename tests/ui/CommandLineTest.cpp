@@ -1,8 +1,6 @@
 // The command line: a song file opened at start through the Open command's own reading, and the
 // answer to an option the program does not know.
 #include "ui/CommandLine.h"
-#include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/UiThread.h"
 #include "support/DialogScript.h"
 #include "support/MessageBoxScript.h"
 #include "support/ProfileSandbox.h"
@@ -158,15 +156,14 @@ protected:
 
     CMainWnd* Start(const std::string& path) {
         m_dialogs.emplace();
-        m_dialogs->Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
+        m_dialogs->Then([](QDialog& dlg) { CDialogScript::Click(dlg, "1"); });
         m_app.emplace();
         m_app->SetStartSong(path);
         if (!m_app->InitInstance())
             return nullptr;
-        return dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+        return m_app->MainWnd();
     }
-    void Close(CMainWnd* pWnd) {
-        pWnd->DestroyWindow();
+    void Close(CMainWnd* /*pWnd*/) {
         m_app.reset();
         m_dialogs.reset();
     }
@@ -214,14 +211,14 @@ TEST_P(StartWithBadSong, IsRefusedWithTheOpenCommandsMessage) {
         bytes[14] = 1; // the magic's zero byte
         WriteBytes(path, bytes);
     }
-    m_boxes.Answer(IDOK);
-    m_boxes.Answer(IDNO);
+    m_boxes.Answer(EAnswer::Ok);
+    m_boxes.Answer(EAnswer::No);
     CMainWnd* pWnd = Start(path);
     ASSERT_NE(pWnd, nullptr);
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 2u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, GetParam().pszMessage);
-    EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, static_cast<UINT>(MB_ICONWARNING));
-    EXPECT_EQ(m_boxes.AskedBoxes()[1].nType, static_cast<UINT>(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].kind, EBoxKind::Warning);
+    EXPECT_EQ(m_boxes.AskedBoxes()[1].kind, EBoxKind::Question);
     EXPECT_EQ(pWnd->Sequencer().Bank().Count(), 1);
     EXPECT_EQ(pWnd->Sequencer().Tempo(), 120);
     Close(pWnd);

@@ -2,14 +2,8 @@
 // program and tempo buttons, and the commands they run.
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
-#include "platform/system/CString.h"
 #include "platform/system/MidiStatus.h"
 #include "platform/system/PostQueue.h"
-#include "platform/windowing/ClientDC.h"
-#include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/UiThread.h"
-#include "platform/windowing/WinHelp.h"
-#include "skin/GlobalPalette.h"
 #include "skin/SkinBitmap.h"
 #include "skin/SkinFormat.h"
 #include "support/AudioClockMidi.h"
@@ -20,13 +14,16 @@
 #include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
 #include "support/system/PumpPosted.h"
+#include "ui/HelpViewer.h"
 #include "ui/MainWnd.h"
 #include "ui/MidiSettingsDlg.h"
 #include "ui/SequencerApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QKeyEvent>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -49,10 +46,8 @@ constexpr int kTempoUpSpot = 8;
 constexpr int kLengthenSpot = 10;
 constexpr int kPlaySpot = 23;
 constexpr int kStopSpot = 24;
-constexpr UINT kRepeatTimer = 1;
-
-POINT Centre(const RECT& rc) {
-    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+QPoint Centre(const QRect& rc) {
+    return rc.center();
 }
 
 class ControlPanel : public ::testing::Test {
@@ -64,32 +59,38 @@ protected:
     }
     void TearDown() override { m_pProgram.reset(); }
 
-    POINT At(int nHotSpot) const { return Centre(m_pWnd->m_rcHot[nHotSpot]); }
-    POINT Outside() const { return POINT{200, 5}; } // the title artwork, no hot-spot
-    void Press(POINT pt) { m_pWnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, Pack(pt)); }
-    void Move(POINT pt) { m_pWnd->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, Pack(pt)); }
-    void Release(POINT pt) { m_pWnd->SendMessage(WM_LBUTTONUP, 0, Pack(pt)); }
-    static LPARAM Pack(POINT pt) { return MAKELPARAM(pt.x, pt.y); }
+    QPoint At(int nHotSpot) const { return Centre(m_pWnd->m_rcHot[nHotSpot]); }
+    QPoint Outside() const { return QPoint(200, 5); } // the title artwork, no hot-spot
+    // As the window system delivers the mouse: the window keeps the pointer while the button is
+    // held, wherever it goes.
+    void Press(QPoint pt, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mousePress(m_pWnd, Qt::LeftButton, modifiers, pt);
+    }
+    void Move(QPoint pt) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(pt), QPointF(m_pWnd->mapToGlobal(pt)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_pWnd, &move);
+    }
+    void Release(QPoint pt, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseRelease(m_pWnd, Qt::LeftButton, modifiers, pt);
+    }
     CSequencer& Seq() const { return m_pWnd->Sequencer(); }
     const CLoop* Playing() const { return Seq().PlayingLoop(); }
 
-    // The screen pixel against a skin's own colour at that point.
-    COLORREF Screen(int x, int y) {
-        CClientDC dc(m_pWnd);
-        return dc.GetPixel(x, y);
-    }
-    static COLORREF SkinColour(const CSkinBitmap& skin, int x, int y) {
-        const std::size_t nAt = static_cast<std::size_t>(y * SkinStride(skin.m_nWidth) + x);
-        return g_pGlobalPalette->EntryColor(skin.m_pBits[nAt]);
+    // What the window shows now.
+    QImage Shown() const { return m_pWnd->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QRgb Screen(int x, int y) const { return Shown().pixel(x, y) & 0xFFFFFF; }
+    static QRgb SkinColour(const CSkinBitmap& skin, int x, int y) {
+        return skin.ColourAt(x, y) & 0xFFFFFF;
     }
     // Whether every pixel of rc shows the skin, and whether the ring just outside it shows the
     // other one; returns the first point that does not.
-    std::string Differs(const RECT& rc, const CSkinBitmap& inside, const CSkinBitmap& outside) {
-        for (int y = rc.top - 1; y <= rc.bottom; ++y) {
-            for (int x = rc.left - 1; x <= rc.right; ++x) {
-                const bool bIn = x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
-                const CSkinBitmap& skin = bIn ? inside : outside;
-                if (Screen(x, y) != SkinColour(skin, x, y))
+    std::string Differs(const QRect& rc, const CSkinBitmap& inside, const CSkinBitmap& outside) {
+        const QImage shown = Shown();
+        for (int y = rc.top() - 1; y <= rc.bottom() + 1; ++y) {
+            for (int x = rc.left() - 1; x <= rc.right() + 1; ++x) {
+                const CSkinBitmap& skin = rc.contains(x, y) ? inside : outside;
+                if ((shown.pixel(x, y) & 0xFFFFFF) != SkinColour(skin, x, y))
                     return std::to_string(x) + "," + std::to_string(y);
             }
         }
@@ -122,16 +123,14 @@ TEST_P(ControlPanelPress, TheCommandRunsOnlyForAReleaseInsideWhereThePressBegan)
     const int nBarsBefore = Seq().CurrentLoop().Bars();
     Press(At(c.nHotSpot));
     EXPECT_EQ(m_pWnd->m_nPressed, c.nHotSpot);
-    EXPECT_EQ(CWnd::GetCapture(), m_pWnd);
     bool bInside = true;
     for (bool bMoveInside : c.moves) {
         Move(bMoveInside ? At(c.nHotSpot) : Outside());
         bInside = bMoveInside;
-        EXPECT_EQ(m_pWnd->m_bPressedInside != FALSE, bInside);
+        EXPECT_EQ(m_pWnd->m_bPressedInside, bInside);
     }
     Release(c.bReleaseInside ? At(c.nHotSpot) : Outside());
     EXPECT_EQ(m_pWnd->m_nPressed, -1);
-    EXPECT_EQ(CWnd::GetCapture(), nullptr);
     EXPECT_EQ(Seq().CurrentLoop().Bars(), nBarsBefore + (c.bCommand ? 1 : 0));
 }
 
@@ -147,10 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(ControlPanel, APressLooksPressedInsideItsHotSpotOnlyAndAtRestOnceThePointerLeaves) {
-    const RECT rc = m_pWnd->m_rcHot[kPlaySpot];
-    const CSkinBitmap mainScreen(CString("MainScreen"));
-    const CSkinBitmap pressedScreen(CString("PressedScreen"));
-    m_pWnd->UpdateWindow();
+    const QRect rc = m_pWnd->m_rcHot[kPlaySpot];
+    const CSkinBitmap mainScreen("MainScreen");
+    const CSkinBitmap pressedScreen("PressedScreen");
     Press(At(kPlaySpot));
     EXPECT_EQ(Differs(rc, pressedScreen, mainScreen), "");
     Move(Outside());
@@ -167,14 +165,13 @@ TEST_F(ControlPanel, TempoHeldUpRepeatsFasterTwiceAndAppliesOnceAtTheRelease) {
     m_pWnd->OnPlayLoop();
     Press(At(kTempoUpSpot));
     EXPECT_EQ(Seq().Tempo(), 121) << "a step at the press";
-    // The test plays the clock: each timer period in turn, as the window timer would fire.
+    // The test plays the clock: each timer period in turn, as the timer would fire.
     int nMs = 0;
     std::vector<std::pair<int, int>> shown; // (ms, tempo) after each step
     while (nMs < 2350) {
-        const UINT nPeriod = m_pWnd->GetTimerElapse(kRepeatTimer);
-        ASSERT_GT(nPeriod, 0u);
-        nMs += static_cast<int>(nPeriod);
-        m_pWnd->SendMessage(WM_TIMER, kRepeatTimer, 0);
+        ASSERT_TRUE(m_pWnd->m_repeatTimer.isActive());
+        nMs += m_pWnd->m_repeatTimer.interval();
+        m_pWnd->OnRepeatTimer();
         shown.emplace_back(nMs, Seq().Tempo());
     }
     auto tempoAt = [&](int nAtMs) {
@@ -191,7 +188,7 @@ TEST_F(ControlPanel, TempoHeldUpRepeatsFasterTwiceAndAppliesOnceAtTheRelease) {
     Release(At(kTempoUpSpot));
     ASSERT_EQ(Playing(), &Seq().CurrentLoop());
     EXPECT_EQ(Seq().Player().Tempo(), 141);
-    EXPECT_EQ(m_pWnd->GetTimerElapse(kRepeatTimer), 0u) << "the repeat stops at the release";
+    EXPECT_FALSE(m_pWnd->m_repeatTimer.isActive()) << "the repeat stops at the release";
     Seq().StopPlaying();
 }
 
@@ -219,27 +216,21 @@ TEST_F(ControlPanel, ProgramAndTempoWrapAndTheProgramGoesOutOnceOnlyWhenReleased
     EXPECT_EQ(Seq().Tempo(), kMaxTempo);
 }
 
-TEST_F(ControlPanel, ANumberRedrawnAloneWipesTheOldOneAndMatchesAFullPaint) {
-    const RECT rc{kProgramNumberRect.l, kProgramNumberRect.t, kProgramNumberRect.r,
-                  kProgramNumberRect.b};
-    auto pixels = [&] {
-        std::vector<COLORREF> out;
-        for (int y = rc.top; y < rc.bottom; ++y)
-            for (int x = rc.left; x < rc.right; ++x)
-                out.push_back(Screen(x, y));
-        return out;
-    };
+TEST_F(ControlPanel, ANumberChangedRepaintsItsDisplayAloneAsAFullPaintShowsIt) {
+    const QRect rc(kProgramNumberRect.l, kProgramNumberRect.t,
+                   kProgramNumberRect.r - kProgramNumberRect.l,
+                   kProgramNumberRect.b - kProgramNumberRect.t);
     Seq().SetProgram(7);
-    m_pWnd->InvalidateRect(nullptr, FALSE);
-    m_pWnd->UpdateWindow();
-    const std::vector<COLORREF> painted7 = pixels();
+    m_pWnd->repaint();
+    const QImage painted7 = Shown().copy(rc);
     Seq().SetProgram(127);
+    // Only the display is asked for; what the window shows there is what a paint of it all shows.
     m_pWnd->DrawProgram();
-    const std::vector<COLORREF> shown127 = pixels();
+    const QImage shown127 = Shown().copy(rc);
     EXPECT_NE(shown127, painted7) << "the number is written";
     Seq().SetProgram(7);
     m_pWnd->DrawProgram();
-    EXPECT_EQ(pixels(), painted7) << "127 wiped, 7 written as a paint writes it";
+    EXPECT_EQ(Shown().copy(rc), painted7) << "127 wiped, 7 written as a paint writes it";
 }
 
 TEST_F(ControlPanel, VelocityButtonsChooseAtThePressWithoutCapture) {
@@ -252,36 +243,35 @@ TEST_F(ControlPanel, VelocityButtonsChooseAtThePressWithoutCapture) {
         EXPECT_EQ(m_pWnd->m_wndNotes.m_nNewVelocity, c.nVelocity) << c.nHotSpot;
         EXPECT_EQ(m_pWnd->m_nVelocityButton, c.nHotSpot - kFirstVelocityHotSpot);
         EXPECT_EQ(m_pWnd->m_nPressed, -1);
-        EXPECT_EQ(CWnd::GetCapture(), nullptr);
         Release(At(c.nHotSpot));
     }
 }
 
 TEST_F(ControlPanel, TheSelectedVelocityButtonPaintsPressedAndTheOthersAtRest) {
-    const CSkinBitmap mainScreen(CString("MainScreen"));
-    const CSkinBitmap pressedScreen(CString("PressedScreen"));
+    const CSkinBitmap mainScreen("MainScreen");
+    const CSkinBitmap pressedScreen("PressedScreen");
     Press(At(20));
     Release(At(20));
-    m_pWnd->UpdateWindow();
     EXPECT_EQ(Differs(m_pWnd->m_rcHot[20], pressedScreen, mainScreen), "");
     for (int i = kFirstVelocityHotSpot; i < 20; ++i)
         EXPECT_EQ(Differs(m_pWnd->m_rcHot[i], mainScreen, mainScreen), "") << i;
 }
 
-TEST_F(ControlPanel, ALostCaptureEndsThePressWithoutItsCommandOrItsRepeat) {
+TEST_F(ControlPanel, APressEndsWithoutItsCommandOrItsRepeatWhenTheWindowLosesThePointer) {
     Seq().SetTempo(120);
     Press(At(kTempoUpSpot));
     ASSERT_EQ(Seq().Tempo(), 121);
-    // Another window takes the pointer, as a program that grabs it would.
-    CFrameWnd other;
-    ASSERT_TRUE(other.Create(nullptr, "other", WS_VISIBLE, RECT{0, 0, 100, 100}));
-    other.SetCapture();
+    // Another window becomes the active one, as when a program grabs the pointer.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QEvent deactivated(QEvent::ActivationChange);
+    QApplication::sendEvent(m_pWnd, &deactivated);
     EXPECT_EQ(m_pWnd->m_nPressed, -1);
-    EXPECT_EQ(m_pWnd->GetTimerElapse(kRepeatTimer), 0u) << "no repeat left running";
-    ReleaseCapture();
+    EXPECT_FALSE(m_pWnd->m_repeatTimer.isActive()) << "no repeat left running";
     Release(At(kTempoUpSpot));
     EXPECT_EQ(Seq().Tempo(), 121);
-    other.DestroyWindow();
+    EXPECT_EQ(Seq().Player().Tempo(), 120) << "nothing re-timed";
 }
 
 TEST_F(ControlPanel, PlayStartsTheCurrentLoopAndStopSwitchesItsNotesOff) {
@@ -302,45 +292,63 @@ TEST_F(ControlPanel, HelpOpensOnTheHelpButtonAndClosesWithTheWindow) {
     Press(At(kHelpSpot));
     Release(At(kHelpSpot));
     EXPECT_TRUE(IsHelpShowing());
-    m_pWnd->DestroyWindow();
-    m_pProgram->Forget();
+    m_pWnd->close();
     EXPECT_FALSE(IsHelpShowing());
 }
 
 TEST_F(ControlPanel, MidiInputFlashesTheSettingsButtonOneMessageAtATime) {
-    CSkinBitmap mainScreen(CString("MainScreen"));
-    m_pWnd->UpdateWindow();
-    const RECT rc = m_pWnd->m_rcHot[3];
-    const POINT pt = Centre(rc);
-    const COLORREF rest = Screen(pt.x, pt.y);
-    ASSERT_EQ(rest, SkinColour(mainScreen, pt.x, pt.y));
+    const CSkinBitmap mainScreen("MainScreen");
+    const QRect rc = m_pWnd->m_rcHot[3];
+    const QPoint pt = Centre(rc);
+    const QRgb rest = Screen(pt.x(), pt.y());
+    ASSERT_EQ(rest, SkinColour(mainScreen, pt.x(), pt.y()));
     // A message on another channel counts too: the mark shows that MIDI arrives at all. The
     // engine judges it on its clock's thread as it comes and tells the window, which shows it
     // when it drains.
     ASSERT_TRUE(Seq().SelectMidiIn(0));
     const MidiMessage noteOnChannel6 = MidiMessage::NoteOn(6, 60, 64);
     ASSERT_TRUE(m_midi->Inject(0, noteOnChannel6));
-    EXPECT_TRUE(PumpPostedUntil([&] { return Screen(pt.x, pt.y) == (rest ^ 0xFFFFFF); }, 5s))
+    EXPECT_TRUE(PumpPostedUntil([&] { return Screen(pt.x(), pt.y()) == (rest ^ 0xFFFFFF); }, 5s))
         << "inverted after one message";
-    EXPECT_EQ(Screen(rc.left - 1, pt.y), SkinColour(mainScreen, rc.left - 1, pt.y));
+    EXPECT_EQ(Screen(rc.left() - 1, pt.y()), SkinColour(mainScreen, rc.left() - 1, pt.y()));
     ASSERT_TRUE(m_midi->Inject(0, noteOnChannel6));
     EXPECT_TRUE(PumpPostedUntil([&] { return Differs(rc, mainScreen, mainScreen).empty(); }, 5s))
         << "as before after two";
 }
 
 TEST_F(ControlPanel, F1OpensTheHelpFromTheNoteWindow) {
-    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(m_pWnd->m_wndNotes.GetQWidget(), &f1);
+    QTest::keyClick(&m_pWnd->m_wndNotes, Qt::Key_F1);
     EXPECT_TRUE(IsHelpShowing());
-    WinHelp(nullptr, kHelpFile, HELP_QUIT, 0);
+    CloseHelp();
+}
+
+// While the question a button asked is open, the button shows at rest: the press is over.
+TEST_F(ControlPanel, NoButtonShowsPressedWhileTheQuestionItAskedIsOpen) {
+    const CSkinBitmap mainScreen("MainScreen");
+    Seq().CurrentLoop().PutCell(0, 60, MakeCell(4, 60));
+    for (int nSpot : {kNewSongSpot, 1 /* open */}) {
+        std::string strLook = "not asked";
+        int nPressed = 0;
+        m_boxes.WhenAsked([&] {
+            nPressed = m_pWnd->m_nPressed;
+            strLook = Differs(m_pWnd->m_rcHot[nSpot], mainScreen, mainScreen);
+        });
+        m_boxes.Answer(EAnswer::Cancel);
+        Press(At(nSpot));
+        Release(At(nSpot));
+        EXPECT_EQ(nPressed, -1) << nSpot;
+        EXPECT_EQ(strLook, "") << "hot-spot " << nSpot << " drawn pressed under its question";
+    }
+    m_boxes.WhenAsked({});
 }
 
 TEST_F(ControlPanel, NewSongAsksAndAReleaseAfterTheQuestionLeavesThePanelIdle) {
     Seq().CurrentLoop().PutCell(0, 60, MakeCell(4, 60));
-    m_boxes.Answer(IDCANCEL); // the changes unsaved stay
+    m_boxes.Answer(EAnswer::Cancel); // the changes unsaved stay
     Press(At(kNewSongSpot));
     Release(At(kNewSongSpot));
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].pParent, m_pWnd) << "asked over the window";
     EXPECT_EQ(std::as_const(Seq().CurrentLoop()).CellAt(0, 60), MakeCell(4, 60));
     EXPECT_EQ(m_pWnd->m_nPressed, -1);
 }
@@ -356,20 +364,18 @@ protected:
     static constexpr int kSetTempo = 100;
 
     // The tempo display's pixels.
-    std::vector<COLORREF> TempoPixels() {
-        std::vector<COLORREF> out;
-        for (int y = kTempoNumberRect.t; y < kTempoNumberRect.b; ++y)
-            for (int x = kTempoNumberRect.l; x < kTempoNumberRect.r; ++x)
-                out.push_back(Screen(x, y));
-        return out;
+    QImage TempoPixels() const {
+        return Shown().copy(kTempoNumberRect.l, kTempoNumberRect.t,
+                            kTempoNumberRect.r - kTempoNumberRect.l,
+                            kTempoNumberRect.b - kTempoNumberRect.t);
     }
     // The display as it shows a tempo set, without following.
-    std::vector<COLORREF> ShownAsSet(int nTempo) {
+    QImage ShownAsSet(int nTempo) {
         const bool bFollow = Seq().FollowClock();
         Seq().SetFollowClock(false);
         Seq().SetTempo(nTempo);
         m_pWnd->DrawTempo();
-        std::vector<COLORREF> pixels = TempoPixels();
+        QImage pixels = TempoPixels();
         Seq().SetFollowClock(bFollow);
         return pixels;
     }
@@ -385,42 +391,42 @@ protected:
                 {clock.Now() + 1 + i * nInterval, MidiMessage::Status(MidiStatus::kClock)});
         clock.RunCycle(nBeats * kClocksPerBeat * nInterval + 1, clocks);
     }
-    // The button pressed, held for a few repeats and released inside, as a user clicks it; then
-    // the repaint that the release asks for, as the user sees it.
+    // The button pressed, held for a few repeats and released inside, as a user clicks it.
     void ClickAndHold(int nHotSpot) {
         Press(At(nHotSpot));
         for (int i = 0; i < 3; ++i)
-            m_pWnd->SendMessage(WM_TIMER, kRepeatTimer, 0);
+            m_pWnd->OnRepeatTimer();
         Release(At(nHotSpot));
-        m_pWnd->UpdateWindow();
     }
-    UINT FollowTimer() const { return m_pWnd->GetTimerElapse(kFollowedTempoTimerId); }
+    // The refresh of the tempo followed: its period, 0 when it does not run.
+    int FollowTimer() const {
+        return m_pWnd->m_followedTempoTimer.isActive() ? m_pWnd->m_followedTempoTimer.interval()
+                                                       : 0;
+    }
 
     CAudioClockMidi m_jack;
 };
 
 TEST_F(ControlPanelFollowing, TheTempoDisplayShowsTheTempoHeardAndTheTempoButtonsChangeNothing) {
-    const std::vector<COLORREF> shown120 = ShownAsSet(120);
-    const std::vector<COLORREF> shownSet = ShownAsSet(kSetTempo);
+    const QImage shown120 = ShownAsSet(120);
+    const QImage shownSet = ShownAsSet(kSetTempo);
     ASSERT_NE(shown120, shownSet);
 
     Seq().SetFollowClock(true);
     m_pWnd->ShowTempoSource();
     EXPECT_EQ(FollowTimer(), kFollowedTempoMs);
-    EXPECT_EQ(std::string(m_pWnd->TempoText()), "---") << "no clock heard yet";
-    const std::vector<COLORREF> shownNone = TempoPixels();
+    EXPECT_EQ(m_pWnd->TempoText(), "---") << "no clock heard yet";
+    const QImage shownNone = TempoPixels();
     EXPECT_NE(shownNone, shownSet) << "the tempo as set would pass for the one playing";
 
     HearClocks(120, 2);
     ASSERT_EQ(Seq().FollowedTempo(), 120);
-    EXPECT_EQ(TempoPixels(), shownNone) << "shown at the next refresh";
-    m_pWnd->SendMessage(WM_TIMER, kFollowedTempoTimerId, 0);
-    EXPECT_EQ(TempoPixels(), shown120);
+    m_pWnd->OnFollowedTempoTimer();
+    EXPECT_EQ(TempoPixels(), shown120) << "shown at the next refresh";
 
-    const CSkinBitmap mainScreen(CString("MainScreen"));
-    const CSkinBitmap pressedScreen(CString("PressedScreen"));
+    const CSkinBitmap mainScreen("MainScreen");
+    const CSkinBitmap pressedScreen("PressedScreen");
     for (int nSpot : {kTempoUpSpot, kTempoDownSpot}) {
-        m_pWnd->UpdateWindow();
         Press(At(nSpot));
         EXPECT_EQ(Differs(m_pWnd->m_rcHot[nSpot], pressedScreen, mainScreen), "")
             << "the button still looks pressed";
@@ -432,28 +438,27 @@ TEST_F(ControlPanelFollowing, TheTempoDisplayShowsTheTempoHeardAndTheTempoButton
 
     // Following ends through the settings dialog: the tempo as set shows again, kept as it was.
     CDialogScript dialogs;
-    dialogs.Then([](CDialog& d) {
-        dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(CMidiSettingsDlg::IDC_FOLLOW_CLOCK))
-            ->setChecked(false);
-        CDialogScript::Click(d, IDOK);
+    dialogs.Then([](QDialog& d) {
+        CDialogScript::Child<QCheckBox>(d, CMidiSettingsDlg::IDC_FOLLOW_CLOCK)->setChecked(false);
+        CDialogScript::Click(d, "1");
     });
     m_pWnd->OnMidiSettings();
     EXPECT_FALSE(Seq().FollowClock());
-    EXPECT_EQ(FollowTimer(), 0u) << "no refresh once following ends";
+    EXPECT_EQ(FollowTimer(), 0) << "no refresh once following ends";
     EXPECT_EQ(TempoPixels(), shownSet);
     ClickAndHold(kTempoUpSpot);
     EXPECT_EQ(Seq().Tempo(), kSetTempo + 4) << "the buttons work again";
 }
 
 TEST_F(ControlPanelFollowing, TheRefreshStopsItselfWhenFollowingEndedUntold) {
-    const std::vector<COLORREF> shownSet = ShownAsSet(kSetTempo);
+    const QImage shownSet = ShownAsSet(kSetTempo);
     Seq().SetJackTransport(TransportMode::Follow);
     m_pWnd->ShowTempoSource();
     ASSERT_EQ(FollowTimer(), kFollowedTempoMs);
     EXPECT_NE(TempoPixels(), shownSet);
     Seq().SetJackTransport(TransportMode::Off);
-    m_pWnd->SendMessage(WM_TIMER, kFollowedTempoTimerId, 0);
-    EXPECT_EQ(FollowTimer(), 0u);
+    m_pWnd->OnFollowedTempoTimer();
+    EXPECT_EQ(FollowTimer(), 0);
     EXPECT_EQ(TempoPixels(), shownSet);
 }
 

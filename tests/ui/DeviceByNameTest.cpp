@@ -2,8 +2,6 @@
 // next start the named device is chosen wherever the list has moved it; the index serves only
 // when no device has that name (or the settings come from before names were kept).
 #include "midi/DeviceNames.h"
-#include "platform/windowing/UiThread.h"
-#include "platform/windowing/WinApp.h"
 #include "support/DialogScript.h"
 #include "support/MessageBoxScript.h"
 #include "support/ProfileSandbox.h"
@@ -12,6 +10,7 @@
 #include "ui/MainWnd.h"
 #include "ui/MidiSettingsDlg.h"
 #include "ui/SequencerApp.h"
+#include "ui/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +41,13 @@ protected:
     // Closes the window as the close box does, and ends the run.
     void Close() { m_program.reset(); }
     static void Store(const char* pszName, int nIndex) {
-        CWinApp writer;
-        writer.SetRegistryKey("Tolvenmarck");
+        CSettings writer;
         for (const char* pszDirection : {"Output", "Input"}) {
             const std::string device = std::string(pszDirection) + "Device";
-            writer.WriteProfileInt("MIDI", device.c_str(), nIndex);
+            const std::string name = device + "Name";
+            writer.Write(IntSetting{"MIDI", device.c_str(), 0}, nIndex);
             if (pszName)
-                writer.WriteProfileString("MIDI", (device + "Name").c_str(), pszName);
+                writer.Write(TextSetting{"MIDI", name.c_str()}, pszName);
         }
     }
 
@@ -108,12 +107,11 @@ TEST_F(DeviceByName, TheChosenDevicesNamesAreKeptAndFoundAgain) {
         EXPECT_EQ(FindInputDevice("", 1), 1);
         Close();
     }
-    CWinApp reader;
-    reader.SetRegistryKey("Tolvenmarck");
-    EXPECT_EQ(reader.GetProfileString("MIDI", "OutputDeviceName", {}), "Synth B");
-    EXPECT_EQ(reader.GetProfileString("MIDI", "InputDeviceName", {}), kNoMidiDeviceItem);
-    EXPECT_EQ(reader.GetProfileInt("MIDI", "OutputDevice", -1), 1);
-    EXPECT_EQ(reader.GetProfileInt("MIDI", "InputDevice", -1), 2);
+    const CSettings reader;
+    EXPECT_EQ(reader.Read(TextSetting{"MIDI", "OutputDeviceName"}), "Synth B");
+    EXPECT_EQ(reader.Read(TextSetting{"MIDI", "InputDeviceName"}), kNoMidiDeviceItem);
+    EXPECT_EQ(reader.Read(IntSetting{"MIDI", "OutputDevice", -1}), 1);
+    EXPECT_EQ(reader.Read(IntSetting{"MIDI", "InputDevice", -1}), 2);
 }
 
 // None is kept as None, not as the device count it was chosen at: after the devices went (a
@@ -136,13 +134,14 @@ TEST_F(DeviceByName, NoneStaysNoneWhenTheListsGrowBack) {
         int nOutShown = -1;
         int nInShown = -1;
         CDialogScript dialogs;
-        dialogs.Then([&](CDialog& d) {
+        dialogs.Then([&](QDialog& d) {
             const auto shown = [&](int nID) {
-                return qobject_cast<QComboBox*>(d.GetDlgItemWidget(nID))->currentIndex();
+                return qobject_cast<QComboBox*>(d.findChild<QWidget*>(QString::number(nID)))
+                    ->currentIndex();
             };
             nOutShown = shown(CMidiSettingsDlg::IDC_OUTPUT);
             nInShown = shown(CMidiSettingsDlg::IDC_INPUT);
-            CDialogScript::Click(d, IDCANCEL);
+            CDialogScript::Click(d, "2");
         });
         pWnd->OnMidiSettings();
         EXPECT_EQ(nOutShown, 2) << "the dialog shows a device for None";
@@ -152,12 +151,11 @@ TEST_F(DeviceByName, NoneStaysNoneWhenTheListsGrowBack) {
         EXPECT_FALSE(midi->IsOpen(0, false));
         Close();
     }
-    CWinApp reader;
-    reader.SetRegistryKey("Tolvenmarck");
-    EXPECT_EQ(reader.GetProfileString("MIDI", "OutputDeviceName", {}), kNoMidiDeviceItem);
-    EXPECT_EQ(reader.GetProfileString("MIDI", "InputDeviceName", {}), kNoMidiDeviceItem);
-    EXPECT_EQ(reader.GetProfileInt("MIDI", "OutputDevice", -1), 2);
-    EXPECT_EQ(reader.GetProfileInt("MIDI", "InputDevice", -1), 2);
+    CSettings reader;
+    EXPECT_EQ(reader.Read(TextSetting{"MIDI", "OutputDeviceName"}), kNoMidiDeviceItem);
+    EXPECT_EQ(reader.Read(TextSetting{"MIDI", "InputDeviceName"}), kNoMidiDeviceItem);
+    EXPECT_EQ(reader.Read(IntSetting{"MIDI", "OutputDevice", -1}), 2);
+    EXPECT_EQ(reader.Read(IntSetting{"MIDI", "InputDevice", -1}), 2);
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 // The device lists of the settings dialog: device names in device order, then None at the index
 // equal to the device count, whatever the devices' names are like.
 #include "ui/DeviceList.h"
-#include "platform/windowing/ComboBox.h"
-#include "platform/windowing/UiThread.h"
 #include "support/VirtualMidi.h"
+#include "ui/SequencerApp.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +13,23 @@
 
 namespace {
 
-QStringList Items(const CComboBox& combo) {
+QStringList Items(const QComboBox& combo) {
     QStringList items;
-    for (int i = 0; i < combo.Control()->count(); ++i)
-        items << combo.Control()->itemText(i);
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i);
     return items;
 }
 
 class DeviceListTest : public ::testing::Test {
 protected:
-    DeviceListTest() {
-        EnsureQtApplication();
-        m_combo.Create();
-    }
-    CComboBox m_combo;
+    static void SetUpTestSuite() { EnsureQtApplication(); }
+    QComboBox m_combo;
 };
 
 struct Direction {
     const char* pszName;
     bool bOutput;
-    void (*fill)(CComboBox&);
+    void (*fill)(QComboBox&);
 };
 const Direction kDirections[] = {{"output", true, FillMidiOutList},
                                  {"input", false, FillMidiInList}};
@@ -49,8 +45,8 @@ TEST_F(DeviceListTest, NamesInDeviceOrderThenNoneAtTheDeviceCount) {
 
             d.fill(m_combo);
             EXPECT_EQ(Items(m_combo), expected) << d.pszName << ", " << nDevices << " devices";
-            EXPECT_EQ(m_combo.Control()->findText(kNoMidiDeviceItem), nDevices);
-            EXPECT_EQ(m_combo.GetCurSel(), CB_ERR) << "filling must not choose for the caller";
+            EXPECT_EQ(m_combo.findText(kNoMidiDeviceItem), nDevices);
+            EXPECT_EQ(m_combo.currentIndex(), -1) << "filling must not choose for the caller";
         }
     }
 }
@@ -83,12 +79,12 @@ TEST_F(DeviceListTest, ADeviceWithoutANameKeepsItsPlace) {
 TEST_F(DeviceListTest, RefillingReplacesTheOldListAndItsSelection) {
     CVirtualMidi midi(3, 0);
     FillMidiOutList(m_combo);
-    m_combo.SetCurSel(2);
+    m_combo.setCurrentIndex(2);
     midi->AddOutput("Plugged in later");
     FillMidiOutList(m_combo);
-    EXPECT_EQ(m_combo.Control()->count(), 5);
-    EXPECT_EQ(m_combo.Control()->itemText(3), "Plugged in later");
-    EXPECT_EQ(m_combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(m_combo.count(), 5);
+    EXPECT_EQ(m_combo.itemText(3), "Plugged in later");
+    EXPECT_EQ(m_combo.currentIndex(), -1);
 }
 
 TEST_F(DeviceListTest, ALongNameIsCutBetweenCharactersNotInsideOne) {
@@ -98,7 +94,7 @@ TEST_F(DeviceListTest, ALongNameIsCutBetweenCharactersNotInsideOne) {
         CVirtualMidi midi(0, 0);
         d.bOutput ? midi->AddOutput(name) : midi->AddInput(name);
         d.fill(m_combo);
-        EXPECT_EQ(m_combo.Control()->itemText(0), QString(30, 'a')) << d.pszName;
+        EXPECT_EQ(m_combo.itemText(0), QString(30, 'a')) << d.pszName;
     }
     CVirtualMidi midi(0, 0);
     midi->AddInput(std::string(29, 'b') + "\xC3\xA9" + "tude");

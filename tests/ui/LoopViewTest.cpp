@@ -4,11 +4,9 @@
 #include "ui/LoopView.h"
 
 #include "core/Loop.h"
-#include "platform/system/ScrollCodes.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <vector>
 
 namespace {
@@ -27,7 +25,10 @@ public:
     void SetScrollPos(LoopScrollAxis axis, int nPos) override {
         m_positions.push_back({axis, nPos});
     }
-    void InvalidateNotes() override { ++m_nInvalidations; }
+    void InvalidateNotes(const QRect& rc) override {
+        ++m_nInvalidations;
+        m_invalidated.push_back(rc);
+    }
     void DrawKeyboardStrip(int nTopNote) override { m_strips.push_back(nTopNote); }
 
     void Forget() {
@@ -45,6 +46,7 @@ public:
     std::vector<Pos> m_positions;
     std::vector<int> m_strips;
     int m_nInvalidations = 0;
+    std::vector<QRect> m_invalidated;
 };
 
 struct ScrollCase {
@@ -52,9 +54,9 @@ struct ScrollCase {
     LoopScrollAxis axis;
     int nBars;
     int nStartPos; // scroll position before the action
-    UINT nCode;
-    UINT nThumb;
-    std::optional<int> expected; // the new position, or nothing for a code that changes nothing
+    EScrollAction action;
+    int nThumb;
+    int expected; // the new position
 };
 
 class LoopScroll : public ::testing::TestWithParam<ScrollCase> {};
@@ -74,61 +76,49 @@ TEST_P(LoopScroll, MovesTheViewAndTheThumbTogether) {
     host.Forget();
 
     if (bHorizontal)
-        view.OnHScroll(c.nCode, c.nThumb);
+        view.OnHScroll(c.action, c.nThumb);
     else
-        view.OnVScroll(c.nCode, c.nThumb);
+        view.OnVScroll(c.action, c.nThumb);
 
-    const int nPos = c.expected.value_or(c.nStartPos);
-    EXPECT_EQ(view.m_nLeftStep, bHorizontal ? nPos * kStepsPerScrollUnit : 0);
-    EXPECT_EQ(view.m_nTopNote, bHorizontal ? kNewLoopTopNote : kNotes - 1 - nPos);
-    if (!c.expected) {
-        EXPECT_TRUE(host.m_positions.empty());
-        EXPECT_EQ(host.m_nInvalidations, 0);
-        EXPECT_TRUE(host.m_strips.empty());
-        return;
-    }
+    EXPECT_EQ(view.m_nLeftStep, bHorizontal ? c.expected * kStepsPerScrollUnit : 0);
+    EXPECT_EQ(view.m_nTopNote, bHorizontal ? kNewLoopTopNote : kNotes - 1 - c.expected);
     ASSERT_EQ(host.m_positions.size(), 1u);
     EXPECT_EQ(host.m_positions[0].axis, c.axis);
-    EXPECT_EQ(host.m_positions[0].nPos, *c.expected);
-    EXPECT_EQ(host.m_nInvalidations, 1);
+    EXPECT_EQ(host.m_positions[0].nPos, c.expected);
+    ASSERT_EQ(host.m_nInvalidations, 1);
+    EXPECT_EQ(host.m_invalidated[0], QRect(0, 0, kViewWidth, kViewHeight)) << "the whole window";
     // The keyboard strip follows the vertical view only.
     EXPECT_EQ(host.m_strips, bHorizontal ? std::vector<int>{} : std::vector<int>{view.m_nTopNote});
 }
 
 constexpr auto H = LoopScrollAxis::Horizontal;
 constexpr auto V = LoopScrollAxis::Vertical;
-constexpr int kOther = 9; // no scroll code
 
 // Four bars: horizontal positions 0 to 15 with a page of 7, so the thumb reaches 9. Vertical
 // positions 0 to 127 with a page of 16, so the thumb reaches 112 (top note 15).
 INSTANTIATE_TEST_SUITE_P(
     Codes, LoopScroll,
     ::testing::Values(
-        ScrollCase{"LineRightIsOneBeat", H, 4, 0, SB_LINERIGHT, 0, 1},
-        ScrollCase{"LineLeftAtTheStartStays", H, 4, 0, SB_LINELEFT, 0, 0},
-        ScrollCase{"PageRightIsOneBar", H, 4, 2, SB_PAGERIGHT, 0, 6},
-        ScrollCase{"PageRightStopsAtTheLastPage", H, 4, 8, SB_PAGERIGHT, 0, 9},
-        ScrollCase{"PageLeft", H, 4, 5, SB_PAGELEFT, 0, 1},
-        ScrollCase{"ThumbTrackMovesTheViewLive", H, 4, 0, SB_THUMBTRACK, 6, 6},
-        ScrollCase{"ThumbTrackBeyondTheEndIsClamped", H, 4, 0, SB_THUMBTRACK, 50, 9},
-        ScrollCase{"LeftGoesToTheStart", H, 4, 7, SB_LEFT, 0, 0},
-        ScrollCase{"RightGoesToTheLastPage", H, 4, 0, SB_RIGHT, 0, 9},
-        ScrollCase{"ThumbPositionChangesNothing", H, 4, 3, SB_THUMBPOSITION, 8, std::nullopt},
-        ScrollCase{"EndScrollChangesNothing", H, 4, 3, SB_ENDSCROLL, 0, std::nullopt},
-        ScrollCase{"AnotherCodeChangesNothing", H, 4, 3, kOther, 0, std::nullopt},
-        ScrollCase{"OneBarFitsInAPageAndStaysAtTheStart", H, 1, 0, SB_RIGHT, 0, 0},
-        ScrollCase{"LineDownIsOneNote", V, 1, 63, SB_LINEDOWN, 0, 64},
-        ScrollCase{"LineUpAtTheTopStays", V, 1, 0, SB_LINEUP, 0, 0},
-        ScrollCase{"PageDownIsOneOctave", V, 1, 63, SB_PAGEDOWN, 0, 75},
-        ScrollCase{"PageUpStopsAtNote127", V, 1, 7, SB_PAGEUP, 0, 0},
-        ScrollCase{"PageDownStopsWithNote0InTheBottomRow", V, 1, 105, SB_PAGEDOWN, 0, 112},
-        ScrollCase{"TopShowsNote127", V, 1, 63, SB_TOP, 0, 0},
-        ScrollCase{"BottomShowsNote0InTheBottomRow", V, 1, 63, SB_BOTTOM, 0, 112},
-        ScrollCase{"ThumbTrackVertical", V, 1, 63, SB_THUMBTRACK, 100, 100},
-        ScrollCase{"ThumbTrackBelowTheEndIsClamped", V, 1, 63, SB_THUMBTRACK, 200, 112},
-        ScrollCase{"ThumbPositionLeavesTheTrackedView", V, 1, 100, SB_THUMBPOSITION, 30,
-                   std::nullopt},
-        ScrollCase{"EndScrollVertical", V, 1, 63, SB_ENDSCROLL, 0, std::nullopt}),
+        ScrollCase{"LineRightIsOneBeat", H, 4, 0, EScrollAction::LineOn, 0, 1},
+        ScrollCase{"LineLeftAtTheStartStays", H, 4, 0, EScrollAction::LineBack, 0, 0},
+        ScrollCase{"PageRightIsOneBar", H, 4, 2, EScrollAction::PageOn, 0, 6},
+        ScrollCase{"PageRightStopsAtTheLastPage", H, 4, 8, EScrollAction::PageOn, 0, 9},
+        ScrollCase{"PageLeft", H, 4, 5, EScrollAction::PageBack, 0, 1},
+        ScrollCase{"ThumbTrackMovesTheViewLive", H, 4, 0, EScrollAction::Track, 6, 6},
+        ScrollCase{"ThumbTrackBeyondTheEndIsClamped", H, 4, 0, EScrollAction::Track, 50, 9},
+        ScrollCase{"LeftGoesToTheStart", H, 4, 7, EScrollAction::ToStart, 0, 0},
+        ScrollCase{"RightGoesToTheLastPage", H, 4, 0, EScrollAction::ToEnd, 0, 9},
+        ScrollCase{"OneBarFitsInAPageAndStaysAtTheStart", H, 1, 0, EScrollAction::ToEnd, 0, 0},
+        ScrollCase{"LineDownIsOneNote", V, 1, 63, EScrollAction::LineOn, 0, 64},
+        ScrollCase{"LineUpAtTheTopStays", V, 1, 0, EScrollAction::LineBack, 0, 0},
+        ScrollCase{"PageDownIsOneOctave", V, 1, 63, EScrollAction::PageOn, 0, 75},
+        ScrollCase{"PageUpStopsAtNote127", V, 1, 7, EScrollAction::PageBack, 0, 0},
+        ScrollCase{"PageDownStopsWithNote0InTheBottomRow", V, 1, 105, EScrollAction::PageOn, 0,
+                   112},
+        ScrollCase{"TopShowsNote127", V, 1, 63, EScrollAction::ToStart, 0, 0},
+        ScrollCase{"BottomShowsNote0InTheBottomRow", V, 1, 63, EScrollAction::ToEnd, 0, 112},
+        ScrollCase{"ThumbTrackVertical", V, 1, 63, EScrollAction::Track, 100, 100},
+        ScrollCase{"ThumbTrackBelowTheEndIsClamped", V, 1, 63, EScrollAction::Track, 200, 112}),
     [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(LoopScrollBars, ANewLoopShowsNotes64DownWithTheVerticalThumbAt63) {
@@ -155,7 +145,7 @@ TEST(LoopScrollBars, AfterALengthChangeTheThumbFollowsTheViewKeptInTheNewRange) 
     for (int i = 0; i < 3; ++i)
         loop.AddBar();
     view.UpdateScrollBars();
-    view.OnHScroll(SB_RIGHT, 0);
+    view.OnHScroll(EScrollAction::ToEnd, 0);
     ASSERT_EQ(view.m_nLeftStep, 72);
     view.m_nCursorStep = 80;
 
@@ -181,8 +171,8 @@ TEST(LoopScrollBars, ALoopMadeCurrentAgainIsShownWhereItWasLeft) {
     CLoopView shownView(shown, &host);
     shown.AddBar();
     shownView.UpdateScrollBars();
-    shownView.OnHScroll(SB_RIGHT, 0);
-    shownView.OnVScroll(SB_THUMBTRACK, 90);
+    shownView.OnHScroll(EScrollAction::ToEnd, 0);
+    shownView.OnVScroll(EScrollAction::Track, 90);
     CLoop other;
     CLoopView(other, &host).UpdateScrollBars();
     EXPECT_EQ(host.m_h.nPos, 0);
@@ -234,6 +224,30 @@ TEST(LoopViewHitTests, TheNoteUnderAPointAndItsLastStep) {
     // Outside the loop there is no note, whatever the cells beyond its end hold.
     EXPECT_FALSE(view.FindNoteAt(X(view, 40), Y(view, nRow), nStep, nFoundRow));
     EXPECT_FALSE(view.IsOnNoteEnd(X(view, 40), Y(view, nRow)));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LoopViewCursor, AMoveRepaintsWhereTheLineWasAndWhereItGoesAndARowRepaintForgetsIt) {
+    CRecordingHost host;
+    CLoop loop;
+    CLoopView view(loop, &host);
+    view.ShowCursor(3);
+    ASSERT_EQ(host.m_invalidated, std::vector<QRect>{QRect(24, 0, 2, kViewHeight)});
+    host.m_invalidated.clear();
+    view.ShowCursor(4);
+    EXPECT_EQ(host.m_invalidated,
+              (std::vector<QRect>{QRect(24, 0, 2, kViewHeight), QRect(32, 0, 2, kViewHeight)}));
+    host.m_invalidated.clear();
+    view.RepaintRow(60);
+    EXPECT_EQ(view.m_nCursorStep, -1) << "the line goes until the next position";
+    EXPECT_EQ(host.m_invalidated, (std::vector<QRect>{QRect(32, 0, 2, kViewHeight),
+                                                      QRect(0, 48, kViewWidth, kRowHeight)}));
+    view.ShowCursor(5);
+    view.UpdateScrollBars();
+    EXPECT_EQ(view.m_nCursorStep, -1) << "another loop shown: forgotten, the caller repaints";
 }
 
 } // namespace

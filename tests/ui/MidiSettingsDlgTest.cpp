@@ -5,8 +5,6 @@
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
 #include "platform/system/PostQueue.h"
-#include "platform/windowing/UiThread.h"
-#include "platform/windowing/WinApp.h"
 #include "support/AudioClockMidi.h"
 #include "support/DialogScript.h"
 #include "support/ManualTimers.h"
@@ -23,11 +21,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
 
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,32 +43,36 @@ constexpr const char* kInFailure =
     "Vortiplex could not obtain the desired MIDI input device.\n\nThis is normally because some "
     "other program is using it. You should quit the other program and try again, or change MIDI "
     "device.";
-constexpr const char* kChannelRange = "Please enter an integer between 1 and 16.";
 constexpr bool kOutput = true;
 constexpr bool kInput = false;
 
 using Dlg = CMidiSettingsDlg;
 
-QComboBox* List(CDialog& dlg, int nID) {
-    return dynamic_cast<QComboBox*>(dlg.GetDlgItemWidget(nID));
+QComboBox* List(QDialog& dlg, int nID) {
+    return CDialogScript::Child<QComboBox>(dlg, nID);
 }
-QLineEdit* Edit(CDialog& dlg, int nID) {
-    return dynamic_cast<QLineEdit*>(dlg.GetDlgItemWidget(nID));
+QSpinBox* Channel(QDialog& dlg, int nID) {
+    return CDialogScript::Child<QSpinBox>(dlg, nID);
 }
-std::string Text(CDialog& dlg, int nID) {
-    return Edit(dlg, nID)->text().toStdString();
+// What a field shows: a channel's number or the first control note.
+std::string Text(QDialog& dlg, int nID) {
+    if (QSpinBox* pSpin = Channel(dlg, nID))
+        return pSpin->text().toStdString();
+    return CDialogScript::Child<QLineEdit>(dlg, nID)->text().toStdString();
 }
-QCheckBox* Box(CDialog& dlg, int nID) {
-    return dynamic_cast<QCheckBox*>(dlg.GetDlgItemWidget(nID));
+QCheckBox* Box(QDialog& dlg, int nID) {
+    return CDialogScript::Child<QCheckBox>(dlg, nID);
 }
-std::string Label(CDialog& dlg, int nID) {
-    return dynamic_cast<QLabel*>(dlg.GetDlgItemWidget(nID))->text().toStdString();
+std::string Label(QDialog& dlg, int nID) {
+    return CDialogScript::Child<QLabel>(dlg, nID)->text().toStdString();
 }
 // As the user picks an item: the list shows it and reports the choice.
-void Choose(CDialog& dlg, int nListId, int nItem) {
-    QComboBox* pList = List(dlg, nListId);
-    pList->setCurrentIndex(nItem);
-    Q_EMIT pList->activated(nItem);
+void Choose(QDialog& dlg, int nListId, int nItem) {
+    List(dlg, nListId)->setCurrentIndex(nItem);
+}
+// The period of the tempo display's refresh, 0 when it does not run.
+int FollowTimer(const CMainWnd& wnd) {
+    return wnd.m_followedTempoTimer.isActive() ? wnd.m_followedTempoTimer.interval() : 0;
 }
 
 // The program running with two outputs and two inputs (devices 0 in use), a third output held by
@@ -81,23 +87,21 @@ protected:
         EnsureQtApplication();
         m_midi->AddOutput("Held Out", true);
         m_dialogs.emplace();
-        m_dialogs->Then([](CDialog& dlg) { CDialogScript::Click(dlg, IDOK); });
+        m_dialogs->Then([](QDialog& dlg) { CDialogScript::Click(dlg, "1"); });
         m_app.emplace();
         ASSERT_TRUE(m_app->InitInstance());
-        m_pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());
+        m_pWnd = m_app->MainWnd();
         ASSERT_NE(m_pWnd, nullptr);
         Bank().InsertLoop();
         m_dialogs.emplace();
     }
     void TearDown() override {
-        if (m_pWnd)
-            m_pWnd->DestroyWindow();
         m_app.reset();
         m_dialogs.reset();
     }
 
     // Opens the dialog from the main window and runs the actions in it.
-    void RunDialog(std::function<void(CDialog&)> actions) {
+    void RunDialog(std::function<void(QDialog&)> actions) {
         m_dialogs->Then(std::move(actions));
         m_pWnd->OnMidiSettings();
     }
@@ -139,10 +143,10 @@ TEST_P(MidiSettingsLearn, ANoteOnOnTheInputChannelBecomesTheFirstControlNote) {
     Seq().SetInChannel(10);
     Seq().SetStartNote(48);
     std::string strShown;
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         Play(Packed(c.nMessage));
         strShown = Text(d, Dlg::IDC_START_NOTE);
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Click(d, "1");
     });
     EXPECT_EQ(strShown, std::to_string(c.nStartNote));
     EXPECT_EQ(Seq().StartNote(), c.nStartNote);
@@ -160,17 +164,16 @@ INSTANTIATE_TEST_SUITE_P(Messages, MidiSettingsLearn,
                                            LearnCase{"ControlChangeChannel10", 0x6424B9, 48}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(MidiSettings, TheFirstControlNoteIsLearntOnTheChannelLastTakenFromItsField) {
+TEST_F(MidiSettings, TheFirstControlNoteIsLearntOnTheChannelItsFieldShows) {
     std::string strShown;
-    RunDialog([&](CDialog& d) {
-        Edit(d, Dlg::IDC_IN_CHANNEL)->setText("3");
-        Play(Packed(0x403C92));       // still channel 1 as far as the dialog knows
-        Choose(d, Dlg::IDC_INPUT, 0); // takes the fields from the controls
-        Play(Packed(0x403C92));
+    RunDialog([&](QDialog& d) {
+        Channel(d, Dlg::IDC_IN_CHANNEL)->setValue(3);
+        Play(Packed(0x403C90)); // channel 1: no longer the one shown
+        Play(Packed(0x403E92));
         strShown = Text(d, Dlg::IDC_START_NOTE);
-        CDialogScript::Click(d, IDCANCEL);
+        CDialogScript::Click(d, "2");
     });
-    EXPECT_EQ(strShown, "60");
+    EXPECT_EQ(strShown, "62");
     EXPECT_EQ(Seq().StartNote(), 0) << "Cancel keeps the main window's first control note";
     EXPECT_EQ(Seq().InChannel(), 1);
 }
@@ -181,14 +184,14 @@ TEST_F(MidiSettings, ADeviceHeldByAnotherProgramIsReportedAndTheListShowsNone) {
     int nInShown = -1;
     int nOutDevice = -1;
     int nInDevice = -1;
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         Choose(d, Dlg::IDC_OUTPUT, kHeldOut);
         nOutShown = List(d, Dlg::IDC_OUTPUT)->currentIndex();
         nOutDevice = Seq().OutDevice();
         Choose(d, Dlg::IDC_INPUT, 2);
         nInShown = List(d, Dlg::IDC_INPUT)->currentIndex();
         nInDevice = Seq().InDevice();
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Click(d, "1");
     });
     const int nInNone = 3;
     EXPECT_EQ(nOutShown, kOutNone);
@@ -197,7 +200,7 @@ TEST_F(MidiSettings, ADeviceHeldByAnotherProgramIsReportedAndTheListShowsNone) {
     EXPECT_EQ(nInDevice, nInNone);
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 2u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
-    EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].kind, EBoxKind::Error);
     EXPECT_EQ(m_boxes.AskedBoxes()[1].text, kInFailure);
     EXPECT_EQ(Seq().OutDevice(), kOutNone) << "OK keeps the devices as last chosen";
     EXPECT_EQ(Seq().InDevice(), nInNone);
@@ -206,12 +209,12 @@ TEST_F(MidiSettings, ADeviceHeldByAnotherProgramIsReportedAndTheListShowsNone) {
 TEST_F(MidiSettings, ChoosingTheLastEntryReleasesTheDeviceAtOnce) {
     bool bOutOpen = true;
     bool bInOpen = true;
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         Choose(d, Dlg::IDC_OUTPUT, kOutNone);
         bOutOpen = m_midi->IsOpen(0, kOutput);
         Choose(d, Dlg::IDC_INPUT, kInNone);
         bInOpen = m_midi->IsOpen(0, kInput);
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Click(d, "1");
     });
     EXPECT_FALSE(bOutOpen);
     EXPECT_FALSE(bInOpen);
@@ -222,13 +225,13 @@ TEST_F(MidiSettings, ChoosingTheLastEntryReleasesTheDeviceAtOnce) {
 
 TEST_F(MidiSettings, CancelReopensTheDevicesOfTheOpeningAndKeepsTheOtherSettings) {
     bool bSwitched = false;
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         Choose(d, Dlg::IDC_OUTPUT, 1);
         Choose(d, Dlg::IDC_INPUT, 1);
         bSwitched = m_midi->IsOpen(1, kOutput) && m_midi->IsOpen(1, kInput) &&
                     !m_midi->IsOpen(0, kOutput) && !m_midi->IsOpen(0, kInput);
-        Edit(d, Dlg::IDC_OUT_CHANNEL)->setText("9");
-        dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->setChecked(true);
+        Channel(d, Dlg::IDC_OUT_CHANNEL)->setValue(9);
+        Box(d, Dlg::IDC_ECHO)->setChecked(true);
         Box(d, Dlg::IDC_FOLLOW_CLOCK)->setChecked(true);
         Choose(d, Dlg::IDC_JACK_TRANSPORT, static_cast<int>(TransportMode::Lead));
         CDialogScript::PressKey(d, Qt::Key_Escape);
@@ -244,41 +247,35 @@ TEST_F(MidiSettings, CancelReopensTheDevicesOfTheOpeningAndKeepsTheOtherSettings
     EXPECT_FALSE(Seq().Echo());
     EXPECT_FALSE(Seq().FollowClock());
     EXPECT_EQ(Seq().JackTransport(), TransportMode::Off);
-    EXPECT_EQ(m_pWnd->GetTimerElapse(kFollowedTempoTimerId), 0u);
+    EXPECT_EQ(FollowTimer(*m_pWnd), 0);
 
     // Untouched lists: both devices are still closed and opened afresh.
     const int nOutOpens = m_midi->OpenCount(0, kOutput);
     const int nInOpens = m_midi->OpenCount(0, kInput);
-    RunDialog([](CDialog& d) { CDialogScript::Click(d, IDCANCEL); });
+    RunDialog([](QDialog& d) { CDialogScript::Click(d, "2"); });
     EXPECT_EQ(m_midi->OpenCount(0, kOutput), nOutOpens + 1);
     EXPECT_EQ(m_midi->OpenCount(0, kInput), nInOpens + 1);
     EXPECT_TRUE(m_midi->IsOpen(0, kOutput));
     EXPECT_TRUE(m_midi->IsOpen(0, kInput));
 }
 
-TEST_F(MidiSettings, OkWithAChannelOutOfRangeExplainsAndChangesNothingUntilItIsValid) {
-    m_boxes.Answer(IDOK);
-    bool bOpenAfterOk = false;
-    int nChannelAfterOk = 0;
-    RunDialog([&](CDialog& d) {
-        Edit(d, Dlg::IDC_OUT_CHANNEL)->setText("17");
-        Edit(d, Dlg::IDC_IN_CHANNEL)->setText("4");
-        dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->setChecked(true);
-        dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_SEND_CLOCK))->setChecked(true);
+TEST_F(MidiSettings, TheChannelFieldsTakeOnlyChannels1To16AndOkTakesEveryChoice) {
+    RunDialog([&](QDialog& d) {
+        QSpinBox* pOut = Channel(d, Dlg::IDC_OUT_CHANNEL);
+        pOut->selectAll();
+        QTest::keyClicks(pOut, "17");
+        EXPECT_EQ(pOut->value(), 1) << "17 is refused as it is typed";
+        pOut->selectAll();
+        QTest::keyClicks(pOut, "16");
+        Channel(d, Dlg::IDC_IN_CHANNEL)->setValue(4);
+        Box(d, Dlg::IDC_ECHO)->setChecked(true);
+        Box(d, Dlg::IDC_SEND_CLOCK)->setChecked(true);
         Box(d, Dlg::IDC_FOLLOW_CLOCK)->setChecked(true);
         Choose(d, Dlg::IDC_JACK_TRANSPORT, static_cast<int>(TransportMode::Follow));
-        CDialogScript::Click(d, IDOK);
-        bOpenAfterOk = d.IsOpen();
-        nChannelAfterOk = Seq().OutChannel();
-        EXPECT_FALSE(Seq().FollowClock()) << "nothing applied while a field is not valid";
-        EXPECT_EQ(Seq().JackTransport(), TransportMode::Off);
-        Edit(d, Dlg::IDC_OUT_CHANNEL)->setText("16");
-        CDialogScript::Click(d, IDOK);
+        EXPECT_FALSE(Seq().FollowClock()) << "nothing applied before OK";
+        CDialogScript::Click(d, "1");
     });
-    EXPECT_TRUE(bOpenAfterOk);
-    EXPECT_EQ(nChannelAfterOk, 1);
-    ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
-    EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kChannelRange);
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     EXPECT_EQ(Seq().OutChannel(), 16);
     EXPECT_EQ(Seq().InChannel(), 4);
     EXPECT_TRUE(Seq().Echo());
@@ -296,20 +293,19 @@ TEST_F(MidiSettings, TheDialogShowsTheMainWindowsSettingsAndTheSpinButtonsKeepCh
     Seq().SetFollowClock(true);
     m_pWnd->SelectMidiOut(1);
     std::vector<std::string> seen;
-    RunDialog([&](CDialog& d) {
-        auto& dlg = dynamic_cast<Dlg&>(d);
+    RunDialog([&](QDialog& d) {
         seen = {Text(d, Dlg::IDC_OUT_CHANNEL), Text(d, Dlg::IDC_IN_CHANNEL),
                 Text(d, Dlg::IDC_START_NOTE),
                 std::to_string(List(d, Dlg::IDC_OUTPUT)->currentIndex()),
                 List(d, Dlg::IDC_OUTPUT)->itemText(kOutNone).toStdString()};
-        EXPECT_TRUE(dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_ECHO))->isChecked());
-        EXPECT_TRUE(dynamic_cast<QCheckBox*>(d.GetDlgItemWidget(Dlg::IDC_SEND_CLOCK))->isChecked());
+        EXPECT_TRUE(Box(d, Dlg::IDC_ECHO)->isChecked());
+        EXPECT_TRUE(Box(d, Dlg::IDC_SEND_CLOCK)->isChecked());
         EXPECT_TRUE(Box(d, Dlg::IDC_FOLLOW_CLOCK)->isChecked());
-        dlg.m_spinOutChannel.Control()->Step(1);
-        dlg.m_spinInChannel.Control()->Step(-1);
+        Channel(d, Dlg::IDC_OUT_CHANNEL)->stepUp();
+        Channel(d, Dlg::IDC_IN_CHANNEL)->stepDown();
         seen.push_back(Text(d, Dlg::IDC_OUT_CHANNEL));
         seen.push_back(Text(d, Dlg::IDC_IN_CHANNEL));
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Click(d, "1");
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"16", "1", "36", "1", "None (release MIDI devices)",
                                               "16", "1"}));
@@ -326,36 +322,35 @@ TEST_F(MidiSettings, TheTransportListShowsTheModeAndOkTakesTheOneChosen) {
         std::vector<std::string> items;
         int nShown = -1;
         std::string strStatus = "?";
-        RunDialog([&](CDialog& d) {
+        RunDialog([&](QDialog& d) {
             QComboBox* pList = List(d, Dlg::IDC_JACK_TRANSPORT);
             for (int i = 0; i < pList->count(); ++i)
                 items.push_back(pList->itemText(i).toStdString());
             nShown = pList->currentIndex();
             strStatus = Label(d, Dlg::IDC_TRANSPORT_STATUS);
             Choose(d, Dlg::IDC_JACK_TRANSPORT, static_cast<int>(chosen));
-            CDialogScript::Click(d, IDOK);
+            CDialogScript::Click(d, "1");
         });
         EXPECT_EQ(items, (std::vector<std::string>{"Off", "Follow", "Lead"}));
         EXPECT_EQ(nShown, static_cast<int>(shown));
         EXPECT_EQ(strStatus, "");
         EXPECT_EQ(Seq().JackTransport(), chosen);
-        EXPECT_EQ(m_pWnd->GetTimerElapse(kFollowedTempoTimerId) != 0,
-                  chosen == TransportMode::Follow)
+        EXPECT_EQ(FollowTimer(*m_pWnd) != 0, chosen == TransportMode::Follow)
             << "the tempo display is refreshed while the transport's tempo is followed";
     }
 }
 
 TEST_F(MidiSettings, FollowingMidiClockTurnedOnAndOffStartsAndStopsTheTempoRefresh) {
-    std::vector<UINT> periods;
+    std::vector<int> periods;
     for (bool bFollow : {true, false}) {
-        RunDialog([&](CDialog& d) {
+        RunDialog([&](QDialog& d) {
             Box(d, Dlg::IDC_FOLLOW_CLOCK)->setChecked(bFollow);
-            CDialogScript::Click(d, IDOK);
+            CDialogScript::Click(d, "1");
         });
         EXPECT_EQ(Seq().FollowClock(), bFollow);
-        periods.push_back(m_pWnd->GetTimerElapse(kFollowedTempoTimerId));
+        periods.push_back(FollowTimer(*m_pWnd));
     }
-    EXPECT_EQ(periods, (std::vector<UINT>{kFollowedTempoMs, 0}));
+    EXPECT_EQ(periods, (std::vector<int>{kFollowedTempoMs, 0}));
 }
 
 TEST_F(MidiSettings, TheCurrentLoopStopsBeforeTheDialogOpensAnotherPlaysUntilTheOutputChanges) {
@@ -364,36 +359,36 @@ TEST_F(MidiSettings, TheCurrentLoopStopsBeforeTheDialogOpensAnotherPlaysUntilThe
     m_pWnd->OnPlayLoop();
     ASSERT_EQ(Seq().PlayingLoop(), &Seq().CurrentLoop());
     std::vector<const CLoop*> playing;
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         playing.push_back(Seq().PlayingLoop());
-        CDialogScript::Click(d, IDCANCEL);
+        CDialogScript::Click(d, "2");
     });
     EXPECT_EQ(playing, std::vector<const CLoop*>{nullptr});
 
     PlayLoop(1);
     playing.clear();
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         playing.push_back(Seq().PlayingLoop());
         Choose(d, Dlg::IDC_INPUT, 1);
         playing.push_back(Seq().PlayingLoop());
         Choose(d, Dlg::IDC_OUTPUT, 1);
         playing.push_back(Seq().PlayingLoop());
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Click(d, "1");
     });
     EXPECT_EQ(playing, (std::vector<const CLoop*>{pOther, pOther, nullptr}));
 
     // OK leaves a playing loop alone; Cancel reselects the output and so stops it.
     PlayLoop(1);
-    RunDialog([](CDialog& d) { CDialogScript::Click(d, IDOK); });
+    RunDialog([](QDialog& d) { CDialogScript::Click(d, "1"); });
     EXPECT_EQ(Seq().PlayingLoop(), pOther);
-    RunDialog([](CDialog& d) { CDialogScript::Click(d, IDCANCEL); });
+    RunDialog([](QDialog& d) { CDialogScript::Click(d, "2"); });
     EXPECT_EQ(Seq().PlayingLoop(), nullptr);
 }
 
 TEST_F(MidiSettings, ADeviceThatWentAwayWhileTheDialogWasOpenIsRefusedAndNoneFollows) {
     std::vector<int> shown;
     std::vector<int> held;
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         // The list shows Virtual Out 1, Virtual Out 2, Held Out, None; then Out 2 quits.
         m_midi->RemoveOutput(1);
         Choose(d, Dlg::IDC_OUTPUT, 1);
@@ -408,7 +403,7 @@ TEST_F(MidiSettings, ADeviceThatWentAwayWhileTheDialogWasOpenIsRefusedAndNoneFol
         shown.push_back(List(d, Dlg::IDC_OUTPUT)->count());
         shown.push_back(List(d, Dlg::IDC_OUTPUT)->currentIndex());
         held.push_back(Seq().OutDevice());
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Click(d, "1");
     });
     EXPECT_EQ(shown, (std::vector<int>{3, 2, 2, 1}));
     EXPECT_EQ(held, (std::vector<int>{2, 0, 1}));
@@ -418,11 +413,11 @@ TEST_F(MidiSettings, ADeviceThatWentAwayWhileTheDialogWasOpenIsRefusedAndNoneFol
 }
 
 TEST_F(MidiSettings, ADeviceFoundAgainByItsNameAfterTheOthersMovedIsOpened) {
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         m_midi->RemoveOutput(0);
         Choose(d, Dlg::IDC_OUTPUT, 1); // Virtual Out 2, now at index 0
         EXPECT_EQ(List(d, Dlg::IDC_OUTPUT)->currentIndex(), 0);
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Click(d, "1");
     });
     EXPECT_TRUE(m_midi->IsOpen(1, kOutput));
     EXPECT_EQ(Seq().OutDevice(), 0);
@@ -436,11 +431,11 @@ namespace {
 TEST_F(MidiSettings, CancelFindsTheOpeningDevicesAgainByNameAfterTheListMoved) {
     ASSERT_TRUE(m_pWnd->SelectMidiOut(1));
     ASSERT_EQ(Seq().OutDeviceName(), "Virtual Out 2");
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         // The program behind the first output quits: the one in use moves to index 0, and index
         // 1 now names the output another program holds.
         m_midi->RemoveOutput(0);
-        CDialogScript::Click(d, IDCANCEL);
+        CDialogScript::Click(d, "2");
     });
     EXPECT_EQ(Seq().OutDevice(), 0);
     EXPECT_EQ(Seq().OutDeviceName(), "Virtual Out 2");
@@ -462,7 +457,7 @@ protected:
     }
     void TearDown() override { m_program.reset(); }
 
-    void RunDialog(std::function<void(CDialog&)> actions) {
+    void RunDialog(std::function<void(QDialog&)> actions) {
         CDialogScript dialogs;
         dialogs.Then(std::move(actions));
         m_pWnd->OnMidiSettings();
@@ -495,10 +490,10 @@ TEST_P(MidiSettingsLeadStatus, AWaitingLeadIsToldInTheStatusLine) {
     Seq().SetJackTransport(c.mode);
     std::string strStatus = "?";
     int nShown = -1;
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         strStatus = Label(d, Dlg::IDC_TRANSPORT_STATUS);
         nShown = List(d, Dlg::IDC_JACK_TRANSPORT)->currentIndex();
-        CDialogScript::Click(d, IDOK);
+        CDialogScript::Click(d, "1");
     });
     EXPECT_EQ(strStatus, c.pszStatus);
     EXPECT_EQ(nShown, static_cast<int>(c.mode));
@@ -521,9 +516,9 @@ TEST_F(MidiSettingsOnTransport, TheStatusGoesOnceTheOtherMasterLetsGo) {
     Transport().SetOtherMaster(0);
     ASSERT_EQ(Seq().TransportLeadState(), TransportLead::Leading);
     std::string strStatus = "?";
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         strStatus = Label(d, Dlg::IDC_TRANSPORT_STATUS);
-        CDialogScript::Click(d, IDCANCEL);
+        CDialogScript::Click(d, "2");
     });
     EXPECT_EQ(strStatus, "");
 }
@@ -533,23 +528,23 @@ TEST_F(MidiSettingsOnTransport, TheStatusGoesOnceTheOtherMasterLetsGo) {
 TEST_F(MidiSettingsOnTransport, TheSyncBoxHoldsItsControlsWholeAndApart) {
     Transport().SetOtherMaster(100);
     Seq().SetJackTransport(TransportMode::Lead);
-    RunDialog([&](CDialog& d) {
+    RunDialog([&](QDialog& d) {
         QGroupBox* pBox = nullptr;
         QLabel* pTransportLabel = nullptr;
-        for (QGroupBox* pGroup : d.Window()->findChildren<QGroupBox*>())
+        for (QGroupBox* pGroup : d.findChildren<QGroupBox*>())
             if (pGroup->title() == "Sync")
                 pBox = pGroup;
-        for (QLabel* pLabel : d.Window()->findChildren<QLabel*>())
-            if (pLabel->text() == "JACK transport")
+        for (QLabel* pLabel : d.findChildren<QLabel*>())
+            if (pLabel->buddy() == List(d, Dlg::IDC_JACK_TRANSPORT))
                 pTransportLabel = pLabel;
         ASSERT_NE(pBox, nullptr);
         ASSERT_NE(pTransportLabel, nullptr);
         const std::vector<QWidget*> controls = {
-            d.GetDlgItemWidget(Dlg::IDC_SEND_CLOCK), d.GetDlgItemWidget(Dlg::IDC_FOLLOW_CLOCK),
-            pTransportLabel, d.GetDlgItemWidget(Dlg::IDC_JACK_TRANSPORT),
-            d.GetDlgItemWidget(Dlg::IDC_TRANSPORT_STATUS)};
-        // Below the box's title, inside its frame.
-        const QRect rcInside = pBox->geometry().adjusted(1, pBox->fontMetrics().height(), -1, -1);
+            Box(d, Dlg::IDC_SEND_CLOCK), Box(d, Dlg::IDC_FOLLOW_CLOCK), pTransportLabel,
+            List(d, Dlg::IDC_JACK_TRANSPORT),
+            CDialogScript::Child<QLabel>(d, Dlg::IDC_TRANSPORT_STATUS)};
+        // Below the box's title, inside its frame, in the box's own coordinates.
+        const QRect rcInside = pBox->rect().adjusted(1, pBox->fontMetrics().height(), -1, -1);
         for (std::size_t i = 0; i < controls.size(); ++i) {
             ASSERT_NE(controls[i], nullptr) << i;
             const QRect rc = controls[i]->geometry();
@@ -563,8 +558,70 @@ TEST_F(MidiSettingsOnTransport, TheSyncBoxHoldsItsControlsWholeAndApart) {
             else
                 EXPECT_LE(controls[i]->sizeHint().width(), rc.width()) << "control " << i;
         }
-        CDialogScript::Click(d, IDCANCEL);
+        CDialogScript::Click(d, "2");
     });
+}
+
+} // namespace
+
+namespace {
+
+// Each field is named for a screen reader by what its label says, lists by their label, never by
+// what they hold; each label carries an access key, none the same.
+TEST_F(MidiSettings, EveryFieldIsNamedByItsLabelAndEveryLabelHasItsOwnAccessKey) {
+    RunDialog([&](QDialog& d) {
+        const struct {
+            int nId;
+            const char* pszName;
+        } fields[] = {{Dlg::IDC_OUTPUT, "Output device"},
+                      {Dlg::IDC_OUT_CHANNEL, "Output channel"},
+                      {Dlg::IDC_INPUT, "Input device"},
+                      {Dlg::IDC_IN_CHANNEL, "Input channel"},
+                      {Dlg::IDC_START_NOTE, "First control note"},
+                      {Dlg::IDC_JACK_TRANSPORT, "JACK transport"}};
+        for (const auto& f : fields) {
+            QWidget* pField = CDialogScript::Child<QWidget>(d, f.nId);
+            ASSERT_NE(pField, nullptr) << f.pszName;
+            QAccessibleInterface* pAccessible = QAccessible::queryAccessibleInterface(pField);
+            ASSERT_NE(pAccessible, nullptr) << f.pszName;
+            EXPECT_EQ(pAccessible->text(QAccessible::Name).toStdString(), f.pszName);
+            bool bLabelled = false;
+            for (QLabel* pLabel : d.findChildren<QLabel*>())
+                bLabelled = bLabelled || pLabel->buddy() == pField;
+            EXPECT_TRUE(bLabelled) << f.pszName << " has a label of its own";
+        }
+        std::set<QChar> keys;
+        int nKeys = 0;
+        auto accessKey = [](const QString& text) {
+            const qsizetype i = text.indexOf(u'&');
+            return i >= 0 && i + 1 < text.size() ? text[i + 1].toLower() : QChar();
+        };
+        for (QLabel* pLabel : d.findChildren<QLabel*>())
+            if (pLabel->buddy() && pLabel->buddy()->focusPolicy() != Qt::NoFocus) {
+                ASSERT_FALSE(accessKey(pLabel->text()).isNull()) << pLabel->text().toStdString();
+                keys.insert(accessKey(pLabel->text()));
+                ++nKeys;
+            }
+        for (QCheckBox* pBox : d.findChildren<QCheckBox*>()) {
+            ASSERT_FALSE(accessKey(pBox->text()).isNull()) << pBox->text().toStdString();
+            keys.insert(accessKey(pBox->text()));
+            ++nKeys;
+        }
+        EXPECT_EQ(keys.size(), static_cast<std::size_t>(nKeys)) << "an access key used twice";
+        CDialogScript::Click(d, "2");
+    });
+}
+
+// The dialog over the main window, in its middle, and no wider than the window.
+TEST_F(MidiSettings, TheDialogOpensCentredOverTheMainWindowAndNoWiderThanIt) {
+    // Away from the screen's edges, which a dialog taller than the window would meet.
+    m_pWnd->move(150, 150);
+    RunDialog([](QDialog& d) { CDialogScript::Click(d, "2"); });
+    ASSERT_EQ(m_dialogs->ShownDialogs().size(), 1u);
+    const CDialogScript::Shown& shown = m_dialogs->ShownDialogs()[0];
+    EXPECT_LE(shown.rcFrame.width(), kScreenWidth);
+    EXPECT_LE((shown.rcFrame.center() - shown.rcParentFrame.center()).manhattanLength(), 2)
+        << "dialog at " << shown.rcFrame.x() << "," << shown.rcFrame.y();
 }
 
 } // namespace

@@ -1,12 +1,9 @@
 // Editing notes with the mouse in the note window, through the window's own mouse handlers: the
 // drags of the left button and the cells they leave, the preview each pointer move shows without
 // changing the grid, deletion with the right button and the cursor over the grid.
-#include "platform/windowing/ClientDC.h"
-#include "platform/windowing/Cursor.h"
-#include "skin/GlobalPalette.h"
-#include "support/HoldKey.h"
 #include "support/NoteEditor.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QWidget>
 
@@ -25,11 +22,11 @@ constexpr CELL kNewNote = MakeCell(1, CNoteWindow::kDefaultVelocity);
 struct Spot {
     int nStep;
     int nRow;
-    std::optional<POINT> pixels = std::nullopt;
+    std::optional<QPoint> pixels = std::nullopt;
 };
 
 Spot Pixels(int x, int y) {
-    return Spot{0, 0, POINT{x, y}};
+    return Spot{0, 0, QPoint(x, y)};
 }
 
 struct DragCase {
@@ -45,19 +42,16 @@ struct DragCase {
 
 class MouseEditing : public ::testing::Test {
 protected:
-    POINT At(const Spot& spot) const {
+    QPoint At(const Spot& spot) const {
         return spot.pixels ? *spot.pixels : m_editor.At(spot.nStep, spot.nRow);
     }
     void Place(const std::vector<PlacedCell>& cells) {
         for (const PlacedCell& c : cells)
             m_editor.m_loop.PutCell(c.nStep, c.nRow, c.cell);
     }
-    COLORREF Pixel(POINT pt) {
-        CClientDC dc(&m_editor.m_notes);
-        return dc.GetPixel(pt.x, pt.y);
-    }
+    // What the window shows at a point, as the screen would show it now.
+    QRgb Pixel(QPoint pt) { return m_editor.Shown().pixel(pt) & 0xFFFFFF; }
 
-    CGlobalPalette m_palette;
     CNoteEditor m_editor;
 };
 
@@ -67,16 +61,13 @@ TEST_P(MouseDrag, LeavesTheCells) {
     const DragCase& c = GetParam();
     m_editor.Lengthen(c.nBars);
     Place(c.before);
-    std::optional<CHoldKey> control;
-    if (c.bControl)
-        control.emplace(VK_CONTROL);
-    m_editor.Press(At(c.press));
+    const Qt::KeyboardModifiers modifiers = c.bControl ? Qt::ControlModifier : Qt::NoModifier;
+    m_editor.Press(At(c.press), modifiers);
     for (const Spot& move : c.moves)
-        m_editor.Move(At(move));
+        m_editor.Move(At(move), modifiers);
     m_editor.Release(At(c.release));
     EXPECT_EQ(m_editor.Cells(), c.after);
     EXPECT_EQ(m_editor.m_notes.m_nDragMode, CNoteWindow::kNoDrag);
-    EXPECT_EQ(CWnd::GetCapture(), nullptr);
 }
 
 const DragCase kDrags[] = {
@@ -364,15 +355,13 @@ const DragCase kDrags[] = {
 INSTANTIATE_TEST_SUITE_P(Drags, MouseDrag, ::testing::ValuesIn(kDrags),
                          [](const auto& param) { return std::string(param.param.pszName); });
 
-TEST_F(MouseEditing, APressOutsideTheLoopTakesTheFocusButNotTheMouse) {
+TEST_F(MouseEditing, APressOutsideTheLoopTakesTheFocusButStartsNothing) {
     m_editor.m_view.m_nTopNote = 5; // rows below note 0 show at the bottom
-    const POINT points[] = {m_editor.At(40, kRow), Pixels(10, 10 * kRowHeight).pixels.value()};
-    for (const POINT pt : points) {
+    const QPoint points[] = {m_editor.At(40, kRow), Pixels(10, 10 * kRowHeight).pixels.value()};
+    for (const QPoint pt : points) {
         m_editor.Press(pt);
         EXPECT_EQ(m_editor.m_notes.m_nDragMode, CNoteWindow::kNoDrag);
-        EXPECT_EQ(CWnd::GetCapture(), nullptr);
-        // The window is not shown here, so the focus waits in its top-level window.
-        QWidget* pNotes = m_editor.m_notes.GetQWidget();
+        QWidget* pNotes = &m_editor.m_notes;
         EXPECT_EQ(pNotes->window()->focusWidget(), pNotes);
         pNotes->clearFocus();
         m_editor.Release(pt);
@@ -383,16 +372,16 @@ TEST_F(MouseEditing, APressOutsideTheLoopTakesTheFocusButNotTheMouse) {
 TEST_F(MouseEditing, EveryPreviewShowsTheEditAndLeavesTheGridAsItWas) {
     // One drag of each mode; after every pointer move the cells are those before it, and the
     // screen shows the note where a release would put it, in its velocity's shade.
-    constexpr COLORREF kShade96 = RGB(80, 80, 255);   // brush 7
-    constexpr COLORREF kShade120 = RGB(30, 30, 255);  // brush 9
-    constexpr COLORREF kShade72 = RGB(130, 130, 255); // brush 5
+    constexpr QRgb kShade96 = 0x5050FF;  // brush 7
+    constexpr QRgb kShade120 = 0x1E1EFF; // brush 9
+    constexpr QRgb kShade72 = 0x8282FF;  // brush 5
     struct Preview {
         const char* pszWhat;
         Spot press;
         bool bControl;
         Spot move;
         Spot shown; // a cell inside the previewed note
-        COLORREF crShown;
+        QRgb crShown;
     };
     const Preview previews[] = {
         {"draw", {20, 50}, false, {24, 50}, {23, 50}, kShade72},
@@ -404,14 +393,14 @@ TEST_F(MouseEditing, EveryPreviewShowsTheEditAndLeavesTheGridAsItWas) {
         SCOPED_TRACE(p.pszWhat);
         m_editor.m_loop.PutCell(4, kRow, MakeCell(4, 96));
         m_editor.m_loop.PutCell(0, 55, MakeCell(6, 36));
-        std::optional<CHoldKey> control;
-        if (p.bControl)
-            control.emplace(VK_CONTROL);
-        m_editor.Press(At(p.press));
-        // After the press: what the grid holds while the drag carries its note.
+        const Qt::KeyboardModifiers modifiers = p.bControl ? Qt::ControlModifier : Qt::NoModifier;
+        m_editor.Press(At(p.press), modifiers);
+        // After the press: what the grid holds while the drag carries its note. The screen shows
+        // the edit whenever the window is painted, the grid put back each time.
         for (const Spot& move : {p.move, p.press, p.move}) {
             const std::vector<PlacedCell> before = m_editor.Cells();
-            m_editor.Move(At(move));
+            m_editor.Move(At(move), modifiers);
+            QApplication::processEvents();
             EXPECT_EQ(m_editor.Cells(), before);
         }
         EXPECT_EQ(Pixel(At(p.shown)), p.crShown);
@@ -422,7 +411,7 @@ TEST_F(MouseEditing, EveryPreviewShowsTheEditAndLeavesTheGridAsItWas) {
 }
 
 TEST_F(MouseEditing, ThePreviewOfTheLastMoveIsTakenOffTheRowItWasDrawnIn) {
-    constexpr COLORREF kWhite = RGB(255, 255, 255);
+    constexpr QRgb kWhite = 0xFFFFFF;
     m_editor.m_loop.PutCell(4, kRow, MakeCell(2, 96));
     m_editor.Press(m_editor.At(4, kRow));
     m_editor.Move(m_editor.At(20, 62));
@@ -443,7 +432,7 @@ TEST_F(MouseEditing, TheRightButtonDeletesTheNoteUnderItAndNothingElse) {
                                            {6, kRow + 1, MakeCell(3, 60)}};
     Place(cells);
     // Empty cells, a marker and the grey beyond the end delete nothing.
-    for (const POINT pt : {m_editor.At(20, kRow), m_editor.At(12, kRow), m_editor.At(40, kRow)})
+    for (const QPoint pt : {m_editor.At(20, kRow), m_editor.At(12, kRow), m_editor.At(40, kRow)})
         m_editor.RightClick(pt);
     EXPECT_EQ(m_editor.Cells(), cells);
     // Any step of a note deletes the whole note: step 8 lies in the long one behind the short.
@@ -464,10 +453,9 @@ TEST_F(MouseEditing, ANoteDeletedUnderAVelocityDragStaysDeleted) {
     // comes up: nothing may be left behind, least of all a velocity with no length, which would
     // play as a note-on that nothing switches off.
     m_editor.m_loop.PutCell(4, kRow, MakeCell(4, 72));
-    CHoldKey control(VK_CONTROL);
-    m_editor.Press(m_editor.At(5, kRow));
+    m_editor.Press(m_editor.At(5, kRow), Qt::ControlModifier);
     m_editor.RightClick(m_editor.At(5, kRow));
-    m_editor.Move(m_editor.At(5, kRow + 3));
+    m_editor.Move(m_editor.At(5, kRow + 3), Qt::ControlModifier);
     EXPECT_TRUE(m_editor.Cells().empty());
     m_editor.Release(m_editor.At(5, kRow + 3));
     EXPECT_TRUE(m_editor.Cells().empty());
@@ -485,7 +473,6 @@ TEST_F(MouseEditing, APasteOfAnotherLengthUnderADragEndsItWithNothingWritten) {
     m_editor.Release(m_editor.At(10, kRow));
     EXPECT_EQ(m_editor.Cells(), (std::vector<PlacedCell>{{3, 30, MakeCell(2, 24)}}));
     EXPECT_EQ(m_editor.m_notes.m_nDragMode, CNoteWindow::kNoDrag);
-    EXPECT_EQ(CWnd::GetCapture(), nullptr);
 }
 
 TEST_F(MouseEditing, APressDuringADragIsIgnored) {
@@ -502,7 +489,7 @@ struct CursorCase {
     const char* pszName;
     Spot spot;
     bool bControl;
-    std::optional<UINT> nStandard; // else the cross-hair
+    Qt::CursorShape shape; // Qt::BitmapCursor: the cross-hair
 };
 
 class HoverCursor : public MouseEditing, public ::testing::WithParamInterface<CursorCase> {};
@@ -512,32 +499,25 @@ TEST_P(HoverCursor, ShowsWhatAPressWouldDo) {
     m_editor.m_view.m_nTopNote = 10; // rows below note 0 at the bottom of the window
     m_editor.m_loop.PutCell(4, 5, MakeCell(4, 96));
     m_editor.m_loop.PutCell(12, 5, MakeCell(0, 60));
-    std::optional<CHoldKey> control;
-    if (c.bControl)
-        control.emplace(VK_CONTROL);
-    m_editor.Hover(At(c.spot));
-    const HCURSOR hExpected =
-        c.nStandard ? AfxLoadStandardCursor(*c.nStandard) : AfxLoadCursor(130);
-    ASSERT_NE(hExpected, nullptr);
-    EXPECT_EQ(GetCursor(), hExpected);
-    const QCursor shown = m_editor.m_notes.GetQWidget()->cursor();
-    EXPECT_EQ(shown.shape(), reinterpret_cast<const QCursor*>(hExpected)->shape());
-    if (!c.nStandard) {
-        EXPECT_EQ(shown.hotSpot(), QPoint(15, 15));
+    m_editor.Hover(At(c.spot), c.bControl ? Qt::ControlModifier : Qt::NoModifier);
+    const QCursor shown = m_editor.m_notes.cursor();
+    EXPECT_EQ(shown.shape(), c.shape);
+    if (c.shape == Qt::BitmapCursor) {
+        EXPECT_EQ(shown.hotSpot(), QPoint(15, 15)) << "the cross-hair of the resources";
     }
 }
 
 const CursorCase kCursors[] = {
-    {"InsideANoteIsTheArrow", {5, 5}, false, IDC_ARROW},
-    {"OnTheNotesFirstStepIsTheArrow", {4, 5}, false, IDC_ARROW},
-    {"OnTheNotesLastStepIsLeftRight", {7, 5}, false, IDC_SIZEWE},
-    {"InsideANoteWithCtrlIsUpDown", {5, 5}, true, IDC_SIZENS},
-    {"OnTheLastStepWithCtrlIsUpDown", {7, 5}, true, IDC_SIZENS},
-    {"AnEmptyCellIsTheCrossHair", {8, 5}, false, std::nullopt},
-    {"AnEmptyCellWithCtrlIsTheCrossHair", {8, 5}, true, std::nullopt},
-    {"AMarkerIsTheCrossHair", {12, 5}, false, std::nullopt},
-    {"BeyondTheLoopsEndIsTheCrossHair", {40, 5}, false, std::nullopt},
-    {"BelowNote0IsTheCrossHair", {5, -2}, false, std::nullopt},
+    {"InsideANoteIsTheArrow", {5, 5}, false, Qt::ArrowCursor},
+    {"OnTheNotesFirstStepIsTheArrow", {4, 5}, false, Qt::ArrowCursor},
+    {"OnTheNotesLastStepIsLeftRight", {7, 5}, false, Qt::SizeHorCursor},
+    {"InsideANoteWithCtrlIsUpDown", {5, 5}, true, Qt::SizeVerCursor},
+    {"OnTheLastStepWithCtrlIsUpDown", {7, 5}, true, Qt::SizeVerCursor},
+    {"AnEmptyCellIsTheCrossHair", {8, 5}, false, Qt::BitmapCursor},
+    {"AnEmptyCellWithCtrlIsTheCrossHair", {8, 5}, true, Qt::BitmapCursor},
+    {"AMarkerIsTheCrossHair", {12, 5}, false, Qt::BitmapCursor},
+    {"BeyondTheLoopsEndIsTheCrossHair", {40, 5}, false, Qt::BitmapCursor},
+    {"BelowNote0IsTheCrossHair", {5, -2}, false, Qt::BitmapCursor},
 };
 
 INSTANTIATE_TEST_SUITE_P(Positions, HoverCursor, ::testing::ValuesIn(kCursors),
@@ -546,14 +526,14 @@ INSTANTIATE_TEST_SUITE_P(Positions, HoverCursor, ::testing::ValuesIn(kCursors),
 TEST_F(MouseEditing, TheCursorStaysPutDuringADrag) {
     m_editor.m_loop.PutCell(4, kRow, MakeCell(4, 96));
     m_editor.Hover(m_editor.At(20, kRow));
-    const HCURSOR hCrossHair = GetCursor();
+    ASSERT_EQ(m_editor.m_notes.cursor().shape(), Qt::BitmapCursor);
     m_editor.Press(m_editor.At(20, kRow));
     m_editor.Move(m_editor.At(7, kRow));
     m_editor.Move(m_editor.At(5, kRow));
-    EXPECT_EQ(GetCursor(), hCrossHair);
+    EXPECT_EQ(m_editor.m_notes.cursor().shape(), Qt::BitmapCursor);
     m_editor.Release(m_editor.At(5, kRow));
     m_editor.Hover(m_editor.At(7, kRow));
-    EXPECT_EQ(GetCursor(), AfxLoadStandardCursor(IDC_SIZEWE));
+    EXPECT_EQ(m_editor.m_notes.cursor().shape(), Qt::SizeHorCursor);
 }
 
 } // namespace

@@ -1,21 +1,18 @@
-// The note window showing a loop, checked pixel by pixel on its retained surface: the rows with
-// their notes, markers, loop end, beat lines and separators, and the play cursor line as the
-// positions the step posts move it, across the wrap, partial repaints and changes of the shown
-// loop. The window is 455 x 192, the size it has in the main window.
+// The note window showing a loop, checked pixel by pixel as it paints: the rows with their notes,
+// markers, loop end, beat lines and separators, and the play cursor line as the positions the
+// engine reports move it, across the wrap, partial repaints and changes of the shown loop. The
+// window is 455 x 192, the size it has in the main window.
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
-#include "platform/system/ScrollCodes.h"
-#include "platform/windowing/Brush.h"
-#include "platform/windowing/ClientDC.h"
-#include "platform/windowing/UiThread.h"
-#include "skin/GlobalPalette.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
 #include "ui/LoopView.h"
 #include "ui/LoopViewHost.h"
 #include "ui/NoteWindow.h"
 
+#include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,44 +23,35 @@ namespace {
 
 constexpr int kW = 455;
 constexpr int kH = 192;
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kGrey = RGB(128, 128, 128);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-// What the surface holds before a paint, so that a pixel the paint leaves alone shows.
-constexpr COLORREF kUntouched = RGB(200, 30, 40);
-constexpr COLORREF kInvertBits = 0xFFFFFF;
+constexpr QRgb kWhite = 0xFFFFFF;
+constexpr QRgb kGrey = 0x808080;
+constexpr QRgb kBlack = 0x000000;
+// What shows where no row paints: the last pixel column, the lines a grey band leaves.
+constexpr QRgb kUntouched = kWhite;
+constexpr QRgb kInvertBits = 0xFFFFFF;
 constexpr int kLoopEndOneBar = 256;                    // pixels, unscrolled
 constexpr int kBeatWidth = kStepsPerBeat * kStepWidth; // pixels
 
-COLORREF Shade(int k) {
-    return RGB(255 - 25 * k, 255 - 25 * k, 255);
+QRgb Shade(int k) {
+    return qRgb(255 - 25 * k, 255 - 25 * k, 255) & 0xFFFFFF;
 }
 
 // Shows loops through the note window under test.
 class CNotesHost final : public ILoopViewHost {
 public:
-    explicit CNotesHost(CWnd& wnd) : m_wnd(wnd) {}
-    int ViewWidth() const override { return Client().right; }
-    int ViewHeight() const override { return Client().bottom; }
-    void InvalidateNotes() override { m_wnd.InvalidateRect(nullptr, FALSE); }
+    explicit CNotesHost(QWidget& wnd) : m_wnd(wnd) {}
+    int ViewWidth() const override { return m_wnd.width(); }
+    int ViewHeight() const override { return m_wnd.height(); }
+    void InvalidateNotes(const QRect& rc) override { m_wnd.update(rc); }
 
 private:
-    RECT Client() const {
-        RECT rc;
-        m_wnd.GetClientRect(&rc);
-        return rc;
-    }
-    CWnd& m_wnd;
+    QWidget& m_wnd;
 };
 
 class NoteView : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureQtApplication(); }
-
     void SetUp() override {
-        ASSERT_TRUE(
-            m_parent.Create(nullptr, "Parent", WS_SYSMENU, RECT{0, 0, 500, 250}, nullptr, 0));
-        ASSERT_TRUE(m_notes.Create(RECT{0, 0, kW, kH}, &m_parent));
+        m_notes.setGeometry(0, 0, kW, kH);
         m_notes.SetShownLoop([this] { return m_pShown; },
                              [this] { return m_player.PlayingLoop(); });
         m_player.SetOutput(&m_out);
@@ -72,33 +60,22 @@ protected:
     }
     void TearDown() override { m_player.Stop(); }
 
-    void Fill(COLORREF crColor) {
-        CClientDC dc(&m_notes);
-        CBrush brush(crColor);
-        const RECT rc{0, 0, kW, kH};
-        dc.FillRect(&rc, &brush);
-    }
-    // A whole repaint onto a surface that shows what the paint leaves alone.
-    void Repaint() {
-        Fill(kUntouched);
-        m_notes.InvalidateRect(nullptr, FALSE);
-        m_notes.UpdateWindow();
-    }
-    COLORREF Pixel(int x, int y) {
-        CClientDC dc(&m_notes);
-        return dc.GetPixel(x, y);
-    }
-    std::vector<COLORREF> Pixels() {
-        CClientDC dc(&m_notes);
-        std::vector<COLORREF> pixels;
+    // A repaint of the whole window, as the view asks for one (it forgets the play cursor).
+    void Repaint() { m_pShown->RepaintAll(); }
+    // The window as it paints now.
+    QImage Shown() { return m_notes.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QRgb Pixel(int x, int y) { return Shown().pixel(x, y) & 0xFFFFFF; }
+    std::vector<QRgb> Pixels() {
+        const QImage shown = Shown();
+        std::vector<QRgb> pixels;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
-                pixels.push_back(dc.GetPixel(x, y));
+                pixels.push_back(shown.pixel(x, y) & 0xFFFFFF);
         return pixels;
     }
     // The pixels that differ from a snapshot, as "x,y" for readable failures.
-    std::vector<std::string> Changed(const std::vector<COLORREF>& before) {
-        const std::vector<COLORREF> now = Pixels();
+    std::vector<std::string> Changed(const std::vector<QRgb>& before) {
+        const std::vector<QRgb> now = Pixels();
         std::vector<std::string> changed;
         for (int i = 0; i < kW * kH; ++i)
             if (now[i] != before[i])
@@ -106,13 +83,13 @@ protected:
         return changed;
     }
     // The columns of the snapshot, inverted over the full height, and nothing else changed.
-    void ExpectLineAt(const std::vector<COLORREF>& before, int x) {
-        const std::vector<COLORREF> now = Pixels();
+    void ExpectLineAt(const std::vector<QRgb>& before, int x) {
+        const std::vector<QRgb> now = Pixels();
         int nWrong = 0;
         for (int i = 0; i < kW * kH; ++i) {
             const int px = i % kW;
             const bool bOnLine = px == x || px == x + 1;
-            const COLORREF expected = bOnLine ? before[i] ^ kInvertBits : before[i];
+            const QRgb expected = bOnLine ? before[i] ^ kInvertBits : before[i];
             if (now[i] != expected && nWrong++ == 0)
                 ADD_FAILURE() << "line at x " << x << ": pixel " << px << "," << i / kW
                               << " is wrong";
@@ -121,31 +98,30 @@ protected:
     }
     // A note's box: black outline over x .. x + 8 length - 1 and lines y + 2 .. y + 9 of its
     // row, the inside in the brush's colour.
-    void ExpectBox(int x, int nLength, int y, COLORREF crInside, const char* pszWhat) {
+    void ExpectBox(int x, int nLength, int y, QRgb crInside, const char* pszWhat) {
+        const QImage shown = Shown();
         const int xRight = x + kStepWidth * nLength - 1;
         for (int py = y + 2; py <= y + 9; ++py) {
             for (int px = std::max(x, 0); px <= xRight; ++px) {
                 const bool bEdge = px == x || px == xRight || py == y + 2 || py == y + 9;
-                ASSERT_EQ(Pixel(px, py), bEdge ? kBlack : crInside)
+                ASSERT_EQ(shown.pixel(px, py) & 0xFFFFFF, bEdge ? kBlack : crInside)
                     << pszWhat << " at " << px << "," << py;
             }
         }
     }
-    void Position(int nStep) { m_notes.SendMessage(WM_LOOP_POSITION, nStep, 0); }
+    void Position(int nStep) { m_notes.OnLoopPosition(nStep); }
     // Bars added as the main window adds them: the view kept in the new range, and repainted.
     void Lengthen(CLoopView& view, int nBars) {
         while (view.Loop().Bars() < nBars) {
             view.Loop().AddBar();
             view.UpdateScrollBars();
-            m_host.InvalidateNotes();
+            view.RepaintAll();
         }
     }
 
-    CGlobalPalette m_palette;
     CVirtualMidi m_midi{1};
     CManualTimers m_timers;
     CMidiOut m_out{0};
-    CWnd m_parent;
     CNoteWindow m_notes;
     CNotesHost m_host{m_notes};
     CLoop m_loop;
@@ -170,8 +146,8 @@ class EmptyRows : public NoteView, public ::testing::WithParamInterface<EmptyCas
 TEST_P(EmptyRows, AreWhiteToTheLoopEndGreyBeyondWithBeatLinesAndASeparator) {
     const EmptyCase& c = GetParam();
     Lengthen(m_view, c.nBars);
-    m_view.OnHScroll(SB_THUMBTRACK, static_cast<UINT>(c.nScroll));
-    Repaint();
+    m_view.OnHScroll(EScrollAction::Track, c.nScroll);
+    const QImage shown = Shown();
     // Sixteen rows fill the window.
     int nWrong = 0;
     for (int y = 0; y < kH; ++y) {
@@ -179,7 +155,7 @@ TEST_P(EmptyRows, AreWhiteToTheLoopEndGreyBeyondWithBeatLinesAndASeparator) {
             // A white fill reaches one pixel short of the loop's end, a grey one one pixel
             // short of the window's edge; beat lines are one pixel wide.
             const bool bSeparator = y % kRowHeight == kRowHeight - 1;
-            COLORREF expected = kUntouched;
+            QRgb expected = kUntouched;
             if (bSeparator)
                 expected = x < kW - 1 ? kGrey : kUntouched;
             else if (x % kBeatWidth == 0)
@@ -188,7 +164,7 @@ TEST_P(EmptyRows, AreWhiteToTheLoopEndGreyBeyondWithBeatLinesAndASeparator) {
                 expected = kWhite;
             else if (x < kW - 1)
                 expected = kGrey;
-            if (Pixel(x, y) != expected && nWrong++ == 0)
+            if ((shown.pixel(x, y) & 0xFFFFFF) != expected && nWrong++ == 0)
                 ADD_FAILURE() << "first wrong pixel " << x << "," << y;
         }
     }
@@ -215,7 +191,7 @@ TEST_F(NoteViewRows, NotesAreOutlinedBoxesShadedByVelocityAndMarkersAreCircles) 
         int nStep;
         int nLength;
         int nVelocity;
-        COLORREF crInside;
+        QRgb crInside;
     };
     const Odd odd[] = {{31, 2, 0, Shade(0)},
                        {34, 1, 11, Shade(0)},
@@ -228,7 +204,7 @@ TEST_F(NoteViewRows, NotesAreOutlinedBoxesShadedByVelocityAndMarkersAreCircles) 
     struct Marker {
         int nStep;
         int nVelocity;
-        COLORREF crInside;
+        QRgb crInside;
     };
     const Marker markers[] = {
         {43, 255, kWhite}, {45, 60, Shade(4)}, {47, 7, Shade(0)}, {49, 254, Shade(9)}};
@@ -241,7 +217,7 @@ TEST_F(NoteViewRows, NotesAreOutlinedBoxesShadedByVelocityAndMarkersAreCircles) 
     for (const Odd& o : odd)
         ExpectBox(o.nStep * kStepWidth, o.nLength, y, o.crInside, "odd velocity");
     for (int x = 0; x < kW - 1; ++x) {
-        const COLORREF background = x % kBeatWidth == 0 ? kGrey : kWhite;
+        const QRgb background = x % kBeatWidth == 0 ? kGrey : kWhite;
         EXPECT_EQ(Pixel(x, y + 1), background) << "above the notes at " << x;
         EXPECT_EQ(Pixel(x, y + 10), background) << "below the notes at " << x;
     }
@@ -261,7 +237,7 @@ TEST_F(NoteViewRows, ANoteCoversTheBeatLineWhichStopsAboveAndBelowIt) {
     const int y = (m_view.m_nTopNote - kRow) * kRowHeight;
     m_loop.PutCell(6, kRow, MakeCell(4, 72));
     Repaint();
-    ExpectBox(48, 4, y, RGB(130, 130, 255), "note over the beat at x 64");
+    ExpectBox(48, 4, y, 0x8282FF, "note over the beat at x 64");
     EXPECT_EQ(Pixel(64, y + 1), kGrey);
     EXPECT_EQ(Pixel(64, y + 10), kGrey);
     EXPECT_EQ(Pixel(64, y + 11), kGrey);
@@ -269,7 +245,7 @@ TEST_F(NoteViewRows, ANoteCoversTheBeatLineWhichStopsAboveAndBelowIt) {
 
 TEST_F(NoteViewRows, NotesReachingIntoTheViewShowTheirPartOverlapsShowTheLaterOne) {
     Lengthen(m_view, 4);
-    m_view.OnHScroll(SB_LINERIGHT, 0); // the view starts at step 8
+    m_view.OnHScroll(EScrollAction::LineOn, 0); // the view starts at step 8
     ASSERT_EQ(m_view.m_nLeftStep, 8);
     const int y = (m_view.m_nTopNote - 60) * kRowHeight;
     m_loop.PutCell(4, 60, MakeCell(6, 120));  // steps 4 to 9: its last two show
@@ -278,10 +254,10 @@ TEST_F(NoteViewRows, NotesReachingIntoTheViewShowTheirPartOverlapsShowTheLaterOn
     m_loop.PutCell(22, 60, MakeCell(2, 12));  // over its middle
     // Far left of the view, but long enough to reach into it.
     Lengthen(m_view, 12);
-    m_view.OnHScroll(SB_THUMBTRACK, 40); // step 320
+    m_view.OnHScroll(EScrollAction::Track, 40); // step 320
     m_loop.PutCell(70, 58, MakeCell(255, 36));
     m_loop.PutCell(64, 57, MakeCell(255, 36)); // ends at 319, just before the view
-    m_view.OnHScroll(SB_THUMBTRACK, 1);
+    m_view.OnHScroll(EScrollAction::Track, 1);
     Repaint();
 
     ExpectBox(-32, 6, y, Shade(9), "note from the left");
@@ -296,7 +272,7 @@ TEST_F(NoteViewRows, NotesReachingIntoTheViewShowTheirPartOverlapsShowTheLaterOn
     EXPECT_EQ(Pixel(135, y + 5), Shade(9));
     EXPECT_EQ(Pixel(143, y + 5), kBlack) << "the earlier note's end";
 
-    m_view.OnHScroll(SB_THUMBTRACK, 40);
+    m_view.OnHScroll(EScrollAction::Track, 40);
     Repaint();
     const int y58 = (m_view.m_nTopNote - 58) * kRowHeight;
     EXPECT_EQ(Pixel(0, y58 + 5), Shade(2)) << "a note 250 steps left still shows";
@@ -326,7 +302,7 @@ protected:
 
 TEST_F(NoteViewCursor, IsAnInvertedLineThatMovesAndWhoseRemovalRestoresEveryPixel) {
     Repaint();
-    const std::vector<COLORREF> clean = Pixels();
+    const std::vector<QRgb> clean = Pixels();
     Position(10); // through a note, the background and a separator
     EXPECT_EQ(m_view.m_nCursorStep, 10);
     ExpectLineAt(clean, 80);
@@ -334,26 +310,23 @@ TEST_F(NoteViewCursor, IsAnInvertedLineThatMovesAndWhoseRemovalRestoresEveryPixe
     ExpectLineAt(clean, 80);
     Position(11);
     ExpectLineAt(clean, 88);
-    {
-        CClientDC dc(&m_notes);
-        m_view.HideCursor(&dc);
-    }
+    m_view.HideCursor();
     EXPECT_EQ(m_view.m_nCursorStep, -1);
     EXPECT_EQ(Changed(clean), std::vector<std::string>{});
 }
 
 TEST_F(NoteViewCursor, JumpsToStepZeroAtTheWrapOffScreenWhenTheViewIsScrolled) {
     Repaint();
-    const std::vector<COLORREF> clean = Pixels();
+    const std::vector<QRgb> clean = Pixels();
     Position(31);
     ExpectLineAt(clean, 248);
     Position(0);
     ExpectLineAt(clean, 0);
 
     Lengthen(m_view, 3);
-    m_view.OnHScroll(SB_RIGHT, 0); // step 40 at the left edge
+    m_view.OnHScroll(EScrollAction::ToEnd, 0); // step 40 at the left edge
     Repaint();
-    const std::vector<COLORREF> scrolled = Pixels();
+    const std::vector<QRgb> scrolled = Pixels();
     Position(95);
     ExpectLineAt(scrolled, 440);
     Position(0);
@@ -364,7 +337,7 @@ TEST_F(NoteViewCursor, JumpsToStepZeroAtTheWrapOffScreenWhenTheViewIsScrolled) {
 TEST_F(NoteViewCursor, IsDrawnOnlyWhileTheShownLoopIsThePlayingLoop) {
     m_pShown = &m_otherView;
     Repaint();
-    const std::vector<COLORREF> other = Pixels();
+    const std::vector<QRgb> other = Pixels();
     Position(5);
     EXPECT_EQ(Changed(other), std::vector<std::string>{});
     EXPECT_EQ(m_otherView.m_nCursorStep, -1);
@@ -373,7 +346,7 @@ TEST_F(NoteViewCursor, IsDrawnOnlyWhileTheShownLoopIsThePlayingLoop) {
     m_pShown = &m_view;
     m_view.UpdateScrollBars();
     Repaint();
-    const std::vector<COLORREF> clean = Pixels();
+    const std::vector<QRgb> clean = Pixels();
     Position(6);
     ExpectLineAt(clean, 48);
 
@@ -395,33 +368,30 @@ TEST_F(NoteViewCursor, IsDrawnOnlyWhileTheShownLoopIsThePlayingLoop) {
     ExpectLineAt(other, 72);
 }
 
-TEST_F(NoteViewCursor, APaintOfPartOfTheWindowLeavesNoPieceOfTheLine) {
+// A paint the window system asks for (a window moved away from part of it) draws the line where
+// it is, whole: no piece of it is left behind or lost.
+TEST_F(NoteViewCursor, APaintOfPartOfTheWindowKeepsTheLineWhole) {
     Repaint();
-    const std::vector<COLORREF> clean = Pixels();
+    const std::vector<QRgb> clean = Pixels();
     Position(12);
-    const RECT rcPart{0, 0, 200, 50}; // across the top of the line only
-    m_notes.InvalidateRect(&rcPart, FALSE);
-    m_notes.UpdateWindow();
-    EXPECT_EQ(m_view.m_nCursorStep, -1);
-    EXPECT_EQ(Changed(clean), std::vector<std::string>{});
+    m_notes.repaint(QRect(0, 0, 200, 50)); // across the top of the line only
+    EXPECT_EQ(m_view.m_nCursorStep, 12);
+    ExpectLineAt(clean, 96);
     Position(13);
     ExpectLineAt(clean, 104);
 }
 
 TEST_F(NoteViewCursor, PaintingOneRowRemovesTheWholeLine) {
     Repaint();
-    const std::vector<COLORREF> clean = Pixels();
+    const std::vector<QRgb> clean = Pixels();
     Position(10);
-    {
-        CClientDC dc(&m_notes);
-        m_view.PaintRow(&dc, 60);
-    }
+    m_view.RepaintRow(60);
     EXPECT_EQ(Changed(clean), std::vector<std::string>{});
 }
 
 TEST_F(NoteViewCursor, AStopLeavesTheLastLineUntilTheNextPaint) {
     Repaint();
-    const std::vector<COLORREF> clean = Pixels();
+    const std::vector<QRgb> clean = Pixels();
     Position(20);
     m_player.Stop();
     Position(21); // posted before the stop, handled after it

@@ -2,11 +2,11 @@
 #include "core/Loop.h"
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
-#include "platform/windowing/MessageBox.h"
 #include "support/EngineCatchUp.h"
 #include "support/MessageBoxScript.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,12 @@ TEST_F(SelectMidiOut, ARefusedDeviceIsReportedAndNoneIsStored) {
     m_midi->AddOutput("Free");
     m_midi->AddOutput("Held elsewhere", true);
     CMainWnd wnd;
-    m_boxes.Answer(IDOK);
+    m_boxes.Answer(EAnswer::Ok);
     EXPECT_FALSE(wnd.SelectMidiOut(1));
     EXPECT_EQ(wnd.Sequencer().OutDevice(), 2);
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kOutFailure);
-    EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
+    EXPECT_EQ(m_boxes.AskedBoxes()[0].kind, EBoxKind::Error);
     // The side is None, and the name kept for it is None's.
     EXPECT_EQ(wnd.Sequencer().OutDeviceName(), kNoMidiDeviceItem);
 }

@@ -34,11 +34,11 @@ constexpr const char* kDropOneFile =
     "Drop one file at a time: a Vortiplex song file or a Standard MIDI File.";
 constexpr const char* kDropOtherType =
     "Vortiplex opens only its own song files and Standard MIDI Files.";
-constexpr UINT kQuestion = MB_ICONQUESTION | MB_YESNO;
+constexpr EBoxKind kQuestion = EBoxKind::Question;
 constexpr const char* kSaveChanges = "Save changes to the song before closing?";
-constexpr UINT kSaveChangesType = MB_ICONQUESTION | MB_YESNOCANCEL;
+constexpr EBoxKind kSaveChangesType = EBoxKind::QuestionWithCancel;
 
-using Boxes = std::vector<std::pair<std::string, UINT>>;
+using Boxes = std::vector<std::pair<std::string, EBoxKind>>;
 
 // A format 1 file of nTracks tracks, each a one-step note of its own key at 96 ticks a quarter.
 Bytes TracksFile(unsigned nTracks) {
@@ -89,7 +89,7 @@ protected:
     Boxes Asked() const {
         Boxes boxes;
         for (const auto& box : m_boxes.AskedBoxes())
-            boxes.emplace_back(box.text, box.nType);
+            boxes.emplace_back(box.text, box.kind);
         return boxes;
     }
     void ExpectBankOfMakeBank() {
@@ -116,8 +116,8 @@ TEST_F(SmfCommands, SavedUnderAMidiNameItOpensAgainAsTheSameBank) {
 
     Bank().ClearAll();
     Seq().SetTempo(60);
-    m_boxes.Answer(IDNO); // the changes since the save let go
-    m_boxes.Answer(IDYES);
+    m_boxes.Answer(EAnswer::No); // the changes since the save let go
+    m_boxes.Answer(EAnswer::Yes);
     m_dialogs.ChoosePath(path.c_str());
     m_wnd.OnOpenSong();
 
@@ -138,16 +138,16 @@ TEST_P(SmfRefusals, AreToldAsMidiFilesAndTheBankStaysAsItWas) {
     const std::vector<CLoop*> before = MakeBank();
     const std::string path = m_dir.Path(GetParam().pszFile);
     WriteBytes(path, GetParam().content);
-    m_boxes.Answer(IDNO);
-    m_boxes.Answer(IDYES);
-    m_boxes.Answer(IDOK);
+    m_boxes.Answer(EAnswer::No);
+    m_boxes.Answer(EAnswer::Yes);
+    m_boxes.Answer(EAnswer::Ok);
     m_dialogs.ChoosePath(path.c_str());
 
     m_wnd.OnOpenSong();
 
     EXPECT_EQ(Asked(), (Boxes{{kSaveChanges, kSaveChangesType},
                               {kOpenQuestion, kQuestion},
-                              {kRefusal, MB_ICONWARNING}}));
+                              {kRefusal, EBoxKind::Warning}}));
     EXPECT_EQ(Bank().Loops(), before);
     ExpectBankOfMakeBank();
 }
@@ -162,13 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SmfCommands, TracksBeyondTheBankAreLeftOutAndSaidSoInOneMessage) {
     const std::string path = m_dir.Path("many.mid");
     WriteBytes(path, TracksFile(kMaxLoops + 2));
-    m_boxes.Answer(IDYES);
-    m_boxes.Answer(IDOK);
+    m_boxes.Answer(EAnswer::Yes);
+    m_boxes.Answer(EAnswer::Ok);
     m_dialogs.ChoosePath(path.c_str());
 
     m_wnd.OnOpenSong();
 
-    EXPECT_EQ(Asked(), (Boxes{{kOpenQuestion, kQuestion}, {kLeftOut, MB_ICONWARNING}}));
+    EXPECT_EQ(Asked(), (Boxes{{kOpenQuestion, kQuestion}, {kLeftOut, EBoxKind::Warning}}));
     ASSERT_EQ(Bank().Count(), kMaxLoops);
     EXPECT_EQ(Bank().Loop(kMaxLoops - 1).CellAt(0, kMaxLoops - 1), MakeCell(1, 70));
 }
@@ -190,20 +190,20 @@ TEST_P(SmfDrops, OpenOneFileAsOpenWouldOrAreRefused) {
     WriteBytes(m_dir.Path("two.mid"), TracksFile(2));
     WriteBytes(m_dir.Path("song.Vortiplex"), SongBytes(96, 9, 33, {{2, {{10, 63, 1, 120}}}}));
     WriteBytes(m_dir.Path("notes.txt"), Bytes{'M', 'T', 'r', 'k'});
-    std::vector<CString> paths;
+    std::vector<std::string> paths;
     for (const std::string& name : c.names)
         paths.emplace_back(m_dir.Path(name));
     if (c.pszRefusal) {
-        m_boxes.Answer(IDOK);
+        m_boxes.Answer(EAnswer::Ok);
     } else {
-        m_boxes.Answer(IDNO);
-        m_boxes.Answer(IDYES);
+        m_boxes.Answer(EAnswer::No);
+        m_boxes.Answer(EAnswer::Yes);
     }
 
     m_wnd.OnFilesDropped(paths, c.bAllLocal);
 
     if (c.pszRefusal) {
-        EXPECT_EQ(Asked(), (Boxes{{c.pszRefusal, MB_ICONWARNING}}));
+        EXPECT_EQ(Asked(), (Boxes{{c.pszRefusal, EBoxKind::Warning}}));
         EXPECT_EQ(Bank().Loops(), before);
         return;
     }
@@ -233,12 +233,12 @@ TEST(SmfDropEvents, AFileDroppedOnTheWindowAsksOpensQuestionOnceTheDropHasEnded)
     WriteBytes(path, TracksFile(2));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-    QWidget* pWindow = program.Wnd()->GetQWidget();
+    QWidget* pWindow = program.Wnd();
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(pWindow, &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    boxes.Answer(IDYES);
+    boxes.Answer(EAnswer::Yes);
     QCoreApplication::sendEvent(pWindow, &drop);
     EXPECT_TRUE(boxes.AskedBoxes().empty());
 

@@ -1,7 +1,5 @@
 #include "core/Loop.h"
 #include "file/SongFile.h"
-#include "platform/windowing/UiThread.h"
-#include "platform/windowing/WinApp.h"
 #include "support/CountingMainWnd.h"
 #include "support/DialogScript.h"
 #include "support/FileDialogScript.h"
@@ -17,6 +15,8 @@
 #include "ui/SequencerApp.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -36,13 +36,13 @@ constexpr const char* kCannotOpen = "The file could not be opened.\n\nIt may be 
                                     "space.";
 constexpr const char* kCannotSave = "The file could not be saved.\n\nYou may have run out of disk "
                                     "space, or not correctly inserted a removable disk.";
-constexpr const char* kFilter =
-    "Vortiplex files (*.Vortiplex)|*.Vortiplex|Standard MIDI File (*.mid)|*.mid||";
-constexpr UINT kQuestion = MB_ICONQUESTION | MB_YESNO;
+const QStringList kFilters{QStringLiteral("Vortiplex songs (*.Vortiplex)"),
+                           QStringLiteral("Standard MIDI Files (*.mid *.midi)")};
+constexpr EBoxKind kQuestion = EBoxKind::Question;
 constexpr const char* kSaveChanges = "Save changes to the song before closing?";
-constexpr UINT kSaveChangesType = MB_ICONQUESTION | MB_YESNOCANCEL;
+constexpr EBoxKind kSaveChangesType = EBoxKind::QuestionWithCancel;
 
-using Boxes = std::vector<std::pair<std::string, UINT>>;
+using Boxes = std::vector<std::pair<std::string, EBoxKind>>;
 
 class SongCommands : public ::testing::Test {
 protected:
@@ -90,7 +90,7 @@ protected:
     Boxes Asked() const {
         Boxes boxes;
         for (const auto& box : m_boxes.AskedBoxes())
-            boxes.emplace_back(box.text, box.nType);
+            boxes.emplace_back(box.text, box.kind);
         return boxes;
     }
     void ExpectSettings(int nTempo, int nChannel, int nProgram) const {
@@ -105,8 +105,8 @@ TEST_F(SongCommands, OpenReplacesBankAndSettingsAndNothingPlays) {
     const std::string path = m_dir.Path("three.Vortiplex");
     WriteBytes(path,
                SongBytes(96, 9, 33, {{2, {{10, 63, 1, 120}}}, {5, {{0, 0, 100, 12}}}, {1, {}}}));
-    m_boxes.Answer(IDNO); // the bank made is let go
-    m_boxes.Answer(IDYES);
+    m_boxes.Answer(EAnswer::No); // the bank made is let go
+    m_boxes.Answer(EAnswer::Yes);
     m_dialogs.ChoosePath(path.c_str());
 
     m_wnd.OnOpenSong();
@@ -114,12 +114,12 @@ TEST_F(SongCommands, OpenReplacesBankAndSettingsAndNothingPlays) {
     EXPECT_EQ(Asked(), (Boxes{{kSaveChanges, kSaveChangesType}, {kOpenQuestion, kQuestion}}));
     ASSERT_EQ(m_dialogs.AskedDialogs().size(), 1u);
     const auto& dialog = m_dialogs.AskedDialogs()[0];
-    EXPECT_TRUE(dialog.bOpenFileDialog);
-    EXPECT_EQ(dialog.strDefExt.str(), "Vortiplex");
-    EXPECT_TRUE(dialog.strFileName.IsEmpty());
-    EXPECT_EQ(dialog.dwFlags, 4100u);
-    EXPECT_EQ(dialog.strFilter.str(), kFilter);
-    EXPECT_EQ(dialog.pParentWnd, &m_wnd);
+    EXPECT_TRUE(dialog.request.bOpen);
+    EXPECT_EQ(dialog.request.strTitle, QStringLiteral("Open song"));
+    EXPECT_EQ(dialog.request.strFolder, QDir::homePath()) << "no song yet: the home folder";
+    EXPECT_TRUE(dialog.request.strFileName.isEmpty());
+    EXPECT_EQ(dialog.request.filters, kFilters);
+    EXPECT_EQ(dialog.pParent, &m_wnd);
 
     ASSERT_EQ(Bank().Count(), 3);
     EXPECT_EQ(Bank().CurrentIndex(), 0);
@@ -138,7 +138,7 @@ TEST_F(SongCommands, OpenReplacesBankAndSettingsAndNothingPlays) {
 TEST_F(SongCommands, OpenAnsweredNoChangesNothingAndAsksForNoFile) {
     const std::vector<CLoop*> before = MakeBank();
     PlayLoop(1);
-    m_boxes.Answer(IDNO);
+    m_boxes.Answer(EAnswer::No);
 
     m_wnd.OnOpenSong();
 
@@ -150,8 +150,8 @@ TEST_F(SongCommands, OpenAnsweredNoChangesNothingAndAsksForNoFile) {
 TEST_F(SongCommands, OpenCancelledInTheDialogHasOnlyStoppedTheCurrentLoop) {
     const std::vector<CLoop*> before = MakeBank();
     PlayLoop(1);
-    m_boxes.Answer(IDNO);
-    m_boxes.Answer(IDYES);
+    m_boxes.Answer(EAnswer::No);
+    m_boxes.Answer(EAnswer::Yes);
     m_dialogs.Cancel();
 
     m_wnd.OnOpenSong();
@@ -165,8 +165,8 @@ TEST_F(SongCommands, OpenCancelledInTheDialogHasOnlyStoppedTheCurrentLoop) {
 TEST_F(SongCommands, OpenLooksForTheNameTheFixUpGives) {
     MakeBank();
     WriteBytes(m_dir.Path("beat.Vortiplex"), SongBytes(200, 1, 0, {{1, {}}}));
-    m_boxes.Answer(IDNO);
-    m_boxes.Answer(IDYES);
+    m_boxes.Answer(EAnswer::No);
+    m_boxes.Answer(EAnswer::Yes);
     m_dialogs.ChoosePath(m_dir.Path("beat.txt").c_str());
 
     m_wnd.OnOpenSong();
@@ -211,17 +211,17 @@ TEST_F(SongCommands, FailedOpenTellsWhyThenAsksNewWhoseNoKeepsTheBankWhole) {
             Bank().ClearAll(); // one empty loop again, nothing playing
             const std::vector<CLoop*> before = MakeBank();
             m_boxes.Clear();
-            m_boxes.Answer(IDNO);
-            m_boxes.Answer(IDYES);
-            m_boxes.Answer(IDOK);
-            m_boxes.Answer(bYes ? IDYES : IDNO);
+            m_boxes.Answer(EAnswer::No);
+            m_boxes.Answer(EAnswer::Yes);
+            m_boxes.Answer(EAnswer::Ok);
+            m_boxes.Answer(bYes ? EAnswer::Yes : EAnswer::No);
             m_dialogs.ChoosePath(path.c_str());
 
             m_wnd.OnOpenSong();
 
             EXPECT_EQ(Asked(), (Boxes{{kSaveChanges, kSaveChangesType},
                                       {kOpenQuestion, kQuestion},
-                                      {c.message, MB_ICONWARNING},
+                                      {c.message, EBoxKind::Warning},
                                       {kNewQuestion, kQuestion}}));
             // Nothing of a refused file is taken, its settings included.
             ExpectSettings(140, 3, 7);
@@ -252,12 +252,13 @@ TEST_F(SongCommands, SaveWritesTheBankAndSettingsAndLeavesPlaybackAlone) {
     EXPECT_TRUE(Asked().empty());
     ASSERT_EQ(m_dialogs.AskedDialogs().size(), 1u);
     const auto& dialog = m_dialogs.AskedDialogs()[0];
-    EXPECT_FALSE(dialog.bOpenFileDialog);
-    EXPECT_EQ(dialog.strDefExt.str(), "Vortiplex");
-    EXPECT_TRUE(dialog.strFileName.IsEmpty());
-    EXPECT_EQ(dialog.dwFlags, 32774u);
-    EXPECT_EQ(dialog.strFilter.str(), kFilter);
-    EXPECT_EQ(dialog.pParentWnd, &m_wnd);
+    EXPECT_FALSE(dialog.request.bOpen);
+    EXPECT_EQ(dialog.request.strTitle, QStringLiteral("Save song"));
+    EXPECT_EQ(dialog.request.strFolder, QDir::homePath());
+    EXPECT_TRUE(dialog.request.strFileName.isEmpty());
+    EXPECT_EQ(dialog.request.filters, kFilters);
+    EXPECT_EQ(dialog.request.strSelectedFilter, kFilters[0]);
+    EXPECT_EQ(dialog.pParent, &m_wnd);
 
     EXPECT_EQ(ReadBytes(m_dir.Path("take.Vortiplex")),
               SongBytes(140, 3, 7,
@@ -267,8 +268,8 @@ TEST_F(SongCommands, SaveWritesTheBankAndSettingsAndLeavesPlaybackAlone) {
     EXPECT_EQ(Playing(), before[2]);
 
     // And it opens again as it was saved, loop 0 current.
-    m_boxes.Answer(IDNO); // the tempo changed since
-    m_boxes.Answer(IDYES);
+    m_boxes.Answer(EAnswer::No); // the tempo changed since
+    m_boxes.Answer(EAnswer::Yes);
     m_dialogs.ChoosePath(m_dir.Path("take.Vortiplex").c_str());
     Seq().SetTempo(30);
     m_wnd.OnOpenSong();
@@ -296,7 +297,7 @@ TEST_F(SongCommands, FailedSaveSaysSoAndLeavesTheExistingFileUntouched) {
         CFileSizeLimit limit(20000);
         m_wnd.OnSaveSong();
     }
-    EXPECT_EQ(Asked(), (Boxes{{kCannotSave, MB_ICONERROR}}));
+    EXPECT_EQ(Asked(), (Boxes{{kCannotSave, EBoxKind::Error}}));
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"kept.Vortiplex"});
     EXPECT_EQ(Loops(), before);
@@ -307,7 +308,7 @@ TEST_F(SongCommands, SaveIntoAMissingFolderSaysSo) {
     MakeBank();
     m_dialogs.ChoosePath(m_dir.Path("gone/song.Vortiplex").c_str());
     m_wnd.OnSaveSong();
-    EXPECT_EQ(Asked(), (Boxes{{kCannotSave, MB_ICONERROR}}));
+    EXPECT_EQ(Asked(), (Boxes{{kCannotSave, EBoxKind::Error}}));
 }
 
 TEST_F(SongCommands, SaveUnderAnotherExtensionAsksBeforeReplacingTheFixedUpFile) {
@@ -316,7 +317,7 @@ TEST_F(SongCommands, SaveUnderAnotherExtensionAsksBeforeReplacingTheFixedUpFile)
     const Bytes old = SongBytes(60, 2, 3, {{1, {}}});
     WriteBytes(kept, old);
 
-    m_boxes.Answer(IDNO);
+    m_boxes.Answer(EAnswer::No);
     m_dialogs.ChoosePath(m_dir.Path("beat.txt").c_str());
     m_wnd.OnSaveSong();
     ASSERT_EQ(Asked().size(), 1u);
@@ -325,7 +326,7 @@ TEST_F(SongCommands, SaveUnderAnotherExtensionAsksBeforeReplacingTheFixedUpFile)
     EXPECT_EQ(ReadBytes(kept), old);
 
     m_boxes.Clear();
-    m_boxes.Answer(IDYES);
+    m_boxes.Answer(EAnswer::Yes);
     m_dialogs.ChoosePath(m_dir.Path("beat.txt").c_str());
     m_wnd.OnSaveSong();
     EXPECT_EQ(Asked().size(), 1u);
@@ -343,11 +344,10 @@ protected:
         ASSERT_NE(m_pWnd, nullptr);
     }
     void TearDown() override { m_pProgram.reset(); }
+    // The positions the loop's length gives the bar, the last page's included.
     std::pair<int, int> HRange() const {
-        int nMin = -1;
-        int nMax = -1;
-        m_pWnd->m_wndHScroll.GetScrollRange(&nMin, &nMax);
-        return {nMin, nMax};
+        const QScrollBar& bar = m_pWnd->m_wndHScroll;
+        return {bar.minimum(), bar.maximum() + bar.pageStep() - 1};
     }
 
     CProfileSandbox m_settings;
@@ -362,7 +362,7 @@ protected:
 TEST_F(SongCommandsOnScreen, AnOpenedSongShowsLoop0AndAFailedOneTheLoopThatStaysCurrent) {
     const std::string good = m_dir.Path("good.Vortiplex");
     WriteBytes(good, SongBytes(120, 1, 0, {{2, {}}, {1, {}}, {5, {}}}));
-    m_boxes.Answer(IDYES);
+    m_boxes.Answer(EAnswer::Yes);
     m_dialogs.ChoosePath(good.c_str());
     m_pWnd->OnOpenSong();
     CLoopBank& bank = m_pWnd->Sequencer().Bank();
@@ -376,9 +376,9 @@ TEST_F(SongCommandsOnScreen, AnOpenedSongShowsLoop0AndAFailedOneTheLoopThatStays
     cut.pop_back();
     const std::string bad = m_dir.Path("bad.Vortiplex");
     WriteBytes(bad, cut);
-    m_boxes.Answer(IDYES);
-    m_boxes.Answer(IDOK);
-    m_boxes.Answer(IDNO);
+    m_boxes.Answer(EAnswer::Yes);
+    m_boxes.Answer(EAnswer::Ok);
+    m_boxes.Answer(EAnswer::No);
     m_dialogs.ChoosePath(bad.c_str());
     m_pWnd->OnOpenSong();
     EXPECT_EQ(bank.Count(), 3);

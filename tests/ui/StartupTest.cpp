@@ -2,8 +2,6 @@
 // across runs and the devices opened at start.
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
-#include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/WinApp.h"
 #include "support/DialogScript.h"
 #include "support/MessageBoxScript.h"
 #include "support/ProfileSandbox.h"
@@ -11,11 +9,10 @@
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
-
-#include "platform/windowing/UiThread.h"
-#include "support/HoldKey.h"
+#include "ui/Settings.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -30,10 +27,13 @@ constexpr const char* kOutFailure =
     "other program is using it. You should quit the other program and try again, or change MIDI "
     "device.";
 
+// The period of the tempo display's refresh, 0 when it does not run.
+int FollowTimer(const CMainWnd& wnd) {
+    return wnd.m_followedTempoTimer.isActive() ? wnd.m_followedTempoTimer.interval() : 0;
+}
+
 class Startup : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureQtApplication(); }
-
     // One run of the program up to its main window; the welcome dialog is answered with OK.
     CMainWnd* Start() {
         m_program.emplace();
@@ -63,7 +63,7 @@ TEST_F(Startup, EmptySettingsGiveTheDefaultsAndA512By350Window) {
     EXPECT_FALSE(seq.SendClock());
     EXPECT_FALSE(seq.FollowClock());
     EXPECT_EQ(seq.JackTransport(), TransportMode::Off);
-    EXPECT_EQ(pWnd->GetTimerElapse(kFollowedTempoTimerId), 0u);
+    EXPECT_EQ(FollowTimer(*pWnd), 0);
     ASSERT_EQ(seq.Bank().Count(), 1);
     EXPECT_EQ(seq.Bank().CurrentIndex(), 0);
     EXPECT_EQ(seq.CurrentLoop().Bars(), 1);
@@ -76,31 +76,30 @@ TEST_F(Startup, EmptySettingsGiveTheDefaultsAndA512By350Window) {
     EXPECT_TRUE(m_midi->IsOpen(0, false));
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
 
-    RECT rc;
-    pWnd->GetClientRect(&rc);
-    EXPECT_EQ(rc.right - rc.left, kScreenWidth);
-    EXPECT_EQ(rc.bottom - rc.top, kScreenHeight);
+    EXPECT_EQ(pWnd->size(), QSize(kScreenWidth, kScreenHeight));
+    EXPECT_EQ(pWnd->windowTitle(), "Vortiplex 1.0");
     // The note window holds the main window's focus, so typed keys reach it once the window is
     // active.
-    EXPECT_EQ(pWnd->GetQWidget()->focusWidget(), pWnd->m_wndNotes.GetQWidget());
-    EXPECT_EQ(pWnd->m_wndNotes.GetDlgCtrlID(), 999u);
-    EXPECT_EQ(pWnd->m_wndVScroll.GetDlgCtrlID(), 1004u);
-    EXPECT_EQ(pWnd->m_wndHScroll.GetDlgCtrlID(), 1012u);
+    EXPECT_EQ(pWnd->focusWidget(), &pWnd->m_wndNotes);
+    EXPECT_EQ(pWnd->m_wndNotes.objectName(), "999");
+    EXPECT_EQ(pWnd->m_wndVScroll.objectName(), "1004");
+    EXPECT_EQ(pWnd->m_wndHScroll.objectName(), "1012");
     ASSERT_EQ(m_program->Dialogs().ShownDialogs().size(), 1u);
-    EXPECT_EQ(m_program->Dialogs().ShownDialogs()[0].nIDTemplate, 132u);
+    const CDialogScript::Shown& welcome = m_program->Dialogs().ShownDialogs()[0];
+    EXPECT_EQ(welcome.strObjectName, "132");
+    EXPECT_LE((welcome.rcFrame.center() - welcome.rcParentFrame.center()).manhattanLength(), 2)
+        << "the welcome comes over the main window, in its middle";
     Close();
 }
 
-TEST_F(Startup, ASmallerWindowIsBroughtBackTo512By350Inside) {
+TEST_F(Startup, TheWindowKeepsItsSizeAndHasNoMaximizeBox) {
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
-    RECT rcWindow;
-    pWnd->GetWindowRect(&rcWindow);
-    pWnd->MoveWindow(rcWindow.left, rcWindow.top, 300, 200);
-    RECT rc;
-    pWnd->GetClientRect(&rc);
-    EXPECT_EQ(rc.right - rc.left, kScreenWidth);
-    EXPECT_EQ(rc.bottom - rc.top, kScreenHeight);
+    pWnd->resize(300, 200);
+    EXPECT_EQ(pWnd->size(), QSize(kScreenWidth, kScreenHeight));
+    EXPECT_EQ(pWnd->minimumSize(), pWnd->maximumSize());
+    EXPECT_FALSE(pWnd->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(pWnd->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     Close();
 }
 
@@ -111,22 +110,20 @@ TEST_F(Startup, TheScrollBarsFollowTheCurrentLoop) {
     pWnd->OnLengthenLoop();
     pWnd->OnLengthenLoop();
     pWnd->OnCopyLoop();
-    {
-        CHoldKey ctrl(VK_CONTROL);
-        pWnd->OnStepLoop(+1); // a new empty loop
-    }
+    pWnd->OnInsertLoop(); // a new empty loop
     ASSERT_NE(&pWnd->Sequencer().CurrentLoop(), pSource);
     CLoopView& target = pWnd->CurrentView();
     target.m_nTopNote = 100;
-    int nMin = -1, nMax = -1;
-    pWnd->m_wndHScroll.GetScrollRange(&nMin, &nMax);
-    EXPECT_EQ(nMax, 3) << "one bar: four beats";
+    // One bar, four beats, fits in the window's seven; three bars' twelve scroll to position 5.
+    const QScrollBar& h = pWnd->m_wndHScroll;
+    EXPECT_FALSE(h.isEnabled());
     pWnd->OnPasteLoop();
-    pWnd->m_wndHScroll.GetScrollRange(&nMin, &nMax);
-    EXPECT_EQ(nMin, 0);
-    EXPECT_EQ(nMax, 11);
+    EXPECT_TRUE(h.isEnabled());
+    EXPECT_EQ(h.minimum(), 0);
+    EXPECT_EQ(h.maximum(), 5);
+    EXPECT_EQ(h.pageStep(), 7);
     EXPECT_EQ(target.m_nTopNote, 100);
-    EXPECT_EQ(pWnd->m_wndVScroll.GetScrollPos(), 127 - 100);
+    EXPECT_EQ(pWnd->m_wndVScroll.value(), 127 - 100);
     Close();
 }
 
@@ -183,15 +180,14 @@ TEST_F(Startup, ClosingWhileALoopPlaysSwitchesItsNotesOffAndKeepsTheSettings) {
     EXPECT_EQ(m_midi.Messages(0), expected) << "the loop still plays";
     EXPECT_FALSE(m_midi->IsOpen(0, true));
 
-    CWinApp reader;
-    reader.SetRegistryKey("Tolvenmarck");
-    EXPECT_EQ(reader.GetProfileInt("Settings", "Tempo", 0), 480);
+    CSettings reader;
+    EXPECT_EQ(reader.Read(IntSetting{"Settings", "Tempo", 0}), 480);
 }
 
 TEST_F(Startup, ADeviceThatCannotBeOpenedIsReportedAndNoneIsKept) {
     CVirtualMidi midi(0, 0);
     midi->AddOutput("Held elsewhere", true);
-    m_boxes.Answer(IDOK);
+    m_boxes.Answer(EAnswer::Ok);
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
@@ -200,34 +196,34 @@ TEST_F(Startup, ADeviceThatCannotBeOpenedIsReportedAndNoneIsKept) {
     EXPECT_EQ(pWnd->Sequencer().InDevice(), 0); // no input devices: index 0 is None
     Close();
 
-    CWinApp reader;
-    reader.SetRegistryKey("Tolvenmarck");
-    EXPECT_EQ(reader.GetProfileInt("MIDI", "OutputDevice", -1), 1);
+    CSettings reader;
+    EXPECT_EQ(reader.Read(IntSetting{"MIDI", "OutputDevice", -1}), 1);
 }
 
-TEST_F(Startup, StoredValuesOutsideTheirRangesAreBroughtIntoRange) {
+// A value the file holds outside its setting's range is the setting's default, never the nearest
+// end of the range: a tempo of 0 was no one's 30.
+TEST_F(Startup, StoredValuesOutsideTheirRangesAreTheDefaults) {
     {
-        CWinApp writer;
-        writer.SetRegistryKey("Tolvenmarck");
-        writer.WriteProfileInt("Settings", "Tempo", 0);
-        writer.WriteProfileInt("MIDI", "OutputChannel", 99);
-        writer.WriteProfileInt("MIDI", "InputChannel", -4);
-        writer.WriteProfileInt("MIDI", "OutputDevice", 5000);
-        writer.WriteProfileInt("Settings", "Program", 300);
-        writer.WriteProfileInt("Settings", "StartNote", -1);
-        writer.WriteProfileInt("Settings", "Echo", 7);
-        writer.WriteProfileInt("MIDI", "SendClock", 2); // only 1 is on
+        CSettings writer;
+        writer.Write(IntSetting{"Settings", "Tempo", 0}, 0);
+        writer.Write(IntSetting{"MIDI", "OutputChannel", 0}, 99);
+        writer.Write(IntSetting{"MIDI", "InputChannel", 0}, -4);
+        writer.Write(IntSetting{"MIDI", "OutputDevice", 0}, 5000);
+        writer.Write(IntSetting{"Settings", "Program", 0}, 300);
+        writer.Write(IntSetting{"Settings", "StartNote", 0}, -1);
+        writer.Write(IntSetting{"Settings", "Echo", 0}, 7);
+        writer.Write(IntSetting{"MIDI", "SendClock", 0}, 2); // only 1 is on
     }
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
     const CSequencer& seq = pWnd->Sequencer();
-    EXPECT_EQ(seq.Tempo(), 30);
-    EXPECT_EQ(seq.OutChannel(), 16);
+    EXPECT_EQ(seq.Tempo(), 120);
+    EXPECT_EQ(seq.OutChannel(), 1);
     EXPECT_EQ(seq.InChannel(), 1);
     EXPECT_EQ(seq.OutDevice(), 0);
-    EXPECT_EQ(seq.Program(), 127);
+    EXPECT_EQ(seq.Program(), 0);
     EXPECT_EQ(seq.StartNote(), 0);
-    EXPECT_TRUE(seq.Echo());
+    EXPECT_FALSE(seq.Echo());
     EXPECT_FALSE(seq.SendClock());
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     Close();
@@ -251,11 +247,10 @@ class StartupSyncSettings : public Startup,
 TEST_P(StartupSyncSettings, AreReadAtStartWithBadValuesOffAndWrittenBackAtTheEnd) {
     const SyncSettingsCase& c = GetParam();
     {
-        CWinApp writer;
-        writer.SetRegistryKey("Tolvenmarck");
-        writer.WriteProfileInt("MIDI", "FollowClock", c.nStoredFollowClock);
-        writer.WriteProfileInt("MIDI", "JackTransport", c.nStoredJackTransport);
-        writer.WriteProfileInt("MIDI", "Link", c.nStoredLink);
+        CSettings writer;
+        writer.Write(IntSetting{"MIDI", "FollowClock", 0}, c.nStoredFollowClock);
+        writer.Write(IntSetting{"MIDI", "JackTransport", 0}, c.nStoredJackTransport);
+        writer.Write(IntSetting{"MIDI", "Link", 0}, c.nStoredLink);
     }
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
@@ -264,16 +259,15 @@ TEST_P(StartupSyncSettings, AreReadAtStartWithBadValuesOffAndWrittenBackAtTheEnd
     EXPECT_EQ(seq.JackTransport(), c.transport);
     EXPECT_EQ(seq.UsesLink(), c.bLink);
     const bool bFollowsTempo = c.bFollowClock || c.transport == TransportMode::Follow;
-    EXPECT_EQ(pWnd->GetTimerElapse(kFollowedTempoTimerId), bFollowsTempo ? kFollowedTempoMs : 0u)
+    EXPECT_EQ(FollowTimer(*pWnd), bFollowsTempo ? kFollowedTempoMs : 0)
         << "the tempo display is refreshed only while the tempo is followed";
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     Close();
 
-    CWinApp reader;
-    reader.SetRegistryKey("Tolvenmarck");
-    EXPECT_EQ(reader.GetProfileInt("MIDI", "FollowClock", -1), c.bFollowClock ? 1 : 0);
-    EXPECT_EQ(reader.GetProfileInt("MIDI", "JackTransport", -1), static_cast<int>(c.transport));
-    EXPECT_EQ(reader.GetProfileInt("MIDI", "Link", -1), c.bLink ? 1 : 0);
+    CSettings reader;
+    EXPECT_EQ(reader.Read(IntSetting{"MIDI", "FollowClock", -1}), c.bFollowClock ? 1 : 0);
+    EXPECT_EQ(reader.Read(IntSetting{"MIDI", "JackTransport", -1}), static_cast<int>(c.transport));
+    EXPECT_EQ(reader.Read(IntSetting{"MIDI", "Link", -1}), c.bLink ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,9 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Startup, TheWelcomeDialogOnceSwitchedOffStaysAway) {
     {
-        CWinApp writer;
-        writer.SetRegistryKey("Tolvenmarck");
-        writer.WriteProfileInt("One-shot information", "1", 1);
+        CSettings writer;
+        writer.Write(IntSetting{"One-shot information", "1", 0}, 1);
     }
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
@@ -305,22 +298,15 @@ TEST_F(Startup, TheWelcomeDialogOnceSwitchedOffStaysAway) {
 TEST(MainWindow, HotSpotsAreTheSkinsButtons) {
     CVirtualMidi midi(0, 0);
     CMainWnd wnd;
-    const RECT first = wnd.m_rcHot[kFirstVelocityHotSpot];
-    const RECT last = wnd.m_rcHot[kFirstVelocityHotSpot + 9];
-    EXPECT_EQ((std::array{first.left, first.top, first.right, first.bottom}),
-              (std::array<LONG, 4>{8, 310, 40, 342}));
-    EXPECT_EQ((std::array{last.left, last.top, last.right, last.bottom}),
-              (std::array<LONG, 4>{368, 310, 400, 342}));
-    EXPECT_EQ(wnd.m_rcHot[24].left, 192);
-    EXPECT_EQ(wnd.m_rcHot[3].left, 432);
+    // Right and bottom exclusive: (8, 310, 40, 342) is 32 pixels square.
+    EXPECT_EQ(wnd.m_rcHot[kFirstVelocityHotSpot], QRect(8, 310, 32, 32));
+    EXPECT_EQ(wnd.m_rcHot[kFirstVelocityHotSpot + 9], QRect(368, 310, 32, 32));
+    EXPECT_EQ(wnd.m_rcHot[24].left(), 192);
+    EXPECT_EQ(wnd.m_rcHot[3].left(), 432);
     for (int i = 0; i < kHotSpotCount; ++i)
-        for (int j = i + 1; j < kHotSpotCount; ++j) {
-            const RECT& a = wnd.m_rcHot[i];
-            const RECT& b = wnd.m_rcHot[j];
-            const bool bOverlap =
-                a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-            EXPECT_FALSE(bOverlap) << "hot-spots " << i << " and " << j;
-        }
+        for (int j = i + 1; j < kHotSpotCount; ++j)
+            EXPECT_FALSE(wnd.m_rcHot[i].intersects(wnd.m_rcHot[j]))
+                << "hot-spots " << i << " and " << j;
 }
 
 } // namespace

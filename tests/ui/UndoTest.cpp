@@ -4,11 +4,9 @@
 // keys, undone with the changed loop shown current; a press of the tempo or program buttons, one
 // step however long it repeated; New and Open clear the history, Save keeps it.
 #include "core/Loop.h"
-#include "platform/windowing/FrameWnd.h"
 #include "support/CountingMainWnd.h"
 #include "support/DialogScript.h"
 #include "support/FileDialogScript.h"
-#include "support/HoldKey.h"
 #include "support/ManualTimers.h"
 #include "support/MessageBoxScript.h"
 #include "support/NoteEditor.h"
@@ -20,6 +18,9 @@
 #include "ui/HotSpots.h"
 #include "ui/MainWnd.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,9 +32,6 @@
 namespace {
 
 constexpr int kRow = 60;
-constexpr UINT kCtrlY = 25;
-constexpr UINT kCtrlZ = 26;
-constexpr UINT kRepeatTimer = 1;
 
 enum class Key { Undo, RedoShift, RedoY };
 
@@ -47,8 +45,8 @@ std::vector<PlacedCell> CellsOf(const CLoop& loop) {
     return cells;
 }
 
-// The running program, its note window driven by the mouse messages of a user's drags and its
-// keys typed as the main window receives them.
+// The running program, its note window driven by the mouse as a user's drags drive it and its
+// keys typed where the focus is.
 // Public: the table's gestures below drive it.
 class UndoOnScreen : public ::testing::Test {
 public:
@@ -61,32 +59,35 @@ public:
 
     CSequencer& Seq() const { return m_pWnd->Sequencer(); }
     CLoop& Loop() const { return Seq().CurrentLoop(); }
-    LPARAM At(int nStep, int nRow) const {
+    QPoint At(int nStep, int nRow) const {
         const CLoopView& view = m_pWnd->CurrentView();
-        return MAKELPARAM((nStep - view.m_nLeftStep) * kStepWidth + kStepWidth / 2,
-                          (view.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2);
+        return QPoint((nStep - view.m_nLeftStep) * kStepWidth + kStepWidth / 2,
+                      (view.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2);
     }
     void Press(int nStep, int nRow) {
-        m_pWnd->m_wndNotes.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(nStep, nRow));
+        QTest::mousePress(&m_pWnd->m_wndNotes, Qt::LeftButton, m_modifiers, At(nStep, nRow));
     }
     void Move(int nStep, int nRow) {
-        m_pWnd->m_wndNotes.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(nStep, nRow));
+        const QPoint pt = At(nStep, nRow);
+        QMouseEvent move(QEvent::MouseMove, QPointF(pt),
+                         QPointF(m_pWnd->m_wndNotes.mapToGlobal(pt)), Qt::NoButton, Qt::LeftButton,
+                         m_modifiers);
+        QApplication::sendEvent(&m_pWnd->m_wndNotes, &move);
     }
     void Release(int nStep, int nRow) {
-        m_pWnd->m_wndNotes.SendMessage(WM_LBUTTONUP, 0, At(nStep, nRow));
+        QTest::mouseRelease(&m_pWnd->m_wndNotes, Qt::LeftButton, m_modifiers, At(nStep, nRow));
     }
     void RightClick(int nStep, int nRow) {
-        m_pWnd->m_wndNotes.SendMessage(WM_RBUTTONUP, 0, At(nStep, nRow));
+        QTest::mouseClick(&m_pWnd->m_wndNotes, Qt::RightButton, {}, At(nStep, nRow));
     }
     void Type(Key key) {
-        CHoldKey control(VK_CONTROL);
-        CHoldKey shift(key == Key::RedoShift ? VK_SHIFT : 0);
-        m_pWnd->SendMessage(WM_CHAR, key == Key::RedoY ? kCtrlY : kCtrlZ, 0);
+        const Qt::KeyboardModifiers modifiers =
+            Qt::ControlModifier | (key == Key::RedoShift ? Qt::ShiftModifier : Qt::NoModifier);
+        QTest::keyClick(&m_pWnd->m_wndNotes, key == Key::RedoY ? Qt::Key_Y : Qt::Key_Z, modifiers);
     }
-    LPARAM HotSpot(int i) const {
-        const RECT& rc = m_pWnd->m_rcHot[i];
-        return MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-    }
+    QPoint HotSpot(int i) const { return m_pWnd->m_rcHot[i].center(); }
+    // The keys held through a gesture.
+    Qt::KeyboardModifiers m_modifiers;
 
     CProfileSandbox m_settings;
     CVirtualMidi m_midi{1};
@@ -153,12 +154,9 @@ TEST_P(DragUndo, EachDragIsOneStepUndoneAndRedoneByTheKeys) {
     const DragUndoCase& c = GetParam();
     for (const PlacedCell& p : c.before)
         Loop().PutCell(p.nStep, p.nRow, p.cell);
-    {
-        std::optional<CHoldKey> control;
-        if (c.bControl)
-            control.emplace(VK_CONTROL);
-        c.gesture(*this);
-    }
+    m_modifiers = c.bControl ? Qt::ControlModifier : Qt::NoModifier;
+    c.gesture(*this);
+    m_modifiers = {};
     const std::vector<PlacedCell> after = CellsOf(Loop());
     ASSERT_NE(after, c.before);
     EXPECT_EQ(m_pWnd->History().StepCount(), c.nSteps);
@@ -213,18 +211,14 @@ TEST_F(UndoOnScreen, NothingIsUndoneWhileADragIsHeld) {
 TEST_F(UndoOnScreen, APressOfTheTempoOrProgramButtonsIsOneStep) {
     const int nTempo = Seq().Tempo();
     const int nProgram = Seq().Program();
-    m_pWnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, HotSpot(kTempoUp));
+    QTest::mousePress(m_pWnd, Qt::LeftButton, {}, HotSpot(kTempoUp));
     for (int i = 0; i < 30; ++i)
-        m_pWnd->SendMessage(WM_TIMER, kRepeatTimer, 0);
-    m_pWnd->SendMessage(WM_LBUTTONUP, 0, HotSpot(kTempoUp));
-    m_pWnd->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, HotSpot(kProgramDown));
-    m_pWnd->SendMessage(WM_TIMER, kRepeatTimer, 0);
-    // Another window takes the pointer, as a program that grabs it would.
-    CFrameWnd other;
-    ASSERT_TRUE(other.Create(nullptr, "other", WS_VISIBLE, RECT{0, 0, 100, 100}));
-    other.SetCapture();
-    ReleaseCapture();
-    other.DestroyWindow();
+        m_pWnd->OnRepeatTimer();
+    QTest::mouseRelease(m_pWnd, Qt::LeftButton, {}, HotSpot(kTempoUp));
+    QTest::mousePress(m_pWnd, Qt::LeftButton, {}, HotSpot(kProgramDown));
+    m_pWnd->OnRepeatTimer();
+    // The window loses the pointer, as when another program grabs it.
+    m_pWnd->OnCaptureChanged();
     EXPECT_EQ(m_pWnd->m_nPressed, -1);
     ASSERT_EQ(Seq().Tempo(), nTempo + 31);
     ASSERT_EQ(Seq().Program(), 126);
@@ -232,10 +226,10 @@ TEST_F(UndoOnScreen, APressOfTheTempoOrProgramButtonsIsOneStep) {
 
     Type(Key::Undo);
     EXPECT_EQ(Seq().Program(), nProgram);
-    EXPECT_EQ(m_pWnd->TempoText().str(), std::to_string(nTempo + 31));
+    EXPECT_EQ(m_pWnd->TempoText(), std::to_string(nTempo + 31));
     Type(Key::Undo);
     EXPECT_EQ(Seq().Tempo(), nTempo);
-    EXPECT_EQ(m_pWnd->TempoText().str(), std::to_string(nTempo));
+    EXPECT_EQ(m_pWnd->TempoText(), std::to_string(nTempo));
     Type(Key::RedoY);
     EXPECT_EQ(Seq().Tempo(), nTempo + 31);
 }
@@ -250,6 +244,7 @@ protected:
     CCountingMainWnd m_wnd;
 
     void SetUp() override {
+        m_wnd.show();
         m_wnd.SelectMidiOut(0);
         while (Bank().Count() < 3)
             Bank().InsertLoop();
@@ -259,10 +254,14 @@ protected:
     void TearDown() override { m_wnd.Sequencer().StopPlaying(); }
 
     CLoopBank& Bank() { return m_wnd.Sequencer().Bank(); }
-    void Type(UINT nChar, bool bCtrl, bool bShift = false) {
-        CHoldKey control(bCtrl ? VK_CONTROL : 0);
-        CHoldKey shift(bShift ? VK_SHIFT : 0);
-        m_wnd.OnChar(nChar, 1, 0);
+    // A letter key typed where the focus is, with the text the keyboard gives it.
+    void Type(char ch, bool bCtrl, bool bShift = false) {
+        const Qt::KeyboardModifiers modifiers = (bCtrl ? Qt::ControlModifier : Qt::NoModifier) |
+                                                (bShift ? Qt::ShiftModifier : Qt::NoModifier);
+        const QChar c = QChar::fromLatin1(ch);
+        const QString text = bCtrl ? QString() : bShift ? QString(c.toUpper()) : QString(c);
+        QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), modifiers, text);
+        QApplication::sendEvent(&m_wnd.m_wndNotes, &press);
     }
     std::vector<std::vector<PlacedCell>> BankCells() const {
         std::vector<std::vector<PlacedCell>> cells;
@@ -274,7 +273,7 @@ protected:
 
 struct KeyCase {
     const char* name;
-    UINT nChar;
+    char ch;
     bool bCtrl;
     bool bShift;
     int nUndone; // +1 undoes, -1 redoes, 0 neither
@@ -296,23 +295,20 @@ TEST_P(UndoKeys, CtrlZUndoesCtrlShiftZAndCtrlYRedoAndZAloneCues) {
     m_wnd.OnUndo();
     ASSERT_EQ(Bank().CurrentLoop().Bars(), 2);
     Bank().SelectLoop(2);
-    Type(c.nChar, c.bCtrl, c.bShift);
+    Type(c.ch, c.bCtrl, c.bShift);
     EXPECT_EQ(Bank().Loop(1).Bars(), 2 - c.nUndone);
     EXPECT_EQ(Bank().CurrentIndex(), c.nUndone != 0 ? 1 : 2);
     EXPECT_EQ(m_wnd.Sequencer().PlayingLoop() == &Bank().Loop(0), c.bCues);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, UndoKeys,
-    ::testing::Values(KeyCase{"CtrlZ", kCtrlZ, true, false, 1, false},
-                      KeyCase{"CtrlShiftZ", kCtrlZ, true, true, -1, false},
-                      KeyCase{"CtrlY", kCtrlY, true, false, -1, false},
-                      KeyCase{"ZAlone", 'z', false, false, 0, true},
-                      KeyCase{"ShiftZ", 'Z', false, true, 0, false},
-                      KeyCase{"YAlone", 'y', false, false, 0, false},
-                      // Ctrl+Z's character without Ctrl held, as no keyboard types it.
-                      KeyCase{"ControlCharacterWithoutCtrl", kCtrlZ, false, false, 0, false}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, UndoKeys,
+                         ::testing::Values(KeyCase{"CtrlZ", 'z', true, false, 1, false},
+                                           KeyCase{"CtrlShiftZ", 'z', true, true, -1, false},
+                                           KeyCase{"CtrlY", 'y', true, false, -1, false},
+                                           KeyCase{"ZAlone", 'z', false, false, 0, true},
+                                           KeyCase{"ShiftZ", 'z', false, true, 0, false},
+                                           KeyCase{"YAlone", 'y', false, false, 0, false}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct BankCommandCase {
     const char* name;
@@ -338,7 +334,7 @@ TEST_P(UndoBankCommand, UndoneAndRedoneWithTheChangedLoopShownCurrent) {
 
     Bank().SelectLoop(0);
     const int nRepaints = m_wnd.m_nRepaints;
-    Type(kCtrlZ, true);
+    Type('z', true);
     EXPECT_EQ(BankCells(), before);
     EXPECT_EQ(Bank().Loop(1).Bars(), nBarsBefore);
     EXPECT_EQ(Bank().CurrentIndex(), 1);
@@ -346,7 +342,7 @@ TEST_P(UndoBankCommand, UndoneAndRedoneWithTheChangedLoopShownCurrent) {
     EXPECT_EQ(m_wnd.CurrentView().Loop().Id(), Bank().Loop(1).Id());
 
     Bank().SelectLoop(0);
-    Type(kCtrlY, true);
+    Type('y', true);
     EXPECT_EQ(BankCells(), after);
     if (nBarsAfter >= 0) {
         EXPECT_EQ(Bank().CurrentIndex(), 1);
@@ -358,23 +354,15 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, UndoBankCommand,
     ::testing::Values(BankCommandCase{"BarMore", [](CCountingMainWnd& w) { w.OnLengthenLoop(); }},
                       BankCommandCase{"BarLess", [](CCountingMainWnd& w) { w.OnShortenLoop(); }},
-                      BankCommandCase{"Insert",
-                                      [](CCountingMainWnd& w) {
-                                          CHoldKey control(VK_CONTROL);
-                                          w.OnStepLoop(+1);
-                                      }},
-                      BankCommandCase{"Delete",
-                                      [](CCountingMainWnd& w) {
-                                          CHoldKey control(VK_CONTROL);
-                                          w.OnStepLoop(-1);
-                                      }},
+                      BankCommandCase{"Insert", [](CCountingMainWnd& w) { w.OnInsertLoop(); }},
+                      BankCommandCase{"Delete", [](CCountingMainWnd& w) { w.OnDeleteLoop(); }},
                       BankCommandCase{"Paste",
                                       [](CCountingMainWnd& w) {
                                           w.Sequencer().Bank().SelectLoop(2);
                                           w.OnCopyLoop();
                                           w.Sequencer().Bank().SelectLoop(1);
-                                          CHoldKey control(VK_CONTROL);
-                                          w.OnChar(22, 1, 0);
+                                          QTest::keyClick(&w.m_wndNotes, Qt::Key_V,
+                                                          Qt::ControlModifier);
                                       }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -385,10 +373,10 @@ TEST_F(UndoCommands, NewAndOpenClearTheHistoryAndSaveKeepsIt) {
     m_wnd.OnSaveSong();
     EXPECT_EQ(m_wnd.History().StepCount(), 1u) << "Save keeps the history";
 
-    m_boxes.Answer(IDNO);
+    m_boxes.Answer(EAnswer::No);
     m_wnd.OnNewSong();
     EXPECT_EQ(m_wnd.History().StepCount(), 1u) << "a New answered No changes nothing";
-    m_boxes.Answer(IDYES);
+    m_boxes.Answer(EAnswer::Yes);
     m_wnd.OnNewSong();
     EXPECT_EQ(m_wnd.History().StepCount(), 0u);
 
@@ -396,7 +384,7 @@ TEST_F(UndoCommands, NewAndOpenClearTheHistoryAndSaveKeepsIt) {
     m_wnd.OpenSong(path.c_str());
     ASSERT_EQ(Bank().Count(), 3);
     EXPECT_EQ(m_wnd.History().StepCount(), 0u);
-    Type(kCtrlZ, true);
+    Type('z', true);
     EXPECT_EQ(Bank().Count(), 3) << "nothing of before the open is undone";
 }
 

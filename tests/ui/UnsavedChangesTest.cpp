@@ -11,6 +11,7 @@
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 
+#include <QDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -47,17 +48,13 @@ public:
     CFileDialogScript m_dialogs;
     std::unique_ptr<CCountingMainWnd> m_pWnd = std::make_unique<CCountingMainWnd>();
 
-    void SetUp() override { ASSERT_TRUE(m_pWnd->Create(nullptr, "t", 0, RECT{0, 0, 512, 350})); }
-    void TearDown() override {
-        if (m_pWnd->GetSafeHwnd())
-            m_pWnd->DestroyWindow();
-    }
+    void SetUp() override { m_pWnd->show(); }
     CSequencer& Seq() { return m_pWnd->Sequencer(); }
     void Change() { Seq().CurrentLoop().PutCell(0, 60, kNote); }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
     // As the close box, or a session ending, does: the toolkit's close of the window, true when
     // it closed (a session ending is cancelled by a window that does not).
-    bool Close() { return m_pWnd->GetQWidget()->close(); }
+    bool Close() { return m_pWnd->close(); }
 };
 
 struct FlagCase {
@@ -107,7 +104,7 @@ const FlagCase kFlagCases[] = {
     {"ChangedThenDiscardedByNew",
      [](UnsavedChanges& t, CMainWnd& w) {
          t.Change();
-         t.m_boxes.Answer(IDNO);
+         t.m_boxes.Answer(EAnswer::No);
          w.OnNewSong();
      },
      false},
@@ -117,8 +114,8 @@ const FlagCase kFlagCases[] = {
          CLoop* pLoop = &loop;
          CSongFile::Save(t.m_state.Path("b.Vortiplex").c_str(), 100, 2, 3, {&pLoop, 1});
          t.Change();
-         t.m_boxes.Answer(IDNO);
-         t.m_boxes.Answer(IDYES);
+         t.m_boxes.Answer(EAnswer::No);
+         t.m_boxes.Answer(EAnswer::Yes);
          t.m_dialogs.ChoosePath(t.m_state.Path("b.Vortiplex").c_str());
          w.OnOpenSong();
      },
@@ -134,43 +131,41 @@ TEST_F(UnsavedChanges, CloseAsksOnlyWithChangesAndEachAnswerDoesWhatItSays) {
     // Nothing changed: no question, the window goes.
     EXPECT_TRUE(Close());
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
-    EXPECT_EQ(m_pWnd->GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(m_pWnd->HasEnded());
 
     struct CloseCase {
         const char* name;
-        int nAnswer;
+        EAnswer answer;
         bool bSaveDialogAnswered;
         bool bClosed;
     };
-    for (const CloseCase& c :
-         {CloseCase{"Cancel", IDCANCEL, false, false},
-          CloseCase{"SaveThenDialogCancelled", IDYES, false, false},
-          CloseCase{"Save", IDYES, true, true}, CloseCase{"Discard", IDNO, false, true}}) {
+    for (const CloseCase& c : {CloseCase{"Cancel", EAnswer::Cancel, false, false},
+                               CloseCase{"SaveThenDialogCancelled", EAnswer::Yes, false, false},
+                               CloseCase{"Save", EAnswer::Yes, true, true},
+                               CloseCase{"Discard", EAnswer::No, false, true}}) {
         SCOPED_TRACE(c.name);
         m_pWnd = std::make_unique<CCountingMainWnd>();
         SetUp();
         Change();
         m_boxes.Clear();
-        m_boxes.Answer(c.nAnswer);
+        m_boxes.Answer(c.answer);
         const std::string path = m_state.Path(std::string(c.name) + ".Vortiplex");
         if (c.bSaveDialogAnswered)
             m_dialogs.ChoosePath(path.c_str());
-        else if (c.nAnswer == IDYES)
+        else if (c.answer == EAnswer::Yes)
             m_dialogs.Cancel();
         EXPECT_EQ(Close(), c.bClosed);
         ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
         EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kSaveChanges);
-        EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONQUESTION | MB_YESNOCANCEL);
-        EXPECT_EQ(m_pWnd->GetSafeHwnd() == nullptr, c.bClosed);
+        EXPECT_EQ(m_boxes.AskedBoxes()[0].kind, EBoxKind::QuestionWithCancel);
+        EXPECT_EQ(m_pWnd->HasEnded(), c.bClosed);
         EXPECT_EQ(Exists(path), c.bSaveDialogAnswered);
-        if (m_pWnd->GetSafeHwnd())
-            m_pWnd->DestroyWindow();
     }
 }
 
 TEST_F(UnsavedChanges, OpenAsksAboutChangesBeforeItsOwnQuestionAndCancelStopsIt) {
     Change();
-    m_boxes.Answer(IDCANCEL);
+    m_boxes.Answer(EAnswer::Cancel);
     m_pWnd->OnOpenSong();
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
     EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kSaveChanges);
@@ -178,30 +173,30 @@ TEST_F(UnsavedChanges, OpenAsksAboutChangesBeforeItsOwnQuestionAndCancelStopsIt)
     EXPECT_TRUE(m_pWnd->IsModified());
 
     m_boxes.Clear();
-    m_boxes.Answer(IDNO);
-    m_boxes.Answer(IDNO); // Open's own question
+    m_boxes.Answer(EAnswer::No);
+    m_boxes.Answer(EAnswer::No); // Open's own question
     m_pWnd->OnOpenSong();
     ASSERT_EQ(m_boxes.AskedBoxes().size(), 2u);
-    EXPECT_EQ(m_boxes.AskedBoxes()[1].nType, MB_ICONQUESTION | MB_YESNO);
+    EXPECT_EQ(m_boxes.AskedBoxes()[1].kind, EBoxKind::Question);
 }
 
 TEST_F(UnsavedChanges, SaveBeforeOpenOrNewSavesThenGoesOn) {
     const std::string saved = m_state.Path("saved.Vortiplex");
     Change();
-    m_boxes.Answer(IDYES); // Save
+    m_boxes.Answer(EAnswer::Yes); // Save
     m_dialogs.ChoosePath(saved.c_str());
     m_dialogs.Cancel(); // Open's own dialog, after its question
-    m_boxes.Answer(IDYES);
+    m_boxes.Answer(EAnswer::Yes);
     m_pWnd->OnOpenSong();
     ASSERT_EQ(m_dialogs.AskedDialogs().size(), 2u);
-    EXPECT_TRUE(m_dialogs.AskedDialogs()[1].bOpenFileDialog);
+    EXPECT_TRUE(m_dialogs.AskedDialogs()[1].request.bOpen);
     EXPECT_EQ(std::as_const(*CSongFile::Open(saved.c_str()).m_apLoops[0]).CellAt(0, 60), kNote);
     EXPECT_FALSE(m_pWnd->IsModified());
 
     // New: its Save saves, then the bank is new; the New question is not asked as well.
     m_boxes.Clear();
     Seq().CurrentLoop().PutCell(1, 61, kNote);
-    m_boxes.Answer(IDYES);
+    m_boxes.Answer(EAnswer::Yes);
     m_dialogs.ChoosePath(saved.c_str());
     m_pWnd->OnNewSong();
     EXPECT_EQ(m_boxes.AskedBoxes().size(), 1u);
@@ -210,15 +205,22 @@ TEST_F(UnsavedChanges, SaveBeforeOpenOrNewSavesThenGoesOn) {
     EXPECT_FALSE(m_pWnd->IsModified());
 }
 
-TEST_F(UnsavedChanges, SaveDialogStartsAtTheLastSongOpenedOrSaved) {
+TEST_F(UnsavedChanges, TheFileDialogsStartInTheFolderOfTheLastSongOpenedOrSaved) {
     const std::string path = m_state.Path("song.Vortiplex");
     m_dialogs.ChoosePath(path.c_str());
     m_pWnd->OnSaveSong();
     m_dialogs.Cancel();
     m_pWnd->OnSaveSong();
-    ASSERT_EQ(m_dialogs.AskedDialogs().size(), 2u);
-    EXPECT_TRUE(m_dialogs.AskedDialogs()[0].strFileName.IsEmpty());
-    EXPECT_EQ(m_dialogs.AskedDialogs()[1].strFileName.str(), path);
+    m_boxes.Answer(EAnswer::Yes);
+    m_dialogs.Cancel();
+    m_pWnd->OnOpenSong();
+    ASSERT_EQ(m_dialogs.AskedDialogs().size(), 3u);
+    EXPECT_TRUE(m_dialogs.AskedDialogs()[0].request.strFileName.isEmpty());
+    const QString folder = QString::fromStdString(m_state.Path(""));
+    for (std::size_t i : {1u, 2u})
+        EXPECT_EQ(QDir(m_dialogs.AskedDialogs()[i].request.strFolder), QDir(folder)) << i;
+    EXPECT_EQ(m_dialogs.AskedDialogs()[1].request.strFileName, "song.Vortiplex");
+    EXPECT_TRUE(m_dialogs.AskedDialogs()[2].request.strFileName.isEmpty());
 }
 
 TEST_F(UnsavedChanges, AutosaveWrittenAfterAChangeOnlyAndGoneWithASaveOrACleanClose) {
@@ -253,7 +255,7 @@ TEST_F(UnsavedChanges, AutosaveWrittenAfterAChangeOnlyAndGoneWithASaveOrACleanCl
     m_pWnd->OnAutosaveTimer();
     m_pWnd->WaitForAutosave();
     ASSERT_TRUE(Exists(m_state.Autosave()));
-    m_boxes.Answer(IDNO);
+    m_boxes.Answer(EAnswer::No);
     Close();
     EXPECT_FALSE(Exists(m_state.Autosave()));
 }
@@ -265,7 +267,7 @@ TEST_F(UnsavedChanges, ASecondProgramHasAnAutosaveOfItsOwnAndLeavesTheFirstOnesA
     ASSERT_TRUE(Exists(m_state.Autosave()));
     {
         CCountingMainWnd second;
-        ASSERT_TRUE(second.Create(nullptr, "t", 0, RECT{0, 0, 512, 350}));
+        second.show();
         m_boxes.Clear(); // the device the first one holds, refused
         EXPECT_EQ(second.AutosavePath(), m_state.Path("state/Vortiplex/autosave-1.Vortiplex"));
         second.OfferRecovery();
@@ -274,8 +276,8 @@ TEST_F(UnsavedChanges, ASecondProgramHasAnAutosaveOfItsOwnAndLeavesTheFirstOnesA
         second.OnAutosaveTimer();
         second.WaitForAutosave();
         EXPECT_TRUE(Exists(second.AutosavePath()));
-        m_boxes.Answer(IDNO);
-        second.GetQWidget()->close();
+        m_boxes.Answer(EAnswer::No);
+        second.close();
     }
     EXPECT_FALSE(Exists(m_state.Path("state/Vortiplex/autosave-1.Vortiplex")));
     EXPECT_TRUE(Exists(m_state.Autosave()));
@@ -285,8 +287,8 @@ TEST_F(UnsavedChanges, RecoveryOfferedWhenAnAutosaveIsThereRecoverOpensItUnsaved
     m_pWnd->OfferRecovery();
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
 
-    for (const int nAnswer : {IDYES, IDNO}) {
-        SCOPED_TRACE(nAnswer == IDYES ? "Recover" : "Discard");
+    for (const EAnswer answer : {EAnswer::Yes, EAnswer::No}) {
+        SCOPED_TRACE(answer == EAnswer::Yes ? "Recover" : "Discard");
         CLoop loop;
         loop.PutCell(5, 70, kNote);
         CLoop* pLoop = &loop;
@@ -294,18 +296,18 @@ TEST_F(UnsavedChanges, RecoveryOfferedWhenAnAutosaveIsThereRecoverOpensItUnsaved
             std::filesystem::path(m_state.Autosave()).parent_path());
         CSongFile::Save(m_state.Autosave().c_str(), 200, 4, 9, {&pLoop, 1});
         m_boxes.Clear();
-        m_boxes.Answer(nAnswer);
+        m_boxes.Answer(answer);
         m_pWnd->OfferRecovery();
         ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u);
         EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kRecover);
-        const bool bRecovered = nAnswer == IDYES;
+        const bool bRecovered = answer == EAnswer::Yes;
         EXPECT_EQ(Seq().Tempo() == 200, bRecovered);
         EXPECT_EQ(std::as_const(Seq().CurrentLoop()).CellAt(5, 70) == kNote, bRecovered);
         EXPECT_EQ(m_pWnd->IsModified(), bRecovered);
         EXPECT_EQ(Exists(m_state.Autosave()), bRecovered);
         if (bRecovered) {
             Seq().SetTempo(CSequencer::kDefaultTempo);
-            m_boxes.Answer(IDNO);
+            m_boxes.Answer(EAnswer::No);
             m_pWnd->OnNewSong();
         }
     }

@@ -47,6 +47,7 @@ machine_package_of() {
         apt-get) echo apt ;;
         flock) echo util-linux ;;
         gio) echo libglib2.0-bin ;;
+        dbus-send) echo dbus-bin ;;
         xdg-mime) echo xdg-utils ;;
         *) echo "$1" ;;
     esac

@@ -6,10 +6,11 @@
 #     x_start                Xvfb on a display it picks, openbox on it; sets DISPLAY and $work
 #     x_run PROGRAM ARGS...  the program on that display with settings of its own; sets $app
 #     x_find_window NAME     prints the id of the first visible window whose name matches
-#     x_answer_welcome       presses Return on the welcome dialog
-#     x_main_window [SHOTS]  prints the main window's id, answering the device failure box that
-#                            comes first on a machine with no audio output (a screenshot of it in
-#                            SHOTS when given)
+#     x_answer_welcome [SHOTS]
+#                            presses Return on the welcome dialog, answering the device failure
+#                            box that comes before it on a machine with no audio output (a
+#                            screenshot of it in SHOTS when given)
+#     x_main_window          prints the main window's id
 #     x_close_main ID        alt+F4 as the window manager delivers it; the program must end with 0
 #     x_close_main_discarding ID
 #                            the same with unsaved changes: Discard in the question that comes
@@ -56,19 +57,14 @@ x_find_window() {
     return 1
 }
 
-x_answer_welcome() {
-    local welcome
-    welcome=$(x_find_window "For your information") ||
-        { echo "FAIL: no welcome dialog"; cat "$work/out.log"; exit 1; }
-    xdotool windowactivate --sync "$welcome" key --clearmodifiers Return
-}
-
-x_main_window() {
-    local box
-    # On a machine with no audio output the built-in synthesizer, output device 0, cannot open:
-    # the device failure box comes before the main window, and the program goes on with None.
+# The welcome dialog, once the window is there and its devices are opened. On a machine with no
+# audio output the built-in synthesizer, output device 0, cannot open: the device failure box
+# comes over the window first, and the program goes on with None.
+x_welcome_window() {
+    local box welcome
     for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "^Vortiplex 1\.0$" >/dev/null 2>&1 && break
+        welcome=$(xdotool search --onlyvisible --name "For your information" 2>/dev/null | head -n 1)
+        [ -n "$welcome" ] && { echo "$welcome"; return 0; }
         box=$(xdotool search --onlyvisible --name "^Vortiplex$" 2>/dev/null | head -n 1)
         if [ -n "$box" ]; then
             [ -n "${1:-}" ] && import -window root "$1/device-failure.png"
@@ -76,7 +72,18 @@ x_main_window() {
         fi
         sleep 0.1
     done
-    x_find_window "Vortiplex 1.0" || { echo "FAIL: no main window" >&2; cat "$work/out.log" >&2; exit 1; }
+    return 1
+}
+
+x_answer_welcome() {
+    local welcome
+    welcome=$(x_welcome_window "${1:-}") ||
+        { echo "FAIL: no welcome dialog"; cat "$work/out.log"; exit 1; }
+    xdotool windowactivate --sync "$welcome" key --clearmodifiers Return
+}
+
+x_main_window() {
+    x_find_window "^Vortiplex 1\.0$" || { echo "FAIL: no main window" >&2; cat "$work/out.log" >&2; exit 1; }
 }
 
 x_close_main_discarding() {

@@ -3,8 +3,6 @@
 // event loop starts, and plays to a virtual device: this is about what the window shows, on any
 // machine, sound card or not.
 #include "core/Loop.h"
-#include "platform/windowing/FrameWnd.h"
-#include "platform/windowing/UiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/LoopView.h"
 #include "ui/MainWnd.h"
@@ -46,12 +44,10 @@ int main(int argc, char** argv) {
     CSequencerApp theApp;
     if (!theApp.InitInstance())
         return 1;
-    auto* pWnd = dynamic_cast<CMainWnd*>(AfxGetMainWnd());
-    if (!pWnd)
-        return 1;
+    CMainWnd* pWnd = theApp.MainWnd();
     CSequencer& sequencer = pWnd->Sequencer();
     Fill(sequencer.CurrentLoop());
-    pWnd->InvalidateRect(nullptr, FALSE);
+    pWnd->CurrentView().RepaintAll();
     sequencer.SetTempo(kTempo);
     sequencer.PlayCurrentLoop();
     return QApplication::exec();

@@ -1,13 +1,14 @@
 // The worker in front of a server that may stop answering: jobs run one at a time in the order
-// given; a caller's wait ends at its limit while a job is held, later callers do not wait behind
-// it, and once it is let go every job queued meanwhile runs, in order; the destructor runs what
-// is queued.
+// given; a wait for them ends at its limit while a job is held, nobody who posts waits behind it,
+// and once it is let go every job queued meanwhile runs, in order; the destructor runs what is
+// queued, and on the worker's own thread lets the worker go.
 #include "platform/system/BoundedWorker.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -60,35 +61,32 @@ constexpr auto kLimit = 10ms;
 // Loose, for a loaded machine: a job that does not wait runs well within it.
 constexpr auto kAnswered = 10s;
 
-TEST(BoundedWorker, JobsRunInOrderAndRunSaysWhenItsJobHasRun) {
+TEST(BoundedWorker, JobsRunInOrderAndTheWaitSaysWhenTheyHave) {
     auto pTrace = std::make_shared<Trace>();
     CBoundedWorker worker;
     worker.Post([pTrace] { pTrace->Add(1); });
     worker.Post([pTrace] { pTrace->Add(2); });
-    EXPECT_TRUE(worker.Run([pTrace] { pTrace->Add(3); }, kAnswered));
+    worker.Post([pTrace] { pTrace->Add(3); });
+    EXPECT_TRUE(worker.WaitUntilDone(kAnswered));
     EXPECT_EQ(pTrace->Order(), (std::vector<int>{1, 2, 3}));
-    worker.RunToEnd([pTrace] { pTrace->Add(4); });
-    EXPECT_EQ(pTrace->Order(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_FALSE(worker.IsBehind(kLimit));
 }
 
-TEST(BoundedWorker, AHeldJobEndsItsCallersWaitAndTheNextCallerDoesNotWaitBehindIt) {
+TEST(BoundedWorker, AHeldJobHoldsNoCallerAndWhatWasPostedBehindItRunsInOrderOnceItGoes) {
     auto pTrace = std::make_shared<Trace>();
     CHeldCall held;
     {
         CBoundedWorker worker;
-        EXPECT_FALSE(worker.Run(
-            [&held, pTrace] {
-                held.Call();
-                pTrace->Add(1);
-            },
-            kLimit));
+        worker.Post([&held, pTrace] {
+            held.Call();
+            pTrace->Add(1);
+        });
         held.WaitUntilEntered();
+        worker.Post([pTrace] { pTrace->Add(2); });
+        EXPECT_FALSE(worker.WaitUntilDone(kLimit));
         // Behind once the held job has run past the limit, as it has by now.
         std::this_thread::sleep_for(2 * kLimit);
         EXPECT_TRUE(worker.IsBehind(kLimit));
-        EXPECT_FALSE(worker.Run([pTrace] { pTrace->Add(2); }, kAnswered))
-            << "waited behind a job that overran its limit";
         worker.Post([pTrace] { pTrace->Add(3); });
         EXPECT_TRUE(pTrace->Order().empty());
         held.Release();
@@ -97,24 +95,26 @@ TEST(BoundedWorker, AHeldJobEndsItsCallersWaitAndTheNextCallerDoesNotWaitBehindI
     EXPECT_EQ(pTrace->Order(), (std::vector<int>{1, 2, 3}));
 }
 
-TEST(BoundedWorker, WhatAJobWritesAfterItsCallerGaveUpIsItsOwn) {
+// An owner whose end would wait for a held job hands itself to the worker: a job deletes it,
+// and so the worker, on the worker's own thread, once the held job has gone.
+TEST(BoundedWorker, AnOwnerDeletedOnTheWorkersOwnThreadEndsItWithoutWaitingForItself) {
+    struct COwner {
+        CBoundedWorker worker;
+        std::promise<void>* pGone = nullptr;
+        ~COwner() { pGone->set_value(); }
+    };
     CHeldCall held;
-    CBoundedWorker worker;
-    std::weak_ptr<int> watched;
-    {
-        auto pResult = std::make_shared<int>(0);
-        watched = pResult;
-        EXPECT_FALSE(worker.Run(
-            [&held, pResult] {
-                held.Call();
-                *pResult = 1;
-            },
-            kLimit));
-    }
-    EXPECT_FALSE(watched.expired()) << "the result went while its job still runs";
+    std::promise<void> gone;
+    auto* pOwner = new COwner;
+    pOwner->pGone = &gone;
+    pOwner->worker.Post([&held] { held.Call(); });
+    held.WaitUntilEntered();
+    EXPECT_FALSE(pOwner->worker.WaitUntilDone(kLimit));
+    pOwner->worker.Post([pOwner] { delete pOwner; });
+    std::future<void> bGone = gone.get_future();
+    EXPECT_EQ(bGone.wait_for(kLimit), std::future_status::timeout) << "gone under a held job";
     held.Release();
-    worker.RunToEnd([] {});
-    EXPECT_TRUE(watched.expired()) << "the job kept its result after it ran";
+    EXPECT_EQ(bGone.wait_for(kAnswered), std::future_status::ready);
 }
 
 } // namespace

@@ -1,8 +1,14 @@
 #include "support/system/ManualAudioHost.h"
 
-bool CManualAudioHost::AttachAudioSource(IAudioSource* pSource) {
+#include "platform/system/MidiBackend.h"
+
+bool CManualAudioHost::AttachAudioSource(IAudioSource* pSource, IDeviceOpenListener* pListener) {
     IAudioSource* pNone = nullptr;
-    return pSource && m_pSource.compare_exchange_strong(pNone, pSource);
+    if (!pSource || !m_pSource.compare_exchange_strong(pNone, pSource))
+        return false;
+    if (pListener)
+        pListener->OnDeviceOpenDone(0);
+    return true;
 }
 
 void CManualAudioHost::DetachAudioSource(IAudioSource* pSource) {

@@ -28,7 +28,8 @@ public:
 
     std::int64_t CycleSampleRate() override { return m_nSampleRate; }
     const void* CycleClock() const override { return this; }
-    bool AttachAudioSource(IAudioSource* pSource) override;
+    // Renders at once: the listener is told before it returns.
+    bool AttachAudioSource(IAudioSource* pSource, IDeviceOpenListener* pListener) override;
     void DetachAudioSource(IAudioSource* pSource) override;
     bool HasSource() const { return m_pSource.load() != nullptr; }
 

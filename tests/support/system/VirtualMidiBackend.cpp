@@ -47,6 +47,72 @@ void CVirtualMidiBackend::SetRefuseStart(int nInIndex, bool bRefuse) {
     m_inputs.at(nInIndex).bRefuseStart = bRefuse;
 }
 
+void CVirtualMidiBackend::SetReady(bool bReady) {
+    m_bReady = bReady;
+    if (bReady)
+        ReportMidiDevicesChanged();
+}
+
+void CVirtualMidiBackend::SetAnswersLater(bool bLater) {
+    m_bAnswersLater = bLater;
+}
+
+void CVirtualMidiBackend::AnswerOpens(bool bOpened) {
+    std::vector<HeldOpen> held;
+    {
+        std::lock_guard lock(m_heldMutex);
+        held.swap(m_held);
+    }
+    for (const HeldOpen& open : held) {
+        if (!bOpened) {
+            std::lock_guard lock(m_mutex);
+            Device& d = (open.bOutput ? m_outputs : m_inputs).at(open.nHandle);
+            d.bOpen = false;
+            d.bStarted = false;
+            d.pSink = nullptr;
+        }
+        open.pListener->OnDeviceOpenDone(bOpened ? 0 : kOutputRefused);
+    }
+}
+
+void CVirtualMidiBackend::DropHeldOpen(bool bOutput, int nHandle) {
+    std::lock_guard lock(m_heldMutex);
+    std::erase_if(m_held, [&](const HeldOpen& open) {
+        return open.bOutput == bOutput && open.nHandle == nHandle;
+    });
+}
+
+int CVirtualMidiBackend::RequestOutput(int nIndex, IDeviceOpenListener& listener) {
+    if (!m_bAnswersLater)
+        return IMidiBackend::RequestOutput(nIndex, listener);
+    const int nHandle = OpenOutput(nIndex);
+    if (nHandle < 0) {
+        listener.OnDeviceOpenDone(nHandle);
+        return nHandle;
+    }
+    std::lock_guard lock(m_heldMutex);
+    m_held.push_back({true, nHandle, &listener});
+    return nHandle;
+}
+
+int CVirtualMidiBackend::RequestInput(int nIndex, IMidiInputSink* pSink,
+                                      IDeviceOpenListener& listener) {
+    if (!m_bAnswersLater)
+        return IMidiBackend::RequestInput(nIndex, pSink, listener);
+    int nHandle = OpenInput(nIndex, pSink);
+    if (nHandle >= 0 && !StartInput(nHandle)) {
+        CloseInput(nHandle);
+        nHandle = kOutputRefused;
+    }
+    if (nHandle < 0) {
+        listener.OnDeviceOpenDone(nHandle);
+        return nHandle;
+    }
+    std::lock_guard lock(m_heldMutex);
+    m_held.push_back({false, nHandle, &listener});
+    return nHandle;
+}
+
 std::vector<RecordedMessage> CVirtualMidiBackend::Sent(int nOutIndex) {
     std::lock_guard lock(m_mutex);
     return m_outputs.at(nOutIndex).sent;
@@ -130,6 +196,7 @@ void CVirtualMidiBackend::Send(int nHandle, const MidiMessage& message) {
 }
 
 void CVirtualMidiBackend::CloseOutput(int nHandle) {
+    DropHeldOpen(true, nHandle);
     std::lock_guard lock(m_mutex);
     if (nHandle >= 0 && nHandle < static_cast<int>(m_outputs.size()))
         m_outputs[nHandle].bOpen = false;
@@ -175,6 +242,7 @@ bool CVirtualMidiBackend::StartInput(int nHandle) {
 }
 
 void CVirtualMidiBackend::CloseInput(int nHandle) {
+    DropHeldOpen(false, nHandle);
     std::lock_guard delivering(m_deliveryMutex);
     std::lock_guard lock(m_mutex);
     if (nHandle >= 0 && nHandle < static_cast<int>(m_inputs.size())) {

@@ -34,6 +34,16 @@ public:
     void SetUnreadableName(int nIndex, bool bOutput);
     void SetRefuseStart(int nInIndex, bool bRefuse);
 
+    // As a sound server that has not yet said what it has: IsReady false; SetReady(true) tells
+    // the MIDI system's listener that the lists are known.
+    void SetReady(bool bReady);
+    // As a server that answers a device's open later: RequestOutput and RequestInput give the
+    // device at once and tell their listener only when AnswerOpens says how it went (a device
+    // closed before is told nothing); a refused one is closed then, as a connection the server
+    // refused leaves nothing open.
+    void SetAnswersLater(bool bLater);
+    void AnswerOpens(bool bOpened);
+
     std::vector<RecordedMessage> Sent(int nOutIndex);
     void ClearSent(int nOutIndex);
     int OpenCount(int nIndex, bool bOutput);
@@ -43,6 +53,9 @@ public:
     // device is not open and started.
     bool Inject(int nInIndex, const MidiMessage& message);
 
+    bool IsReady() override { return m_bReady.load(); }
+    int RequestOutput(int nIndex, IDeviceOpenListener& listener) override;
+    int RequestInput(int nIndex, IMidiInputSink* pSink, IDeviceOpenListener& listener) override;
     int OutputCount() override;
     bool OutputName(int nIndex, std::string& name) override;
     int OpenOutput(int nIndex) override;
@@ -88,6 +101,18 @@ private:
     // The output listed at nIndex now, or -1. Under m_mutex.
     int ListedOutput(int nIndex) const;
 
+    // An open whose listener AnswerOpens tells.
+    struct HeldOpen {
+        bool bOutput;
+        int nHandle;
+        IDeviceOpenListener* pListener;
+    };
+    void DropHeldOpen(bool bOutput, int nHandle);
+
+    std::atomic<bool> m_bReady{true};
+    std::atomic<bool> m_bAnswersLater{false};
+    std::mutex m_heldMutex; // never taken with m_mutex held
+    std::vector<HeldOpen> m_held;
     CSpinLock m_mutex;
     // Held while a sink is given input and while an input closes, never with m_mutex held.
     std::mutex m_deliveryMutex;

@@ -1,10 +1,10 @@
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
 #include "support/CountingMainWnd.h"
-#include "support/HoldKey.h"
 #include "support/ManualTimers.h"
 #include "support/MessageBoxScript.h"
 #include "support/VirtualMidi.h"
+#include "ui/HotSpots.h"
 #include "ui/MainWnd.h"
 
 #include <gtest/gtest.h>
@@ -73,13 +73,12 @@ TEST_P(LoopBankStep, MovesInsertsAndDeletesAsTheBankSays) {
     const StepCase& c = GetParam();
     std::vector<CLoop*> loops = MakeBank(c.nLoops);
     MakeCurrent(c.nCur);
-    {
-        CHoldKey ctrl(c.bCtrl ? VK_CONTROL : 0);
-        m_wnd.OnStepLoop(c.d);
-    }
+    // As the previous and next loop buttons do, Ctrl held or not.
+    m_wnd.ClickHotSpot(c.d > 0 ? kNextLoop : kPreviousLoop,
+                       c.bCtrl ? Qt::ControlModifier : Qt::NoModifier);
     ASSERT_EQ(Bank().Count(), c.nLoopsAfter);
     EXPECT_EQ(Bank().CurrentIndex(), c.nCurAfter);
-    EXPECT_EQ(m_wnd.m_nRepaints, c.bRepaint ? 1 : 0);
+    EXPECT_EQ(m_wnd.m_nRepaints > 1, c.bRepaint) << "the click's own repaint, and the loop's";
     for (int i = 0; i < static_cast<int>(c.slots.size()); ++i) {
         const CLoop* pSlot = &Bank().Loop(i);
         if (c.slots[i] < 0)
@@ -104,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoopBank, DeleteOfTheOnlyLoopStillStopsIt) {
     CLoop* pLoop = &m_wnd.Sequencer().CurrentLoop();
     Play(0);
-    CHoldKey ctrl(VK_CONTROL);
-    m_wnd.OnStepLoop(-1);
+    m_wnd.OnDeleteLoop();
     EXPECT_EQ(Playing(), nullptr);
     EXPECT_EQ(&m_wnd.Sequencer().CurrentLoop(), pLoop);
     EXPECT_EQ(Bank().Count(), 1);
@@ -117,10 +115,7 @@ TEST_F(LoopBank, DeletingTheCuedLoopClearsTheCueAndThePlayingLoopWraps) {
     m_wnd.Sequencer().CueLoop(2);
     ASSERT_EQ(Player().CuedLoop(), loops[2]);
     MakeCurrent(2);
-    {
-        CHoldKey ctrl(VK_CONTROL);
-        m_wnd.OnStepLoop(-1);
-    }
+    m_wnd.OnDeleteLoop();
     EXPECT_EQ(Player().CuedLoop(), nullptr);
     CManualTimers::Ticks(Player(), kStepsPerBar);
     EXPECT_EQ(Playing(), loops[0]);
@@ -156,7 +151,7 @@ TEST_F(LoopBank, CopyNewPasteKeepsTheClipboard) {
 
     // The changes unsaved are asked about in place of New's own question; Discard lets them go.
     CMessageBoxScript script;
-    script.Answer(IDNO);
+    script.Answer(EAnswer::No);
     m_wnd.OnNewSong();
     ASSERT_EQ(Bank().Count(), 1);
     EXPECT_EQ(m_wnd.Sequencer().CurrentLoop().Bars(), 1);
@@ -172,7 +167,7 @@ TEST_F(LoopBank, CopyNewPasteKeepsTheClipboard) {
     EXPECT_EQ(target.m_nLeftStep, 8);
     ASSERT_EQ(script.AskedBoxes().size(), 1u);
     EXPECT_EQ(script.AskedBoxes()[0].text, "Save changes to the song before closing?");
-    EXPECT_EQ(script.AskedBoxes()[0].nType, MB_ICONQUESTION | MB_YESNOCANCEL);
+    EXPECT_EQ(script.AskedBoxes()[0].kind, EBoxKind::QuestionWithCancel);
 }
 
 TEST_F(LoopBank, NewSongYesStopsEveryLoopAndLeavesOneEmptyLoop) {
@@ -183,7 +178,7 @@ TEST_F(LoopBank, NewSongYesStopsEveryLoopAndLeavesOneEmptyLoop) {
     MakeCurrent(2);
     m_wnd.Sequencer().SetTempo(200);
     CMessageBoxScript script;
-    script.Answer(IDNO); // Discard
+    script.Answer(EAnswer::No); // Discard
     m_wnd.OnNewSong();
     EXPECT_EQ(Playing(), nullptr);
     EXPECT_EQ(Player().CuedLoop(), nullptr);
@@ -198,7 +193,7 @@ TEST_F(LoopBank, NewSongAnsweredNoChangesNothingAndPlaybackGoesOn) {
     std::vector<CLoop*> loops = MakeBank(3);
     Play(1);
     CMessageBoxScript script;
-    script.Answer(IDCANCEL); // the changes unsaved are kept
+    script.Answer(EAnswer::Cancel); // the changes unsaved are kept
     m_wnd.OnNewSong();
     EXPECT_EQ(Playing(), loops[1]);
     EXPECT_EQ(Bank().Count(), 3);

@@ -4,9 +4,7 @@
 // ThreadSanitizer too. Whatever the step played meanwhile, every note it switched on is switched
 // off by the end.
 #include "midi/MidiOut.h"
-#include "skin/GlobalPalette.h"
 #include "support/EngineCatchUp.h"
-#include "support/HoldKey.h"
 #include "support/NoteBalance.h"
 #include "support/NoteEditor.h"
 #include "support/VirtualMidi.h"
@@ -39,7 +37,7 @@ protected:
     static constexpr int kRows = 14;
 
     void PumpPositions() { QCoreApplication::processEvents(); }
-    POINT Random(std::mt19937& random) {
+    QPoint Random(std::mt19937& random) {
         const int nStep = static_cast<int>(random() % (kStepsPerBar + 4)); // a few past the end
         const int nRow = kLowRow + static_cast<int>(random() % kRows);
         return m_editor.At(nStep, nRow);
@@ -47,13 +45,12 @@ protected:
     // One drag: a press, a few moves each shown as a preview, a release; now and then with Ctrl,
     // and now and then with the right button deleting the note under the pointer meanwhile.
     void Drag(std::mt19937& random) {
-        std::optional<CHoldKey> control;
-        if (random() % 4 == 0)
-            control.emplace(VK_CONTROL);
-        m_editor.Press(Random(random));
+        const Qt::KeyboardModifiers modifiers =
+            random() % 4 == 0 ? Qt::ControlModifier : Qt::NoModifier;
+        m_editor.Press(Random(random), modifiers);
         const int nMoves = 1 + static_cast<int>(random() % 6);
         for (int i = 0; i < nMoves; ++i) {
-            m_editor.Move(Random(random));
+            m_editor.Move(Random(random), modifiers);
             if (random() % 8 == 0)
                 m_editor.RightClick(Random(random));
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
@@ -70,14 +67,12 @@ protected:
         const int nStep = static_cast<int>(random() % kStepsPerBar);
         const int nRow = kLowRow + static_cast<int>(random() % kRows);
         m_editor.m_loop.PutCell(nStep, nRow, MakeCell(1, 48));
-        CHoldKey control(VK_CONTROL);
-        m_editor.Press(m_editor.At(nStep, nRow));
+        m_editor.Press(m_editor.At(nStep, nRow), Qt::ControlModifier);
         m_editor.RightClick(m_editor.At(nStep, nRow));
-        m_editor.Move(m_editor.At(nStep, nRow + 2));
+        m_editor.Move(m_editor.At(nStep, nRow + 2), Qt::ControlModifier);
         m_editor.Release(m_editor.At(nStep, nRow + 3));
     }
 
-    CGlobalPalette m_palette;
     CVirtualMidi m_midi{1};
     CMidiOut m_out{0};
     CNoteEditor m_editor;

@@ -2,11 +2,11 @@
 // and how it reports a device it cannot have.
 #include "midi/DeviceNames.h"
 #include "platform/system/PostQueue.h"
-#include "platform/windowing/MessageBox.h"
 #include "support/ManualTimers.h"
 #include "support/MessageBoxScript.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST_F(SelectMidiInTest, AFailureIsReportedAndLeavesTheNoneIndex) {
         EXPECT_FALSE(m_wnd.SelectMidiIn(nDevice)) << nDevice;
         ASSERT_EQ(m_boxes.AskedBoxes().size(), 1u) << nDevice;
         EXPECT_EQ(m_boxes.AskedBoxes()[0].text, kInFailure);
-        EXPECT_EQ(m_boxes.AskedBoxes()[0].nType, MB_ICONERROR);
+        EXPECT_EQ(m_boxes.AskedBoxes()[0].kind, EBoxKind::Error);
         EXPECT_EQ(Seq().InDevice(), nNone);
         // The side is None, without a device; the one before it is closed.
         EXPECT_EQ(Seq().InDeviceName(), kNoMidiDeviceItem);

@@ -5,10 +5,8 @@
 // the step played meanwhile, every note it switched on is switched off by the end.
 #include "core/EditHistory.h"
 #include "core/Sequencer.h"
-#include "skin/GlobalPalette.h"
-#include "support/HoldKey.h"
-#include "support/NoteBalance.h"
 #include "support/EngineCatchUp.h"
+#include "support/NoteBalance.h"
 #include "support/NoteEditor.h"
 #include "support/VirtualMidi.h"
 #include "ui/LoopViews.h"
@@ -43,10 +41,9 @@ protected:
     static constexpr int kRows = 14;
 
     void SetUp() override {
-        EnsureQtApplication();
-        m_parent.Create(nullptr, "Editor", WS_SYSMENU, RECT{0, 0, 500, 250}, nullptr, 0);
-        m_notes.Create(RECT{0, 0, CLoneNoteWindowHost::kWidth, CLoneNoteWindowHost::kHeight},
-                       &m_parent);
+        EnsurePostedMessageWakeup();
+        m_notes.setGeometry(0, 0, CLoneNoteWindowHost::kWidth, CLoneNoteWindowHost::kHeight);
+        m_notes.show();
         m_notes.SetShownLoop([this] { return &View(); }, [this] { return m_seq.PlayingLoop(); });
         m_notes.SetHistory(&m_history);
         ASSERT_TRUE(m_seq.SelectMidiOut(0));
@@ -57,39 +54,36 @@ protected:
     void ShowCurrentLoop() {
         m_views.KeepOnly(m_seq.Bank());
         View().UpdateScrollBars();
-        m_host.InvalidateNotes();
+        View().RepaintAll();
     }
     void Pump() { QCoreApplication::processEvents(); }
     void ShowPositions() {
         EngineEvent event;
         while (m_seq.TakeEvent(event))
             if (event.kind == EngineEvent::Kind::Position)
-                m_notes.SendMessage(WM_LOOP_POSITION, static_cast<WPARAM>(event.nValue), 0);
+                m_notes.OnLoopPosition(event.nValue);
     }
-    LPARAM Random(std::mt19937& random) {
+    QPoint Random(std::mt19937& random) {
         const CLoopView& view = View();
         const int nStep = static_cast<int>(random() % (kStepsPerBar + 4)); // a few past the end
         const int nRow = kLowRow + static_cast<int>(random() % kRows);
-        return MAKELPARAM((nStep - view.m_nLeftStep) * kStepWidth + kStepWidth / 2,
-                          (view.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2);
+        return QPoint((nStep - view.m_nLeftStep) * kStepWidth + kStepWidth / 2,
+                      (view.m_nTopNote - nRow) * kRowHeight + kRowHeight / 2);
     }
-    void Notes(UINT message, WPARAM wParam, LPARAM lParam) {
-        m_notes.SendMessage(message, wParam, lParam);
-    }
-    // A drag of any mode, now and then with the right button deleting meanwhile.
+    // A drag of any mode, now and then with the right button deleting meanwhile: through the
+    // window's own handlers, as the mouse gives them.
     void Drag(std::mt19937& random) {
-        std::optional<CHoldKey> control;
-        if (random() % 4 == 0)
-            control.emplace(VK_CONTROL);
-        Notes(WM_LBUTTONDOWN, MK_LBUTTON, Random(random));
+        const Qt::KeyboardModifiers modifiers =
+            random() % 4 == 0 ? Qt::ControlModifier : Qt::NoModifier;
+        m_notes.OnLButtonDown(modifiers, Random(random));
         for (int i = 1 + static_cast<int>(random() % 4); i > 0; --i) {
-            Notes(WM_MOUSEMOVE, MK_LBUTTON, Random(random));
+            m_notes.OnMouseMove(modifiers, Random(random));
             if (random() % 8 == 0)
-                Notes(WM_RBUTTONUP, 0, Random(random));
+                m_notes.OnRButtonUp(Random(random));
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
             Pump();
         }
-        Notes(WM_LBUTTONUP, 0, Random(random));
+        m_notes.OnLButtonUp(Random(random));
     }
     // A few undos or redos in a row.
     void UndoOrRedo(std::mt19937& random) {
@@ -126,9 +120,7 @@ protected:
         ShowCurrentLoop();
     }
 
-    CGlobalPalette m_palette;
     CVirtualMidi m_midi{1};
-    CWnd m_parent;
     CNoteWindow m_notes;
     CLoneNoteWindowHost m_host{m_notes};
     CLoopViews m_views{&m_host};

@@ -1,0 +1,77 @@
+// What the engine tells the window, all of it here: its events (core/EngineEvents.h), drained on
+// the user-interface thread whenever the engine wakes the window through its pump
+// (EngineEventPump.h): the play position (the note window's cursor), MIDI input heard while the
+// settings dialog is closed (the settings button flashes), the MIDI system gone or a device
+// refused (the user is told), a device opened or the lists changed (the settings dialog, when
+// open, shows them as they come) and the tempo followed. The engine never waits for the window.
+#include "ui/MainWnd.h"
+
+#include "ui/MessageBox.h"
+#include "ui/MidiSettingsDlg.h"
+#include "ui/PortMessages.h"
+
+void CMainWnd::DrainEngineEvents() {
+    EngineEvent event;
+    while (m_sequencer.TakeEvent(event))
+        ShowEngineEvent(event);
+}
+
+void CMainWnd::ShowEngineEvent(const EngineEvent& event) {
+    switch (event.kind) {
+    case EngineEvent::Kind::Position:
+        m_wndNotes.OnLoopPosition(event.nValue);
+        break;
+    case EngineEvent::Kind::MidiActivity:
+        OnMidiActivity();
+        break;
+    case EngineEvent::Kind::MidiSystemLost:
+        OnMidiSystemLost(event.bHadOutput, event.bHadInput);
+        break;
+    case EngineEvent::Kind::OutputRefused:
+        ShowDevicesInSettings();
+        OnMidiOutRefused(static_cast<OutputOpen>(event.nValue));
+        break;
+    case EngineEvent::Kind::InputRefused:
+        ShowDevicesInSettings();
+        OnMidiInRefused();
+        break;
+    case EngineEvent::Kind::OutputOpened:
+    case EngineEvent::Kind::InputOpened:
+    case EngineEvent::Kind::DevicesChanged:
+        ShowDevicesInSettings();
+        break;
+    case EngineEvent::Kind::TempoFollowed:
+    case EngineEvent::Kind::EventsDropped:
+        // A position lost comes again with the next step; the tempo is shown as it is now.
+        if (m_sequencer.FollowsTempo()) {
+            DrawTempo();
+            TellAccessibleValues();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainWnd::ShowDevicesInSettings() {
+    if (m_pMidiSettingsDlg)
+        m_pMidiSettingsDlg->ShowDevices();
+}
+
+void CMainWnd::OnMidiActivity() {
+    FlashActivity();
+}
+
+// The settings button's colours inverted: after an odd number of messages it stays inverted until
+// the next repaint of the whole window, after an even number it looks as before.
+void CMainWnd::FlashActivity() {
+    m_bActivityShown = !m_bActivityShown;
+    update(m_rcHot[kMidiSettings]);
+}
+
+void CMainWnd::OnMidiSystemLost(bool bHadOutput, bool bHadInput) {
+    if (bHadOutput)
+        ShowMessageBox(this, kMidiOutFailure, EBoxKind::Error);
+    else if (bHadInput)
+        ShowMessageBox(this, kMidiInFailure, EBoxKind::Error);
+}

@@ -1,0 +1,36 @@
+// A value the main window's panel shows, as a screen reader finds it: the tempo ("Tempo", "120
+// beats a minute"), the program, and the current loop ("Loop 3 of 12, 4 bars, playing"), each
+// named, its value in words as its description and, for the two numbers, as a value with its
+// range. The main window's interface holds them as children.
+//
+// User-interface thread only.
+#pragma once
+
+#include "ui/PanelPartAccessible.h"
+
+#include <QAccessibleValueInterface>
+
+class CMainWnd;
+
+enum class EPanelValue { Tempo, Program, Loop };
+
+class CPanelValueAccessible final : public CPanelPartAccessible, public QAccessibleValueInterface {
+public:
+    CPanelValueAccessible(CMainWnd& wnd, EPanelValue value);
+
+    QString text(QAccessible::Text t) const override;
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    // Read only: the panel's buttons and keys change them.
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    EPanelValue m_value;
+};

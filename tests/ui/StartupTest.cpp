@@ -258,9 +258,9 @@ TEST_P(StartupSyncSettings, AreReadAtStartWithBadValuesOffAndWrittenBackAtTheEnd
     EXPECT_EQ(seq.FollowClock(), c.bFollowClock);
     EXPECT_EQ(seq.JackTransport(), c.transport);
     EXPECT_EQ(seq.UsesLink(), c.bLink);
-    const bool bFollowsTempo = c.bFollowClock || c.transport == TransportMode::Follow;
+    const bool bFollowsTempo = c.bFollowClock || c.transport == TransportMode::Follow || c.bLink;
     EXPECT_EQ(FollowTimer(*pWnd), bFollowsTempo ? kFollowedTempoMs : 0)
-        << "the tempo display is refreshed only while the tempo is followed";
+        << "the tempo display is refreshed only while the tempo is followed or shared by Link";
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     Close();
 

@@ -1,5 +1,7 @@
 // Cost of one playback step of a one-bar loop with a note in every row at every step: the most
-// a step can do (128 note-offs and 128 note-ons).
+// a step can do (128 note-offs and 128 note-ons); and of a step of the main loop with 16 layers,
+// each of four bars with a note two steps long in every cell, on 16 channels (each step strikes
+// every key of every loop again), beside it.
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
@@ -8,12 +10,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
-void FillEveryCell(CLoop& loop) {
+void FillEveryCell(CLoop& loop, int nLength = 1) {
     for (int n = 0; n < kNotes; ++n)
         for (int s = 0; s < loop.StepCount(); ++s)
-            loop.PutCell(s, n, MakeCell(1, 64));
+            loop.PutCell(s, n, MakeCell(nLength, 64));
 }
 
 // nDevice 0: a virtual device that records; 1: the None port, which sends nothing.
@@ -46,6 +51,45 @@ void BM_Step(benchmark::State& state) {
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
 }
 BENCHMARK(BM_Step)->Arg(0)->Arg(1)->ArgNames({"none_port"});
+
+void BM_StepWithLayers(benchmark::State& state) {
+    constexpr int kLoops = 1 + CLoopPlayer::kMaxLayers;
+    constexpr int kBars = 4;
+    constexpr int kLength = 2;
+    // A step sends about 2,300 messages: the record is emptied before it fills.
+    constexpr int kTicksRecorded = 20;
+    auto pBackend = std::make_shared<CVirtualMidiBackend>();
+    pBackend->AddOutput("bench");
+    SetMidiBackend(pBackend);
+    {
+        CManualClock clock;
+        CMidiOut out(static_cast<int>(state.range(0)));
+        std::vector<std::unique_ptr<CLoop>> loops;
+        for (int i = 0; i < kLoops; ++i) {
+            loops.push_back(std::make_unique<CLoop>(kBars));
+            FillEveryCell(*loops.back(), kLength);
+            if (i > 0)
+                loops.back()->SetChannelAndProgram(1 + i % kMidiChannels, CLoop::kSongProgram);
+        }
+        CLoopPlayer player(&clock);
+        player.SetOutput(&out);
+        player.Play(*loops[0], kMaxTempo);
+        for (int i = 1; i < kLoops; ++i)
+            player.ToggleLayer(*loops[i], kMaxTempo);
+        int nTicks = 0;
+        for (auto _ : state) {
+            clock.Tick();
+            if (++nTicks % kTicksRecorded == 0) {
+                state.PauseTiming();
+                pBackend->ClearSent(0);
+                state.ResumeTiming();
+            }
+        }
+        player.Stop();
+    }
+    SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
+}
+BENCHMARK(BM_StepWithLayers)->Arg(0)->Arg(1)->ArgNames({"none_port"});
 
 } // namespace
 

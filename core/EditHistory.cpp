@@ -184,6 +184,20 @@ void CEditHistory::RecordProgram(int nBefore, int nAfter) {
     Push(std::move(step));
 }
 
+void CEditHistory::SetLoopChannelAndProgram(int nChannel, int nProgram) {
+    const int nLoop = m_sequencer.Bank().CurrentIndex();
+    const CLoop& loop = m_sequencer.Bank().CurrentLoop();
+    Step step;
+    step.kind = Kind::LoopChannel;
+    step.nLoop = nLoop;
+    step.voiceBefore = {loop.Channel(), loop.Program()};
+    step.voiceAfter = {nChannel, nProgram};
+    if (step.voiceBefore.nChannel == nChannel && step.voiceBefore.nProgram == nProgram)
+        return;
+    m_sequencer.SetLoopChannelAndProgram(nLoop, nChannel, nProgram);
+    Push(std::move(step));
+}
+
 // The step is taken off its stack before it is applied and put on the other only once applied;
 // a step that cannot be applied (memory ran out, or the bank refused) leaves a state that no other
 // step was made from, and the history is cleared.
@@ -273,6 +287,7 @@ std::unique_ptr<CLoop> CEditHistory::CopyOf(const CLoop& loop) {
         const CLoop::CMadeForLoad madeForCopy;
         auto pCopy = std::make_unique<CLoop>();
         pCopy->CopyFrom(loop);
+        pCopy->SetChannelAndProgram(loop.Channel(), loop.Program());
         return pCopy;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -325,6 +340,11 @@ bool CEditHistory::Apply(Step& step, bool bUndo) {
     case Kind::Program:
         ApplyProgram(bUndo ? step.nBefore : step.nAfter);
         return true;
+    case Kind::LoopChannel: {
+        const ChannelAndProgram& voice = bUndo ? step.voiceBefore : step.voiceAfter;
+        m_sequencer.SetLoopChannelAndProgram(bank.CurrentIndex(), voice.nChannel, voice.nProgram);
+        return true;
+    }
     }
     return false;
 }

@@ -1,13 +1,14 @@
 // The history of the user's edits, for undo and redo: cells written by a drag or a delete, a bar
-// more or less, a loop inserted, deleted or pasted over, and the tempo and program set with the
-// panel. A step keeps only what its edit changed: the cells it wrote (before and after), the
-// notes a shortening cut, a deleted loop, or both sides of a paste; never a copy of a loop a cell
-// edit was made in. Loops are known by their index in the bank: every change of the bank's order
-// is a step here, and New and Open clear the history, so a step's index is its loop's whenever
-// the step is undone or redone.
+// more or less, a loop inserted, deleted or pasted over, a loop's own channel and program, and the
+// tempo and program set with the panel. A step keeps only what its edit changed: the cells it wrote
+// (before and after), the notes a shortening cut, a deleted loop, or both sides of a paste; never a
+// copy of a loop a cell edit was made in. Loops are known by their index in the bank: every change
+// of the bank's order is a step here, and New and Open clear the history, so a step's index is its
+// loop's whenever the step is undone or redone.
 //
 // Undo and redo change the bank and the sequencer through their own commands (CLoop's cells and
-// bars, CLoopBank's insert, delete and paste, CSequencer's tempo and program), as the edits did,
+// bars, CLoopBank's insert, delete and paste, CSequencer's tempo and program and a loop's channel
+// and program), as the edits did,
 // and make the loop they change current. On a loop that plays they are edits like any other: a
 // cell is a single atomic store the step may meet, a bar more puts new rows in place while it
 // plays on, and a bar less stops the loop first, as the panel's button does.
@@ -66,6 +67,9 @@ public:
     // it and after.
     void RecordTempo(int nBefore, int nAfter);
     void RecordProgram(int nBefore, int nAfter);
+    // The current loop's own channel and program set (CSequencer::SetLoopChannelAndProgram), and
+    // recorded when they change.
+    void SetLoopChannelAndProgram(int nChannel, int nProgram);
 
     // False when there is nothing to undo or redo, or while a cell edit is open (its lifted note
     // would be put back twice).
@@ -96,7 +100,12 @@ private:
         LoopDeleted,
         Pasted,
         Tempo,
-        Program
+        Program,
+        LoopChannel
+    };
+    struct ChannelAndProgram {
+        int nChannel = 0;
+        int nProgram = 0;
     };
     struct Step {
         Kind kind = Kind::Cells;
@@ -111,6 +120,9 @@ private:
         // Tempo in beats per minute, or program.
         int nBefore = 0;
         int nAfter = 0;
+        // LoopChannel: the loop's own channel and program.
+        ChannelAndProgram voiceBefore;
+        ChannelAndProgram voiceAfter;
     };
     struct OpenEdit {
         std::uint64_t nLoopId;

@@ -19,7 +19,8 @@
 // (an earlier one is of a port that has gone by then) and one word that the lists changed.
 //
 // An event is a kind and what that kind needs of the few fields below; what the engine comes to
-// tell later (the positions of several loops) is a kind more.
+// tell later is a kind more. Of the layers, only the one that is the bank's current loop tells its
+// positions: it is the one the note window may show.
 //
 // Threads: Post and PostSystemLost from any thread (never waiting, never allocating); Take,
 // SetWake and the counters on the reader's thread, the user-interface thread.
@@ -38,6 +39,10 @@ struct EngineEvent {
         // A step played: nValue is the next step of pLoop, the loop it played (its step count when
         // it has just handed over to a cued loop). pLoop is to compare only: it may be gone.
         Position,
+        // What plays or is cued changed: a main loop started, handed over, stopped or was cued, a
+        // layer was cued to join or leave, joined or left. The player's queries (the playing
+        // loop, the cued one, the layers) say what now.
+        PlayChanged,
         // A message came from the input device and was judged (while nothing learns from it).
         MidiActivity,
         // The MIDI system went away: both ports are None now. bHadOutput and bHadInput say which

@@ -12,6 +12,13 @@ bool IsControlNote(const InputRules& rules, const MidiMessage& message, int nLoo
     return message.data1 >= rules.nStartNote && message.data1 <= rules.nStartNote + nLoops;
 }
 
+// A note-on in the layer range: one note for each loop, from the first layer note up.
+bool IsLayerNote(const InputRules& rules, const MidiMessage& message, int nLoops) {
+    if (rules.nLayerNote == InputRules::kNoLayerNote || !message.IsNoteOn() || message.data2 == 0)
+        return false;
+    return message.data1 >= rules.nLayerNote && message.data1 < rules.nLayerNote + nLoops;
+}
+
 // The learner takes every message: a note-on (a velocity of 0 counts as a note-on here) goes to
 // it with its channel, which the learner judges, and nothing of the rest.
 InputVerdict Learned(const MidiMessage& message) {
@@ -38,6 +45,8 @@ InputVerdict JudgeInput(const InputRules& rules, const MidiMessage& message, int
             return {.kind = InputVerdict::Kind::Stop};
         return {.kind = InputVerdict::Kind::Cue, .nLoop = nLoop};
     }
+    if (IsLayerNote(rules, message, nLoops))
+        return {.kind = InputVerdict::Kind::Layer, .nLoop = message.data1 - rules.nLayerNote};
     if (!rules.bEcho)
         return {};
     // The message moved to the output channel, all else as it came and of the same length.

@@ -166,12 +166,22 @@ CLoop& CLoop::CopyFrom(const CLoop& other) {
 }
 
 void CLoop::CopyCellsFrom(const CLoop& other) {
+    m_nChannel.store(other.Channel(), std::memory_order_relaxed);
+    m_nProgram.store(other.Program(), std::memory_order_relaxed);
     if (OwnRows().Steps() != other.StepCount()) {
         CopyFrom(other);
         return;
     }
     CopyCells(other.OwnRows(), OwnRows(), other.StepCount());
     m_nBars.store(other.Bars(), std::memory_order_relaxed);
+}
+
+void CLoop::SetChannelAndProgram(int nChannel, int nProgram) {
+    if (nChannel == Channel() && nProgram == Program())
+        return;
+    m_nLastChange = NextRevision();
+    m_nChannel.store(nChannel, std::memory_order_relaxed);
+    m_nProgram.store(nProgram, std::memory_order_relaxed);
 }
 
 void CLoop::AddBar() {

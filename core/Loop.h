@@ -1,6 +1,7 @@
-// One loop: 128 note rows by m_nBars x 32 steps of cells, and its record in a song file. Only
-// the pattern lives here: the loop player (core/LoopPlayer.h) plays it, and the note editor keeps
-// where the loop is viewed and draws it (ui/LoopView.h).
+// One loop: 128 note rows by m_nBars x 32 steps of cells, its record in a song file, and the
+// output channel and program it plays with (its own, or the song's). Only the pattern lives here:
+// the loop player (core/LoopPlayer.h) plays it, and the note editor keeps where the loop is viewed
+// and draws it (ui/LoopView.h).
 //
 // Threads: everything runs on the user-interface thread, except that the engine reads the cells
 // of the loop it plays on its real-time thread, through a CEngineRead. It takes no lock there:
@@ -9,7 +10,8 @@
 // more, a paste, a load) are put in place at once, and the rows they replace are freed once no
 // engine read of them is under way: at once, or, when a step was reading them just then, at the
 // loop's next change. Nobody waits. Only the user-interface thread writes cells, so its own reads
-// need nothing.
+// need nothing. The channel and program are relaxed atomics too: the engine reads them as each note
+// goes out and as the loop starts.
 #pragma once
 
 #include "core/Cell.h"
@@ -34,6 +36,8 @@ constexpr int kMaxNoteLength = 255; // steps: the most a length byte holds
 constexpr int kMaxLoops = 128;      // in the bank, and so in a song file
 constexpr int kMinTempo = 30;       // beats per minute
 constexpr int kMaxTempo = 480;      // beats per minute
+constexpr int kMidiChannels = 16;   // 1 to 16
+constexpr int kMaxProgram = 127;
 
 class CLoop {
 public:
@@ -61,6 +65,11 @@ public:
     CLoop(const CLoop&) = delete;
     CLoop& operator=(const CLoop&) = delete;
 
+    // A loop plays on the song's output channel with the song's program unless it has one of its
+    // own: a channel 1 to 16, a program 0 to 127.
+    static constexpr int kSongChannel = 0;
+    static constexpr int kSongProgram = -1;
+
     // Never the same for two loops of a run, so that what is kept about a loop elsewhere (where
     // the note editor left it) is never taken for another loop's.
     std::uint64_t Id() const { return m_nId; }
@@ -68,11 +77,31 @@ public:
     // never changed since it was made.
     Revision LastChange() const { return m_nLastChange; }
 
+    // The other loop's length and cells; the channel and program stay this loop's.
     CLoop& CopyFrom(const CLoop& other);
-    // The same for a loop that no engine plays and no editor shows (a copy of the bank kept for
-    // writing elsewhere): when its rows are as long as the other's loop they are written in
-    // place, and nothing is allocated.
+    // The length, cells, channel and program, for a loop that no engine plays and no editor shows
+    // (a copy of the bank kept for writing elsewhere): when its rows are as long as the other's
+    // loop they are written in place, and nothing is allocated.
     void CopyCellsFrom(const CLoop& other);
+
+    // kSongChannel or 1 to 16; kSongProgram or 0 to 127. A change is a change a song file keeps.
+    int Channel() const { return m_nChannel.load(std::memory_order_relaxed); }
+    int Program() const { return m_nProgram.load(std::memory_order_relaxed); }
+    void SetChannelAndProgram(int nChannel, int nProgram);
+    // The channel it plays on, given the song's.
+    int ChannelOn(int nSongChannel) const {
+        const int nChannel = Channel();
+        return nChannel == kSongChannel ? nSongChannel : nChannel;
+    }
+    int ProgramOf(int nSongProgram) const {
+        const int nProgram = Program();
+        return nProgram == kSongProgram ? nSongProgram : nProgram;
+    }
+    // Whether it plays as the song's loops do: its channel and program are the song's, or equal
+    // to them.
+    bool PlaysAsSong(int nSongChannel, int nSongProgram) const {
+        return ChannelOn(nSongChannel) == nSongChannel && ProgramOf(nSongProgram) == nSongProgram;
+    }
     void AddBar();
     // One bar less, the notes that reach past the new end cut there; false, changing nothing,
     // for a loop of one bar.
@@ -186,6 +215,8 @@ private:
     std::uint64_t m_nId;
     Revision m_nLastChange = 0;
     std::atomic<int> m_nBars{1};
+    std::atomic<int> m_nChannel{kSongChannel};
+    std::atomic<int> m_nProgram{kSongProgram};
     // Never null: the rows, which the engine reads through a CEngineRead.
     CRcuCell<Rows> m_rows;
     // The full copy of a snapshot whose journal ran out; no rows while the journal holds it.

@@ -28,6 +28,7 @@ std::int64_t CLoopPlayer::Grid::NextEvent(bool bClocks) const {
 }
 
 CLoopPlayer::CLoopPlayer(IEngineClock* pClock, CEngineEvents* pEvents) : m_pEvents(pEvents) {
+    m_anProgramSent.fill(kProgramUnknown);
     SetClock(pClock);
 }
 
@@ -131,6 +132,22 @@ void CLoopPlayer::Release(const CLoop& loop) {
     Send(command);
 }
 
+void CLoopPlayer::ToggleLayer(CLoop& loop, int nTempo) {
+    Command command;
+    command.op = Op::ToggleLayer;
+    command.pLoop = &loop;
+    command.nTempo = nTempo;
+    Send(command);
+}
+
+void CLoopPlayer::NoteProgramSent(int nChannel, int nProgram) {
+    Command command;
+    command.op = Op::ProgramSent;
+    command.nChannel = nChannel;
+    command.nTempo = nProgram;
+    Send(command);
+}
+
 void CLoopPlayer::Input(const MidiMessage& message) {
     Command command;
     command.op = Op::Input;
@@ -227,7 +244,7 @@ void CLoopPlayer::Close() {
     if (m_bClosed)
         return;
     LetGoOfClock();
-    StopNow();
+    StopAllNow();
     Publish();
     m_bClosed = true;
     // No slice runs any more, nor will: everything retired is out of reach.
@@ -246,7 +263,7 @@ ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
         PostEvent({.kind = EngineEvent::Kind::EngineRan});
     if (m_follow == Follow::Running)
         return MissingClockAt(slice);
-    return m_pLoop ? m_grid.At(m_grid.NextEvent(m_bClockOut)) : kNever;
+    return IsRunning() ? m_grid.At(m_grid.NextEvent(m_bClockOut)) : kNever;
 }
 
 void CLoopPlayer::RunSlice(CClockSlice& slice) {
@@ -284,14 +301,22 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         PlayNow(*command.pLoop, command.nTempo, slice);
         break;
     case Op::Cue:
-        if (m_pLoop)
-            m_pNext = command.pLoop;
-        else
-            PlayNow(*command.pLoop, command.nTempo, slice);
+        CueNow(*command.pLoop, command.nTempo, slice);
         break;
-    case Op::SetTempo:
-        // A tempo followed is another's; the session's is given to it (SetLinkTempo).
-        if (m_pLoop && m_pLoop == command.pLoop && !FollowsTempo() && !m_bOnLink) {
+    case Op::ToggleLayer:
+        ToggleLayerNow(*command.pLoop, command.nTempo, slice);
+        break;
+    case Op::ProgramSent:
+        m_anProgramSent[command.nChannel - 1] = command.nTempo;
+        break;
+    case Op::SetTempo: {
+        // A tempo followed is another's; a Link session's is given to it (SetLinkTempo). The
+        // run's tempo is the main loop's, or the layers' while they play alone.
+        const bool bPlays = m_pLoop ? m_pLoop == command.pLoop ||
+                                          m_layers.StateOf(*command.pLoop) == LayerState::Playing ||
+                                          m_layers.StateOf(*command.pLoop) == LayerState::Leaving
+                                    : m_layers.AnyPlaying();
+        if (bPlays && !FollowsTempo() && !m_bOnLink) {
             m_nTempo = ClampTempo(command.nTempo);
             if (m_bOnTransport && LeadsTransport() && m_pTransport->State().bRolling)
                 RetimeOnTransport(slice);
@@ -299,34 +324,25 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
                 Retime(slice, slice.Time());
         }
         break;
+    }
     case Op::Stop:
-        StopNow();
+        StopAllNow();
         break;
     case Op::StopLoop:
-        if (m_pLoop == command.pLoop)
-            StopNow();
+        StopLoopNow(*command.pLoop);
         break;
     case Op::Release:
-        if (m_pLoop == command.pLoop)
-            StopNow();
-        if (m_pNext == command.pLoop)
-            m_pNext = nullptr;
-        if (m_pFollowLoop == command.pLoop) {
-            m_pFollowLoop = nullptr;
-            if (m_follow == Follow::Armed)
-                m_follow = Follow::Idle;
-        }
-        if (m_pTransportLoop == command.pLoop)
-            m_pTransportLoop = nullptr;
+        ReleaseNow(*command.pLoop);
         break;
     case Op::Input:
         OnMidiInData(command.message, slice);
         break;
     case Op::SetOutput:
-        // A port that changes under a playing loop takes its sounding notes with it.
-        SwitchOffSoundingNotes();
-        m_anCountdown.fill(0);
+        // A port that changes under a playing loop takes its sounding notes with it; the device
+        // behind the new one has been sent no program yet.
+        m_notes.SwitchOffAll(m_pOut);
         m_pOut = command.pOut;
+        m_anProgramSent.fill(kProgramUnknown);
         break;
     case Op::SetRules:
         m_rules = command.rules;
@@ -367,13 +383,13 @@ void CLoopPlayer::OnMidiInData(const MidiMessage& message, const CClockSlice& sl
     const InputVerdict verdict = JudgeInput(m_rules, message, nLoops, OutChannel());
     switch (verdict.kind) {
     case InputVerdict::Kind::Cue:
-        if (m_pLoop)
-            m_pNext = m_pTable->apLoops[verdict.nLoop];
-        else
-            PlayNow(*m_pTable->apLoops[verdict.nLoop], m_rules.nTempo, slice);
+        CueNow(*m_pTable->apLoops[verdict.nLoop], m_rules.nTempo, slice);
+        break;
+    case InputVerdict::Kind::Layer:
+        ToggleLayerNow(*m_pTable->apLoops[verdict.nLoop], m_rules.nTempo, slice);
         break;
     case InputVerdict::Kind::Stop:
-        StopNow();
+        StopAllNow();
         break;
     case InputVerdict::Kind::Echo:
         if (m_pOut)
@@ -393,6 +409,7 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
     // A slice of no clock (the engine closing) starts nothing.
     if (slice.UnitsPerSecond() == 0)
         return;
+    m_layers.Rejoin(m_notes, m_pOut);
     if (m_bFollowClock) {
         // The incoming clock says when: the loop starts from its first step on the next one.
         StopNow();
@@ -403,29 +420,40 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
         PlayWithTransport(loop, slice);
         return;
     }
-    if (LeadsTransport()) {
-        LeadWithTransport(loop, nTempo);
-        return;
-    }
-    if (m_bLinkSlice) {
-        PlayWithLink(loop, slice);
-        return;
-    }
     StopNow(TransportRequest::None);
     m_pLoop = &loop;
-    m_anCountdown.fill(0);
-    m_nTempo = ClampTempo(nTempo);
     m_nPos = 0;
     m_pNext = nullptr;
-    // Nothing sounds at once: step 0 plays one period from now. A device that follows the clock
-    // hears where the song starts and that it starts, and counts its first beat from the first
-    // clock after, which comes with step 0.
-    LayGrid(slice, slice.Time(), 0, kTicksPerStep);
-    SetGridTempo(slice, m_nTempo);
+    StartRun(nTempo, slice);
+}
+
+void CLoopPlayer::StartRun(int nTempo, const CClockSlice& slice) {
+    m_nTempo = ClampTempo(nTempo);
+    if (LeadsTransport()) {
+        // The run starts with the transport's roll, which sends the clock's Start.
+        LeadWithTransport();
+        return;
+    }
+    // Nothing sounds at once: step 0 plays one period from now, or on a Link session's next bar
+    // with others in it. A device that follows the clock hears where the song starts and that it
+    // starts, and counts its first beat from the first clock after, which comes with step 0.
+    if (m_bLinkSlice) {
+        StartOnLink(slice);
+    } else {
+        LayGrid(slice, slice.Time(), 0, kTicksPerStep);
+        SetGridTempo(slice, m_nTempo);
+    }
     if (m_bClockOut && m_pOut) {
         m_pOut->Send(kSongPositionZero);
         m_pOut->Send(MidiMessage::Status(MidiStatus::kStart));
     }
+}
+
+void CLoopPlayer::CueNow(const CLoop& loop, int nTempo, const CClockSlice& slice) {
+    if (IsRunning())
+        m_pNext = &loop;
+    else
+        PlayNow(loop, nTempo, slice);
 }
 
 void CLoopPlayer::LayGrid(const CClockSlice& slice, ClockTime nOrigin, std::int64_t nOriginTick,
@@ -454,12 +482,13 @@ void CLoopPlayer::Retime(const CClockSlice& slice, ClockTime nFrom) {
 void CLoopPlayer::StopNow(TransportRequest request) {
     if (m_follow == Follow::Armed)
         m_follow = Follow::Idle;
-    if (request == TransportRequest::Stop && m_pTransportLoop && LeadsTransport()) {
+    if (request == TransportRequest::Stop && m_bRollAsked && LeadsTransport()) {
         // A start asked for and not yet rolled: it never plays, and the transport stays.
+        m_bRollAsked = false;
         m_pTransportLoop = nullptr;
         m_pTransport->RequestStop();
     }
-    if (!m_pLoop)
+    if (!IsRunning())
         return;
     if (m_follow != Follow::Idle) {
         // A Continue goes on from here.
@@ -468,12 +497,17 @@ void CLoopPlayer::StopNow(TransportRequest request) {
         m_follow = Follow::Idle;
     }
     // Switched off once: a later change of port, or a close, finds nothing left sounding.
-    SwitchOffSoundingNotes();
-    m_anCountdown.fill(0);
+    m_layers.StopPlaying(m_notes, m_pOut);
+    m_notes.SwitchOff(m_pOut, CLayers::kMainVoice);
     m_pLoop = nullptr;
     m_pNext = nullptr;
+    m_pProgramLoop = nullptr;
     m_bOnTransport = false;
     m_nStopAt = kNever;
+    EndRun(request);
+}
+
+void CLoopPlayer::EndRun(TransportRequest request) {
     if (m_bOnLink && request == TransportRequest::Stop && m_bLinkSlice && m_bLinkPlaying) {
         // The session stops with playback, for the programs that share start and stop.
         m_pLink->Stop(CurrentHostMicros());
@@ -487,13 +521,47 @@ void CLoopPlayer::StopNow(TransportRequest request) {
         m_pTransport->RequestStop();
 }
 
-void CLoopPlayer::SwitchOffSoundingNotes() {
-    if (!m_pOut)
+void CLoopPlayer::StopAllNow() {
+    StopNow();
+    m_layers.Clear();
+}
+
+void CLoopPlayer::StopLoopNow(const CLoop& loop) {
+    const int nSlot = m_layers.Find(loop);
+    const bool bLayer = nSlot >= 0 && m_layers[nSlot].state != LayerState::Joining;
+    const bool bMain = m_pLoop == &loop;
+    if (!bLayer && !bMain)
         return;
-    for (int n = 0; n < kNotes; ++n) {
-        if (m_anCountdown[n] != 0)
-            m_pOut->NoteOff(m_anChannel[n], n);
+    // With nothing else in the run, a stop as ever: the clock's Stop, the transport led stopped.
+    const bool bOthersRun =
+        bMain ? m_pNext || m_layers.AnyInRun() : m_pLoop || m_pNext || m_layers.AnyInRun(nSlot);
+    if (!bOthersRun) {
+        StopNow();
+        return;
     }
+    if (bLayer)
+        m_layers.Remove(nSlot, m_notes, m_pOut);
+    if (bMain) {
+        m_notes.SwitchOff(m_pOut, CLayers::kMainVoice);
+        m_pLoop = nullptr;
+        m_pNext = nullptr;
+        m_pProgramLoop = nullptr;
+    }
+}
+
+void CLoopPlayer::ReleaseNow(const CLoop& loop) {
+    StopLoopNow(loop);
+    if (m_pNext == &loop)
+        m_pNext = nullptr;
+    if (const int nSlot = m_layers.Find(loop); nSlot >= 0)
+        m_layers.Remove(nSlot, m_notes, m_pOut);
+    if (m_pFollowLoop == &loop) {
+        m_pFollowLoop = nullptr;
+        if (m_follow == Follow::Armed)
+            m_follow = Follow::Idle;
+    }
+    if (m_pTransportLoop == &loop)
+        m_pTransportLoop = nullptr;
 }
 
 // A clock that falls more than a step behind (a stall, a suspended machine) skips the steps it
@@ -510,7 +578,7 @@ void CLoopPlayer::SkipMissedSteps(ClockTime nNow) {
 void CLoopPlayer::PlayDue(CClockSlice& slice) {
     // A run laid on another clock goes on at the same step, its grid taken up anew on this one.
     const bool bOwnGrid = m_follow == Follow::Idle || m_follow == Follow::OnOwnClock;
-    if (m_pLoop && bOwnGrid && m_pGridClock != slice.Clock())
+    if (IsRunning() && bOwnGrid && m_pGridClock != slice.Clock())
         Retime(slice, slice.Start());
     const bool bCycle = slice.IsCycle();
     const std::span<const TimedMidiMessage> input = slice.Input();
@@ -523,13 +591,13 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
             (bCycle ? nMissingAt < slice.End() : nMissingAt <= slice.Start()))
             GoOnOwnClock(slice);
         const bool bGridRuns =
-            m_pLoop && (m_follow == Follow::Idle || m_follow == Follow::OnOwnClock);
+            IsRunning() && (m_follow == Follow::Idle || m_follow == Follow::OnOwnClock);
         const std::int64_t nTick = m_grid.NextEvent(m_bClockOut);
         const ClockTime nTickAt = bGridRuns ? m_grid.At(nTick) : kNever;
         const bool bTickDue = bCycle ? nTickAt < slice.End() : nTickAt <= slice.Start();
         // A step and a message at the same time: the step first, so that a cue has to come
         // before the frame of the pass end to be taken there.
-        const bool bStopDue = m_pLoop && m_nStopAt != kNever &&
+        const bool bStopDue = IsRunning() && m_nStopAt != kNever &&
                               (bCycle ? m_nStopAt < slice.End() : m_nStopAt <= slice.Start());
         if (bStopDue && (!bTickDue || m_nStopAt <= nTickAt) && m_nStopAt <= nInputAt) {
             // Where the session stopped.
@@ -561,50 +629,30 @@ void CLoopPlayer::PlayTick(std::int64_t nTick) {
 }
 
 void CLoopPlayer::Step() {
-    for (int n = 0; n < kNotes; ++n) {
-        if (m_anCountdown[n] != 0 && --m_anCountdown[n] == 0 && m_pOut)
-            m_pOut->NoteOff(m_anChannel[n], n);
-    }
+    m_notes.CountDown(m_pOut);
+    if (AtBarLine())
+        TakeInAtBarLine();
+    if (m_pLoop)
+        StepMainLoop();
+    StepLayers();
+}
 
-    const int nChannel = OutChannel();
+void CLoopPlayer::StepMainLoop() {
     const CLoop* pLoop = m_pLoop;
-    const CLoop::CEngineRead loop(*pLoop);
-
-    if (m_nPos < loop.StepCount() && m_pOut) {
-        for (int n = 0; n < kNotes; ++n) {
-            const CELL cell = loop.Cell(m_nPos, n);
-            const int nLength = CellLength(cell);
-            const int nVelocity = CellVelocity(cell);
-            if (nLength != 0) {
-                // A note still counting on another channel would never hear of its note-off.
-                if (m_anCountdown[n] != 0 && m_anChannel[n] != nChannel)
-                    m_pOut->NoteOff(m_anChannel[n], n);
-                m_pOut->NoteOn(nChannel, n, nVelocity);
-                m_anCountdown[n] = nLength;
-                m_anChannel[n] = nChannel;
-            } else if (nVelocity == kNoteOffVelocity) {
-                m_pOut->NoteOff(nChannel, n);
-            } else if (nVelocity != 0) {
-                m_pOut->NoteOn(nChannel, n, nVelocity);
-            }
-        }
+    if (pLoop != m_pProgramLoop) {
+        SendProgramOf(*pLoop);
+        m_pProgramLoop = pLoop;
     }
+    const CLoop::CEngineRead loop(*pLoop);
+    if (m_nPos < loop.StepCount() && m_pOut)
+        PlayCells(loop, m_nPos, pLoop->ChannelOn(OutChannel()), CLayers::kMainVoice);
 
     // At or past the end: a paste may have shortened the loop under playback.
     const int nReached = ++m_nPos;
     if (nReached >= loop.StepCount()) {
-        if (m_pNext) {
-            // The cued loop takes over on this grid, at this tempo, through this port: the notes
-            // of the loop that played are switched off, and its next step is the cued loop's
-            // first.
-            SwitchOffSoundingNotes();
-            m_pLoop = m_pNext;
-            m_pNext = nullptr;
-            m_anCountdown.fill(0);
-            m_nPos = 0;
-        } else {
-            m_nPos = 0;
-        }
+        m_nPos = 0;
+        if (m_pNext)
+            HandOver();
     }
 
     // The next step of the loop this step played: where it stopped when another loop took over.
@@ -614,9 +662,48 @@ void CLoopPlayer::Step() {
     m_nPosSeen.store(m_nPos, std::memory_order_release);
 }
 
+// The cued loop takes over on this grid, at this tempo, through this port: the notes of the loop
+// that played are switched off, and its next step is the cued loop's first. The layers play on.
+void CLoopPlayer::HandOver() {
+    m_notes.SwitchOff(m_pOut, CLayers::kMainVoice);
+    m_pLoop = m_pNext;
+    m_pNext = nullptr;
+    m_pProgramLoop = nullptr;
+    m_nPos = 0;
+    // A layer cued as the main loop plays once, as the main loop from here.
+    if (const int nSlot = m_layers.Find(*m_pLoop); nSlot >= 0)
+        m_layers.Remove(nSlot, m_notes, m_pOut);
+}
+
+void CLoopPlayer::PlayCells(const CLoop::CEngineRead& loop, int nPos, int nChannel, int nVoice) {
+    for (int n = 0; n < kNotes; ++n) {
+        const CELL cell = loop.Cell(nPos, n);
+        if (cell == 0)
+            continue;
+        const int nLength = CellLength(cell);
+        const int nVelocity = CellVelocity(cell);
+        if (nLength == 0 && nVelocity == kNoteOffVelocity)
+            m_notes.Release(m_pOut, nVoice, nChannel, n);
+        else
+            m_notes.Strike(m_pOut, nVoice, nChannel, n, nVelocity, nLength);
+    }
+}
+
+void CLoopPlayer::SendProgramOf(const CLoop& loop) {
+    const int nProgram = loop.Program();
+    if (nProgram == CLoop::kSongProgram || !m_pOut)
+        return;
+    const int nChannel = loop.ChannelOn(OutChannel());
+    if (m_anProgramSent[nChannel - 1] == nProgram)
+        return;
+    m_pOut->ProgramChange(nChannel, nProgram);
+    m_anProgramSent[nChannel - 1] = nProgram;
+}
+
 void CLoopPlayer::Publish() {
     m_pPlayingSeen.store(m_pLoop, std::memory_order_release);
     m_pCuedSeen.store(m_pNext, std::memory_order_release);
+    PublishLayers();
     m_nTempoSeen.store(m_nTempo, std::memory_order_release);
     m_nPosSeen.store(m_nPos, std::memory_order_release);
     const int nFollowed = FollowedTempoNow();

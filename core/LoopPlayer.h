@@ -1,9 +1,15 @@
-// The playback engine: plays one loop at a time to an output port. Every step switches off the
-// notes whose length has run out, plays the cells of the step, advances and reports the next step
-// as an event (core/EngineEvents.h). A loop cued while another plays takes over when the playing
-// one ends its pass, on the same grid and at the same tempo. It also judges the MIDI input its
-// clock brings it (OnMidiInData): a control note cues a loop or stops playback, any other message
-// on the input channel is echoed, and the one who shows it hears of each message.
+// The playback engine: plays the main loop, and up to 16 layers beside it, to an output port.
+// Every step switches off the notes whose length has run out, plays the cells of the step of each
+// loop, advances and reports the next step as an event (core/EngineEvents.h). A loop cued while
+// another plays takes over as the main loop when the playing one ends its pass, on the same grid
+// and at the same tempo. A layer (core/Layers.h) joins at the next bar line of what plays and
+// leaves at the end of its own pass; it plays on the same grid, each loop on its own channel (the
+// loop's, or the song's) and with its own length, and a loop's own program goes out on its
+// channel as it starts. The notes of all of them are kept in one table (core/SoundingNotes.h), so
+// that two loops striking the same key on the same channel never leave it stuck. The engine also
+// judges the MIDI input its clock brings it (OnMidiInData): a control note cues a loop or stops
+// playback, a layer note adds or takes out a layer, any other message on the input channel is
+// echoed, and the one who shows it hears of each message.
 //
 // The engine runs on a clock (platform/system/EngineClock.h): on a JACK output, in JACK's process
 // cycle, each step at its exact frame and the input judged in the cycle it arrives; on any other
@@ -23,7 +29,9 @@
 
 #include "core/EngineEvents.h"
 #include "core/InputRules.h"
+#include "core/Layers.h"
 #include "core/Loop.h"
+#include "core/SoundingNotes.h"
 #include "platform/system/BoundedRing.h"
 #include "platform/system/EngineClock.h"
 #include "platform/system/LinkSession.h"
@@ -72,21 +80,35 @@ public:
     // The port the engine plays and echoes through; null: nothing is sent.
     void SetOutput(CMidiOut* pOut);
 
-    // Starts the loop from its first step, one period from now, stopping whatever plays.
+    // Starts the loop as the main loop from its first step, one period from now, stopping what
+    // plays as the main loop. Playback starts again from the top: the layers that play start
+    // again from their first steps with it (their notes switched off), those cued to leave go.
     void Play(CLoop& loop, int nTempo);
-    // The loop takes over at the end of the playing loop's pass (the later of two cues wins), or
-    // starts as Play does when nothing plays.
+    // The loop takes over as the main loop at the end of the playing main loop's pass (the later
+    // of two cues wins); while only layers play, at their next bar line; with nothing playing it
+    // starts as Play does.
     void Cue(CLoop& loop, int nTempo);
-    // Re-times the loop if it is the one playing when the engine takes the command; otherwise
-    // nothing. The next step comes one new period from then.
+    // The loop joins as a layer at the next bar line of what plays, or at once, one period from
+    // now, when nothing plays (while the engine follows another's clock or transport, at the
+    // next start); a layer is cued to leave at the end of its own pass; a layer cued to join or
+    // to leave takes the cue back. Nothing for the main loop, nor for a 17th layer.
+    void ToggleLayer(CLoop& loop, int nTempo);
+    // Re-times the run if the loop plays (the main loop or a layer), or if only layers play, when
+    // the engine takes the command; otherwise nothing. The next step comes one new period from
+    // then.
     void SetTempo(const CLoop& loop, int nTempo);
-    // Stops whatever plays, switching off its sounding notes.
+    // Stops whatever plays, layers included, switching off its sounding notes; no cue is left.
     void Stop();
-    // Stops the loop if it is the one playing when the engine takes the command.
+    // Stops the loop if it is the one playing (as the main loop or a layer) when the engine takes
+    // the command; what else plays goes on.
     void Stop(const CLoop& loop);
     // For a loop about to be retired: stopped if it plays, and a cue that names it cleared, so
     // that it is never started.
     void Release(const CLoop& loop);
+    // The program a channel (1 to 16) of the output was sent from elsewhere (the panel's program
+    // button): a loop's own program goes out when it starts if it differs from what its channel
+    // was sent last, by the engine or as told here.
+    void NoteProgramSent(int nChannel, int nProgram);
     // Judges one message as the rules say, as if its clock had brought it (a clock's own input is
     // judged in the slice it arrives in, and never comes here).
     void Input(const MidiMessage& message);
@@ -160,6 +182,15 @@ public:
     // They are pointers to compare only: the loop may be gone by the time they are read.
     const CLoop* PlayingLoop() const { return m_pPlayingSeen.load(std::memory_order_acquire); }
     const CLoop* CuedLoop() const { return m_pCuedSeen.load(std::memory_order_acquire); }
+    // The layers as the engine last said, slot by slot (a null loop for a free slot), and what a
+    // loop does as a layer (None when it is none). Pointers to compare only, as above.
+    static constexpr int kMaxLayers = CLayers::kMaxLayers;
+    struct LayerSeen {
+        const CLoop* pLoop = nullptr;
+        LayerState state = LayerState::None;
+    };
+    std::array<LayerSeen, kMaxLayers> Layers() const;
+    LayerState LayerStateOf(const CLoop& loop) const;
     int Tempo() const { return m_nTempoSeen.load(std::memory_order_acquire); }
     int Position() const { return m_nPosSeen.load(std::memory_order_acquire); }
 
@@ -182,6 +213,8 @@ private:
         Stop,
         StopLoop,
         Release,
+        ToggleLayer,
+        ProgramSent,
         Input,
         SetOutput,
         SetRules,
@@ -206,6 +239,7 @@ private:
         int nTempo = 0;
         bool bOn = false; // the clock's choices
         MidiMessage message{};
+        int nChannel = 0; // ProgramSent: and the program in nTempo's place
         TransportMode transport = TransportMode::Off;
         InputRules rules;
         std::uint64_t nSeq = 0;
@@ -250,7 +284,38 @@ private:
     void OnMidiInData(const MidiMessage& message, const CClockSlice& slice);
     void PostEvent(const EngineEvent& event);
     void PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slice);
+    void CueNow(const CLoop& loop, int nTempo, const CClockSlice& slice);
+    // The grid laid from now, step 0 one period away, as a run starts (on a Link session, step 0
+    // on its beat 0): the clock's song position and Start go out. Leading the transport, the run
+    // waits for it to roll from its top instead (LeadWithTransport).
+    void StartRun(int nTempo, const CClockSlice& slice);
+    // Whether a run goes on: a main loop, a main loop cued while layers play, or layers.
+    bool IsRunning() const { return m_pLoop || m_pNext || m_layers.AnyInRun(); }
+    // Stops the run: everything that plays, and the cues made in it. A layer cued to join while
+    // nothing played (following another's start) still waits.
     void StopNow(TransportRequest request = TransportRequest::Stop);
+    // The user's stop: no cue is left either.
+    void StopAllNow();
+    // The clock's Stop and the transport led, once nothing plays any more.
+    void EndRun(TransportRequest request);
+    void StopLoopNow(const CLoop& loop);
+    void ReleaseNow(const CLoop& loop);
+    // Layers (LoopPlayerLayers.cpp).
+    void ToggleLayerNow(const CLoop& loop, int nTempo, const CClockSlice& slice);
+    // Whether the step about to play falls on a bar line of what plays (always, when nothing
+    // does): where layers join, and where a main loop cued while only layers play takes over.
+    bool AtBarLine() const;
+    void TakeInAtBarLine();
+    void StepMainLoop();
+    void StepLayers();
+    void HandOver();
+    // A layer's step put where the transport's beats fall within it, as the main loop's is.
+    void PlaceLayers(std::int64_t nStep);
+    // The cells of a loop's step on its channel, as the voice's notes in the table.
+    void PlayCells(const CLoop::CEngineRead& loop, int nPos, int nChannel, int nVoice);
+    // The loop's own program on its channel, unless the channel was sent it last.
+    void SendProgramOf(const CLoop& loop);
+    const CLoop* CurrentOfTable() const;
     // The steps due in the slice (at or before its moment on a deadline clock, within it in a
     // cycle), with the cycle's input between them in time order.
     void PlayDue(CClockSlice& slice);
@@ -303,11 +368,14 @@ private:
     void CheckTransportTaken(const TransportState& state, const CClockSlice& slice);
     void KeepGridOnLine(const TransportState& state, const CClockSlice& slice, bool bMoved);
     void PlayWithTransport(const CLoop& loop, const CClockSlice& slice);
-    void LeadWithTransport(const CLoop& loop, int nTempo);
+    // The run's main loop and layers wait for the transport asked to roll from its top: bar 1,
+    // beat 1 is step 0's frame.
+    void LeadWithTransport();
     // Leading: the transport started and stopped with playback, while the program is its
     // timebase master (not while another is).
     bool LeadsTransport() const;
-    void JoinTransport(const CLoop& loop, const TransportState& state, const CClockSlice& slice);
+    // The run started on the transport's line, with pLoop as its main loop (null: layers only).
+    void JoinTransport(const CLoop* pLoop, const TransportState& state, const CClockSlice& slice);
     // The grid laid on the line at the slice's start, and when bPlace, the loop's step put where
     // the beats fall within it.
     void LayTransportGrid(const TransportState& state, const CClockSlice& slice, bool bPlace);
@@ -335,13 +403,15 @@ private:
     void BeginLinkSlice(const CClockSlice& slice);
     void EndLinkSlice();
     void KeepToLink(const CClockSlice& slice);
-    void PlayWithLink(const CLoop& loop, const CClockSlice& slice);
+    // The run started on the session's beats: the session started (on its next bar with
+    // others), or, joining a start of another program's, the loop from step 0 on it.
+    void StartOnLink(const CClockSlice& slice);
     void JoinLink(const CLoop& loop, const CClockSlice& slice);
     void LayGridOnLink(const CClockSlice& slice, GridPlacement placement);
     // When what the running slice sends now is heard, on the session's clock.
     static std::int64_t CurrentHostMicros();
-    void SwitchOffSoundingNotes();
     void Publish();
+    void PublishLayers();
 
     CEngineEvents* m_pEvents;
     IEngineClock* m_pClock = nullptr;
@@ -354,6 +424,8 @@ private:
     std::atomic<std::uint64_t> m_nTakenSeq{0};
     std::atomic<const CLoop*> m_pPlayingSeen{nullptr};
     std::atomic<const CLoop*> m_pCuedSeen{nullptr};
+    std::array<std::atomic<const CLoop*>, kMaxLayers> m_apLayerSeen{};
+    std::array<std::atomic<LayerState>, kMaxLayers> m_aLayerStateSeen{};
     std::atomic<int> m_nTempoSeen{kDefaultTempo};
     std::atomic<int> m_nPosSeen{0};
     std::atomic<int> m_nFollowedTempoSeen{0};
@@ -381,8 +453,11 @@ private:
     ITransport* m_pTransport = nullptr;      // the current slice's clock's
     bool m_bTransportRolled = false;         // as the last slice saw it
     const CLoop* m_pTransportLoop = nullptr; // what the transport's start plays
-    bool m_bOnTransport = false;             // the loop plays on the transport's line
-    bool m_bLedBefore = false;               // the last slice led the transport
+    // Leading: a start asked of the transport that has not rolled yet; the run's layers wait for
+    // it as for a start.
+    bool m_bRollAsked = false;
+    bool m_bOnTransport = false; // the loop plays on the transport's line
+    bool m_bLedBefore = false;   // the last slice led the transport
     // The line: so many beats at the transport's frame m_nAnchorFrame, at the tempo from there
     // (beats a minute; 0 when none).
     std::int64_t m_nAnchorFrame = 0;
@@ -421,8 +496,18 @@ private:
     Grid m_grid;
     // The clock the grid was laid on, so that a new clock lays it anew.
     const void* m_pGridClock = nullptr;
-    std::array<int, kNotes> m_anCountdown{};
-    // The channel each counting note went out on, so that its note-off reaches the same channel
-    // when the output channel changes while it sounds.
-    std::array<int, kNotes> m_anChannel{};
+    // The notes of the main loop and the layers, each with the channel it went out on, so that
+    // its note-off reaches the same channel when the loop's channel changes while it sounds.
+    CSoundingNotes m_notes;
+    CLayers m_layers;
+    // The program each channel was sent last; kProgramUnknown before any (and on a new port).
+    static constexpr int kProgramUnknown = -1;
+    std::array<int, kMidiChannels> m_anProgramSent{};
+    // The main loop whose program has been seen to at its first step; another there sends its
+    // own. Compared only.
+    const CLoop* m_pProgramLoop = nullptr;
+    // What plays and is cued as the engine last told of it (EngineEvent::PlayChanged).
+    const CLoop* m_pPlayingTold = nullptr;
+    const CLoop* m_pCuedTold = nullptr;
+    std::array<LayerSeen, kMaxLayers> m_layersTold{};
 };

@@ -93,7 +93,7 @@ bool CLoopPlayer::FollowClockMessage(const MidiMessage& message, const CClockSli
         return true;
     case MidiStatus::kStop: {
         // A loop that plays sends its Stop after its note-offs.
-        const bool bPlayed = m_pLoop != nullptr;
+        const bool bPlayed = IsRunning();
         StopNow();
         if (!bPlayed)
             PassOn(message);
@@ -152,7 +152,6 @@ void CLoopPlayer::OnIncomingClock(const CClockSlice& slice) {
         const CLoop* pLoop = m_pFollowLoop;
         m_pLoop = pLoop;
         m_pNext = nullptr;
-        m_anCountdown.fill(0);
         const int nSteps = std::max(1, pLoop->StepCount());
         m_nPos = m_nFollowPos % nSteps;
         m_nFollowTick = 0;

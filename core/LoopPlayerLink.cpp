@@ -6,9 +6,6 @@
 // Threads: the engine's (its clock's real-time thread), but for SetLink and SetLinkTempo.
 #include "core/LoopPlayer.h"
 
-#include "midi/MidiOut.h"
-#include "platform/system/MidiStatus.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -73,7 +70,7 @@ void CLoopPlayer::EndLinkSlice() {
 
 void CLoopPlayer::KeepToLink(const CClockSlice& slice) {
     const bool bPlaying = m_pLink->IsPlaying();
-    if (bPlaying && !m_bLinkPlaying && !m_pLoop && m_pTable &&
+    if (bPlaying && !m_bLinkPlaying && !IsRunning() && m_pTable &&
         m_pTable->nCurrent < m_pTable->nLoops) {
         // Another program started the session: the current loop from step 0 where it starts.
         m_pLink->StartWithSession();
@@ -88,7 +85,7 @@ void CLoopPlayer::KeepToLink(const CClockSlice& slice) {
             m_nStopAt = nStop;
     }
     m_bLinkPlaying = bPlaying;
-    if (!m_pLoop || !m_bOnLink)
+    if (!IsRunning() || !m_bOnLink)
         return;
     // On the session's beats: the grid laid anew where it parts from them.
     const double dBeats = m_pLink->BeatAt(std::llround(slice.HostMicrosAt(slice.Start())));
@@ -109,22 +106,19 @@ std::int64_t CLoopPlayer::CurrentHostMicros() {
     return pSlice && pSlice->HasHostTime() ? std::llround(pSlice->HostMicrosAt(pSlice->Time())) : 0;
 }
 
-void CLoopPlayer::PlayWithLink(const CLoop& loop, const CClockSlice& slice) {
+void CLoopPlayer::StartOnLink(const CClockSlice& slice) {
     // Beat 0 now, alone; with others, on the session's next bar, the beats before it a count-in.
     m_pLink->Start(std::llround(slice.HostMicrosAt(slice.Time())));
     m_bLinkPlaying = true;
-    JoinLink(loop, slice);
-    if (m_bClockOut && m_pOut) {
-        m_pOut->Send(kSongPositionZero);
-        m_pOut->Send(MidiMessage::Status(MidiStatus::kStart));
-    }
+    m_nStopAt = kNever;
+    m_bOnLink = true;
+    LayGridOnLink(slice, GridPlacement::Start);
 }
 
 void CLoopPlayer::JoinLink(const CLoop& loop, const CClockSlice& slice) {
     StopNow(TransportRequest::None);
     m_pLoop = &loop;
     m_pNext = nullptr;
-    m_anCountdown.fill(0);
     m_nPos = 0;
     m_nStopAt = kNever;
     m_bOnLink = true;

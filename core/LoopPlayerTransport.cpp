@@ -103,28 +103,37 @@ void CLoopPlayer::KeepToTransport(const TransportState& state, const CClockSlice
             pLoop = m_pTable->apLoops[m_pTable->nCurrent];
         m_pTransportLoop = nullptr;
         if (pLoop)
-            JoinTransport(*pLoop, state, slice);
+            JoinTransport(pLoop, state, slice);
     } else if (!state.bRolling && m_bTransportRolled) {
         StopNow(TransportRequest::None);
-    } else if (state.bRolling && m_pLoop) {
+    } else if (state.bRolling && IsRunning()) {
         KeepGridOnLine(state, slice, bMoved);
     }
 }
 
 void CLoopPlayer::LeadTransport(const TransportState& state, const CClockSlice& slice,
                                 bool bStarted, bool bMoved) {
-    if (state.bRolling && m_pTransportLoop && (bStarted || bMoved)) {
-        // The start playback asked for: step 0 at the transport's first frame.
+    if (state.bRolling && m_bRollAsked && (bStarted || bMoved)) {
+        // The start playback asked for: step 0 at the transport's first frame, the layers that
+        // waited for it joining there.
         const CLoop* pLoop = m_pTransportLoop;
         m_pTransportLoop = nullptr;
-        JoinTransport(*pLoop, state, slice);
+        m_bRollAsked = false;
+        JoinTransport(pLoop, state, slice);
+        m_layers.StartWaiting();
+        if (!IsRunning()) {
+            // All it was to start was taken back before the roll.
+            m_bOnTransport = false;
+            m_pTransport->RequestStop();
+            return;
+        }
         if (m_bClockOut && m_pOut) {
             m_pOut->Send(kSongPositionZero);
             m_pOut->Send(MidiMessage::Status(MidiStatus::kStart));
         }
         return;
     }
-    if (!m_pLoop)
+    if (!IsRunning())
         return;
     if (!m_bLedBefore && !m_bOnTransport) {
         // The lead came while the loop played on the engine's own grid (another program led
@@ -207,7 +216,7 @@ bool CLoopPlayer::LeadsTransport() const {
 void CLoopPlayer::PlayWithTransport(const CLoop& loop, const CClockSlice& slice) {
     const TransportState state = m_pTransport->State();
     if (state.bRolling) {
-        JoinTransport(loop, state, slice);
+        JoinTransport(&loop, state, slice);
         return;
     }
     // The transport starts where it stands, and the loop with it.
@@ -216,23 +225,22 @@ void CLoopPlayer::PlayWithTransport(const CLoop& loop, const CClockSlice& slice)
     m_pTransport->RequestStart(false);
 }
 
-void CLoopPlayer::LeadWithTransport(const CLoop& loop, int nTempo) {
-    // The loop starts when the transport rolls from its top: bar 1, beat 1 is step 0's frame.
-    StopNow(TransportRequest::None);
-    m_nTempo = ClampTempo(nTempo);
-    m_pTransportLoop = &loop;
+void CLoopPlayer::LeadWithTransport() {
+    m_pTransportLoop = m_pLoop;
+    m_pLoop = nullptr;
+    m_layers.Rejoin(m_notes, m_pOut);
+    m_bRollAsked = true;
     m_nAnchorFrame = 0;
     m_dAnchorBeats = 0;
     m_dTransportTempo = m_nTempo;
     m_pTransport->RequestStart(true);
 }
 
-void CLoopPlayer::JoinTransport(const CLoop& loop, const TransportState& state,
+void CLoopPlayer::JoinTransport(const CLoop* pLoop, const TransportState& state,
                                 const CClockSlice& slice) {
     StopNow(TransportRequest::None);
-    m_pLoop = &loop;
+    m_pLoop = pLoop;
     m_pNext = nullptr;
-    m_anCountdown.fill(0);
     m_bTransportRolled = true;
     m_bOnTransport = true;
     LayTransportGrid(state, slice, true);
@@ -274,8 +282,11 @@ void CLoopPlayer::LayGridOnBeats(double dBeats, double dTempo, const CClockSlice
     if (placement == GridPlacement::Place) {
         const std::int64_t nStepTick = (nNext + kTicksPerStep - 1) / kTicksPerStep * kTicksPerStep;
         const std::int64_t nStep = nStepTick / kTicksPerStep - 1;
-        const CLoop::CEngineRead loop(*m_pLoop);
-        m_nPos = static_cast<int>(nStep % std::max(1, loop.StepCount()));
+        if (m_pLoop) {
+            const CLoop::CEngineRead loop(*m_pLoop);
+            m_nPos = static_cast<int>(nStep % std::max(1, loop.StepCount()));
+        }
+        PlaceLayers(nStep);
     }
 }
 
@@ -323,7 +334,7 @@ double CLoopPlayer::TickAt(ClockTime nAt) const {
 MusicalPosition CLoopPlayer::MusicAt(ClockTime nAt, std::int64_t nTransportFrame) {
     MusicalPosition position;
     position.dBeatsPerMinute = m_nTempo;
-    if (!m_pLoop || m_grid.nUnitsPerMinute == 0)
+    if (!IsRunning() || m_grid.nUnitsPerMinute == 0)
         return position;
     if (m_bOnTransport) {
         // Where the transport's frame will be: on the line the steps are laid on, so that a

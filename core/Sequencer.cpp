@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kMaxProgram = 127;
-
 // Wraps a value stepped one past either end of min..max to the other end.
 int Wrapped(int nValue, int nMin, int nMax) {
     if (nValue < nMin)
@@ -138,6 +136,32 @@ void CSequencer::CueLoop(int i) {
         m_player.Stop();
 }
 
+void CSequencer::ToggleLayer(int i) {
+    if (i < m_bank.Count())
+        m_player.ToggleLayer(m_bank.Loop(i), m_nTempo);
+}
+
+CSequencer::LoopPlay CSequencer::PlayOf(int i) const {
+    const CLoop& loop = m_bank.Loop(i);
+    return {.bMain = m_player.PlayingLoop() == &loop,
+            .bCued = m_player.CuedLoop() == &loop,
+            .layer = m_player.LayerStateOf(loop)};
+}
+
+bool CSequencer::AnythingPlays() const {
+    if (m_player.PlayingLoop())
+        return true;
+    for (const CLoopPlayer::LayerSeen& layer : m_player.Layers()) {
+        if (layer.state == LayerState::Playing || layer.state == LayerState::Leaving)
+            return true;
+    }
+    return false;
+}
+
+void CSequencer::SetLoopChannelAndProgram(int i, int nChannel, int nProgram) {
+    m_bank.Loop(i).SetChannelAndProgram(nChannel, nProgram);
+}
+
 void CSequencer::ApplyTempo() {
     if (m_bLink)
         m_player.SetLinkTempo(m_nTempo);
@@ -146,6 +170,7 @@ void CSequencer::ApplyTempo() {
 
 void CSequencer::SendProgram() {
     m_pMidiOut->ProgramChange(OutChannel(), m_nProgram);
+    m_player.NoteProgramSent(OutChannel(), m_nProgram);
 }
 
 void CSequencer::StepTempo(int d) {
@@ -190,6 +215,11 @@ void CSequencer::SetInChannel(int nChannel) {
 
 void CSequencer::SetStartNote(int nNote) {
     m_rules.nStartNote = nNote;
+    ShowRulesToEngine();
+}
+
+void CSequencer::SetLayerNote(int nNote) {
+    m_rules.nLayerNote = nNote;
     ShowRulesToEngine();
 }
 

@@ -12,9 +12,10 @@
 // clock's thread as soon as it comes: on JACK, in the cycle it arrives (the input port's cycle is
 // the engine's); elsewhere the input device (CMidiIn) hands it, on its backend's thread, to the
 // deadline clock, which runs the engine with it at once. A control note cues a loop or stops
-// playback; any other message on the input channel is echoed through the output port (CMidiOut)
-// straight to its backend, in the same cycle on JACK. The engine tells whoever shows it of every
-// message (EngineEvent::MidiActivity), or hands a note-on to the learner while one is set.
+// playback, a layer note adds a loop as a layer or takes it out; any other message on the input
+// channel is echoed through the output port (CMidiOut) straight to its backend, in the same cycle
+// on JACK. The engine tells whoever shows it of every message (EngineEvent::MidiActivity), or hands
+// a note-on to the learner while one is set.
 //
 // Threads: user-interface thread only, but for what the engine does on its clock's thread.
 #pragma once
@@ -76,9 +77,31 @@ public:
     // Loop i takes over at the end of the playing loop's pass, or starts at once when nothing
     // plays; there being no loop i stops playback.
     void CueLoop(int i);
+    // Loop i joins as a layer at the next bar line of what plays (at once when nothing does), or,
+    // as a layer, leaves at the end of its pass; the same again takes back a join or leave cued
+    // (CLoopPlayer::ToggleLayer). There being no loop i does nothing.
+    void ToggleLayer(int i);
+    // What loop i does, as the engine last said: the main loop, cued to take over as the main
+    // loop, and as a layer.
+    struct LoopPlay {
+        bool bMain = false;
+        bool bCued = false;
+        LayerState layer = LayerState::None;
+        bool IsSounding() const {
+            return bMain || layer == LayerState::Playing || layer == LayerState::Leaving;
+        }
+    };
+    LoopPlay PlayOf(int i) const;
+    // Whether anything sounds, the main loop or a layer, as the engine last said.
+    bool AnythingPlays() const;
+    // The channel and program loop i plays with: its own or the song's (CLoop::kSongChannel,
+    // CLoop::kSongProgram); a change marks the song changed. Its program goes out when it next
+    // starts.
+    void SetLoopChannelAndProgram(int i, int nChannel, int nProgram);
     // Re-times the current loop if it is the one playing.
     void ApplyTempo();
-    // A program change with the program on the output channel.
+    // A program change with the program on the output channel (which the engine is told of, so
+    // that a loop's own program on that channel goes out again when it next starts).
     void SendProgram();
     // The tempo or program one up (+1) or down (-1), from either end of its range to the other.
     // Neither takes effect until ApplyTempo or SendProgram.
@@ -154,6 +177,10 @@ public:
     // the last loop's stops playback.
     int StartNote() const { return m_rules.nStartNote; }
     void SetStartNote(int nNote);
+    // The note that adds loop 0 as a layer, the loops after it on the notes above (one a loop, and
+    // no stop note); InputRules::kNoLayerNote, the first setting, for none.
+    int LayerNote() const { return m_rules.nLayerNote; }
+    void SetLayerNote(int nNote);
     bool Echo() const { return m_rules.bEcho; }
     void SetEcho(bool bEcho);
     // MIDI clock on the output port while playback runs (see CLoopPlayer::SetClockOut).

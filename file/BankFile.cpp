@@ -21,6 +21,9 @@ constexpr const char* kNotesLeftOutText =
     "%d notes starting after bar %d were left out: a loop is at most that long.";
 constexpr const char* kNoteLeftOutText =
     "1 note starting after bar %d was left out: a loop is at most that long.";
+constexpr const char* kTrailerDamagedText =
+    "Some loops' own channels and programs could not be read: those loops play on the song's "
+    "channel with the song's program.";
 // Enough of a file to tell its type: a song file's magic is the longer.
 constexpr std::uint32_t kHeadBytes = 16;
 
@@ -95,6 +98,10 @@ CString CBankFile::LeftOutMessage(const CSong& song) {
         else
             strNotes.Format(kNotesLeftOutText, song.m_nNotesLeftOut, CSmfFile::kMaxBars);
         strMessage = strMessage.IsEmpty() ? strNotes : strMessage + CString("\n\n") + strNotes;
+    }
+    if (song.m_bTrailerDamaged) {
+        const CString strTrailer(kTrailerDamagedText);
+        strMessage = strMessage.IsEmpty() ? strTrailer : strMessage + CString("\n\n") + strTrailer;
     }
     return strMessage;
 }

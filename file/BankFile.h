@@ -37,8 +37,9 @@ public:
     static void Save(const CString& strPath, EBankFileType type, int nTempo, int nOutChannel,
                      int nProgram, std::span<CLoop* const> loops);
 
-    // What a song read from another program's file left out, for the user to be told; empty
-    // when nothing was.
+    // What a song read left out (from another program's file: loops and notes; from a song file:
+    // the loops' own channels and programs of a damaged trailer), for the user to be told once;
+    // empty when nothing was.
     static CString LeftOutMessage(const CSong& song);
 
     // The path a name chosen in a file dialog stands for: one that names an SMF as it is, any

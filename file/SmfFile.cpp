@@ -177,6 +177,11 @@ private:
 struct SFirstEvents {
     CFirst tempo; // microseconds per quarter note
     CFirst program;
+    // On each channel, whatever track it is in.
+    std::array<CFirst, kChannels> programOn;
+    // The channel of the first program change in a track without notes (one that sets the song
+    // up, as the first track this writer writes).
+    CFirst setUpChannel;
 };
 
 // The events of one track, read into its notes in the order their note-ons come.
@@ -209,6 +214,10 @@ public:
     }
     // The step the track ends at, once its notes are read.
     std::int32_t EndStep() const { return m_nStep; }
+    // The track's first program change on a channel, 0 to 15.
+    const CFirst& ProgramOn(int nChannel) const { return m_programOn[nChannel]; }
+    // The channel of its first program change.
+    const CFirst& ProgramChannel() const { return m_programChannel; }
 
 private:
     static constexpr std::int32_t kNone = -1;
@@ -275,6 +284,9 @@ private:
         const auto nChannel = static_cast<std::uint8_t>(status & 0x0F);
         if (kind == kProgramChange) {
             m_first.program.Offer(m_nTick, nData1);
+            m_first.programOn[nChannel].Offer(m_nTick, nData1);
+            m_programOn[nChannel].Offer(m_nTick, nData1);
+            m_programChannel.Offer(m_nTick, nChannel);
             return;
         }
         if (kind == kChannelPressure)
@@ -324,13 +336,17 @@ private:
     bool m_bEnded = false;
     // The note sounding on each channel and key, an index in m_notes.
     std::array<std::int32_t, kChannels * kNotes> m_anOpen{};
+    std::array<CFirst, kChannels> m_programOn{};
+    CFirst m_programChannel;
     std::vector<SNote>& m_notes;
 };
 
-// A loop made of a list of notes, with the earliest of its notes' channels.
+// A loop made of a list of notes, with the earliest of its notes' channels and the first program
+// change of its track on that channel.
 struct SReadLoop {
     std::unique_ptr<CLoop> pLoop;
     CFirst channel;
+    CFirst program;
 };
 
 // The loop the notes make, the notes that start past the longest loop left out and counted: as
@@ -353,7 +369,7 @@ std::optional<SReadLoop> MakeLoop(std::span<const SNote> notes, std::int32_t nTr
     if (nKept == 0)
         return std::nullopt;
     const int nBars = std::clamp((nEnd + kStepsPerBar - 1) / kStepsPerBar, 1, CSmfFile::kMaxBars);
-    SReadLoop read{std::make_unique<CLoop>(nBars), channel};
+    SReadLoop read{std::make_unique<CLoop>(nBars), channel, {}};
     const int nSteps = read.pLoop->StepCount();
     read.pLoop->FillNewLoop([&](auto put) {
         for (const SNote& note : notes) {
@@ -375,6 +391,20 @@ void SplitByChannel(std::span<const SNote> notes, std::int32_t nTrackEnd,
     for (int n = 0; n < kChannels; ++n) {
         if (std::optional<SReadLoop> read = MakeLoop(channels[n], nTrackEnd, nLeftOut))
             loops.push_back(std::move(*read));
+    }
+}
+
+// Each loop's channel and program, the song's where they are the song's: its first note's
+// channel, and its track's first program change there, else the file's first there.
+void GiveChannelsAndPrograms(std::span<const SReadLoop> loops, const SFirstEvents& first,
+                             const CSong& song) {
+    for (const SReadLoop& loop : loops) {
+        const int nChannel = loop.channel.Value();
+        const CFirst& program = loop.program.Seen() ? loop.program : first.programOn[nChannel];
+        const int nProgram = program.Seen() ? program.Value() : song.m_nProgram;
+        loop.pLoop->SetChannelAndProgram(
+            nChannel + 1 == song.m_nOutChannel ? CLoop::kSongChannel : nChannel + 1,
+            nProgram == song.m_nProgram ? CLoop::kSongProgram : nProgram);
     }
 }
 
@@ -414,19 +444,26 @@ std::vector<SReadLoop> ReadLoops(CFile& file, const SHeader& header, SFirstEvent
         ++nTrack;
         CTrackReader reader(data, header.nDivision, first, notes);
         reader.ReadNotes();
-        if (notes.empty())
+        if (notes.empty()) {
+            if (reader.ProgramChannel().Seen())
+                first.setUpChannel.Offer(reader.ProgramChannel().Tick(),
+                                         reader.ProgramChannel().Value());
             continue;
+        }
         if (loops.size() == kMaxLoops) {
             ++song.m_nLoopsLeftOut;
             continue;
         }
+        const std::size_t nBefore = loops.size();
         if (header.nFormat == kSingleTrack) {
             SplitByChannel(notes, reader.EndStep(), loops, song.m_nNotesLeftOut);
-            continue;
-        }
-        // A track whose every note lies past the longest loop makes no loop.
-        if (std::optional<SReadLoop> read = MakeLoop(notes, reader.EndStep(), song.m_nNotesLeftOut))
+        } else if (std::optional<SReadLoop> read =
+                       MakeLoop(notes, reader.EndStep(), song.m_nNotesLeftOut)) {
+            // A track whose every note lies past the longest loop makes no loop.
             loops.push_back(std::move(*read));
+        }
+        for (std::size_t i = nBefore; i < loops.size(); ++i)
+            loops[i].program = reader.ProgramOn(loops[i].channel.Value());
     }
     return loops;
 }
@@ -438,8 +475,10 @@ CSong ReadSmf(CFile& file) {
     CSong song;
     std::vector<SReadLoop> loops = ReadLoops(file, header, first, song);
     song.m_nTempo = TempoOf(first.tempo);
-    song.m_nOutChannel = FirstChannel(loops) + 1;
+    song.m_nOutChannel =
+        (first.setUpChannel.Seen() ? first.setUpChannel.Value() : FirstChannel(loops)) + 1;
     song.m_nProgram = first.program.Value();
+    GiveChannelsAndPrograms(loops, first, song);
     for (SReadLoop& loop : loops)
         song.m_apLoops.push_back(std::move(loop.pLoop));
     if (song.m_apLoops.empty())
@@ -578,10 +617,13 @@ void WriteFirstTrack(CFile& file, int nTempo, int nOutChannel, int nProgram) {
 // one slot for each step's note-offs and one for its note-ons.
 class CLoopTrackWriter {
 public:
-    explicit CLoopTrackWriter(int nOutChannel) : m_on(Status(kNoteOn, nOutChannel)) {}
+    CLoopTrackWriter(int nOutChannel, int nProgram)
+        : m_nSongChannel(nOutChannel), m_nSongProgram(nProgram) {}
 
-    // The loop's track, named "Loop <nNumber>". One writer writes every loop, and keeps its
-    // memory from one to the next.
+    // The loop's track, named "Loop <nNumber>", on the loop's channel; with a program change
+    // first where the loop has a program of its own or a channel of its own, which a player of
+    // the file would otherwise give some other program. One writer writes every loop, and keeps
+    // its memory from one to the next.
     void Write(CFile& file, const CLoop& loop, int nNumber) {
         m_track.Clear();
         CString strName;
@@ -589,6 +631,11 @@ public:
         const std::string& name = strName.str();
         m_track.Meta(0, kMetaTrackName,
                      Bytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+        const int nChannel = loop.ChannelOn(m_nSongChannel);
+        if (!loop.PlaysAsSong(m_nSongChannel, m_nSongProgram))
+            m_track.Channel(0, Status(kProgramChange, nChannel),
+                            static_cast<std::uint8_t>(loop.ProgramOf(m_nSongProgram)));
+        m_on = Status(kNoteOn, nChannel);
         WriteEvents(loop);
         m_track.WriteTo(file);
     }
@@ -671,8 +718,10 @@ private:
     }
 
     CTrackBytes m_track;
+    int m_nSongChannel;
+    int m_nSongProgram;
     // Note-offs go out as note-ons of velocity 0, so that a whole track runs in one status.
-    std::uint8_t m_on;
+    std::uint8_t m_on = 0;
     std::array<SRow, kNotes> m_rows{};
     std::array<std::array<SNoteBytes, kNotes>, kSlots> m_slots{};
     std::array<std::size_t, kSlots> m_anSlotNotes{};
@@ -692,7 +741,7 @@ void CSmfFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
                      std::span<CLoop* const> loops) {
     WriteHeader(file, static_cast<int>(loops.size()) + 1);
     WriteFirstTrack(file, nTempo, nOutChannel, nProgram);
-    CLoopTrackWriter writer(nOutChannel);
+    CLoopTrackWriter writer(nOutChannel, nProgram);
     int nNumber = 0;
     for (const CLoop* pLoop : loops)
         writer.Write(file, *pLoop, ++nNumber);

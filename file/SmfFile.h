@@ -2,11 +2,13 @@
 // of format 1 and comes back from one of format 0 or 1.
 //
 // Writing: a first track with the time signature (4/4), the tempo and the program change, then a
-// track per loop in bank order, named "Loop 1", "Loop 2", ..., with the loop's notes on the output
-// channel at 96 ticks a quarter note (12 a step). A note is written as it plays: a marker cell
-// without length is a note-on that the next note-off of its key ends, and a note that still
-// sounds when its key is struck again ends there, so that each note-on in the file has its own
-// note-off. Velocities above 127 are written as 127. A track ends at its loop's end.
+// track per loop in bank order, named "Loop 1", "Loop 2", ..., with the loop's notes on its
+// channel (its own, else the output channel) at 96 ticks a quarter note (12 a step), after a
+// program change where the loop plays otherwise than the song's loops (CLoop::PlaysAsSong). A note
+// is written as it plays: a marker cell without length is a note-on that the next note-off of its
+// key ends, and a note that still sounds when its key is struck again ends there, so that each
+// note-on in the file has its own note-off. Velocities above 127 are written as 127. A track ends
+// at its loop's end.
 //
 // Reading: each track that holds notes becomes a loop (in format 0, each channel that does), at
 // most 128 and the rest counted in CSong::m_nLoopsLeftOut. Notes come to the nearest step, a
@@ -15,8 +17,11 @@
 // to kMaxBars (notes starting past them are counted in m_nNotesLeftOut, and a track with no other
 // notes makes no loop). A note-off, or a note-on of the same key, ends every sounding note of its
 // key and channel, as a synthesizer plays it. The tempo comes from the first tempo event (30 to
-// 480, else 120), the output channel from the first note the bank takes (else 1), the program
-// from the first program change (else 0).
+// 480, else 120), the output channel from the first program change of a track without notes
+// (the first track as this writer writes it), else from the first note the bank takes (else 1),
+// the program from the first program change (else 0). Each loop keeps its notes' channel (the
+// earliest note's) and the program its track gives that channel first (else the file's first
+// there); where they are the song's, the loop plays as the song's.
 //
 // Failures: CInvalidFileError with kInvalidSmfText for content that is not an SMF of format 0
 // or 1 in ticks per quarter note, or is cut short or lies about a length; CFileException from

@@ -17,6 +17,9 @@ public:
     // that start past the longest loop the reader makes. A song file leaves nothing out.
     int m_nLoopsLeftOut = 0;
     int m_nNotesLeftOut = 0;
+    // A song file whose trailer could not be read whole: some loops play on the song's channel
+    // and program rather than their own.
+    bool m_bTrailerDamaged = false;
 
     // The loops as the writers take them, in bank order.
     std::vector<CLoop*> Loops() const {

@@ -2,6 +2,7 @@
 
 #include "core/InvalidFileError.h"
 #include "core/RecordFields.h"
+#include "file/SongTrailer.h"
 #include "platform/system/Exception.h"
 #include "platform/system/File.h"
 
@@ -50,12 +51,14 @@ CSong ReadSong(CFile& file) {
         pLoop->Load(file);
         song.m_apLoops.push_back(std::move(pLoop));
     }
+    CSongTrailer::Read(file, song);
     return song;
 }
 
-// Bytes of the file Write makes: the header and every loop's record.
-std::uint64_t SongBytes(std::span<CLoop* const> loops) {
-    std::uint64_t nBytes = kMagic.size() + 4 * sizeof(std::int32_t);
+// Bytes of the file Write makes: the header, every loop's record and the trailer.
+std::uint64_t SongBytes(int nOutChannel, int nProgram, std::span<CLoop* const> loops) {
+    std::uint64_t nBytes = kMagic.size() + 4 * sizeof(std::int32_t) +
+                           CSongTrailer::Bytes(nOutChannel, nProgram, loops);
     for (const CLoop* pLoop : loops)
         nBytes += sizeof(std::int32_t) + static_cast<std::uint64_t>(kNotes) *
                                              static_cast<std::uint64_t>(pLoop->StepCount()) *
@@ -85,7 +88,7 @@ CSong CSongFile::Read(CFile& file) {
 
 void CSongFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
                       std::span<CLoop* const> loops) {
-    file.ExpectToWrite(SongBytes(loops));
+    file.ExpectToWrite(SongBytes(nOutChannel, nProgram, loops));
     file.Write(kMagic.data(), static_cast<std::uint32_t>(kMagic.size()));
     WriteInt32(file, nTempo);
     WriteInt32(file, nOutChannel);
@@ -93,6 +96,7 @@ void CSongFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
     WriteInt32(file, static_cast<int>(loops.size()));
     for (const CLoop* pLoop : loops)
         pLoop->Save(file);
+    CSongTrailer::Write(file, nOutChannel, nProgram, loops);
 }
 
 CSong CSongFile::Open(const CString& strPath) {

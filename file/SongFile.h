@@ -1,11 +1,13 @@
 // Reading and writing song files: a 15-byte magic, tempo, output channel, program and loop count
-// (32-bit signed little-endian), then one loop record per loop in bank order.
+// (32-bit signed little-endian), then one loop record per loop in bank order, and, when some loop
+// has a channel or program of its own, a trailer that keeps them (SongTrailer.h).
 //
 // Reading takes the whole file or nothing: the loops are made and filled apart from the bank,
 // and a file that fails part-way leaves nothing behind. Failures: CInvalidFileError for content
 // that is not a song file, CFileException from the file, CMemoryException when memory runs out.
 // Tempo, channel and program outside their ranges are brought to the nearest end of the range,
-// so that a file with one odd setting still gives back its loops.
+// so that a file with one odd setting still gives back its loops. A damaged trailer is not a
+// failure: the loops are read, and the song says what was lost (CSong::m_bTrailerDamaged).
 //
 // Saving writes a new file in the target's folder and puts it in place of the target only once
 // all of it is on the disk, so that a failed or interrupted save never damages the file that was

@@ -129,7 +129,7 @@ void CNsmClient::Receive(const std::string& path, const std::string& types, lo_a
     const bool bAboutAnnounce =
         !types.empty() && types[0] == 's' && std::string_view(String(apArgs[0])) == kAnnounce;
     if (path == kReply && bAboutAnnounce && HasArgs(types, "ssss")) {
-        HandOver(&CNsmClient::OnAnnounced, std::string(String(apArgs[2])));
+        HandOver(&CNsmClient::OnAnnounced, SServer{String(apArgs[2]), String(apArgs[3])});
     } else if (path == kError && bAboutAnnounce && HasArgs(types, "sis")) {
         m_bHeardRefusal = true;
         HandOver(&CNsmClient::OnNoSession,
@@ -166,12 +166,17 @@ void CNsmClient::HandOver(void (CNsmClient::*pfnRequest)(const Argument&), Argum
 
 // The user-interface thread.
 
-void CNsmClient::OnAnnounced(const std::string& serverName) {
+void CNsmClient::OnAnnounced(const SServer& server) {
     if (m_state != EState::Announcing)
         return;
     m_state = EState::Announced;
-    m_serverName = serverName;
+    m_serverName = server.name;
+    m_serverCapabilities = server.capabilities;
     SendFlags();
+}
+
+bool CNsmClient::ServerHas(std::string_view capability) const {
+    return m_serverCapabilities.find(capability) != std::string::npos;
 }
 
 void CNsmClient::OnNoSession(const std::string& why) {

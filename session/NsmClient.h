@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 class CNsmClient {
@@ -65,6 +66,9 @@ public:
     bool IsOpen() const { return m_state == EState::Open; }
     // What the server said its name is, once it has answered the announce.
     const std::string& ServerName() const { return m_serverName; }
+    // Whether the server said it has a capability (":optional-gui:": it shows and hides the
+    // window of a client that has one), once it has answered the announce.
+    bool ServerHas(std::string_view capability) const;
 
     // The program's unsaved changes and its window's visibility, as they are now: the server is
     // told of each change (the changes once the session is open, the window once the announce is
@@ -77,6 +81,11 @@ private:
     // What the requests handed over reach the client through: null once it has gone.
     struct SLink {
         CNsmClient* pClient;
+    };
+    // The announce's answer: the server's name and its capabilities.
+    struct SServer {
+        std::string name;
+        std::string capabilities;
     };
 
     CNsmClient(CNsmServerAddress address, lo_address pServer, lo_server pSocket,
@@ -94,7 +103,7 @@ private:
     void HandOver(void (CNsmClient::*pfnRequest)(const Argument&), Argument argument);
 
     // The user-interface thread: the requests, and what goes back.
-    void OnAnnounced(const std::string& serverName);
+    void OnAnnounced(const SServer& server);
     void OnNoSession(const std::string& why);
     void OnOpen(const SNsmOpen& open);
     void OnSave();
@@ -123,6 +132,7 @@ private:
     // The user-interface thread's.
     EState m_state = EState::Announcing;
     std::string m_serverName;
+    std::string m_serverCapabilities;
     bool m_bDirty = false;
     bool m_bGuiShown = false;
     std::optional<bool> m_bToldDirty;

@@ -3,6 +3,7 @@
 #include "skin/SkinBitmap.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr QRgb kColourBits = 0x00FFFFFF;
-constexpr QRgb kTextColour = 0x000000;
 
 // Qt's raster engine hands a blended fill of 96 rows or more to its thread pool. An inverted
 // cursor column or focus frame is far too little work for that, and the pool's hand-over is
@@ -147,13 +147,17 @@ void CSkinPainter::DrawSkin(const CSkinBitmap& skin, int x, int y) {
         m_painter.drawImage(rc.topLeft(), skin.Image(), rc.translated(-x, -y));
 }
 
-void CSkinPainter::DrawNumber(const QString& strText, const QRect& rc) {
+void CSkinPainter::DrawNumber(const QString& strText, const QRect& rc, QRgb colour) {
     m_painter.save();
     m_painter.setFont(NumberFont());
-    m_painter.setPen(QColor::fromRgb(kTextColour));
+    m_painter.setPen(QColor::fromRgb(colour));
     m_painter.setClipRegion(Allowed(QRegion(rc)), Qt::IntersectClip);
     m_painter.drawText(rc, Qt::TextDontClip | Qt::AlignHCenter | Qt::AlignTop, strText);
     m_painter.restore();
+}
+
+int CSkinPainter::NumberWidth(const QString& strText) {
+    return QFontMetrics(NumberFont()).horizontalAdvance(strText);
 }
 
 QRegion CSkinPainter::EllipsePixels(int l, int t, int r, int b) {

@@ -46,9 +46,12 @@ public:
     void Invert(const QRect& rc);
     // The whole skin with its top-left pixel at (x, y).
     void DrawSkin(const CSkinBitmap& skin, int x, int y);
-    // Black, centred across the rectangle from its top edge, on what is there, trimmed by the
-    // rectangle.
-    void DrawNumber(const QString& strText, const QRect& rc);
+    // Black (or the colour given), centred across the rectangle from its top edge, on what is
+    // there, trimmed by the rectangle.
+    void DrawNumber(const QString& strText, const QRect& rc, QRgb colour = kNumberColour);
+    // The pixels the text takes across in the numbers' face.
+    static int NumberWidth(const QString& strText);
+    static constexpr QRgb kNumberColour = 0x000000;
 
     // The pixels of the ellipse inscribed in (l, t, r, b).
     static QRegion EllipsePixels(int l, int t, int r, int b);

@@ -8,6 +8,7 @@
 #include "ui/PostedMessageWakeup.h"
 #include "ui/StringTable.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -28,12 +29,12 @@ constexpr const char* kIcon = ":/icon/128";
 
 } // namespace
 
-CMainWnd::CMainWnd()
+CMainWnd::CMainWnd(const std::string& strAutosaveFolder)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_pMainScreen(std::make_unique<CSkinBitmap>("MainScreen")),
       m_pPressedScreen(std::make_unique<CSkinBitmap>("PressedScreen")),
-      m_pKeyboard(std::make_unique<CSkinBitmap>("Keyboard")) {
+      m_pKeyboard(std::make_unique<CSkinBitmap>("Keyboard")), m_autosave(strAutosaveFolder) {
     EnsurePostedMessageWakeup();
     InstallPanelAccessibility();
     setWindowTitle(QString::fromLatin1(kMainTitle));
@@ -48,8 +49,15 @@ CMainWnd::CMainWnd()
     LayOut();
     ConnectScrollBars();
     ConnectTimers();
-    m_wndNotes.SetShownLoop([this] { return &CurrentView(); },
-                            [this] { return m_sequencer.PlayingLoop(); });
+    // The cursor follows the current loop while it plays, as the main loop or a layer.
+    m_wndNotes.SetShownLoop(
+        [this] { return &CurrentView(); },
+        [this]() -> const CLoop* {
+            return m_sequencer.PlayOf(m_sequencer.Bank().CurrentIndex()).IsSounding()
+                       ? &m_sequencer.CurrentLoop()
+                       : m_sequencer.PlayingLoop();
+        });
+    m_wndNotes.SetMarks([this] { return ShownLoopMarks(); });
     m_wndNotes.SetHistory(&m_history);
     m_wndNotes.m_nNewVelocity =
         CNoteWindow::kVelocityStep * m_nVelocityButton + CNoteWindow::kVelocityStep;
@@ -59,6 +67,9 @@ CMainWnd::CMainWnd()
     CurrentView().UpdateScrollBars();
     m_autosaveTimer.start(kAutosaveMs);
     AcceptDroppedFiles();
+    // Once every event of a round is handled, whichever of them changed the song.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     this, [this] { ShowSavedState(); });
 }
 
 CMainWnd::~CMainWnd() {
@@ -91,16 +102,22 @@ void CMainWnd::LayOut() {
 }
 
 // The window first, so that what is said at start (a device refused, the welcome) comes over it.
-bool CMainWnd::CreateMainFrame() {
-    show();
-    if (!isVisible())
-        return false;
-    WaitUntilPlaced();
+bool CMainWnd::CreateMainFrame(bool bShow) {
+    if (bShow) {
+        show();
+        if (!isVisible())
+            return false;
+        WaitUntilPlaced();
+    }
     ReadSettings();
     // What was read is no change of the user's.
     m_nSavedRevision = m_sequencer.LastChange();
-    COneShotDlg welcome(static_cast<int>(kWelcomeTextId), this);
-    welcome.DoModal();
+    if (m_pSession)
+        StartInSession();
+    if (bShow) {
+        COneShotDlg welcome(static_cast<int>(kWelcomeTextId), this);
+        welcome.DoModal();
+    }
     return true;
 }
 
@@ -115,6 +132,11 @@ void CMainWnd::WaitUntilPlaced() {
 }
 
 void CMainWnd::closeEvent(QCloseEvent* pEvent) {
+    if (!m_bEndingOnSignal && HidesOnClose()) {
+        pEvent->ignore();
+        HideInSession();
+        return;
+    }
     if (!m_bEndingOnSignal && !AskToSaveChanges()) {
         pEvent->ignore();
         return;

@@ -15,9 +15,11 @@
 // songs opened lately), MainWndMidiSettings.cpp (the MIDI settings dialog), MainWndSync.cpp (the
 // tempo shown while it is another program's or another device's), MainWndHistory.cpp (undo and
 // redo), MainWndChanges.cpp (unsaved changes: the question about them, the autosave, the recovery
-// and the end on a signal), MainWndDrop.cpp (files dropped on the window) and
-// MainWndAccessibility.cpp (what a screen reader is told as the window changes, through the
-// interfaces of MainWndAccessible.h).
+// and the end on a signal), MainWndDrop.cpp (files dropped on the window), MainWndLayers.cpp
+// (loops added as layers and taken out, a loop's own channel and program, and the loop display of
+// what plays and what is cued), MainWndAccessibility.cpp (what a screen reader is told as the
+// window changes, through the interfaces of MainWndAccessible.h) and MainWndSession.cpp (the
+// window in a session manager's session, ui/SessionHost.h).
 //
 // User-interface thread only.
 #pragma once
@@ -40,11 +42,13 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CFileDropTarget;
 class CMidiSettingsDlg;
+class CSessionHost;
 class CSkinBitmap;
 class CSkinPainter;
 class CSong;
@@ -69,13 +73,15 @@ std::string LinkPeersText(std::size_t nPeers);
 
 class CMainWnd : public QWidget {
 public:
-    CMainWnd();
+    // strAutosaveFolder: where the autosave is kept (a session keeps it in its own folder).
+    explicit CMainWnd(const std::string& strAutosaveFolder = AutosaveFolder());
     ~CMainWnd() override;
 
     // Shows the window, reads the settings and opens their devices, then shows the welcome dialog
-    // over it; false when the window cannot be shown. The settings are written back at the end
-    // only when they were read.
-    bool CreateMainFrame();
+    // over it; false when the window cannot be shown. Started hidden (bShow false: a session that
+    // last saw it hidden), it reads the settings and opens the devices, and shows no welcome.
+    // The settings are written back at the end only when they were read.
+    bool CreateMainFrame(bool bShow = true);
 
     CSequencer& Sequencer() { return m_sequencer; }
     const CSequencer& Sequencer() const { return m_sequencer; }
@@ -151,6 +157,18 @@ public:
     void OnAutosaveTimer();
     // The worker's writing, for tests: waits for the autosave going.
     void WaitForAutosave() { m_autosave.Wait(); }
+    // An autosave a run that did not end properly left, which OfferRecovery would offer.
+    bool HasWorkToRecover() const { return m_autosave.Exists(); }
+
+    // The window in a session (ui/SessionHost.h), before CreateMainFrame: its song is kept at
+    // strSongPath, which the title names, and the song read from there (null: none yet) replaces
+    // the bank, saved, once the settings are read; the session is told the window is ready then.
+    // It is told of the unsaved changes from then on, and the close box hides the window while
+    // the session can show it again.
+    void JoinSession(CSessionHost& session, const std::string& strSongPath, CSong* pSong);
+    // The session's save: the song written to strPath and the settings, with no question; false
+    // when the song could not be written.
+    bool SaveInSession(const std::string& strPath);
 
     // The control panel's commands.
     void OnHelpContents();
@@ -163,6 +181,13 @@ public:
     void OnStopLoop();
     // Space: stops playback when a loop plays, else plays the current loop.
     void OnPlayOrStop();
+    // Loop i of the bank joins as a layer, or leaves, or takes back the cue (nothing for a loop
+    // the bank does not hold).
+    void OnToggleLayer(int i);
+    // The current loop's channel and program, in their dialog; a change is an edit of the song.
+    void OnLoopChannelAndProgram();
+    // What plays or is cued changed: the loop display, the note window's marks, a screen reader.
+    void OnPlayChanged();
     // Redraw one number display alone.
     void DrawProgram();
     void DrawTempo();
@@ -177,6 +202,12 @@ public:
     std::string TempoDescription() const;
     std::string ProgramDescription() const;
     std::string LoopDescription() const;
+    // What the loop display shows: "Loop 1 playing; loops 3 and 5 playing as layers; loop 7 cued
+    // to join as a layer", or "Nothing playing".
+    std::string PlayingDescription() const;
+    // The loop display's place: the panel's left grille, which shows as it always has while
+    // nothing plays or is cued.
+    static QRect LoopDisplayRect();
 
     // Redraws the keyboard strip beside the note window for a top note and remembers the note.
     void DrawKeyboardStrip(int nTopNote);
@@ -276,6 +307,18 @@ private:
     // no changes are unsaved, and the autosave goes.
     void MarkUnchanged();
     void MarkSavedAs(const std::string& strPath);
+    // Writes the bank and its settings to strPath, of the type its name says; false when it could
+    // not be written.
+    bool WriteSong(const std::string& strPath);
+    // The title names the song's file and stars unsaved changes; a session is told of them.
+    // Looked at whenever the event loop has nothing left to do, so every change shows, whatever
+    // made it.
+    void ShowSavedState();
+    // The close box hides the window rather than ending the program.
+    bool HidesOnClose() const;
+    void HideInSession();
+    void StartInSession();
+    void SessionModified(bool bModified);
     void RememberRecentSong(const std::string& strPath);
     void WriteAutosaveNow();
     void TellOpenFailed(const char* pszMessage);
@@ -316,6 +359,26 @@ private:
     void PaintKeyboardStrip(CSkinPainter& painter);
     void PaintDisplay(CSkinPainter& painter, const SkinRect& rcNumber, const std::string& strValue);
     void PaintPressed(CSkinPainter& painter);
+    // The loop display: every loop that plays or is cued, in play order.
+    struct LoopShown {
+        enum class Kind { Main, CuedMain, Layer, Joining, Leaving };
+        int nLoop;
+        Kind kind;
+    };
+    std::vector<LoopShown> LoopsShown() const;
+    void PaintLoopDisplay(CSkinPainter& painter);
+    static void PaintLoopEntry(CSkinPainter& painter, LoopShown::Kind kind, const QString& text,
+                               const QRect& rc);
+    // The bank's index of a loop, -1 for none.
+    int IndexOf(const CLoop* pLoop) const;
+    // What the current loop does ("playing as a layer, cued to leave"), empty for nothing; and a
+    // loop's own channel and program ("channel 10, program 33"), empty for the song's.
+    std::string CurrentLoopPlay() const;
+    static std::string LoopVoiceDescription(const CLoop& loop);
+    // What the note window marks on the current loop; asked to show them again after a change.
+    CNoteWindow::ShownMarks ShownLoopMarks() const;
+    void ShowLoopMarks();
+    void AddLayerMenu(class QMenu& menu);
     static std::string NumberText(int nValue);
     static QRect NumberRect(const SkinRect& rc);
     QRect StripRect() const;
@@ -327,10 +390,18 @@ private:
     // saved, where the file dialogs start.
     Revision m_nSavedRevision = 0;
     std::string m_strSongPath;
+    // The file the song is opened from or saved to, which the title names: empty after New and at
+    // start, outside a session; a session's song file in one. And what the title shows now.
+    std::string m_strSongFile;
+    std::string m_strSessionSong;
+    std::optional<bool> m_bShownModified;
+    std::string m_strShownSongFile;
+    CSessionHost* m_pSession = nullptr;
+    CSong* m_pSessionSong = nullptr;
     bool m_bEndingOnSignal = false;
     bool m_bEnded = false;
     bool m_bSettingsRead = false;
-    CAutosave m_autosave{AutosaveFolder()};
+    CAutosave m_autosave;
     // Shared by every loop's view.
     CNoteEditorHost m_noteEditorHost{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
     CLoopViews m_loopViews{&m_noteEditorHost};

@@ -43,10 +43,11 @@ std::string CMainWnd::LoopDescription() const {
     const CLoop& loop = bank.CurrentLoop();
     std::string strLoop = "Loop " + std::to_string(bank.CurrentIndex() + 1) + " of " +
                           std::to_string(bank.Count()) + ", " + Plural(loop.Bars(), "bar", "bars");
-    const CLoop* pPlaying = m_sequencer.PlayingLoop();
-    if (pPlaying == &loop)
-        strLoop += ", playing";
-    else if (pPlaying)
+    if (const std::string strVoice = LoopVoiceDescription(loop); !strVoice.empty())
+        strLoop += ", " + strVoice;
+    if (const std::string strPlay = CurrentLoopPlay(); !strPlay.empty())
+        strLoop += ", " + strPlay;
+    else if (m_sequencer.AnythingPlays())
         strLoop += ", another loop playing";
     return strLoop;
 }

@@ -26,7 +26,7 @@ QAccessibleInterface* MakeInterface(const QString& /*className*/, QObject* pObje
 }
 
 constexpr std::array<EPanelValue, CMainWndAccessible::kValues> kValueOrder{
-    EPanelValue::Tempo, EPanelValue::Program, EPanelValue::Loop};
+    EPanelValue::Tempo, EPanelValue::Program, EPanelValue::Loop, EPanelValue::Playing};
 
 } // namespace
 

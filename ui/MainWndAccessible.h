@@ -22,7 +22,7 @@ void InstallPanelAccessibility();
 
 class CMainWndAccessible final : public QAccessibleWidget {
 public:
-    static constexpr int kValues = 3;
+    static constexpr int kValues = 4;
 
     explicit CMainWndAccessible(CMainWnd* pWnd);
     ~CMainWndAccessible() override;

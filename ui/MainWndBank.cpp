@@ -58,6 +58,8 @@ void CMainWnd::NewSong(bool bAskAboutChanges) {
     m_history.Clear();
     m_loopViews.KeepOnly(m_sequencer.Bank());
     MarkUnchanged();
+    // A new song has no file of its own, but in a session, where it is kept.
+    m_strSongFile = m_strSessionSong;
     ShowCurrentLoop();
 }
 

@@ -1,5 +1,6 @@
-// Unsaved changes: the question before they could go, the autosave that keeps them while they
-// are unsaved, the recovery of an autosave a crash left behind, and the end on a signal.
+// Unsaved changes: the title that shows them, the question before they could go, the autosave
+// that keeps them while they are unsaved, the recovery of an autosave a crash left behind, and
+// the end on a signal.
 #include "ui/MainWnd.h"
 
 #include "core/InvalidFileError.h"
@@ -9,6 +10,8 @@
 #include "ui/MessageBox.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 constexpr const char* kSaveChangesQuestion = "Save changes to the song before closing?";
@@ -21,6 +24,20 @@ constexpr const char* kRecoverFailure =
 constexpr AnswerLabels kSaveDiscard{"&Save", "&Discard"};
 constexpr AnswerLabels kRecoverDiscard{"&Recover", "&Discard"};
 constexpr const char* kStateFolderName = "Vortiplex";
+constexpr const char* kTitleSeparator = " - ";
+constexpr char kModifiedMark = '*';
+
+// "beat.Vortiplex* - Vortiplex 1.0": the file's name, its own bytes decoded as the file system
+// encodes names; "Vortiplex 1.0*" for a song with no file.
+QString Title(const std::string& strSongFile, bool bModified) {
+    const QString mark = bModified ? QString(QChar::fromLatin1(kModifiedMark)) : QString();
+    const QString main = QString::fromLatin1(kMainTitle);
+    if (strSongFile.empty())
+        return main + mark;
+    const QString name =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(strSongFile))).fileName();
+    return name + mark + QString::fromLatin1(kTitleSeparator) + main;
+}
 } // namespace
 
 std::string CMainWnd::AutosaveFolder() {
@@ -49,8 +66,20 @@ void CMainWnd::MarkUnchanged() {
 
 void CMainWnd::MarkSavedAs(const std::string& strPath) {
     m_strSongPath = strPath;
+    m_strSongFile = strPath;
     RememberRecentSong(strPath);
     MarkUnchanged();
+}
+
+void CMainWnd::ShowSavedState() {
+    const bool bModified = IsModified();
+    if (m_bShownModified == bModified && m_strShownSongFile == m_strSongFile)
+        return;
+    if (m_bShownModified != bModified && m_pSession)
+        SessionModified(bModified);
+    m_bShownModified = bModified;
+    m_strShownSongFile = m_strSongFile;
+    setWindowTitle(Title(m_strSongFile, bModified));
 }
 
 void CMainWnd::OnAutosaveTimer() {
@@ -115,8 +144,10 @@ void CMainWnd::EndOnSignal() {
         WriteAutosaveNow();
     // A modal dialog or box of ours holds its own event loop, and the window must outlive it:
     // every loop ends instead, and the application deletes the window after them, which ends it
-    // as the close box does.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    // as the close box does. So too for a window hidden in a session, whose close would end no
+    // loop.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        (m_pSession && isHidden()))
         QCoreApplication::exit(0);
     else
         close();

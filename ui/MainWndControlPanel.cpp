@@ -251,9 +251,10 @@ void CMainWnd::OnStopLoop() {
     TellAccessibleValues();
 }
 
-// Whatever plays (a loop cued from the keys need not be the current one) stops.
+// Whatever plays (a loop cued from the keys need not be the current one, and layers may play
+// alone) stops.
 void CMainWnd::OnPlayOrStop() {
-    if (m_sequencer.PlayingLoop())
+    if (m_sequencer.AnythingPlays())
         m_sequencer.StopPlaying();
     else
         m_sequencer.PlayCurrentLoop();

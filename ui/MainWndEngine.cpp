@@ -1,9 +1,10 @@
 // What the engine tells the window, all of it here: its events (core/EngineEvents.h), drained on
 // the user-interface thread whenever the engine wakes the window through its pump
-// (EngineEventPump.h): the play position (the note window's cursor), MIDI input heard while the
-// settings dialog is closed (the settings button flashes), the MIDI system gone or a device
-// refused (the user is told), a device opened or the lists changed (the settings dialog, when
-// open, shows them as they come) and the tempo followed. The engine never waits for the window.
+// (EngineEventPump.h): the play position of the current loop (the note window's cursor), what
+// plays and is cued (the loop display, MainWndLayers.cpp), MIDI input heard while the settings
+// dialog is closed (the settings button flashes), the MIDI system gone or a device refused (the
+// user is told), a device opened or the lists changed (the settings dialog, when open, shows them
+// as they come) and the tempo followed. The engine never waits for the window.
 #include "ui/MainWnd.h"
 
 #include "ui/MessageBox.h"
@@ -19,7 +20,12 @@ void CMainWnd::DrainEngineEvents() {
 void CMainWnd::ShowEngineEvent(const EngineEvent& event) {
     switch (event.kind) {
     case EngineEvent::Kind::Position:
-        m_wndNotes.OnLoopPosition(event.nValue);
+        // The main loop tells its positions whichever loop is current; a layer only as it is.
+        if (event.pLoop == &m_sequencer.CurrentLoop())
+            m_wndNotes.OnLoopPosition(event.nValue);
+        break;
+    case EngineEvent::Kind::PlayChanged:
+        OnPlayChanged();
         break;
     case EngineEvent::Kind::MidiActivity:
         OnMidiActivity();
@@ -40,8 +46,11 @@ void CMainWnd::ShowEngineEvent(const EngineEvent& event) {
     case EngineEvent::Kind::DevicesChanged:
         ShowDevicesInSettings();
         break;
-    case EngineEvent::Kind::TempoFollowed:
     case EngineEvent::Kind::EventsDropped:
+        // What plays may have changed meanwhile: shown as the engine says it is now.
+        OnPlayChanged();
+        [[fallthrough]];
+    case EngineEvent::Kind::TempoFollowed:
         // A position lost comes again with the next step; the tempo is shown as it is now.
         if (m_sequencer.FollowsTempo()) {
             DrawTempo();

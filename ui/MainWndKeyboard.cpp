@@ -1,6 +1,7 @@
 // Keys, from the main window or passed on by the note window, which has the focus most of the
 // time: the digits choose the velocity of new notes, the bottom letter row cues loops 0 to 6 for
-// live switching, and every command of the table (ui/Commands.h) has its key. The tempo and
+// live switching and, with Shift, adds them as layers or takes them out, and every command of the
+// table (ui/Commands.h) has its key. The tempo and
 // program keys press their hot-spot for as long as they are held, as the mouse does: the number
 // repeats, and the change is sent (or the loop re-timed) once, at the release. Space or Return on
 // a hot-spot that has the focus (Tab) presses it the same way.
@@ -13,16 +14,19 @@
 
 namespace {
 
-// z x c v b n m, left to right along the bottom letter row: loops 0 to 6. Lower case only: Shift
-// with them is kept for other work.
+// z x c v b n m, left to right along the bottom letter row: loops 0 to 6; with Shift (the capital
+// letter) as layers.
 constexpr std::array<char, 7> kLoopKeys{'z', 'x', 'c', 'v', 'b', 'n', 'm'};
 constexpr int kDigitButtons = 10; // '1' to '9' are buttons 0 to 8, '0' is button 9
 
-int LoopKeyIndex(const QString& text) {
+// Without Shift the small letter only (Caps Lock's capital does nothing); with Shift either, as
+// Caps Lock turns Shift's capital back.
+int LoopKeyIndex(const QString& text, bool bShift) {
     if (text.size() != 1)
         return -1;
+    const QChar ch = bShift ? text.front().toLower() : text.front();
     for (std::size_t i = 0; i < kLoopKeys.size(); ++i) {
-        if (text.front() == QChar::fromLatin1(kLoopKeys[i]))
+        if (ch == QChar::fromLatin1(kLoopKeys[i]))
             return static_cast<int>(i);
     }
     return -1;
@@ -61,7 +65,8 @@ int CMainWnd::HeldKeyHotSpot(const QKeyEvent& event) const {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return hasFocus() ? m_nFocusHotSpot : -1;
+        // Shift+Space is a command of its own.
+        return hasFocus() && !event.modifiers().testFlag(Qt::ShiftModifier) ? m_nFocusHotSpot : -1;
     default:
         return -1;
     }
@@ -115,7 +120,8 @@ bool CMainWnd::RunKeyCommand(const QKeyEvent& event) {
 }
 
 // The characters of the Parts' keys: a digit chooses the velocity whether or not Ctrl is held; a
-// loop key cues its loop without Ctrl, or stops playback when there is no such loop.
+// loop key cues its loop without Ctrl, or stops playback when there is no such loop; with Shift it
+// adds the loop as a layer or takes it out (nothing when there is no such loop).
 bool CMainWnd::TypeCharacter(const QKeyEvent& event) {
     if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9 &&
         !(event.modifiers() & Qt::ShiftModifier)) {
@@ -123,11 +129,16 @@ bool CMainWnd::TypeCharacter(const QKeyEvent& event) {
         SelectVelocityButton((nDigit == 0 ? kDigitButtons : nDigit) - 1);
         return true;
     }
-    if (!IsPlain(event.modifiers()) || event.modifiers().testFlag(Qt::ShiftModifier))
+    if (!IsPlain(event.modifiers()))
         return false;
-    const int i = LoopKeyIndex(event.text());
+    const bool bShift = event.modifiers().testFlag(Qt::ShiftModifier);
+    const int i = LoopKeyIndex(event.text(), bShift);
     if (i < 0)
         return false;
+    if (bShift) {
+        OnToggleLayer(i);
+        return true;
+    }
     m_sequencer.CueLoop(i);
     TellAccessibleValues();
     return true;

@@ -1,6 +1,7 @@
 // The window's commands by name, and the context menu that lists them (the right button on the
-// control panel, the Menu key, Shift+F10): every command of the table with its key, then the
-// songs opened lately. A command of the table runs here whichever way it was given.
+// control panel, the Menu key, Shift+F10): every command of the table with its key, then every
+// loop of the bank to add as a layer or take out, then the songs opened lately. A command of the
+// table runs here whichever way it was given.
 #include "ui/MainWnd.h"
 
 #include <QAction>
@@ -32,6 +33,10 @@ void CMainWnd::RunCommand(ECommand command) {
         return OnPlayOrStop();
     case ECommand::Stop:
         return OnStopLoop();
+    case ECommand::ToggleLayer:
+        return OnToggleLayer(m_sequencer.Bank().CurrentIndex());
+    case ECommand::LoopChannel:
+        return OnLoopChannelAndProgram();
     case ECommand::TempoUp:
         return ClickHotSpot(kTempoUp);
     case ECommand::TempoDown:
@@ -89,6 +94,7 @@ void CMainWnd::ShowContextMenu(QPoint ptGlobal) {
                          [this, command] { RunCommand(command); });
     }
     menu.addSeparator();
+    AddLayerMenu(menu);
     QMenu* pRecent = menu.addMenu(QString::fromLatin1(kRecentTitle));
     const std::vector<std::string> songs = RecentSongs();
     pRecent->setEnabled(!songs.empty());

@@ -1,8 +1,8 @@
 // Painting the main window: the resting skin, the selected velocity button and the hot-spot being
 // pressed from the pressed skin, the program and tempo numbers (the tempo followed while it is
-// another's, MainWndSync.cpp), the settings button inverted for input heard, the focused
-// hot-spot's frame, and the keyboard strip beside the note window. The note editor and its
-// scroll bars paint themselves over the grid area.
+// another's, MainWndSync.cpp), the loop display (MainWndLayers.cpp), the settings button inverted
+// for input heard, the focused hot-spot's frame, and the keyboard strip beside the note window. The
+// note editor and its scroll bars paint themselves over the grid area.
 #include "ui/MainWnd.h"
 
 #include "skin/SkinBitmap.h"
@@ -78,6 +78,7 @@ void CMainWnd::PaintPanel(CSkinPainter& painter) {
         PaintPressed(painter);
     PaintDisplay(painter, kProgramNumberRect, NumberText(m_sequencer.Program()));
     PaintDisplay(painter, kTempoNumberRect, TempoText());
+    PaintLoopDisplay(painter);
     if (bPressed && !m_bDisplayOverPress)
         PaintPressed(painter);
     PaintKeyboardStrip(painter);

@@ -18,6 +18,9 @@ constexpr IntSetting kInputChannel{"MIDI", "InputChannel", 1, kMinChannel, kMaxC
 constexpr IntSetting kTempo{"Settings", "Tempo", CSequencer::kDefaultTempo, kMinTempo, kMaxTempo};
 constexpr IntSetting kProgram{"Settings", "Program", 0, 0, kMaxDataByte};
 constexpr IntSetting kStartNote{"Settings", "StartNote", 0, 0, kMaxDataByte};
+// The note that adds loop 0 as a layer; -1 (the default): no layer notes.
+constexpr IntSetting kLayerNote{"Settings", "LayerNote", InputRules::kNoLayerNote,
+                                InputRules::kNoLayerNote, kMaxDataByte};
 constexpr IntSetting kEcho{"Settings", "Echo", 0, 0, 1};
 // Sync with other gear: 0 off, 1 on.
 constexpr IntSetting kSendClock{"MIDI", "SendClock", 0, 0, 1};
@@ -50,6 +53,7 @@ void CMainWnd::ReadSettings() {
     seq.SetTempo(settings.Read(kTempo));
     seq.SetProgram(settings.Read(kProgram));
     seq.SetStartNote(settings.Read(kStartNote));
+    seq.SetLayerNote(settings.Read(kLayerNote));
     seq.SetEcho(settings.Read(kEcho) != 0);
     seq.SetSendClock(settings.Read(kSendClock) == 1);
     seq.SetFollowClock(settings.Read(kFollowClock) == 1);
@@ -72,6 +76,7 @@ void CMainWnd::WriteSettings() {
     settings.Write(kTempo, seq.Tempo());
     settings.Write(kProgram, seq.Program());
     settings.Write(kStartNote, seq.StartNote());
+    settings.Write(kLayerNote, seq.LayerNote());
     settings.Write(kEcho, seq.Echo() ? 1 : 0);
     settings.Write(kSendClock, seq.SendClock() ? 1 : 0);
     settings.Write(kFollowClock, seq.FollowClock() ? 1 : 0);

@@ -105,13 +105,19 @@ void CMainWnd::OnSaveSong() {
     if (strPath != *chosen && FileExists(strPath) &&
         ShowMessageBox(this, strPath + kReplaceQuestion, EBoxKind::Question) != EAnswer::Yes)
         return;
+    if (!WriteSong(strPath))
+        ShowMessageBox(this, kSaveSongFailure, EBoxKind::Error);
+}
+
+bool CMainWnd::WriteSong(const std::string& strPath) {
     const std::vector<CLoop*> loops = m_sequencer.Bank().Loops();
     try {
         CBankFile::Save(CString(strPath), *CBankFile::TypeOfName(CString(strPath)),
                         m_sequencer.Tempo(), m_sequencer.OutChannel(), m_sequencer.Program(),
                         loops);
-        MarkSavedAs(strPath);
     } catch (const CException&) {
-        ShowMessageBox(this, kSaveSongFailure, EBoxKind::Error);
+        return false;
     }
+    MarkSavedAs(strPath);
+    return true;
 }

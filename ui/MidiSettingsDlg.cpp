@@ -1,6 +1,7 @@
 #include "ui/MidiSettingsDlg.h"
 
 #include "ui/DeviceList.h"
+#include "ui/DialogFields.h"
 #include "ui/MainWnd.h"
 
 #include <QCheckBox>
@@ -16,12 +17,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
 
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 16;
+constexpr int kLastNote = 127;
 // Device names can be long (a sound server's ports): the lists show this many characters and
 // open wider.
 constexpr int kListCharacters = 24;
@@ -31,17 +34,17 @@ constexpr const char* kCancelId = "2";
 constexpr const char* kStartNoteNote =
     "(This number represents the note that you press to cue the first loop. Play a note on your "
     "MIDI instrument to set it)";
+constexpr const char* kLayerNoteNote =
+    "(The note that adds the first loop as a layer, the notes above it the loops after it. Press "
+    "Learn and play it)";
+constexpr const char* kLayerNoteOff = "Off";
 
 static_assert(std::size(CMidiSettingsDlg::kTransportItems) ==
               static_cast<std::size_t>(TransportMode::Lead) + 1);
 
-QString Id(int nId) {
-    return QString::number(nId);
-}
-
 QComboBox* DeviceList(QWidget* pParent, int nId, const char* pszName) {
     auto* pCombo = new QComboBox(pParent);
-    pCombo->setObjectName(Id(nId));
+    pCombo->setObjectName(ControlId(nId));
     pCombo->setAccessibleName(QString::fromLatin1(pszName));
     pCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     pCombo->setMinimumContentsLength(kListCharacters);
@@ -50,57 +53,63 @@ QComboBox* DeviceList(QWidget* pParent, int nId, const char* pszName) {
 
 QSpinBox* ChannelField(QWidget* pParent, int nId, const char* pszName) {
     auto* pSpin = new QSpinBox(pParent);
-    pSpin->setObjectName(Id(nId));
+    pSpin->setObjectName(ControlId(nId));
     pSpin->setAccessibleName(QString::fromLatin1(pszName));
     pSpin->setRange(kFirstChannel, kLastChannel);
     return pSpin;
 }
 
-QCheckBox* Choice(QWidget* pParent, int nId, const char* pszText) {
-    auto* pCheck = new QCheckBox(QString::fromLatin1(pszText), pParent);
-    pCheck->setObjectName(Id(nId));
-    return pCheck;
+// A note's number as the dialog shows it, read only: played on the instrument to be set.
+QLineEdit* NoteField(QWidget* pParent, int nId, const char* pszName) {
+    auto* pField = new QLineEdit(pParent);
+    pField->setObjectName(ControlId(nId));
+    pField->setAccessibleName(QString::fromLatin1(pszName));
+    pField->setReadOnly(true);
+    pField->setFrame(false);
+    pField->setAlignment(Qt::AlignCenter);
+    pField->setFocusPolicy(Qt::NoFocus);
+    pField->setMaximumWidth(pField->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
+                            kNoteFieldCharacters * 2);
+    return pField;
 }
 
-// A label that names its field for a screen reader and gives it its access key.
-QLabel* LabelFor(QWidget* pParent, const char* pszText, QWidget* pBuddy) {
-    auto* pLabel = new QLabel(QString::fromLatin1(pszText), pParent);
-    pLabel->setBuddy(pBuddy);
-    return pLabel;
+QCheckBox* Choice(QWidget* pParent, int nId, const char* pszText) {
+    auto* pCheck = new QCheckBox(QString::fromLatin1(pszText), pParent);
+    pCheck->setObjectName(ControlId(nId));
+    return pCheck;
 }
 
 } // namespace
 
 CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mainWnd(mainWnd) {
-    setObjectName(Id(IDD));
+    setObjectName(ControlId(IDD));
     setWindowTitle(QString::fromLatin1(kCaption));
     m_pOutput = DeviceList(this, IDC_OUTPUT, "Output device");
     m_pOutChannel = ChannelField(this, IDC_OUT_CHANNEL, "Output channel");
     m_pInput = DeviceList(this, IDC_INPUT, "Input device");
     m_pInChannel = ChannelField(this, IDC_IN_CHANNEL, "Input channel");
-    m_pStartNote = new QLineEdit(this);
-    m_pStartNote->setObjectName(Id(IDC_START_NOTE));
-    m_pStartNote->setAccessibleName(QStringLiteral("First control note"));
-    m_pStartNote->setReadOnly(true);
-    m_pStartNote->setFrame(false);
-    m_pStartNote->setAlignment(Qt::AlignCenter);
-    m_pStartNote->setFocusPolicy(Qt::NoFocus);
-    m_pStartNote->setMaximumWidth(m_pStartNote->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
-                                  kNoteFieldCharacters * 2);
+    m_pStartNote = NoteField(this, IDC_START_NOTE, "First control note");
+    m_pLayerNotes = Choice(this, IDC_LAYER_NOTES, "First &layer note:");
+    m_pLayerNote = NoteField(this, IDC_LAYER_NOTE, "First layer note");
+    m_pLearnLayer = new QPushButton(QStringLiteral("Lea&rn"), this);
+    m_pLearnLayer->setObjectName(ControlId(IDC_LEARN_LAYER));
+    m_pLearnLayer->setAccessibleName(QStringLiteral("Learn the first layer note"));
+    m_pLearnLayer->setCheckable(true);
+    m_pLearnLayer->setAutoDefault(false);
     m_pEcho = Choice(this, IDC_ECHO, "&Echo in->out");
     m_pSendClock = Choice(this, IDC_SEND_CLOCK, "&Send MIDI clock");
     m_pFollowClock = Choice(this, IDC_FOLLOW_CLOCK, "&Follow MIDI clock");
     m_pJackTransport = new QComboBox(this);
-    m_pJackTransport->setObjectName(Id(IDC_JACK_TRANSPORT));
+    m_pJackTransport->setObjectName(ControlId(IDC_JACK_TRANSPORT));
     m_pJackTransport->setAccessibleName(QStringLiteral("JACK transport"));
     for (const char* pszItem : kTransportItems)
         m_pJackTransport->addItem(QString::fromLatin1(pszItem));
     m_pTransportStatus = new QLabel(this);
-    m_pTransportStatus->setObjectName(Id(IDC_TRANSPORT_STATUS));
+    m_pTransportStatus->setObjectName(ControlId(IDC_TRANSPORT_STATUS));
     m_pTransportStatus->setWordWrap(true);
-    m_pLink = Choice(this, IDC_LINK, "Ableton &Link");
+    m_pLink = Choice(this, IDC_LINK, "Ableton Lin&k");
     m_pLinkPeers = new QLabel(this);
-    m_pLinkPeers->setObjectName(Id(IDC_LINK_PEERS));
+    m_pLinkPeers->setObjectName(ControlId(IDC_LINK_PEERS));
     m_pLinkPeers->setWordWrap(true);
     LayOut();
     QObject::connect(&m_linkPeersTimer, &QTimer::timeout, this, [this] { ShowLinkPeers(); });
@@ -108,6 +117,7 @@ CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mai
                      [this] { OnSelChangeOutput(); });
     QObject::connect(m_pInput, &QComboBox::currentIndexChanged, this,
                      [this] { OnSelChangeInput(); });
+    QObject::connect(m_pLayerNotes, &QCheckBox::toggled, this, [this] { OnLayerNotesTicked(); });
 }
 
 CMidiSettingsDlg::~CMidiSettingsDlg() {
@@ -129,6 +139,14 @@ void CMidiSettingsDlg::LayOut() {
     auto* pNote = new QLabel(QString::fromLatin1(kStartNoteNote), this);
     pNote->setWordWrap(true);
     pInput->addRow(pNote);
+    auto* pLayerNote = new QHBoxLayout;
+    pLayerNote->addWidget(m_pLayerNote);
+    pLayerNote->addWidget(m_pLearnLayer);
+    pLayerNote->addStretch();
+    pInput->addRow(m_pLayerNotes, pLayerNote);
+    auto* pLayerNoteNote = new QLabel(QString::fromLatin1(kLayerNoteNote), this);
+    pLayerNoteNote->setWordWrap(true);
+    pInput->addRow(pLayerNoteNote);
 
     auto* pSyncBox = new QGroupBox(QStringLiteral("Sync"), this);
     auto* pSync = new QFormLayout(pSyncBox);
@@ -165,7 +183,9 @@ void CMidiSettingsDlg::LayOut() {
     setTabOrder(m_pOutput, m_pOutChannel);
     setTabOrder(m_pOutChannel, m_pInput);
     setTabOrder(m_pInput, m_pInChannel);
-    setTabOrder(m_pInChannel, m_pEcho);
+    setTabOrder(m_pInChannel, m_pLayerNotes);
+    setTabOrder(m_pLayerNotes, m_pLearnLayer);
+    setTabOrder(m_pLearnLayer, m_pEcho);
     setTabOrder(m_pEcho, m_pSendClock);
     setTabOrder(m_pSendClock, m_pFollowClock);
     setTabOrder(m_pFollowClock, m_pJackTransport);
@@ -184,6 +204,15 @@ void CMidiSettingsDlg::OnInitDialog() {
     m_pInChannel->setValue(seq.InChannel());
     m_nStartNote = seq.StartNote();
     ShowStartNote();
+    {
+        const QSignalBlocker block(m_pLayerNotes);
+        m_pLayerNotes->setChecked(seq.LayerNote() != InputRules::kNoLayerNote);
+    }
+    // Off, the note after the stop note is offered, where it meets no control note.
+    m_nLayerNote = m_pLayerNotes->isChecked()
+                       ? seq.LayerNote()
+                       : std::min(seq.StartNote() + seq.Bank().Count() + 1, kLastNote);
+    ShowLayerNote();
     m_pEcho->setChecked(seq.Echo());
     m_pSendClock->setChecked(seq.SendClock());
     m_pFollowClock->setChecked(seq.FollowClock());
@@ -213,6 +242,20 @@ void CMidiSettingsDlg::OnInitDialog() {
 
 void CMidiSettingsDlg::ShowStartNote() {
     m_pStartNote->setText(QString::number(m_nStartNote));
+}
+
+void CMidiSettingsDlg::ShowLayerNote() {
+    const bool bOn = m_pLayerNotes->isChecked();
+    m_pLayerNote->setText(bOn ? QString::number(m_nLayerNote) : QString::fromLatin1(kLayerNoteOff));
+    m_pLearnLayer->setEnabled(bOn);
+    if (!bOn)
+        m_pLearnLayer->setChecked(false);
+}
+
+void CMidiSettingsDlg::OnLayerNotesTicked() {
+    ShowLayerNote();
+    if (m_pLayerNotes->isChecked())
+        m_pLearnLayer->setChecked(true);
 }
 
 // A filled drop-down list always has an item chosen; were none chosen, the transport is off.
@@ -276,6 +319,7 @@ void CMidiSettingsDlg::accept() {
     seq.SetOutChannel(m_pOutChannel->value());
     seq.SetInChannel(m_pInChannel->value());
     seq.SetStartNote(m_nStartNote);
+    seq.SetLayerNote(m_pLayerNotes->isChecked() ? m_nLayerNote : InputRules::kNoLayerNote);
     seq.SetEcho(m_pEcho->isChecked());
     seq.SetSendClock(m_pSendClock->isChecked());
     seq.SetFollowClock(m_pFollowClock->isChecked());
@@ -315,6 +359,12 @@ int CMidiSettingsDlg::LearningChannel() const {
 }
 
 void CMidiSettingsDlg::OnStartNoteLearned(int nNote) {
+    if (m_pLearnLayer->isChecked()) {
+        m_nLayerNote = nNote;
+        m_pLearnLayer->setChecked(false);
+        ShowLayerNote();
+        return;
+    }
     m_nStartNote = nNote;
     ShowStartNote();
 }

@@ -1,11 +1,11 @@
 // The MIDI settings dialog: the output and input devices, the two channels, the first control
-// note and echo, and sync with other gear: MIDI clock out, MIDI clock in, JACK's transport and an
-// Ableton Link session, with the number of other programs in it (refreshed while open). A
-// device takes effect the moment its list changes, so the user can switch to an instrument and
-// play it while the dialog is open; the dialog learns the first control note from such a note.
-// Channels, the first control note, echo and the sync choices reach the main window only on OK.
-// Cancel (the button, Escape, the close box) reopens the devices that were in use when the
-// dialog opened.
+// note, the first layer note (off unless ticked) and echo, and sync with other gear: MIDI clock
+// out, MIDI clock in, JACK's transport and an Ableton Link session, with the number of other
+// programs in it (refreshed while open). A device takes effect the moment its list changes, so the
+// user can switch to an instrument and play it while the dialog is open; the dialog learns the
+// first control note from such a note, or, while its Learn button is down, the first layer note.
+// Channels, the notes, echo and the sync choices reach the main window only on OK. Cancel (the
+// button, Escape, the close box) reopens the devices that were in use when the dialog opened.
 //
 // A lead of the transport that waits for another program to let go of it is told in the
 // dialog's status line when the dialog opens; nothing is shown otherwise.
@@ -31,6 +31,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 class CMidiSettingsDlg : public QDialog, private IStartNoteLearner {
@@ -46,8 +47,11 @@ public:
     static constexpr int IDC_FOLLOW_CLOCK = 1028;
     static constexpr int IDC_JACK_TRANSPORT = 1029;
     static constexpr int IDC_TRANSPORT_STATUS = 1030;
-    static constexpr int IDC_LINK = 1031;
-    static constexpr int IDC_LINK_PEERS = 1032;
+    static constexpr int IDC_LAYER_NOTES = 1031;
+    static constexpr int IDC_LAYER_NOTE = 1032;
+    static constexpr int IDC_LEARN_LAYER = 1033;
+    static constexpr int IDC_LINK = 1034;
+    static constexpr int IDC_LINK_PEERS = 1035;
     // How often the Link line is read again while the dialog is open.
     static constexpr int kLinkPeersMs = 500;
     static constexpr const char* kNoLink = "This build of Vortiplex has no Ableton Link.";
@@ -83,6 +87,9 @@ public:
     QSpinBox* m_pOutChannel;
     QSpinBox* m_pInChannel;
     QLineEdit* m_pStartNote;
+    QCheckBox* m_pLayerNotes;
+    QLineEdit* m_pLayerNote;
+    QPushButton* m_pLearnLayer;
     QCheckBox* m_pEcho;
     QCheckBox* m_pSendClock;
     QCheckBox* m_pFollowClock;
@@ -91,6 +98,7 @@ public:
     QCheckBox* m_pLink;
     QLabel* m_pLinkPeers;
     int m_nStartNote = 0;
+    int m_nLayerNote = 0;
     int m_nOrigOutDevice = 0;
     int m_nOrigInDevice = 0;
     std::string m_strOrigOutDevice;
@@ -103,6 +111,9 @@ private:
     int LearningChannel() const override;
     void OnStartNoteLearned(int nNote) override;
     void ShowStartNote();
+    // Ticking the layer notes on makes the next note played the first one.
+    void OnLayerNotesTicked();
+    void ShowLayerNote();
     // The item chosen in a list; with none chosen, the first.
     static int ChosenItem(QComboBox& combo);
     TransportMode ChosenTransport() const;

@@ -14,6 +14,14 @@
 namespace {
 // What shows where no row paints: the last pixel column, and below the last row.
 constexpr QRgb kUnpainted = 0xFFFFFF;
+// A cue's line: two pixels wide, dashes of 4 pixels 4 apart, inverting what they cross.
+constexpr int kCueWidth = 2;
+constexpr int kDash = 4;
+// The tag: the displays' glass in their dark bezel, a pixel of room around the text.
+constexpr QRgb kTagGlass = 0xBAD47C;
+constexpr QRgb kTagBezel = 0x0A0B0E;
+constexpr int kTagPadding = 2;
+constexpr int kTagHeight = 15;
 } // namespace
 
 CNoteWindow::CNoteWindow(QWidget* pParent) : QWidget(pParent) {
@@ -49,6 +57,32 @@ void CNoteWindow::paintEvent(QPaintEvent* pEvent) {
         PaintWithDragShown(*pView, painter, rcDirty);
     else
         pView->PaintRows(painter, rcDirty);
+    PaintMarks(*pView, painter);
+}
+
+QRect CNoteWindow::TagRect(const std::string& strTag) const {
+    const int nWidth = CSkinPainter::NumberWidth(QString::fromStdString(strTag)) + 2 * kTagPadding;
+    return QRect(width() - nWidth - kTagPadding, kTagPadding, nWidth, kTagHeight);
+}
+
+void CNoteWindow::PaintMarks(const CLoopView& view, CSkinPainter& painter) {
+    if (!m_marks)
+        return;
+    const ShownMarks marks = m_marks();
+    const auto dashed = [&](int nStep, int nOffset) {
+        const int x = (nStep - view.m_nLeftStep) * kStepWidth + nOffset;
+        for (int y = 0; y < height(); y += 2 * kDash)
+            painter.Invert(QRect(x, y, kCueWidth, kDash));
+    };
+    if (marks.nStartStep >= 0)
+        dashed(marks.nStartStep, 0);
+    if (marks.nEndStep >= 0)
+        dashed(marks.nEndStep, -kCueWidth);
+    if (marks.strTag.empty())
+        return;
+    const QRect rc = TagRect(marks.strTag);
+    painter.Rectangle(rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1, kTagBezel, kTagGlass);
+    painter.DrawNumber(QString::fromStdString(marks.strTag), rc.adjusted(0, 1, 0, 0));
 }
 
 void CNoteWindow::OnLoopPosition(int nStep) {

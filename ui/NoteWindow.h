@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 class CEditHistory;
 class CLoop;
@@ -51,6 +52,18 @@ public:
                       std::function<const CLoop*()> playingLoop);
     // Where the edits are recorded for undo, which must outlive the window; null: nowhere.
     void SetHistory(CEditHistory* pHistory) { m_pHistory = pHistory; }
+    // What the window marks on the shown loop over its rows: the step where it is cued to start
+    // (its first: cued to join as a layer, or to take over as the main loop) and where it is cued
+    // to end (its end: a layer cued to leave), each a dashed line; and, at the top right, a tag
+    // with the channel and program it plays with when they are its own. -1 and empty: none.
+    struct ShownMarks {
+        int nStartStep = -1;
+        int nEndStep = -1;
+        std::string strTag;
+    };
+    void SetMarks(std::function<ShownMarks()> marks) { m_marks = std::move(marks); }
+    // The tag's place in the window for a tag of that text.
+    QRect TagRect(const std::string& strTag) const;
 
     // The engine's report of the step that plays next: moves the play cursor while the shown loop
     // is the playing loop. Reports made before a stop or a hand-over may come after it: the
@@ -114,9 +127,11 @@ private:
     bool DragStillFits(const CLoop& loop) const;
     // Paints the rows with the drag's edit shown, the grid put back afterwards.
     void PaintWithDragShown(CLoopView& view, class CSkinPainter& painter, const QRect& rcDirty);
+    void PaintMarks(const CLoopView& view, class CSkinPainter& painter);
 
     std::function<CLoopView*()> m_shownView;
     std::function<const CLoop*()> m_playingLoop;
+    std::function<ShownMarks()> m_marks;
     // The loop's length in steps when the drag began.
     int m_nDragStepCount = 0;
     CEditHistory* m_pHistory = nullptr;

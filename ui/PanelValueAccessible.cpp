@@ -5,10 +5,6 @@
 #include "ui/HotSpots.h"
 #include "ui/MainWnd.h"
 
-namespace {
-constexpr int kMaxProgram = 127;
-} // namespace
-
 CPanelValueAccessible::CPanelValueAccessible(CMainWnd& wnd, EPanelValue value)
     : CPanelPartAccessible(wnd), m_value(value) {}
 
@@ -21,6 +17,8 @@ QString CPanelValueAccessible::text(QAccessible::Text t) const {
             return QStringLiteral("Program");
         case EPanelValue::Loop:
             return QStringLiteral("Current loop");
+        case EPanelValue::Playing:
+            return QStringLiteral("Playing");
         }
     }
     if (t != QAccessible::Description && t != QAccessible::Value)
@@ -32,11 +30,14 @@ QString CPanelValueAccessible::text(QAccessible::Text t) const {
         return QString::fromStdString(m_wnd.ProgramDescription());
     case EPanelValue::Loop:
         return QString::fromStdString(m_wnd.LoopDescription());
+    case EPanelValue::Playing:
+        return QString::fromStdString(m_wnd.PlayingDescription());
     }
     return {};
 }
 
-// The number's display; the loop, which has none, by the buttons that step through the loops.
+// The number's display; the loop, which has none, by the buttons that step through the loops;
+// what plays, the loop display.
 QRect CPanelValueAccessible::rect() const {
     QRect rc;
     switch (m_value) {
@@ -49,6 +50,9 @@ QRect CPanelValueAccessible::rect() const {
     case EPanelValue::Loop:
         rc = m_wnd.m_rcHot[kPreviousLoop].united(m_wnd.m_rcHot[kNextLoop]);
         break;
+    case EPanelValue::Playing:
+        rc = CMainWnd::LoopDisplayRect();
+        break;
     }
     return QRect(m_wnd.mapToGlobal(rc.topLeft()), rc.size());
 }
@@ -60,7 +64,8 @@ QAccessible::State CPanelValueAccessible::state() const {
 }
 
 void* CPanelValueAccessible::interface_cast(QAccessible::InterfaceType type) {
-    if (type == QAccessible::ValueInterface && m_value != EPanelValue::Loop)
+    if (type == QAccessible::ValueInterface &&
+        (m_value == EPanelValue::Tempo || m_value == EPanelValue::Program))
         return static_cast<QAccessibleValueInterface*>(this);
     return nullptr;
 }

@@ -1,7 +1,8 @@
 // A value the main window's panel shows, as a screen reader finds it: the tempo ("Tempo", "120
-// beats a minute"), the program, and the current loop ("Loop 3 of 12, 4 bars, playing"), each
-// named, its value in words as its description and, for the two numbers, as a value with its
-// range. The main window's interface holds them as children.
+// beats a minute"), the program, the current loop ("Loop 3 of 12, 4 bars, playing") and what
+// plays ("Playing", "Loop 1 playing; loop 3 playing as a layer"), each named, its value in words
+// as its description and, for the two numbers, as a value with its range. The main window's
+// interface holds them as children.
 //
 // User-interface thread only.
 #pragma once
@@ -12,7 +13,7 @@
 
 class CMainWnd;
 
-enum class EPanelValue { Tempo, Program, Loop };
+enum class EPanelValue { Tempo, Program, Loop, Playing };
 
 class CPanelValueAccessible final : public CPanelPartAccessible, public QAccessibleValueInterface {
 public:

@@ -27,9 +27,17 @@ CSequencerApp::CSequencerApp() = default;
 // now, as the close box would end it.
 CSequencerApp::~CSequencerApp() = default;
 
+void CSequencerApp::JoinSession(const char* pszNsmUrl, const std::string& strExecutable) {
+    if (pszNsmUrl && *pszNsmUrl)
+        m_pSession = CSessionHost::Join(pszNsmUrl, strExecutable);
+}
+
 bool CSequencerApp::InitInstance() {
-    m_pMainWnd = std::make_unique<CMainWnd>();
-    if (!m_pMainWnd->CreateMainFrame()) {
+    m_pMainWnd = m_pSession ? std::make_unique<CMainWnd>(m_pSession->Folder())
+                            : std::make_unique<CMainWnd>();
+    if (m_pSession)
+        m_pSession->Attach(*m_pMainWnd);
+    if (!m_pMainWnd->CreateMainFrame(!m_pSession || m_pSession->ShowsWindowAtStart())) {
         // Without its window the program has nothing to show: end cleanly.
         m_pMainWnd.reset();
         return false;
@@ -38,7 +46,10 @@ bool CSequencerApp::InitInstance() {
         if (m_pMainWnd)
             m_pMainWnd->EndOnSignal();
     });
-    // The work a crash left comes first; a song asked for then replaces it only as Open would.
+    // The work a crash left comes first; a song asked for then replaces it only as Open would. A
+    // window the session keeps hidden shows for the question.
+    if (m_pSession && m_pMainWnd->HasWorkToRecover())
+        m_pSession->ShowGui(true);
     m_pMainWnd->OfferRecovery();
     if (!m_strStartSong.empty() && m_pMainWnd->AskToSaveChanges())
         m_pMainWnd->OpenSong(m_strStartSong);

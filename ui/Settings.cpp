@@ -2,12 +2,26 @@
 
 #include "ui/StringTable.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
 
 namespace {
+
+// Set at start, before the window reads any setting; read on the user-interface thread.
+std::string g_strSettingsFile;
+
+// The user's own file, or the one KeepIn named, in the same format (QSettings' native format on
+// this system is its INI format).
+std::unique_ptr<QSettings> OpenSettings() {
+    if (!g_strSettingsFile.empty())
+        return std::make_unique<QSettings>(QFile::decodeName(g_strSettingsFile.c_str()),
+                                           QSettings::IniFormat);
+    return std::make_unique<QSettings>(QString::fromLatin1(CSettings::kCompany),
+                                       QString::fromStdString(AppTitle()));
+}
 
 // The section and value name as one settings key: the section is the group.
 QString Key(const char* pszSection, const char* pszEntry) {
@@ -16,9 +30,11 @@ QString Key(const char* pszSection, const char* pszEntry) {
 
 } // namespace
 
-CSettings::CSettings()
-    : m_pSettings(std::make_unique<QSettings>(QString::fromLatin1(kCompany),
-                                              QString::fromStdString(AppTitle()))) {}
+CSettings::CSettings() : m_pSettings(OpenSettings()) {}
+
+void CSettings::KeepIn(std::string strFile) {
+    g_strSettingsFile = std::move(strFile);
+}
 
 CSettings::~CSettings() = default;
 
@@ -68,5 +84,5 @@ bool CSettings::Write(const TextSetting& setting, const std::string& strValue) {
 }
 
 std::string CSettings::FileName() const {
-    return m_pSettings->fileName().toStdString();
+    return QFile::encodeName(m_pSettings->fileName()).toStdString();
 }

@@ -1,6 +1,7 @@
 // The per-user settings: QSettings under organisation = the company key "Tolvenmarck" and
 // application = the title (on Linux ~/.config/Tolvenmarck/Vortiplex.conf), integers and texts by
-// section and value name.
+// section and value name; in a session manager's session, a file of the session's in the same
+// format (KeepIn).
 //
 // The file may have been edited by hand, so an integer is read strictly: a value that is not one
 // whole decimal number within the setting's range (too large for it, negative where it cannot be,
@@ -49,6 +50,9 @@ public:
 
     // The file the settings live in.
     std::string FileName() const;
+    // Every CSettings made from now on keeps the settings in strFile (a session's); empty: the
+    // user's own again.
+    static void KeepIn(std::string strFile);
 
     // The whole number a stored value is, when it is one: decimal digits with an optional sign,
     // nothing else, within 64 bits.

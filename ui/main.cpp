@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <optional>
 
 int main(int argc, char** argv) {
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
         app.emplace(argc, argv);
     }
     CSequencerApp theApp;
+    // A session names the JACK client, so it comes before any device is opened.
+    theApp.JoinSession(std::getenv("NSM_URL"), argv[0]);
     theApp.SetStartSong(commandLine.SongPath());
     if (!theApp.InitInstance())
         return CCommandLine::kCannotStart;

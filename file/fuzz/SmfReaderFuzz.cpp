@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the Standard MIDI File reader as a file. Whatever the bytes, the
 // reader either refuses them with its error or gives a song that keeps every rule of the model;
-// and a song it gives, written as an SMF and read again, keeps its settings, its loops and their
-// lengths, and comes back the same from a second round (the first may end notes of one key that
-// overlap, as they play).
+// and a song it gives, written as an SMF and read again, keeps its settings, its loops, their
+// lengths and the channels and programs they play with, and comes back the same from a second
+// round (the first may end notes of one key that overlap, as they play).
 #include "core/InvalidFileError.h"
 #include "core/Loop.h"
 #include "file/SmfFile.h"
@@ -57,7 +57,7 @@ bool SameShape(const CSong& a, const CSong& b) {
         if (a.m_apLoops[i]->Bars() != b.m_apLoops[i]->Bars())
             return false;
     }
-    return true;
+    return SamePlaying(a, b);
 }
 
 bool SameSong(const CSong& a, const CSong& b) {

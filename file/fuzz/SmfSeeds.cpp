@@ -19,6 +19,7 @@ struct SeedBank {
     int nChannel;
     int nProgram;
     std::vector<int> bars;
+    bool bOwnChannels = false; // loops on channels and with programs of their own
 };
 
 void Fill(CLoop& loop, int nSeed) {
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         {"empty", 120, 1, 0, {1}},
         {"three", 97, 10, 42, {1, 2, 1}},
         {"bars", 480, 16, 127, {2, 1}},
+        {"channels", 140, 1, 0, {1, 1, 1, 2}, true},
     };
     for (const SeedBank& seed : banks) {
         std::vector<std::unique_ptr<CLoop>> loops;
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
             auto pLoop = std::make_unique<CLoop>(nBars);
             if (seed.bars.size() > 1)
                 Fill(*pLoop, ++nSeed);
+            if (seed.bOwnChannels)
+                pLoop->SetChannelAndProgram(nSeed % 2 == 0 ? 2 + nSeed : CLoop::kSongChannel,
+                                            nSeed % 3 == 0 ? CLoop::kSongProgram : 10 * nSeed);
             pointers.push_back(pLoop.get());
             loops.push_back(std::move(pLoop));
         }

@@ -29,6 +29,27 @@ inline void CheckSettings(const CSong& song) {
             "channel in range");
     Require(song.m_nProgram >= 0 && song.m_nProgram <= CSongFile::kMaxProgram, "program in range");
     Require(!song.m_apLoops.empty() && song.m_apLoops.size() <= kMaxLoops, "loop count");
+    for (const auto& pLoop : song.m_apLoops) {
+        Require(pLoop->Channel() == CLoop::kSongChannel ||
+                    (pLoop->Channel() >= 1 && pLoop->Channel() <= kMidiChannels),
+                "a loop's channel is the song's or one of 16");
+        Require(pLoop->Program() >= CLoop::kSongProgram && pLoop->Program() <= kMaxProgram,
+                "a loop's program is the song's or one of 128");
+    }
+}
+
+// Two songs' loops play on the same channels with the same programs.
+inline bool SamePlaying(const CSong& a, const CSong& b) {
+    if (a.m_apLoops.size() != b.m_apLoops.size())
+        return false;
+    for (std::size_t i = 0; i < a.m_apLoops.size(); ++i) {
+        const CLoop& x = *a.m_apLoops[i];
+        const CLoop& y = *b.m_apLoops[i];
+        if (x.ChannelOn(a.m_nOutChannel) != y.ChannelOn(b.m_nOutChannel) ||
+            x.ProgramOf(a.m_nProgram) != y.ProgramOf(b.m_nProgram))
+            return false;
+    }
+    return true;
 }
 
 // The cells inside two loops of one length are the same.

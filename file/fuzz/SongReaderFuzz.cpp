@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the song reader as a file. Whatever the bytes, the reader either
 // refuses them with one of its errors or gives a song that keeps every rule of the model; and a
-// song it gives, written and read again, comes back the same.
+// song it gives, written and read again, comes back the same, its loops on the same channels with
+// the same programs, and whole (a trailer the writer wrote is never damaged).
 #include "core/InvalidFileError.h"
 #include "core/Loop.h"
 #include "file/SongFile.h"
@@ -43,7 +44,7 @@ bool SameSong(const CSong& a, const CSong& b) {
         if (x.Bars() != y.Bars() || !SameCells(x, y))
             return false;
     }
-    return true;
+    return SamePlaying(a, b);
 }
 
 void CheckRoundTrip(const CSong& song, CMemoryFile& copy) {
@@ -52,7 +53,9 @@ void CheckRoundTrip(const CSong& song, CMemoryFile& copy) {
         CFile file(copy.Path(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
         CSongFile::Write(file, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, loops);
     }
-    Require(SameSong(song, CSongFile::Open(copy.Path())), "written song reads back");
+    const CSong read = CSongFile::Open(copy.Path());
+    Require(!read.m_bTrailerDamaged, "a written trailer reads whole");
+    Require(SameSong(song, read), "written song reads back");
 }
 
 } // namespace

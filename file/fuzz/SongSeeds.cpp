@@ -1,6 +1,7 @@
 // Writes a few well-formed songs into a folder, for the reader's fuzzer to start from: an empty
 // song, and songs with several loops of different lengths holding notes, notes that reach the
-// end, note-ons without length and note-offs.
+// end, note-ons without length and note-offs; one whose loops have channels and programs of their
+// own, which puts a trailer after the records.
 #include "core/Loop.h"
 #include "file/SongFile.h"
 
@@ -17,6 +18,7 @@ struct SeedSong {
     int nChannel;
     int nProgram;
     std::vector<int> bars;
+    bool bOwnChannels = false;
 };
 
 void Fill(CLoop& loop, int nSeed) {
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
         {"empty", 120, 1, 0, {1}},
         {"three", 97, 10, 42, {1, 2, 1}},
         {"bars", 480, 16, 127, {2, 1}},
+        {"channels", 140, 1, 0, {1, 1, 1, 2}, true},
     };
     for (const SeedSong& seed : songs) {
         std::vector<std::unique_ptr<CLoop>> loops;
@@ -53,6 +56,12 @@ int main(int argc, char** argv) {
                 Fill(*pLoop, ++nSeed);
             pointers.push_back(pLoop.get());
             loops.push_back(std::move(pLoop));
+        }
+        if (seed.bOwnChannels) {
+            for (std::size_t i = 0; i < loops.size(); ++i)
+                loops[i]->SetChannelAndProgram(
+                    i % 2 == 0 ? 2 + static_cast<int>(i) : CLoop::kSongChannel,
+                    i % 3 == 0 ? CLoop::kSongProgram : 10 * static_cast<int>(i));
         }
         const std::string path = std::string(argv[1]) + "/" + seed.pszName + ".Vortiplex";
         CSongFile::Save(path.c_str(), seed.nTempo, seed.nChannel, seed.nProgram, pointers);

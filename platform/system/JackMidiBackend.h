@@ -97,9 +97,10 @@ public:
     // a message later than that goes out at the start of the cycle, and counts as late.
     static constexpr std::int64_t kLatenessAllowanceUs = 2000;
     // Input messages the engine is handed in one cycle, and messages it sends in one; beyond
-    // these a cycle's messages are dropped and counted.
+    // these a cycle's messages are dropped and counted. A step of the main loop and 16 layers
+    // with every key struck sends a note-off and a note-on a key a loop.
     static constexpr std::size_t kMaxCycleInput = 512;
-    static constexpr std::size_t kMaxCycleOutput = 2048;
+    static constexpr std::size_t kMaxCycleOutput = 4608;
     // A server whose cycles stopped this long, or that has not answered a request this long, is
     // taken for gone even when it never said so.
     static constexpr std::chrono::milliseconds kSilentServerLimit{3000};

@@ -21,10 +21,12 @@ namespace {
 constexpr int kLoops = 4;
 constexpr int kRow = 60;
 
-// A loop as the user sees it: its length and every cell inside it.
+// A loop as the user sees it: its length, every cell inside it, its channel and program.
 struct LoopContent {
     int nBars;
     std::vector<CELL> cells;
+    int nChannel;
+    int nProgram;
     bool operator==(const LoopContent&) const = default;
 };
 
@@ -43,7 +45,7 @@ std::ostream& operator<<(std::ostream& os, const BankState& state) {
 }
 
 LoopContent ContentOf(const CLoop& loop) {
-    LoopContent content{loop.Bars(), {}};
+    LoopContent content{loop.Bars(), {}, loop.Channel(), loop.Program()};
     for (int n = 0; n < kNotes; ++n)
         for (int s = 0; s < loop.StepCount(); ++s)
             content.cells.push_back(loop.CellAt(s, n));
@@ -69,6 +71,8 @@ public:
                 Bank().LengthenLoop();
             Bank().CurrentLoop().PutCell(0, i, MakeCell(4, 10 * (i + 1)));
         }
+        // Loop 1 plays on a channel and with a program of its own.
+        Bank().Loop(1).SetChannelAndProgram(5, 40);
         Bank().SelectLoop(0);
     }
 
@@ -154,6 +158,10 @@ struct Edits {
             t.m_seq.StepTempo(+1);
         t.m_history.RecordTempo(nBefore, t.m_seq.Tempo());
     }
+    static void LoopChannel(EditHistory& t) { t.m_history.SetLoopChannelAndProgram(9, 12); }
+    static void LoopBackToTheSongs(EditHistory& t) {
+        t.m_history.SetLoopChannelAndProgram(CLoop::kSongChannel, CLoop::kSongProgram);
+    }
     static void Program(EditHistory& t) {
         const int nBefore = t.m_seq.Program();
         t.m_seq.StepProgram(-1); // wraps to 127
@@ -199,11 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"BarLessWithNotesRemovedAndCut", Edits::NotesAtTheEnd, 2, Edits::BarLess, 2, 2},
         EditCase{"InsertInTheMiddle", Edits::Nothing, 2, Edits::Insert, 2, 2},
         EditCase{"InsertFirst", Edits::Nothing, 0, Edits::Insert, 0, 0},
+        // Loop 1 has its own channel and program: they come back with it.
         EditCase{"DeleteInTheMiddle", Edits::Nothing, 1, Edits::Delete, 1, 1},
         // Deleting the last makes loop 0 current; undone, the last comes back current.
         EditCase{"DeleteTheLast", Edits::Nothing, 3, Edits::Delete, 3, 0},
         EditCase{"PasteOfALongerLoop", Edits::Nothing, 1, Edits::PasteLonger, 1, 1},
         EditCase{"PasteOfAShorterLoop", Edits::Nothing, 3, Edits::PasteShorter, 3, 3},
+        EditCase{"LoopChannelAndProgram", Edits::Nothing, 2, Edits::LoopChannel, 2, 2},
+        EditCase{"LoopChannelBackToTheSongs", Edits::Nothing, 1, Edits::LoopBackToTheSongs, 1, 1},
         EditCase{"TempoPress", Edits::Nothing, 2, Edits::Tempo, -1, -1},
         EditCase{"ProgramPressWrapping", Edits::Nothing, 2, Edits::Program, -1, -1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });

@@ -77,17 +77,44 @@ TEST(Loop, ClampCellKeepsInside) {
     EXPECT_EQ(nRow, 127);
 }
 
-TEST(Loop, CopyFromTakesLengthAndCells) {
+// A paste is the cells: the loop goes on playing on its own channel with its own program. A copy
+// of the bank for writing elsewhere takes them too.
+TEST(Loop, CopyFromTakesLengthAndCellsAndACopyForWritingTheChannelToo) {
     CLoop source;
     source.AddBar();
     source.AddBar();
     source.PutCell(70, 1, MakeCell(3, 24));
+    source.SetChannelAndProgram(10, 25);
     CLoop dest;
     dest.PutCell(0, 0, MakeCell(1, 1));
+    dest.SetChannelAndProgram(3, CLoop::kSongProgram);
     dest.CopyFrom(source);
     EXPECT_EQ(dest.Bars(), 3);
     EXPECT_EQ(dest.CellAt(70, 1), MakeCell(3, 24));
     EXPECT_EQ(dest.CellAt(0, 0), 0);
+    EXPECT_EQ(dest.Channel(), 3);
+    EXPECT_EQ(dest.Program(), CLoop::kSongProgram);
+
+    CLoop copy(3);
+    copy.CopyCellsFrom(source);
+    EXPECT_EQ(copy.CellAt(70, 1), MakeCell(3, 24));
+    EXPECT_EQ(copy.Channel(), 10);
+    EXPECT_EQ(copy.Program(), 25);
+}
+
+TEST(Loop, ItsChannelAndProgramAreTheSongsUntilItHasItsOwn) {
+    CLoop loop;
+    EXPECT_TRUE(loop.PlaysAsSong(4, 7));
+    EXPECT_EQ(loop.ChannelOn(4), 4);
+    EXPECT_EQ(loop.ProgramOf(7), 7);
+    const Revision nBefore = loop.LastChange();
+    loop.SetChannelAndProgram(CLoop::kSongChannel, CLoop::kSongProgram);
+    EXPECT_EQ(loop.LastChange(), nBefore) << "nothing changed";
+    loop.SetChannelAndProgram(4, 7);
+    EXPECT_GT(loop.LastChange(), nBefore);
+    EXPECT_TRUE(loop.PlaysAsSong(4, 7)) << "its own, but the song's values";
+    EXPECT_FALSE(loop.PlaysAsSong(5, 7));
+    EXPECT_EQ(loop.ChannelOn(5), 4);
 }
 
 TEST(Loop, RestoreBackupBringsBackTheSnapshot) {

@@ -172,6 +172,66 @@ TEST_F(Sequencer, With128LoopsFromNote0EveryNoteCuesAndNoneStops) {
     }
 }
 
+// The layer range, from the first layer note up, one note a loop: each note-on adds its loop as a
+// layer or takes it out; its release and the notes past the last loop are echoed as any other;
+// where the range meets the control range the control notes win. Off by default.
+TEST_F(Sequencer, LayerNotesAddAndTakeOutLayersFromTheFirstLayerNoteUp) {
+    constexpr int kLayerNote = 60;
+    m_seq.SetEcho(true);
+    EXPECT_EQ(m_seq.LayerNote(), InputRules::kNoLayerNote);
+    PlayIn(Msg(0x91, kLayerNote, 100));
+    EXPECT_EQ(m_midi.Messages(), std::vector<MidiMessage>{Msg(0x99, kLayerNote, 100)});
+    EXPECT_EQ(Playing(), -1);
+
+    m_seq.SetLayerNote(kLayerNote);
+    m_midi->ClearSent(0);
+    PlayIn(Msg(0x91, kLayerNote + 1, 100)); // nothing plays: at once
+    EXPECT_EQ(m_seq.PlayOf(1).layer, LayerState::Playing);
+    EXPECT_TRUE(m_seq.PlayOf(1).IsSounding());
+    PlayIn(Msg(0x91, kLayerNote + 3, 100)); // at the next bar line
+    EXPECT_EQ(m_seq.PlayOf(3).layer, LayerState::Joining);
+    PlayIn(Msg(0x91, kLayerNote + 1, 0));
+    PlayIn(Msg(0x91, kLayerNote + kLoops, 100));
+    EXPECT_EQ(m_midi.Messages(), (std::vector<MidiMessage>{Msg(0x99, kLayerNote + 1, 0),
+                                                           Msg(0x99, kLayerNote + kLoops, 100)}));
+    PlayIn(Msg(0x91, kLayerNote + 1, 100));
+    EXPECT_EQ(m_seq.PlayOf(1).layer, LayerState::Leaving);
+    EXPECT_EQ(Playing(), -1) << "a layer is no main loop";
+
+    m_seq.SetLayerNote(kStartNote + 2);
+    PlayIn(Msg(0x91, kStartNote + 2, 100));
+    EXPECT_EQ(m_seq.PlayOf(0).layer, LayerState::None);
+    EXPECT_TRUE(m_seq.PlayOf(2).bCued) << "the control note";
+    PlayIn(Msg(0x91, kStartNote + 5, 100)); // the layer note of loop 3, past the stop note
+    EXPECT_EQ(m_seq.PlayOf(3).layer, LayerState::None) << "its join taken back";
+    m_seq.ToggleLayer(kLoops); // no such loop: nothing
+    m_seq.StopPlaying();
+    EXPECT_FALSE(m_seq.PlayOf(1).IsSounding());
+}
+
+// A loop's own program goes out on its channel when it starts; the panel's program sent on that
+// channel meanwhile makes it go out again at the loop's next start.
+TEST_F(Sequencer, TheProgramButtonsSendIsKnownToTheEngine) {
+    m_seq.CurrentLoop().PutCell(0, 60, MakeCell(1, 90));
+    m_seq.SetLoopChannelAndProgram(0, CLoop::kSongChannel, 7);
+    m_seq.PlayCurrentLoop();
+    m_timers.Clock().Tick();
+    m_seq.StopPlaying();
+    m_seq.SetProgram(3);
+    m_seq.SendProgram();
+    m_seq.PlayCurrentLoop();
+    m_timers.Clock().Tick();
+    m_seq.StopPlaying();
+    m_seq.PlayCurrentLoop();
+    m_timers.Clock().Tick();
+    const MidiMessage on = MidiMessage::NoteOn(kOutChannel, 60, 90);
+    const MidiMessage off = MidiMessage::NoteOff(kOutChannel, 60);
+    EXPECT_EQ(m_midi.Messages(),
+              (std::vector<MidiMessage>{MidiMessage::ProgramChange(kOutChannel, 7), on, off,
+                                        MidiMessage::ProgramChange(kOutChannel, 3),
+                                        MidiMessage::ProgramChange(kOutChannel, 7), on, off, on}));
+}
+
 TEST_F(Sequencer, ALoopKeyPastTheLastLoopStopsPlayback) {
     Play(1);
     m_seq.CueLoop(kLoops);

@@ -97,6 +97,19 @@ const RevisionCase kRevisionCases[] = {
     {"ProgramStepped", [](CSequencer& s) { s.StepProgram(1); }, true},
     {"OutChannelSet", [](CSequencer& s) { s.SetOutChannel(5); }, true},
     {"OutChannelSetAsItIs", [](CSequencer& s) { s.SetOutChannel(s.OutChannel()); }, false},
+    {"LoopChannelSet", [](CSequencer& s) { s.SetLoopChannelAndProgram(1, 3, CLoop::kSongProgram); },
+     true},
+    {"LoopProgramSet", [](CSequencer& s) { s.SetLoopChannelAndProgram(0, CLoop::kSongChannel, 5); },
+     true},
+    {"LoopChannelSetAsItIs",
+     [](CSequencer& s) { s.SetLoopChannelAndProgram(2, CLoop::kSongChannel, CLoop::kSongProgram); },
+     false},
+    {"LayerToggled",
+     [](CSequencer& s) {
+         s.ToggleLayer(2);
+         s.ToggleLayer(2);
+     },
+     false},
     {"LoopStepped", [](CSequencer& s) { s.Bank().StepLoop(-1); }, false},
     {"LoopCopied", [](CSequencer& s) { s.Bank().CopyLoop(); }, false},
     {"PlayedAndStopped",
@@ -110,6 +123,7 @@ const RevisionCase kRevisionCases[] = {
      [](CSequencer& s) {
          s.SetInChannel(4);
          s.SetStartNote(40);
+         s.SetLayerNote(60);
          s.SetEcho(true);
      },
      false},

@@ -2,9 +2,10 @@
 # End to end: unsaved work in the real program under a real X server, playing to a JACK MIDI
 # recorder on a private JACK server (dummy driver).
 #
-#   TERM, INT, HUP: a song opened, its tempo changed (an unsaved change) and playing, then the
-#     signal: the program ends by itself with status 0, its settings written (the new tempo), the
-#     autosave there with the change, and no note left sounding at the recorder.
+#   TERM, INT, HUP: a song opened (its name in the title), its tempo changed (an unsaved change,
+#     starred in the title) and playing, then the signal: the program ends by itself with status
+#     0, its settings written (the new tempo), the autosave there with the change, and no note
+#     left sounding at the recorder.
 #   KILL: the change left for the autosave (30 s at most) and the program killed; the next start
 #     offers to recover it ("Vortiplex was not closed properly..."), and Recover brings the
 #     change back unsaved (the close box asks about it). Closed with Discard, the start after
@@ -57,9 +58,11 @@ tempo_of() { python3 -c 'import struct,sys; print(struct.unpack_from("<i", open(
 
 x_run "$program" "$work/song.Vortiplex"
 x_answer_welcome
-main=$(x_find_window "Vortiplex 1.0") || fail "no main window"
+main=$(x_main_window) || exit 1
+x_title_is "$main" "song.Vortiplex - Vortiplex 1.0" || fail "with the song opened"
 sleep 0.5
 xdotool mousemove --window "$main" $tempo_up click 1
+x_title_is "$main" "song.Vortiplex* - Vortiplex 1.0" || fail "after the tempo changed"
 sleep 0.3
 xdotool mousemove --window "$main" $play click 1
 sleep 1.3
@@ -93,7 +96,9 @@ box=$(x_find_window "^Vortiplex$") || fail "no recovery offered after SIGKILL"
 sleep 0.3
 shoot recovery-question
 xdotool windowactivate --sync "$box" key --clearmodifiers alt+r
-main=$(x_find_window "Vortiplex 1.0") || fail "no main window"
+main=$(x_main_window) || exit 1
+# The recovered song has no file of its own.
+x_title_is "$main" "Vortiplex 1.0*" || fail "after the recovery"
 sleep 0.5
 # Recovered, the change is unsaved: the close box asks; Discard lets it go and ends cleanly.
 xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
@@ -108,7 +113,8 @@ grep -q "^Tempo=241$" "$conf" || fail "the recovered tempo was not the one in fo
 # A clean close before: nothing to recover.
 x_run "$program"
 x_answer_welcome
-main=$(x_find_window "Vortiplex 1.0") || fail "no main window"
+main=$(x_main_window) || exit 1
+x_title_is "$main" "Vortiplex 1.0" || fail "after a clean close"
 sleep 1
 xdotool search --onlyvisible --name "^Vortiplex$" >/dev/null 2>&1 &&
     fail "recovery offered after a clean close"

@@ -101,8 +101,14 @@ void CJackServer::StopWith(int nSignal) {
 }
 
 void CJackServer::Freeze() {
-    if (m_pid > 0)
-        kill(m_pid, SIGSTOP);
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGSTOP);
+    // kill() only queues the signal: on a busy machine the server could still answer a request
+    // made right after it. Once waitpid reports the stop, no thread of the server runs.
+    int nStatus = 0;
+    while (waitpid(m_pid, &nStatus, WUNTRACED) < 0 && errno == EINTR) {
+    }
 }
 
 void CJackServer::Thaw() {

@@ -38,7 +38,7 @@ mkdir -p "$work/config/Tolvenmarck" "$shots"
 printf '[MIDI]\nOutputDeviceName=midi-monitor:input\n' >"$work/config/Tolvenmarck/Vortiplex.conf"
 x_run "$program"
 x_answer_welcome
-main=$(x_find_window "Vortiplex 1.0") || fail "no main window"
+main=$(x_main_window) || exit 1
 sleep 0.5
 jack_lsp -c "Vortiplex:MIDI out" 2>/dev/null | grep -q midi-monitor ||
     fail "the program's output is not connected to the chosen device"

@@ -58,7 +58,7 @@ mkdir -p "$work/config/Tolvenmarck"
 printf '[MIDI]\nOutputDeviceName=midi-monitor:input\n' >"$work/config/Tolvenmarck/Vortiplex.conf"
 x_run "$program" "$work/song.Vortiplex"
 x_answer_welcome
-main=$(x_find_window "Vortiplex 1.0") || fail "no main window"
+main=$(x_main_window) || exit 1
 sleep 0.5
 mkdir -p "$shots"
 

@@ -51,6 +51,7 @@ struct LeftOutCase {
     int nLoops;
     int nNotes;
     const char* pszMessage;
+    bool bTrailerDamaged = false;
 };
 
 class BankFileLeftOut : public ::testing::TestWithParam<LeftOutCase> {};
@@ -59,6 +60,7 @@ TEST_P(BankFileLeftOut, SaysHowManyInTheirNumber) {
     CSong song;
     song.m_nLoopsLeftOut = GetParam().nLoops;
     song.m_nNotesLeftOut = GetParam().nNotes;
+    song.m_bTrailerDamaged = GetParam().bTrailerDamaged;
     EXPECT_EQ(CBankFile::LeftOutMessage(song).str(), GetParam().pszMessage);
 }
 
@@ -76,7 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutCase{"LoopsAndANote", 3, 1,
                     "The file holds more tracks of notes than the bank's 128 loops: the last 3 "
                     "were left out.\n\n1 note starting after bar 256 was left out: a loop is at "
-                    "most that long."}),
+                    "most that long."},
+        LeftOutCase{"ADamagedTrailer", 0, 0,
+                    "Some loops' own channels and programs could not be read: those loops play on "
+                    "the song's channel with the song's program.",
+                    true}),
     [](const auto& test) { return std::string(test.param.pszName); });
 
 } // namespace

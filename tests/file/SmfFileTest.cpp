@@ -149,6 +149,86 @@ TEST_F(SmfFile, WritesFormatOneAt96TicksAQuarterWithTheTempoTrackFirstAndNamedLo
     EXPECT_EQ(second, Bytes(bytes.end() - static_cast<std::ptrdiff_t>(second.size()), bytes.end()));
 }
 
+// Each loop's track is on its own channel, after a program change where it plays otherwise than
+// the song's loops; one that plays as they do is written as ever. Read back, each loop has its
+// channel and program again, the song's where they are the song's.
+TEST_F(SmfFile, EachLoopsTrackIsOnItsChannelWithItsProgramAndComesBackSo) {
+    std::vector<std::unique_ptr<CLoop>> loops;
+    for (int i = 0; i < 4; ++i) {
+        loops.push_back(std::make_unique<CLoop>(1));
+        loops.back()->PutCell(0, 60 + i, MakeCell(2, 100));
+    }
+    loops[1]->SetChannelAndProgram(10, CLoop::kSongProgram); // the song's program, on its channel
+    loops[2]->SetChannelAndProgram(CLoop::kSongChannel, 33);
+    loops[3]->SetChannelAndProgram(3, 5); // the song's own values: plays as the song's
+    loops[0]->PutCell(0, 60, 0);
+    loops[0]->PutCell(4, 60, MakeCell(2, 100)); // the first note is another channel's
+    const std::string path = m_dir.Path("out.mid");
+    CSmfFile::Save(path.c_str(), 120, 3, 5, Pointers(loops));
+
+    const Bytes bytes = ReadBytes(path);
+    const auto loopTrack = [](char cNumber, Bytes events) {
+        return Track(Join({{0x00, 0xFF, 0x03, 6, 'L', 'o', 'o', 'p', ' ',
+                            static_cast<std::uint8_t>(cNumber)},
+                           events}),
+                     false);
+    };
+    const auto notes = [](std::uint8_t status, std::uint8_t nKey) {
+        return Bytes{0x00, status, nKey, 100, 0x18, nKey, 0, 0x82, 0x68, 0xFF, 0x2F, 0x00};
+    };
+    const Bytes expected =
+        Join({loopTrack('1', {0x30, 0x92, 60, 100, 0x18, 60, 0, 0x82, 0x38, 0xFF, 0x2F, 0x00}),
+              loopTrack('2', Join({{0x00, 0xC9, 5}, notes(0x99, 61)})),
+              loopTrack('3', Join({{0x00, 0xC2, 33}, notes(0x92, 62)})),
+              loopTrack('4', notes(0x92, 63))});
+    EXPECT_EQ(expected,
+              Bytes(bytes.end() - static_cast<std::ptrdiff_t>(expected.size()), bytes.end()));
+
+    const CSong song = CSmfFile::Open(path.c_str());
+    EXPECT_EQ(song.m_nOutChannel, 3) << "the first track's channel";
+    EXPECT_EQ(song.m_nProgram, 5);
+    ASSERT_EQ(song.m_apLoops.size(), 4u);
+    const std::vector<std::pair<int, int>> expectedChannels{
+        {CLoop::kSongChannel, CLoop::kSongProgram},
+        {10, CLoop::kSongProgram},
+        {CLoop::kSongChannel, 33},
+        {CLoop::kSongChannel, CLoop::kSongProgram}};
+    for (std::size_t i = 0; i < expectedChannels.size(); ++i)
+        EXPECT_EQ(std::make_pair(song.m_apLoops[i]->Channel(), song.m_apLoops[i]->Program()),
+                  expectedChannels[i])
+            << "loop " << i;
+}
+
+// Another program's file: a track for each instrument, its program change in its own track or
+// all of them in the first; format 0's channels the same.
+TEST_F(SmfFile, AnImportedFileKeepsEachTracksChannelAndProgram) {
+    const CSong tracks = Open(Join({Header(1, 4, 96), Track({0x00, 0xC0, 1, 0x00, 0xC3, 40}),
+                                    Track({0x00, 0xC0, 1, 0x00, 0x90, 60, 70, 0x0C, 0x80, 60, 0}),
+                                    Track({0x00, 0xC1, 33, 0x00, 0x91, 36, 70, 0x0C, 0x81, 36, 0}),
+                                    Track({0x00, 0x93, 40, 70, 0x0C, 0x83, 40, 0})}));
+    EXPECT_EQ(tracks.m_nOutChannel, 1);
+    EXPECT_EQ(tracks.m_nProgram, 1) << "the file's first program change";
+    ASSERT_EQ(tracks.m_apLoops.size(), 3u);
+    const auto channels = [](const CSong& song) {
+        std::vector<std::pair<int, int>> given;
+        for (const auto& pLoop : song.m_apLoops)
+            given.emplace_back(pLoop->Channel(), pLoop->Program());
+        return given;
+    };
+    // The last track's program is in the first track.
+    EXPECT_EQ(channels(tracks), (std::vector<std::pair<int, int>>{
+                                    {CLoop::kSongChannel, CLoop::kSongProgram}, {2, 33}, {4, 40}}));
+
+    const CSong single = Open(Join(
+        {Header(0, 1, 96), Track({0x00, 0xC9, 0,  0x00, 0xC0, 7,  0x00, 0x99, 36,   100, 0x00,
+                                  0x90, 60,   80, 0x0C, 0x89, 36, 0,    0x0C, 0x80, 60,  0})}));
+    // Both channels' first notes at tick 0: the lower channel is the song's.
+    EXPECT_EQ(single.m_nOutChannel, 1);
+    EXPECT_EQ(single.m_nProgram, 0);
+    EXPECT_EQ(channels(single), (std::vector<std::pair<int, int>>{{CLoop::kSongChannel, 7},
+                                                                  {10, CLoop::kSongProgram}}));
+}
+
 // Marker cells without length are written as they play, and come back as notes with lengths.
 struct MarkerCase {
     const char* pszName;

@@ -106,7 +106,7 @@ TEST_P(KeyboardCue, LoopKeysCueByPositionOrStop) {
     EXPECT_EQ(Bank().CurrentIndex(), 0) << "a loop key never changes the current loop";
 }
 
-// Shift and Ctrl with the loop keys do nothing: Shift is kept for what is to come.
+// Ctrl with the loop keys does nothing; Shift cues nothing either (it adds a layer, LayersTest).
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyboardCue,
     ::testing::Values(KeyCase{"ZStartsLoopZeroAtOnce", 1, -1, 'z', {}, 0, -1},
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"CCuesLoopTwoWhileZeroPlays", 3, 0, 'c', {}, 0, 2},
                       KeyCase{"VPastTheLastLoopStops", 3, 0, 'v', {}, -1, -1},
                       KeyCase{"MCuesLoopSix", 7, 1, 'm', {}, 1, 6},
-                      KeyCase{"ShiftWithALoopKeyDoesNothing", 3, 0, 'c', Qt::ShiftModifier, 0, -1},
+                      KeyCase{"ShiftWithALoopKeyCuesNothing", 3, 0, 'c', Qt::ShiftModifier, 0, -1},
                       KeyCase{"OtherLetterDoesNothing", 3, 0, 'q', {}, 0, -1},
                       KeyCase{"WithCtrlALoopKeyDoesNothing", 3, 0, 'b', Qt::ControlModifier, 0,
                               -1}),

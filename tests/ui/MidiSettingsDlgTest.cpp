@@ -179,6 +179,53 @@ TEST_F(MidiSettings, TheFirstControlNoteIsLearntOnTheChannelItsFieldShows) {
     EXPECT_EQ(Seq().InChannel(), 1);
 }
 
+// Off by default. Ticked, the next note played is the first layer note; after it the notes teach
+// the first control note again, and Learn makes the next one the layer note once more. OK takes
+// it; unticked, there are none. The settings keep it.
+TEST_F(MidiSettings, TheFirstLayerNoteIsOffUntilTickedAndLearntLikeTheFirstControlNote) {
+    EXPECT_EQ(Seq().LayerNote(), InputRules::kNoLayerNote);
+    std::vector<std::string> shown;
+    RunDialog([&](QDialog& d) {
+        shown.push_back(Text(d, Dlg::IDC_LAYER_NOTE));
+        Box(d, Dlg::IDC_LAYER_NOTES)->setChecked(true);
+        Play(MidiMessage::NoteOn(1, 70, 100));
+        shown.push_back(Text(d, Dlg::IDC_LAYER_NOTE));
+        Play(MidiMessage::NoteOn(1, 40, 100));
+        shown.push_back(Text(d, Dlg::IDC_START_NOTE));
+        CDialogScript::Click(d, "1");
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"Off", "70", "40"}));
+    EXPECT_EQ(Seq().LayerNote(), 70);
+    EXPECT_EQ(Seq().StartNote(), 40);
+
+    RunDialog([&](QDialog& d) {
+        shown = {Text(d, Dlg::IDC_LAYER_NOTE)};
+        CDialogScript::Click(d, std::to_string(Dlg::IDC_LEARN_LAYER).c_str());
+        Play(MidiMessage::NoteOn(1, 90, 100));
+        shown.push_back(Text(d, Dlg::IDC_LAYER_NOTE));
+        CDialogScript::Click(d, "2");
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"70", "90"}));
+    EXPECT_EQ(Seq().LayerNote(), 70) << "Cancel keeps it";
+
+    // The closed dialog learns no more: the layer note adds loop 1 as a layer.
+    Play(MidiMessage::NoteOn(1, 71, 100));
+    EXPECT_EQ(Seq().PlayOf(1).layer, LayerState::Playing);
+    Seq().StopPlaying();
+    m_app.reset();
+    m_app.emplace();
+    ASSERT_TRUE(m_app->InitInstance());
+    m_pWnd = m_app->MainWnd();
+    EXPECT_EQ(Seq().LayerNote(), 70) << "kept in the settings";
+    RunDialog([&](QDialog& d) {
+        Box(d, Dlg::IDC_LAYER_NOTES)->setChecked(false);
+        shown = {Text(d, Dlg::IDC_LAYER_NOTE)};
+        CDialogScript::Click(d, "1");
+    });
+    EXPECT_EQ(shown, std::vector<std::string>{"Off"});
+    EXPECT_EQ(Seq().LayerNote(), InputRules::kNoLayerNote);
+}
+
 TEST_F(MidiSettings, ADeviceHeldByAnotherProgramIsReportedAndTheListShowsNone) {
     m_midi->AddInput("Held In", true);
     int nOutShown = -1;

@@ -1,15 +1,17 @@
 // What the main window shows, pixel for pixel, in the states a user sees: at rest, with notes
 // and markers of every shade, scrolled to the bottom, the largest numbers, the tempo followed,
-// every hot-spot pressed, every velocity button chosen, the play cursor, and the settings button
-// flashing for input. The references in screens/ are the window as it was drawn before it was
-// written on Qt's widgets, in these same states (pressed.png and velocity.png only the parts that
-// differ from rest.png): each state must come out exactly so.
+// every hot-spot pressed, every velocity button chosen, the play cursor, the settings button
+// flashing for input, and several loops playing and cued. The references in screens/ are the
+// window as it was drawn before it was written on Qt's widgets, in these same states (pressed.png
+// and velocity.png only the parts that differ from rest.png), but for the loop display of what
+// plays (in cursor.png and layers.png, which came with it): each state must come out exactly so.
 //
 // With VX_SCREENS_OUT set to a folder, each state's picture is written there too.
 #include "core/Cell.h"
 #include "core/Loop.h"
 #include "skin/SkinLayout.h"
 #include "support/EngineCatchUp.h"
+#include "support/ManualTimers.h"
 #include "support/ProfileSandbox.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
@@ -69,6 +71,8 @@ protected:
         CProfileSandbox settings;
         settings.SwitchOffWelcome();
         CVirtualMidi midi(0, 0);
+        // Playback on a clock driven by hand: the states that play are where the test puts them.
+        CManualTimers timers;
         CSequencerApp app;
         EXPECT_TRUE(app.InitInstance());
         CMainWnd& wnd = *app.MainWnd();
@@ -194,6 +198,25 @@ std::vector<State> States() {
              w.m_wndNotes.OnLoopPosition(13);
          }},
         {"activity", [](CMainWnd& w) { w.OnMidiActivity(); }},
+        // The main loop (1), a loop cued to take over (2), three layers (3, the current one with
+        // a channel and program of its own, 5 cued to leave, 12) and one cued to join (7).
+        {"layers",
+         [](CMainWnd& w) {
+             CSequencer& seq = w.Sequencer();
+             while (seq.Bank().Count() < 12)
+                 seq.Bank().InsertLoop();
+             seq.Bank().SelectLoop(2);
+             FillPhrase(seq.CurrentLoop());
+             seq.SetLoopChannelAndProgram(2, 10, 33);
+             seq.CueLoop(0);
+             for (const int i : {2, 4, 11})
+                 seq.ToggleLayer(i);
+             CManualClock::Active()->Ticks(14); // they join at the first step
+             seq.ToggleLayer(4);
+             seq.ToggleLayer(6);
+             seq.CueLoop(1);
+             w.DrainEngineEvents();
+         }},
     };
     return states;
 }

@@ -1,4 +1,5 @@
-// Unsaved changes: the flag as the commands set and clear it, the question before a close, Open
+// Unsaved changes: the flag as the commands set and clear it and the title that shows it with the
+// song's file name, the question before a close, Open
 // and New with each of its answers, the autosave written after a change and not without one, the
 // recovery of an autosave at start, and the Save dialog starting at the last song.
 #include "file/SongFile.h"
@@ -12,6 +13,8 @@
 #include "ui/MainWnd.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -55,24 +58,36 @@ public:
     // As the close box, or a session ending, does: the toolkit's close of the window, true when
     // it closed (a session ending is cancelled by a window that does not).
     bool Close() { return m_pWnd->close(); }
+    // The title once the event loop has had nothing left to do, as a user sees it after a command.
+    std::string ShownTitle() {
+        constexpr int kRoundMs = 20;
+        QEventLoop loop;
+        QTimer::singleShot(kRoundMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        return m_pWnd->windowTitle().toStdString();
+    }
 };
 
 struct FlagCase {
     const char* name;
     std::function<void(UnsavedChanges&, CMainWnd&)> command;
     bool bModified;
+    const char* pszTitle;
 };
 
 class UnsavedFlag : public UnsavedChanges, public ::testing::WithParamInterface<FlagCase> {};
 
-TEST_P(UnsavedFlag, SetByChangesClearedBySaveOpenAndNew) {
+TEST_P(UnsavedFlag, SetByChangesClearedBySaveOpenAndNewAndShownInTheTitle) {
     EXPECT_FALSE(m_pWnd->IsModified());
+    EXPECT_EQ(ShownTitle(), "Vortiplex 1.0");
     GetParam().command(*this, *m_pWnd);
     EXPECT_EQ(m_pWnd->IsModified(), GetParam().bModified);
+    EXPECT_EQ(ShownTitle(), GetParam().pszTitle);
 }
 
 const FlagCase kFlagCases[] = {
-    {"Lengthened", [](UnsavedChanges&, CMainWnd& w) { w.OnLengthenLoop(); }, true},
+    {"Lengthened", [](UnsavedChanges&, CMainWnd& w) { w.OnLengthenLoop(); }, true,
+     "Vortiplex 1.0*"},
     {"Pasted",
      [](UnsavedChanges&, CMainWnd& w) {
          w.OnLengthenLoop();
@@ -80,34 +95,50 @@ const FlagCase kFlagCases[] = {
          w.OnStepLoop(1);
          w.OnPasteLoop();
      },
-     true},
+     true, "Vortiplex 1.0*"},
     {"CopiedAndStepped",
      [](UnsavedChanges&, CMainWnd& w) {
          w.OnCopyLoop();
          w.OnStepLoop(1);
      },
-     false},
+     false, "Vortiplex 1.0"},
     {"ChangedThenSaved",
      [](UnsavedChanges& t, CMainWnd& w) {
          t.Change();
          t.m_dialogs.ChoosePath(t.m_state.Path("a.Vortiplex").c_str());
          w.OnSaveSong();
      },
-     false},
+     false, "a.Vortiplex - Vortiplex 1.0"},
+    {"SavedThenChanged",
+     [](UnsavedChanges& t, CMainWnd& w) {
+         t.m_dialogs.ChoosePath(t.m_state.Path("Blue beat.Vortiplex").c_str());
+         w.OnSaveSong();
+         EXPECT_EQ(t.ShownTitle(), "Blue beat.Vortiplex - Vortiplex 1.0");
+         w.OnLengthenLoop();
+     },
+     true, "Blue beat.Vortiplex* - Vortiplex 1.0"},
     {"ChangedThenSaveCancelled",
      [](UnsavedChanges& t, CMainWnd& w) {
          t.Change();
          t.m_dialogs.Cancel();
          w.OnSaveSong();
      },
-     true},
+     true, "Vortiplex 1.0*"},
     {"ChangedThenDiscardedByNew",
      [](UnsavedChanges& t, CMainWnd& w) {
          t.Change();
          t.m_boxes.Answer(EAnswer::No);
          w.OnNewSong();
      },
-     false},
+     false, "Vortiplex 1.0"},
+    {"SavedThenNew",
+     [](UnsavedChanges& t, CMainWnd& w) {
+         t.m_dialogs.ChoosePath(t.m_state.Path("a.Vortiplex").c_str());
+         w.OnSaveSong();
+         t.m_boxes.Answer(EAnswer::Yes);
+         w.OnNewSong();
+     },
+     false, "Vortiplex 1.0"},
     {"ChangedThenOpened",
      [](UnsavedChanges& t, CMainWnd& w) {
          CLoop loop;
@@ -119,7 +150,7 @@ const FlagCase kFlagCases[] = {
          t.m_dialogs.ChoosePath(t.m_state.Path("b.Vortiplex").c_str());
          w.OnOpenSong();
      },
-     false},
+     false, "b.Vortiplex - Vortiplex 1.0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, UnsavedFlag, ::testing::ValuesIn(kFlagCases),

@@ -136,6 +136,37 @@ TEST_F(ClockOut, ATempoChangeBetweenAStepsClocksKeepsThreeToEveryStep) {
     EXPECT_EQ(stepFrames[5] - stepFrames[4], 3 * 500);
 }
 
+// Layers keep the one grid: a layer that starts with nothing playing starts the clock as Play
+// does, the main loop cued over it joins on the same clocks, and Stop comes once the last of them
+// has gone, after its note-offs; a layer leaving while the main loop plays stops nothing.
+TEST_F(ClockOut, LayersKeepTheClocksGridAndOnlyTheLastToGoStopsIt) {
+    constexpr int kTempo = 480;
+    const ClockTime nOrigin = m_clock.Now();
+    m_player.ToggleLayer(m_a, kTempo);
+    m_player.Cue(m_b, kTempo); // takes over as the main loop at a's next bar line
+    RunUntil(TickAt(nOrigin, 3 * 40, kTempo));
+    Sent clocks;
+    for (const auto& m : SentFrom(0))
+        if (m.first.IsSystem())
+            clocks.push_back(m);
+    Sent expected = {{kSongPositionZero, nOrigin}, {kStart, nOrigin}};
+    for (const auto& clock : Clocks(nOrigin, 3, 3 * 40, kTempo))
+        expected.push_back(clock);
+    EXPECT_EQ(clocks, expected) << "one start, then the clocks of one grid";
+    EXPECT_EQ(m_player.PlayingLoop(), &m_b);
+
+    m_player.ToggleLayer(m_a, kTempo); // leaves at the end of its pass, tick 3 x 64
+    RunUntil(TickAt(nOrigin, 3 * 66, kTempo));
+    for (const auto& m : SentFrom(0))
+        EXPECT_NE(m.first, kStop) << "the main loop plays on";
+    const std::size_t nAtStop = m_midi->Sent(0).size();
+    const ClockTime nStopAt = m_clock.Now();
+    m_player.Stop(m_b);
+    RunUntil(nStopAt + 10 * kCycle);
+    EXPECT_EQ(SentFrom(nAtStop), (Sent{{MidiMessage::NoteOff(1, 62), nStopAt}, {kStop, nStopAt}}))
+        << "the last to go stops the clock, after its notes";
+}
+
 TEST_F(ClockOut, NothingOfTheClockGoesOutWhileItIsOff) {
     m_player.SetClockOut(false);
     const ClockTime nOrigin = m_clock.Now();

@@ -209,6 +209,41 @@ TEST_F(Link, StartAndStopAreSharedWithTheSession) {
     EXPECT_FALSE(m_session.IsPlaying());
 }
 
+// Layers in the session: one started alone starts it (on its next bar, with others there), the
+// main loop's going leaves it playing while a layer plays, and the last layer to leave stops it
+// at the end of its pass, as a stop does.
+TEST_F(Link, ALayerStartsTheSessionAndTheLastLoopToGoStopsIt) {
+    CLoop layer;
+    for (int s = 0; s < kStepsPerBar; ++s)
+        layer.PutCell(s, s, MakeCell(1, 100));
+    m_session.SetOthers(1);
+    RunFor(7 * kCycle);
+    m_player.ToggleLayer(layer, 120);
+    RunFor(kCycle);
+    EXPECT_TRUE(m_session.IsPlaying());
+    RunFor(5 * 8 * kFramesPerStep120);
+    const auto steps = Steps();
+    ASSERT_GE(steps.size(), 16u);
+    EXPECT_EQ(std::fmod(m_session.SessionBeatAt(m_clock.HeardAt(steps[0].second)),
+                        ILinkSession::kQuantum),
+              0)
+        << "step 0 on the session's bar";
+    ExpectOnTheBeats(steps, 0);
+
+    m_player.Cue(m_loop, 120);
+    RunFor(2 * kStepsPerBar * kFramesPerStep120);
+    ASSERT_EQ(m_player.PlayingLoop(), &m_loop);
+    m_player.Stop(m_loop);
+    RunFor(kCycle);
+    EXPECT_TRUE(m_session.IsPlaying()) << "stopped while a layer plays";
+    EXPECT_EQ(m_player.LayerStateOf(layer), LayerState::Playing);
+
+    m_player.ToggleLayer(layer, 120);
+    RunFor(kStepsPerBar * kFramesPerStep120 + kCycle);
+    EXPECT_EQ(m_player.LayerStateOf(layer), LayerState::None);
+    EXPECT_FALSE(m_session.IsPlaying());
+}
+
 // Following another's clock (the MIDI clock, JACK's transport), or the session left: the session
 // is not started or stopped, and the loop plays as it would without one.
 TEST_F(Link, WhileAnotherClockIsFollowedOrTheSessionIsLeftItIsNotPlayedTo) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -291,6 +292,68 @@ TEST_F(Transport, LeadingStep0IsAtTheTransportsFirstFrameAndTheBeatsToldAreWhere
     m_transport.Roll(false); // another program's stop
     RunFor(2 * kCycle);
     EXPECT_EQ(m_player.PlayingLoop(), nullptr);
+}
+
+// Leading with layers: a layer started alone waits for the roll as a loop played does, and so
+// does one added before the roll; both play their step 0 at the transport's first frame. Play
+// restarts them with the main loop on a new roll from the top; the last layer to leave stops the
+// transport, and a start taken back before the roll stops it again with nothing played.
+TEST_F(Transport, LeadingLayersStartOnTheRollAndTheLastToLeaveStopsIt) {
+    m_player.SetTransportMode(TransportMode::Lead);
+    m_transport.SetLead(true);
+    m_player.ToggleLayer(m_b, 120);
+    m_player.ToggleLayer(m_a, 120);
+    ASSERT_TRUE(m_transport.State().bRolling);
+    ASSERT_EQ(m_transport.State().nFrame, 0);
+    EXPECT_EQ(m_transport.StartRequests(), 1);
+    const ClockTime nRolled = m_clock.Now();
+    RunFor(4 * kFramesPerStep120);
+    auto steps = Steps();
+    ASSERT_GE(steps.size(), 5u);
+    // m_a's one note (row 100) with m_b's step 0, then m_b's steps on the transport's frames.
+    EXPECT_EQ(steps[0].second, nRolled);
+    EXPECT_EQ(steps[1].second, nRolled);
+    EXPECT_EQ(std::min(steps[0].first, steps[1].first), 0);
+    EXPECT_EQ(std::max(steps[0].first, steps[1].first), 100);
+    for (std::size_t i = 2; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i],
+                  std::make_pair(static_cast<int>(i) - 1,
+                                 nRolled + static_cast<ClockTime>(i - 1) * kFramesPerStep120));
+
+    // Play: the main loop and the layer from the top on a new roll.
+    m_player.Play(m_a, 120);
+    EXPECT_EQ(m_transport.StartRequests(), 2);
+    EXPECT_EQ(m_transport.StopRequests(), 0);
+    const ClockTime nAgain = m_clock.Now();
+    std::size_t nBefore = m_midi->Sent(0).size();
+    RunFor(2 * kFramesPerStep120);
+    steps = Steps(nBefore);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0].second, nAgain);
+    EXPECT_EQ(steps[1].second, nAgain);
+    ASSERT_EQ(m_player.LayerStateOf(m_b), LayerState::Playing);
+
+    // The main loop goes, the layer plays on and the transport with it; the layer leaves at the
+    // end of its pass and the transport stops there.
+    m_player.Stop(m_a);
+    m_player.ToggleLayer(m_b, 120);
+    RunFor(kStepsPerBar * kFramesPerStep120 - 4 * kFramesPerStep120);
+    EXPECT_EQ(m_transport.StopRequests(), 0);
+    EXPECT_TRUE(m_transport.State().bRolling);
+    RunFor(3 * kFramesPerStep120);
+    EXPECT_EQ(m_player.LayerStateOf(m_b), LayerState::None);
+    EXPECT_EQ(m_transport.StopRequests(), 1);
+    RunFor(kCycle);
+    EXPECT_FALSE(m_transport.State().bRolling);
+
+    // Taken back before the roll could start it.
+    m_player.ToggleLayer(m_b, 120);
+    m_player.ToggleLayer(m_b, 120);
+    nBefore = m_midi->Sent(0).size();
+    RunFor(4 * kFramesPerStep120);
+    EXPECT_EQ(m_transport.StartRequests(), 3);
+    EXPECT_EQ(m_transport.StopRequests(), 2);
+    EXPECT_TRUE(Steps(nBefore).empty());
 }
 
 // Lead asked for while another program led: the loop plays on its own grid, and once the other

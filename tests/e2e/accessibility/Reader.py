@@ -9,13 +9,16 @@ reason when the window is not as a reader needs it.
     Reader.py settings               opens the MIDI settings through its button and reads the
                                      dialog's fields
 """
+import re
 import sys
 import time
 
 import pyatspi
 
-MAIN_TITLE = "Vortiplex 1.0"
-SETTINGS_TITLE = "Alter MIDI input / output settings"
+# The main window's title, whatever song it names and whether it has unsaved changes:
+# "Vortiplex 1.0", "Vortiplex 1.0*", "beat.Vortiplex* - Vortiplex 1.0".
+MAIN_TITLE = re.compile(r"(.+ - )?Vortiplex 1\.0\*?")
+SETTINGS_TITLE = re.compile(re.escape("Alter MIDI input / output settings"))
 BUTTONS = ["New song", "Open song", "Save song", "MIDI settings", "Help", "Program down",
            "Program up", "Tempo down", "Tempo up", "A bar less", "A bar more"] + \
           ["Velocity %d" % k for k in range(1, 11)] + \
@@ -45,10 +48,10 @@ def window(title):
     deadline = time.time() + WAIT_SECONDS
     while time.time() < deadline:
         for frame in program():
-            if frame is not None and frame.name == title:
+            if frame is not None and title.fullmatch(frame.name):
                 return frame
         time.sleep(0.1)
-    fail("no window titled %r" % title)
+    fail("no window titled %r" % title.pattern)
 
 
 def walk(node):

@@ -10,7 +10,10 @@
 #                            presses Return on the welcome dialog, answering the device failure
 #                            box that comes before it on a machine with no audio output (a
 #                            screenshot of it in SHOTS when given)
-#     x_main_window          prints the main window's id
+#     x_main_window          prints the main window's id, whatever song it names and whether it
+#                            has unsaved changes ($x_main_title)
+#     x_title_is ID TITLE    waits (5 s at most) for the window's title to be TITLE; else
+#                            prints the title it has and returns 1
 #     x_close_main ID        alt+F4 as the window manager delivers it; the program must end with 0
 #     x_close_main_discarding ID
 #                            the same with unsaved changes: Discard in the question that comes
@@ -82,8 +85,24 @@ x_answer_welcome() {
     xdotool windowactivate --sync "$welcome" key --clearmodifiers Return
 }
 
+# The main window's title: "Vortiplex 1.0", with a star while there are unsaved changes, after the
+# song's file name and " - " once the song has a file ("beat.Vortiplex* - Vortiplex 1.0"); no other
+# window's (the boxes' "Vortiplex", the help's "Vortiplex Help").
+x_main_title='(^| - )Vortiplex 1\.0\*?$'
+
 x_main_window() {
-    x_find_window "^Vortiplex 1\.0$" || { echo "FAIL: no main window" >&2; cat "$work/out.log" >&2; exit 1; }
+    x_find_window "$x_main_title" || { echo "FAIL: no main window" >&2; cat "$work/out.log" >&2; exit 1; }
+}
+
+x_title_is() {
+    local name
+    for _ in $(seq 50); do
+        name=$(xdotool getwindowname "$1" 2>/dev/null)
+        [ "$name" = "$2" ] && return 0
+        sleep 0.1
+    done
+    echo "the title is '$name', not '$2'"
+    return 1
 }
 
 x_close_main_discarding() {

@@ -1,7 +1,7 @@
 // The autosave against the thread that hands it the song: the file holds the song as it was when
 // Start returned, whatever the loops go through while the worker writes (cells changed, a bar
-// more, loops deleted), through a reshaping of the copy on the worker and through copies into the
-// memory it kept.
+// more, loops deleted, a loop's own channel changed), through a reshaping of the copy on the
+// worker and through copies into the memory it kept.
 #include "file/Autosave.h"
 #include "core/Loop.h"
 #include "file/SongFile.h"
@@ -50,6 +50,7 @@ TEST(Autosave, TheFileIsTheSongAsStartFoundItWhateverComesAfter) {
         SCOPED_TRACE(nRound);
         for (int i = 0; i < kLoops; ++i)
             bank[static_cast<std::size_t>(i)]->PutCell(nRound, 60 + i, MakeCell(nRound, 12 * i));
+        bank[1]->SetChannelAndProgram(1 + nRound, 10 * nRound);
         const int nStarts =
             StartWriting(autosave, static_cast<Revision>(nRound), 100 + nRound, Pointers(bank));
         // The first copy is made on the worker; later ones reuse it, a loop's new bar apart.
@@ -58,6 +59,7 @@ TEST(Autosave, TheFileIsTheSongAsStartFoundItWhateverComesAfter) {
         for (int i = 0; i < kLoops; ++i)
             bank[static_cast<std::size_t>(i)]->PutCell(nRound, 60 + i, 0);
         bank.front()->AddBar();
+        bank[1]->SetChannelAndProgram(CLoop::kSongChannel, CLoop::kSongProgram);
         std::unique_ptr<CLoop> pGone = std::move(bank.back());
         bank.pop_back();
         pGone.reset();
@@ -72,6 +74,8 @@ TEST(Autosave, TheFileIsTheSongAsStartFoundItWhateverComesAfter) {
             EXPECT_EQ(loop.CellAt(nRound, 60 + i), MakeCell(nRound, 12 * i));
             EXPECT_EQ(loop.Bars(), i == 0 ? kBars + nRound - 1 : kBars);
         }
+        EXPECT_EQ(song.m_apLoops[1]->Channel(), 1 + nRound);
+        EXPECT_EQ(song.m_apLoops[1]->Program(), 10 * nRound);
         bank.push_back(std::make_unique<CLoop>(kBars));
     }
     autosave.Remove();

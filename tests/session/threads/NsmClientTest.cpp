@@ -143,6 +143,8 @@ TEST_F(NsmClient, AnnouncesTheProgramFromItsOwnSocketAndTellsTheWindowOnceAnswer
     EXPECT_TRUE(m_jobs.RunUntil([this] { return !m_pClient->ServerName().empty(); },
                                 CNsmStandIn::kPatience));
     EXPECT_EQ(m_pClient->ServerName(), "Stand-in session server");
+    EXPECT_TRUE(m_pClient->ServerHas(":optional-gui:"));
+    EXPECT_FALSE(m_pClient->ServerHas(":switch:"));
     EXPECT_FALSE(m_pClient->IsOpen());
     EXPECT_EQ(Heard(), "/nsm/client/gui_is_hidden");
     // No unsaved changes are told before a session is open.

@@ -144,7 +144,8 @@ protected:
                                "XDG_RUNTIME_DIR=" + m_folder.string()};
         m_pProgram = std::make_unique<CPeerProgram>(options);
         ASSERT_TRUE(m_pProgram->IsRunning()) << m_pProgram->Why();
-        m_window = m_pX->FindWindow("^Vortiplex 1\\.0$");
+        // Titled with the song it opened.
+        m_window = m_pX->FindWindow("^beats\\.Vortiplex - Vortiplex 1\\.0$");
         ASSERT_FALSE(m_window.empty()) << "the program's window never showed";
         ASSERT_TRUE(m_pRecorder->WaitForConnection(true, std::chrono::milliseconds(kTimeout)));
     }

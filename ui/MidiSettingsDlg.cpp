@@ -29,7 +29,7 @@ constexpr int kLastChannel = 16;
 constexpr int kLastNote = 127;
 // Device names can be long (a sound server's ports): the lists show this many characters and
 // open wider.
-constexpr int kListCharacters = 24;
+constexpr int kListCharacters = 21;
 constexpr int kNoteFieldCharacters = 4;
 constexpr const char* kOkId = "1";
 constexpr const char* kCancelId = "2";
@@ -118,6 +118,14 @@ QCheckBox* Choice(QWidget* pParent, int nId, const char* pszText) {
     return pCheck;
 }
 
+QHBoxLayout* DeviceRow(QLabel* pChannelLabel, QComboBox* pDevice, QSpinBox* pChannel) {
+    auto* pRow = new QHBoxLayout;
+    pRow->addWidget(pDevice, 1);
+    pRow->addWidget(pChannelLabel);
+    pRow->addWidget(pChannel);
+    return pRow;
+}
+
 } // namespace
 
 CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mainWnd(mainWnd) {
@@ -146,6 +154,10 @@ CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mai
     m_pTransportStatus = new QLabel(this);
     m_pTransportStatus->setObjectName(ControlId(IDC_TRANSPORT_STATUS));
     m_pTransportStatus->setWordWrap(true);
+    m_pLink = Choice(this, IDC_LINK, "A&bleton Link");
+    m_pLinkPeers = new QLabel(this);
+    m_pLinkPeers->setObjectName(ControlId(IDC_LINK_PEERS));
+    m_pLinkPeers->setWordWrap(true);
     m_pRecordControl = new QLineEdit(this);
     m_pRecordControl->setObjectName(ControlId(IDC_RECORD_CONTROL));
     m_pRecordControl->setAccessibleName(QStringLiteral("Record control"));
@@ -161,6 +173,7 @@ CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mai
     m_pClickNote = NoteNumberField(this, IDC_CLICK_NOTE, "Click note");
     m_pAccentNote = NoteNumberField(this, IDC_ACCENT_NOTE, "Accent note");
     LayOut();
+    QObject::connect(&m_linkPeersTimer, &QTimer::timeout, this, [this] { ShowLinkPeers(); });
     QObject::connect(m_pNoRecordControl, &QPushButton::clicked, this, [this] {
         m_nRecordNote = m_nRecordCC = RecordSettings::kNoControl;
         m_pLearnRecordControl->setChecked(false);
@@ -190,13 +203,16 @@ CMidiSettingsDlg::~CMidiSettingsDlg() {
 void CMidiSettingsDlg::LayOut() {
     auto* pOutputBox = new QGroupBox(QStringLiteral("MIDI output"), this);
     auto* pOutput = new QFormLayout(pOutputBox);
-    pOutput->addRow(LabelFor(this, "&Device:", m_pOutput), m_pOutput);
-    pOutput->addRow(LabelFor(this, "&Channel:", m_pOutChannel), m_pOutChannel);
+    // A device and its channel on one row, so that the dialog stays within a small screen's
+    // height.
+    pOutput->addRow(
+        LabelFor(this, "&Device:", m_pOutput),
+        DeviceRow(LabelFor(this, "&Channel:", m_pOutChannel), m_pOutput, m_pOutChannel));
 
     auto* pInputBox = new QGroupBox(QStringLiteral("MIDI input"), this);
     auto* pInput = new QFormLayout(pInputBox);
-    pInput->addRow(LabelFor(this, "De&vice:", m_pInput), m_pInput);
-    pInput->addRow(LabelFor(this, "C&hannel:", m_pInChannel), m_pInChannel);
+    pInput->addRow(LabelFor(this, "De&vice:", m_pInput),
+                   DeviceRow(LabelFor(this, "C&hannel:", m_pInChannel), m_pInput, m_pInChannel));
     pInput->addRow(LabelFor(this, "First control note:", m_pStartNote), m_pStartNote);
     auto* pNote = new QLabel(QString::fromLatin1(kStartNoteNote), this);
     pNote->setWordWrap(true);
@@ -216,6 +232,8 @@ void CMidiSettingsDlg::LayOut() {
     pSync->addRow(m_pFollowClock);
     pSync->addRow(LabelFor(this, "&JACK transport:", m_pJackTransport), m_pJackTransport);
     pSync->addRow(m_pTransportStatus);
+    pSync->addRow(m_pLink);
+    pSync->addRow(m_pLinkPeers);
 
     QGroupBox* pRecordBox = LayOutRecording();
 
@@ -252,7 +270,8 @@ void CMidiSettingsDlg::LayOut() {
     setTabOrder(m_pEcho, m_pSendClock);
     setTabOrder(m_pSendClock, m_pFollowClock);
     setTabOrder(m_pFollowClock, m_pJackTransport);
-    setTabOrder(m_pJackTransport, m_pLearnRecordControl);
+    setTabOrder(m_pJackTransport, m_pLink);
+    setTabOrder(m_pLink, m_pLearnRecordControl);
     setTabOrder(m_pLearnRecordControl, m_pNoRecordControl);
     setTabOrder(m_pNoRecordControl, m_pTakeMode);
     setTabOrder(m_pTakeMode, m_pCountIn);
@@ -326,6 +345,10 @@ void CMidiSettingsDlg::OnInitDialog() {
     m_pMetronomeChannel->setValue(recording.nMetronomeChannel);
     m_pClickNote->setValue(recording.nClickNote);
     m_pAccentNote->setValue(recording.nAccentNote);
+    m_pLink->setChecked(seq.UsesLink());
+    m_pLink->setEnabled(CSequencer::LinkAvailable());
+    ShowLinkPeers();
+    m_linkPeersTimer.start(kLinkPeersMs);
     {
         const QSignalBlocker blockOut(m_pOutput);
         const QSignalBlocker blockIn(m_pInput);
@@ -445,6 +468,7 @@ void CMidiSettingsDlg::accept() {
     recording.nControlNote = m_nRecordNote;
     recording.nControlCC = m_nRecordCC;
     seq.SetRecording(recording);
+    seq.SetLink(m_pLink->isChecked());
     QDialog::accept();
 }
 
@@ -456,7 +480,18 @@ void CMidiSettingsDlg::reject() {
     QDialog::reject();
 }
 
+void CMidiSettingsDlg::ShowLinkPeers() {
+    const CSequencer& seq = m_mainWnd.Sequencer();
+    if (!CSequencer::LinkAvailable()) {
+        m_pLinkPeers->setText(QString::fromLatin1(kNoLink));
+        return;
+    }
+    m_pLinkPeers->setText(seq.UsesLink() ? QString::fromStdString(LinkPeersText(seq.LinkPeers()))
+                                         : QString());
+}
+
 void CMidiSettingsDlg::done(int nResult) {
+    m_linkPeersTimer.stop();
     if (m_bLearning)
         m_mainWnd.Sequencer().SetStartNoteLearner(nullptr);
     m_bLearning = false;

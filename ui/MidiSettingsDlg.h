@@ -1,8 +1,9 @@
 // The MIDI settings dialog: the output and input devices, the two channels, the first control
 // note, the first layer note (off unless ticked) and echo, sync with other gear (MIDI clock out,
-// MIDI clock in and JACK's transport) and recording (the record control, the take mode, the
-// count-in, and the metronome's choice, channel and notes). A device takes effect the moment its
-// list changes, so the user can switch to an instrument and play it while the dialog is open; the
+// MIDI clock in, JACK's transport and an Ableton Link session, with the number of other programs
+// in it, refreshed while open) and recording (the record control, the take mode, the count-in,
+// and the metronome's choice, channel and notes). A device takes effect the moment its list
+// changes, so the user can switch to an instrument and play it while the dialog is open; the
 // dialog learns the first control note from such a note, or, while its Learn button is down, the
 // first layer note, and the record control likewise, from a note or a controller, after its
 // Learn. The other choices reach the main window only on OK. Cancel (the button, Escape, the
@@ -23,6 +24,7 @@
 #include "core/Sequencer.h"
 
 #include <QDialog>
+#include <QTimer>
 
 #include <string>
 
@@ -52,15 +54,20 @@ public:
     static constexpr int IDC_LAYER_NOTES = 1031;
     static constexpr int IDC_LAYER_NOTE = 1032;
     static constexpr int IDC_LEARN_LAYER = 1033;
-    static constexpr int IDC_RECORD_CONTROL = 1034;
-    static constexpr int IDC_LEARN_RECORD_CONTROL = 1035;
-    static constexpr int IDC_NO_RECORD_CONTROL = 1036;
-    static constexpr int IDC_TAKE_MODE = 1037;
-    static constexpr int IDC_COUNT_IN = 1038;
-    static constexpr int IDC_METRONOME = 1039;
-    static constexpr int IDC_METRONOME_CHANNEL = 1040;
-    static constexpr int IDC_CLICK_NOTE = 1041;
-    static constexpr int IDC_ACCENT_NOTE = 1042;
+    static constexpr int IDC_LINK = 1034;
+    static constexpr int IDC_LINK_PEERS = 1035;
+    static constexpr int IDC_RECORD_CONTROL = 1036;
+    static constexpr int IDC_LEARN_RECORD_CONTROL = 1037;
+    static constexpr int IDC_NO_RECORD_CONTROL = 1038;
+    static constexpr int IDC_TAKE_MODE = 1039;
+    static constexpr int IDC_COUNT_IN = 1040;
+    static constexpr int IDC_METRONOME = 1041;
+    static constexpr int IDC_METRONOME_CHANNEL = 1042;
+    static constexpr int IDC_CLICK_NOTE = 1043;
+    static constexpr int IDC_ACCENT_NOTE = 1044;
+    // How often the Link line is read again while the dialog is open.
+    static constexpr int kLinkPeersMs = 500;
+    static constexpr const char* kNoLink = "This build of Vortiplex has no Ableton Link.";
     static constexpr const char* kCaption = "Alter MIDI input / output settings";
     // The transport list's items, in the order of TransportMode.
     static constexpr const char* kTransportItems[] = {"Off", "Follow", "Lead"};
@@ -115,6 +122,8 @@ public:
     QSpinBox* m_pMetronomeChannel;
     QSpinBox* m_pClickNote;
     QSpinBox* m_pAccentNote;
+    QCheckBox* m_pLink;
+    QLabel* m_pLinkPeers;
     int m_nStartNote = 0;
     // The record control as the dialog shows it: a note or a controller, or neither.
     int m_nRecordNote = RecordSettings::kNoControl;
@@ -141,7 +150,10 @@ private:
     // The item chosen in a list; with none chosen, the first.
     static int ChosenItem(QComboBox& combo);
     TransportMode ChosenTransport() const;
+    // The Link line: the programs in the session while it is joined, what the build lacks.
+    void ShowLinkPeers();
 
     CMainWnd& m_mainWnd;
     bool m_bLearning = false;
+    QTimer m_linkPeersTimer;
 };

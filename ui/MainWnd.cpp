@@ -157,6 +157,10 @@ void CMainWnd::OnDestroy() {
     m_followedTempoTimer.stop();
     m_autosaveTimer.stop();
     m_autosaveRetryTimer.stop();
+    m_autosaveNewsTimer.stop();
+    m_autosaveNotice.Hide();
+    m_onItsWayTimer.stop();
+    SetOnItsWayShown(false);
     // A window that never read the settings (never shown) has none of the user's to keep.
     if (m_bSettingsRead)
         WriteSettings();

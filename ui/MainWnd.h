@@ -34,6 +34,7 @@
 #include "ui/LoopViews.h"
 #include "ui/NoteEditorHost.h"
 #include "ui/NoteWindow.h"
+#include "ui/Notice.h"
 
 #include <QRect>
 #include <QScrollBar>
@@ -65,6 +66,12 @@ constexpr int kFollowedTempoMs = 250;
 // again.
 constexpr int kAutosaveMs = 30000;
 constexpr int kAutosaveRetryMs = 50;
+// While the worker writes, how often to look whether it is done, to tell how it went.
+constexpr int kAutosaveNewsMs = 250;
+// A device chosen shows as still on its way (the busy pointer) once it has been so this long: a
+// server that answers opens one within a period or two (140 ms at 2048 frames), and a cue that
+// came and went that fast would only flicker.
+constexpr int kOnItsWayCueMs = 300;
 // The songs opened or saved lately that the context menu offers, newest first.
 constexpr int kRecentSongs = 5;
 
@@ -154,6 +161,11 @@ public:
     void OnAutosaveTimer();
     // The worker's writing, for tests: waits for the autosave going.
     void WaitForAutosave() { m_autosave.Wait(); }
+    // Once the worker is done: the user is told, once, that the autosave can no longer be
+    // written (a notice that holds up nothing), and the notice goes when a write works again.
+    void OnAutosaveNewsTimer();
+    // What the user is shown of the autosave's failures.
+    const CNotice& AutosaveNotice() const { return m_autosaveNotice; }
     // An autosave a run that did not end properly left, which OfferRecovery would offer.
     bool HasWorkToRecover() const { return m_autosave.Exists(); }
 
@@ -217,6 +229,11 @@ public:
     virtual void OnMidiSystemLost(bool bHadOutput, bool bHadInput);
     void OnMidiOutRefused(OutputOpen why);
     void OnMidiInRefused();
+    // While a device chosen is still on its way (its MIDI system has not answered for
+    // kOnItsWayCueMs), the pointer shows that the program works on it, over every window of the
+    // program; nothing is held up meanwhile.
+    void ShowDevicesOnTheirWay();
+    bool IsShowingDeviceOnItsWay() const { return m_bOnItsWayShown; }
     // The MIDI settings dialog while it is open: it shows the devices as they come.
     void ShowDevicesInSettings();
     CMidiSettingsDlg* m_pMidiSettingsDlg = nullptr;
@@ -250,6 +267,8 @@ public:
     QTimer m_followedTempoTimer;
     QTimer m_autosaveTimer;
     QTimer m_autosaveRetryTimer;
+    QTimer m_autosaveNewsTimer;
+    QTimer m_onItsWayTimer;
     int m_nVelocityButton = kStartVelocityButton;
     // Whether the settings button shows inverted for the input heard.
     bool m_bActivityShown = false;
@@ -315,6 +334,8 @@ private:
     void SessionModified(bool bModified);
     void RememberRecentSong(const std::string& strPath);
     void WriteAutosaveNow();
+    void TellAutosaveNews();
+    void SetOnItsWayShown(bool bShown);
     void TellOpenFailed(const char* pszMessage);
     void TellLeftOut(const CSong& song);
     // The questions before the bank is replaced (unsaved changes, then Open's own); stops the
@@ -396,6 +417,8 @@ private:
     bool m_bEnded = false;
     bool m_bSettingsRead = false;
     CAutosave m_autosave;
+    CNotice m_autosaveNotice{*this};
+    bool m_bOnItsWayShown = false;
     // Shared by every loop's view.
     CNoteEditorHost m_noteEditorHost{*this, m_wndNotes, m_wndHScroll, m_wndVScroll};
     CLoopViews m_loopViews{&m_noteEditorHost};

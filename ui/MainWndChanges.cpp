@@ -1,6 +1,6 @@
 // Unsaved changes: the title that shows them, the question before they could go, the autosave
-// that keeps them while they are unsaved, the recovery of an autosave a crash left behind, and
-// the end on a signal.
+// that keeps them while they are unsaved (and the notice when it no longer can), the recovery of
+// an autosave a crash left behind, and the end on a signal.
 #include "ui/MainWnd.h"
 
 #include "core/InvalidFileError.h"
@@ -24,6 +24,9 @@ constexpr const char* kRecoverFailure =
 constexpr AnswerLabels kSaveDiscard{"&Save", "&Discard"};
 constexpr AnswerLabels kRecoverDiscard{"&Recover", "&Discard"};
 constexpr const char* kStateFolderName = "Vortiplex";
+constexpr const char* kAutosaveFailing =
+    "Vortiplex can no longer keep your work in its autosave: %1.\n\nThe last autosave is kept as "
+    "it was. Save the song to keep your changes.";
 constexpr const char* kTitleSeparator = " - ";
 constexpr char kModifiedMark = '*';
 
@@ -92,6 +95,32 @@ void CMainWnd::OnAutosaveTimer() {
         nNow, m_sequencer.Tempo(), m_sequencer.OutChannel(), m_sequencer.Program(), loops);
     if (started == CAutosave::Started::Preparing)
         m_autosaveRetryTimer.start(kAutosaveRetryMs);
+    else if (!m_autosaveNewsTimer.isActive())
+        m_autosaveNewsTimer.start(kAutosaveNewsMs);
+}
+
+void CMainWnd::OnAutosaveNewsTimer() {
+    if (m_autosave.IsBusy())
+        return;
+    m_autosaveNewsTimer.stop();
+    TellAutosaveNews();
+}
+
+// Told once for each run of failures: a notice closed by the user stays closed until the writes
+// have worked again and then failed anew.
+void CMainWnd::TellAutosaveNews() {
+    switch (m_autosave.TakeNews()) {
+    case CAutosave::News::Failing:
+        m_autosaveNotice.Show(QString::fromLatin1(kAutosaveFailing)
+                                  .arg(QString::fromStdString(m_autosave.FailureReason()))
+                                  .toStdString());
+        break;
+    case CAutosave::News::Recovered:
+        m_autosaveNotice.Hide();
+        break;
+    case CAutosave::News::None:
+        break;
+    }
 }
 
 void CMainWnd::WriteAutosaveNow() {

@@ -36,6 +36,12 @@ void CMainWnd::ConnectTimers() {
     QObject::connect(&m_autosaveTimer, &QTimer::timeout, this, [this] { OnAutosaveTimer(); });
     m_autosaveRetryTimer.setSingleShot(true);
     QObject::connect(&m_autosaveRetryTimer, &QTimer::timeout, this, [this] { OnAutosaveTimer(); });
+    QObject::connect(&m_autosaveNewsTimer, &QTimer::timeout, this,
+                     [this] { OnAutosaveNewsTimer(); });
+    m_onItsWayTimer.setSingleShot(true);
+    QObject::connect(&m_onItsWayTimer, &QTimer::timeout, this, [this] {
+        SetOnItsWayShown(m_sequencer.IsOutputOpening() || m_sequencer.IsInputOpening());
+    });
 }
 
 int CMainWnd::HotSpotAt(QPoint point) const {

@@ -15,6 +15,7 @@ void CMainWnd::DrainEngineEvents() {
     EngineEvent event;
     while (m_sequencer.TakeEvent(event))
         ShowEngineEvent(event);
+    ShowDevicesOnTheirWay();
 }
 
 void CMainWnd::ShowEngineEvent(const EngineEvent& event) {
@@ -30,15 +31,19 @@ void CMainWnd::ShowEngineEvent(const EngineEvent& event) {
     case EngineEvent::Kind::MidiActivity:
         OnMidiActivity();
         break;
+    // A device's time on its way ends before the user is told why it did.
     case EngineEvent::Kind::MidiSystemLost:
+        ShowDevicesOnTheirWay();
         OnMidiSystemLost(event.bHadOutput, event.bHadInput);
         break;
     case EngineEvent::Kind::OutputRefused:
         ShowDevicesInSettings();
+        ShowDevicesOnTheirWay();
         OnMidiOutRefused(static_cast<OutputOpen>(event.nValue));
         break;
     case EngineEvent::Kind::InputRefused:
         ShowDevicesInSettings();
+        ShowDevicesOnTheirWay();
         OnMidiInRefused();
         break;
     case EngineEvent::Kind::OutputOpened:

@@ -6,10 +6,15 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 
 int main(int argc, char** argv) {
+    // A file that grows past the size limit of the user's shell (ulimit -f) fails to be written,
+    // as on a full disk, and the save or the autosave says so; the signal's default would end
+    // the program and lose the work.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Read before the toolkit starts: what needs no window needs no display either.
     const CCommandLine commandLine({argv, argv + argc});
     if (!commandLine.ShouldStartWindow())

@@ -106,6 +106,10 @@ void CJackMidiBackend::WatchCycles() {
             ServerGone();
         }
         WatchLead(nLastRolling, nLastCalls);
+        if (m_bListsWanted.load() && !IsPausingAfterFailedOpen()) {
+            m_bListsWanted = false;
+            AskForLists();
+        }
     }
 }
 
@@ -210,7 +214,16 @@ void CJackMidiBackend::Reconnect() {
     // The dead client is closed before a new one is tried: libjack cannot close a client of a
     // vanished server once an open has failed after it.
     CloseClient();
-    OpenClient();
+    if (!OpenClient())
+        m_nFailedOpenAt = CBoundedWorker::Clock::now().time_since_epoch().count();
+}
+
+bool CJackMidiBackend::IsPausingAfterFailedOpen() const {
+    const CBoundedWorker::Clock::rep nFailedAt = m_nFailedOpenAt.load();
+    return nFailedAt != 0 &&
+           CBoundedWorker::Clock::now() -
+                   CBoundedWorker::Clock::time_point(CBoundedWorker::Clock::duration(nFailedAt)) <
+               kReconnectPause;
 }
 
 // The lists as the server has them now; none without a client. The listener hears of a change,
@@ -240,8 +253,16 @@ void CJackMidiBackend::PublishLists() {
 void CJackMidiBackend::AskForLists() {
     if (m_bEnding.load() || m_bListsAsked.exchange(true))
         return;
-    if (!IsClientLive())
+    // Of the worker's state, only what it publishes: this runs on the user-interface thread and
+    // the watchdog's.
+    if (!IsConnected()) {
+        if (IsPausingAfterFailedOpen()) {
+            m_bListsWanted = true;
+            m_bListsAsked = false;
+            return;
+        }
         m_bListsKnown = false;
+    }
     m_server.Post([this] {
         Reconnect();
         PublishLists();

@@ -111,6 +111,10 @@ public:
     // How long the end waits for the client to close: a running server closes it within two
     // periods (170 ms at 4096 frames).
     static constexpr std::chrono::milliseconds kEndLimit{400};
+    // With no server, a new client is tried at most this often: an open settings dialog looks at
+    // the lists again each time it hears they are known, which a failed open tells it, and a
+    // server that comes back is found within this (and a look of the watchdog).
+    static constexpr std::chrono::milliseconds kReconnectPause{1000};
 
     // Null when the server said there is none (none is started). The client asks for
     // clientName; a server that has a client of that name already gives it another (NAME-01).
@@ -220,6 +224,7 @@ private:
     bool IsClientLive() const;
     // Posts PublishLists (and a reconnect first, if the client is dead), unless one is queued.
     void AskForLists();
+    bool IsPausingAfterFailedOpen() const;
     static void OnPortRegistration(jack_port_id_t nPort, int bRegistered, void* pArg);
     std::vector<std::string> OtherPorts(unsigned long nFlags) const;
     // Our output port to the other's port (bFromUs), or the other's to our input port; the
@@ -300,7 +305,10 @@ private:
     std::atomic<int> m_nClientGeneration{0};
     std::atomic<bool> m_bAnswered{false};
     std::atomic<bool> m_bListsKnown{false};
-    std::atomic<bool> m_bListsAsked{false};   // a look at the lists is queued on the worker
+    std::atomic<bool> m_bListsAsked{false}; // a look at the lists is queued on the worker
+    // Asked for within kReconnectPause of a failed open: the watchdog asks once the pause is over.
+    std::atomic<bool> m_bListsWanted{false};
+    std::atomic<CBoundedWorker::Clock::rep> m_nFailedOpenAt{0}; // the clock's ticks; 0: none
     std::atomic<bool> m_bPortsChanged{false}; // a port came or went: a read of them is queued
     std::atomic<bool> m_bEnding{false};
     std::mutex m_listenMutex;

@@ -283,6 +283,56 @@ TEST_F(JackNativeBackend, AFrozenServerHoldsNoCallAndTheDeviceOpensOnceItAnswers
     EXPECT_TRUE(m_pBackend->IsConnected());
 }
 
+// A server gone while the MIDI settings dialog is open, which looks at the lists each time it
+// hears they are known (as each failed open tells it): the program looks for a server at a pace,
+// not as fast as the opens fail, and finds the one that comes back under the same name.
+TEST_F(JackNativeBackend, AGoneServerIsLookedForAtAPaceAndFoundWhenItComesBack) {
+    StartServer(CJackServer::kDefaultPeriodFrames);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct CListsListener final : IMidiSystemListener {
+        std::atomic<int> nTold{0};
+        void OnMidiSystemLost() override { nTold.fetch_add(1); }
+        void OnMidiDevicesChanged() override { nTold.fetch_add(1); }
+    } listener;
+    SetMidiSystemListener(&listener);
+    int nSeen = 0;
+    // As the open dialog does: the lists looked at again each time the program is told of them.
+    const auto lookWhenTold = [&] {
+        if (listener.nTold.load() != nSeen) {
+            nSeen = listener.nTold.load();
+            m_pBackend->OutputCount();
+        }
+        return false;
+    };
+    m_pServer->StopWith(SIGKILL);
+    const auto giveUp = Clock::now() + kConnectTimeout;
+    while (m_pBackend->IsConnected() && Clock::now() < giveUp)
+        std::this_thread::sleep_for(1ms);
+    // Before any new client fails to open (see JackServerStops).
+    m_pRecorder.reset();
+    constexpr auto kServerAway = 3s;
+    PumpUiThreadUntil(lookWhenTold, kServerAway);
+    const int nToldWhileAway = nSeen;
+    // The loss, then a look a pause: every failed open before the pacing was told, dozens.
+    constexpr int kLooksAllowed =
+        2 + static_cast<int>(kServerAway / CJackMidiBackend::kReconnectPause);
+    EXPECT_LE(nToldWhileAway, kLooksAllowed) << "the program looks for the server without a pause";
+    EXPECT_GE(nToldWhileAway, 2) << "the lists were not told known, empty";
+
+    ASSERT_TRUE(m_pServer->Restart()) << m_pServer->Why();
+    m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
+    ASSERT_TRUE(m_pRecorder->IsOpen());
+    EXPECT_TRUE(PumpUiThreadUntil(
+        [&] {
+            lookWhenTold();
+            return FindOutput(m_pRecorder->PortName()) >= 0;
+        },
+        kConnectTimeout))
+        << "the recorder of the server that came back was never listed";
+    RemoveMidiSystemListener(&listener);
+}
+
 class JackServerStops : public JackNativeBackend, public ::testing::WithParamInterface<int> {};
 
 // The notes of a loop the recorder holds, checked against the loop's grid and the notes' lengths

@@ -8,10 +8,16 @@
 #include "ui/MainWnd.h"
 #include "ui/MessageBox.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
 
+// Loose, for a shared machine: the cue's own delay is kOnItsWayCueMs.
+constexpr int kCueWaitMs = 5000;
 constexpr const char* kOutFailure =
     "Vortiplex could not obtain the desired MIDI output device.\n\nThis is normally because some "
     "other program is using it. You should quit the other program and try again, or change MIDI "
@@ -52,6 +58,30 @@ TEST_F(SelectMidiOut, SelectingTheOpenDeviceClosesAndReopensItAndStopsPlayback) 
     EXPECT_TRUE(wnd.SelectMidiOut(1)); // None
     EXPECT_FALSE(m_midi->IsOpen(0, true));
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
+}
+
+TEST_F(SelectMidiOut, ADeviceSlowToComeShowsTheBusyPointerUntilItsOutcomeAQuickOneNothing) {
+    m_midi->AddOutput("Slow");
+    CMainWnd wnd;
+    ASSERT_TRUE(wnd.SelectMidiOut(0));
+    QTest::qWait(kOnItsWayCueMs * 2);
+    EXPECT_FALSE(wnd.IsShowingDeviceOnItsWay()) << "a device that came at once";
+
+    m_midi->SetAnswersLater(true);
+    for (const bool bOpened : {true, false}) {
+        SCOPED_TRACE(bOpened ? "opened" : "refused");
+        ASSERT_TRUE(wnd.SelectMidiOut(0));
+        EXPECT_FALSE(wnd.IsShowingDeviceOnItsWay()) << "a flicker before the cue's delay";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wnd.IsShowingDeviceOnItsWay(); }, kCueWaitMs));
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        if (!bOpened)
+            m_boxes.Answer(EAnswer::Ok);
+        m_midi->AnswerOpens(bOpened);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !wnd.IsShowingDeviceOnItsWay(); }, kCueWaitMs));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(m_boxes.AskedBoxes().size(), bOpened ? 0u : 1u);
+    }
 }
 
 } // namespace

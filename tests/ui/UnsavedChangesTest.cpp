@@ -1,10 +1,11 @@
 // Unsaved changes: the flag as the commands set and clear it and the title that shows it with the
-// song's file name, the question before a close, Open
-// and New with each of its answers, the autosave written after a change and not without one, the
+// song's file name, the question before a close, Open and New with each of its answers, the
+// autosave written after a change and not without one, the notice when it cannot be written, the
 // recovery of an autosave at start, and the Save dialog starting at the last song.
 #include "file/SongFile.h"
 #include "support/CountingMainWnd.h"
 #include "support/FileDialogScript.h"
+#include "support/FileSizeLimit.h"
 #include "support/ManualTimers.h"
 #include "support/MessageBoxScript.h"
 #include "support/ProfileSandbox.h"
@@ -12,16 +13,22 @@
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -29,6 +36,15 @@ constexpr const char* kSaveChanges = "Save changes to the song before closing?";
 constexpr const char* kRecover =
     "Vortiplex was not closed properly. Recover the song you were working on?";
 constexpr CELL kNote = MakeCell(4, 72);
+constexpr const char* kAutosaveFailing = "Vortiplex can no longer keep your work in its autosave: ";
+// A "disk" that holds a song of one bar and not one of kLongLoopBars.
+constexpr rlim_t kFullDisk = 64 * 1024; // bytes
+constexpr int kLongLoopBars = 12;
+
+std::string Bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 // XDG_STATE_HOME in a folder of the test's own while it lives.
 class CStateFolder {
@@ -58,6 +74,23 @@ public:
     // As the close box, or a session ending, does: the toolkit's close of the window, true when
     // it closed (a session ending is cancelled by a window that does not).
     bool Close() { return m_pWnd->close(); }
+    // The autosave's turn, as its timer gives it, and the look at how it went once the worker is
+    // done; on a full disk when bFull.
+    void Autosave(bool bFull = false) {
+        std::optional<CFileSizeLimit> full;
+        if (bFull)
+            full.emplace(kFullDisk);
+        m_pWnd->OnAutosaveTimer();
+        m_pWnd->WaitForAutosave();
+        m_pWnd->OnAutosaveNewsTimer();
+    }
+    // The box the notice is, if shown.
+    QMessageBox* ShownNotice() const {
+        for (QMessageBox* pBox : m_pWnd->findChildren<QMessageBox*>())
+            if (pBox->isVisible())
+                return pBox;
+        return nullptr;
+    }
     // The title once the event loop has had nothing left to do, as a user sees it after a command.
     std::string ShownTitle() {
         constexpr int kRoundMs = 20;
@@ -289,6 +322,47 @@ TEST_F(UnsavedChanges, AutosaveWrittenAfterAChangeOnlyAndGoneWithASaveOrACleanCl
     m_boxes.Answer(EAnswer::No);
     Close();
     EXPECT_FALSE(Exists(m_state.Autosave()));
+}
+
+TEST_F(UnsavedChanges, AnAutosaveThatCannotBeWrittenIsToldOnceInANoticeThatHoldsNothingUp) {
+    Change();
+    Autosave();
+    ASSERT_TRUE(Exists(m_state.Autosave()));
+    EXPECT_EQ(ShownNotice(), nullptr);
+    const std::string lastGood = Bytes(m_state.Autosave());
+    for (int nBars = 1; nBars < kLongLoopBars; ++nBars)
+        m_pWnd->OnLengthenLoop();
+
+    Autosave(true);
+    QMessageBox* pNotice = ShownNotice();
+    ASSERT_NE(pNotice, nullptr) << "a failed autosave told nothing";
+    EXPECT_TRUE(m_pWnd->AutosaveNotice().Text().starts_with(kAutosaveFailing))
+        << m_pWnd->AutosaveNotice().Text();
+    EXPECT_FALSE(pNotice->isModal());
+    EXPECT_TRUE(pNotice->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(pNotice->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(m_boxes.AskedBoxes().empty()) << "a box that waits for an answer";
+    EXPECT_EQ(Bytes(m_state.Autosave()), lastGood) << "the last good autosave was touched";
+
+    // Closed by the user, it stays closed while the writes go on failing.
+    pNotice->button(QMessageBox::Ok)->click();
+    EXPECT_EQ(ShownNotice(), nullptr);
+    Change();
+    Autosave(true);
+    EXPECT_EQ(ShownNotice(), nullptr) << "told twice of one run of failures";
+
+    // A write that works again, then a failure after it, is told; and a write that works again
+    // takes the notice still shown away.
+    Autosave();
+    EXPECT_EQ(ShownNotice(), nullptr);
+    EXPECT_EQ(CSongFile::Open(m_state.Autosave().c_str()).m_apLoops[0]->Bars(), kLongLoopBars);
+    Change();
+    Autosave(true);
+    ASSERT_NE(ShownNotice(), nullptr) << "a new run of failures was not told";
+    Change();
+    Autosave();
+    EXPECT_EQ(ShownNotice(), nullptr) << "the notice outlived the failures";
 }
 
 TEST_F(UnsavedChanges, ASecondProgramHasAnAutosaveOfItsOwnAndLeavesTheFirstOnesAlone) {

@@ -19,6 +19,7 @@
 #include "e2e/JackServer.h"
 #include "e2e/JackTransportClient.h"
 #include "e2e/JackTransportProbe.h"
+#include "e2e/PeerProgram.h"
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
@@ -31,17 +32,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -68,35 +63,6 @@ std::int64_t TickAt(std::int64_t nOrigin, std::int64_t k, int nTempo) {
     return nOrigin + k / nTicksPerMinute * kFramesPerMinute +
            k % nTicksPerMinute * kFramesPerMinute / nTicksPerMinute;
 }
-
-// The reference program, connected to the port given, until it is told to go.
-class CReferenceProgram {
-public:
-    explicit CReferenceProgram(const std::string& portName) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::string program = kReferenceProgram;
-        std::string port = portName;
-        char* argv[] = {program.data(), port.data(), nullptr};
-        if (posix_spawnp(&m_pid, kReferenceProgram, &actions, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~CReferenceProgram() {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGINT); // how it is told to end
-        waitpid(m_pid, nullptr, 0);
-    }
-    CReferenceProgram(const CReferenceProgram&) = delete;
-    CReferenceProgram& operator=(const CReferenceProgram&) = delete;
-    bool IsRunning() const { return m_pid > 0; }
-
-private:
-    pid_t m_pid = -1;
-};
 
 struct ClockFigures {
     Spread grid;     // |clock - the engine's own grid|
@@ -158,7 +124,8 @@ bool Run(int nPeriod, int nTempo, std::chrono::seconds duration, bool bLoaded) {
     SetMidiBackend(pBackend);
     std::size_t nLate = 0, nDropped = 0;
     {
-        CReferenceProgram program(reference.PortName());
+        // The reference program, connected to the recorder's port, until it is told to go.
+        CPeerProgram program({kReferenceProgram, reference.PortName()}, SIGINT);
         if (!program.IsRunning() || !reference.WaitForConnection(true, kConnectTimeout)) {
             std::fprintf(stderr,
                          "%s could not be started or connected (tools/setup-debian.sh "

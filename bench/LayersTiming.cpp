@@ -213,9 +213,9 @@ private:
             1, std::memory_order_relaxed);
         return nNext;
     }
-    MusicalPosition MusicAt(ClockTime nAt) override {
+    MusicalPosition MusicAt(ClockTime nAt, std::int64_t nTransportFrame) override {
         IClockClient* pClient = m_pClient.load(std::memory_order_acquire);
-        return pClient ? pClient->MusicAt(nAt) : MusicalPosition{};
+        return pClient ? pClient->MusicAt(nAt, nTransportFrame) : MusicalPosition{};
     }
 
     IEngineClock& m_clock;

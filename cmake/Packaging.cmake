@@ -4,8 +4,7 @@
 include(GNUInstallDirs)
 
 set(VX_APPSTREAM_ID org.tolvenmarck.vortiplex)
-set(VX_LICENSE "LicenseRef-proprietary" CACHE STRING
-    "SPDX licence of the program, for the package's copyright file and the AppStream metadata")
+# VX_LICENSE is set in cmake/Link.cmake, which it decides on.
 set(VX_WEBSITE "https://tolvenmarck.example/vortiplex" CACHE STRING
     "Web address of the program; its screenshots are published under <address>/screenshots")
 set(VX_MAINTAINER "Tolvenmarck <vortiplex@tolvenmarck.example>" CACHE STRING
@@ -35,6 +34,14 @@ endif()
 
 configure_file(${_desktop}/vortiplex.metainfo.xml.in ${_out}/${VX_APPSTREAM_ID}.metainfo.xml
     @ONLY)
+# A build with Link says so in its copyright file, and under which licence it is then.
+if(VX_LINK)
+    file(READ ${_desktop}/copyright-link.in VX_LINK_COPYRIGHT)
+    string(STRIP "${VX_LINK_COPYRIGHT}" VX_LINK_COPYRIGHT)
+    string(PREPEND VX_LINK_COPYRIGHT "\n\n")
+else()
+    set(VX_LINK_COPYRIGHT "")
+endif()
 configure_file(${_desktop}/copyright.in ${_out}/copyright @ONLY)
 configure_file(${_desktop}/changelog.in ${_out}/changelog @ONLY)
 

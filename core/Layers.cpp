@@ -59,6 +59,13 @@ void CLayers::Rejoin(CSoundingNotes& notes, CMidiOut* pOut) {
     }
 }
 
+void CLayers::StartWaiting() {
+    for (Layer& layer : m_slots) {
+        if (layer.state == LayerState::Joining)
+            layer.bWaitsForStart = false;
+    }
+}
+
 bool CLayers::AnyPlaying() const {
     for (const Layer& layer : m_slots) {
         if (IsPlaying(layer))

@@ -52,6 +52,9 @@ public:
     // Playback starts again from the top: what plays joins the new start (its notes switched
     // off), what was leaving goes.
     void Rejoin(CSoundingNotes& notes, CMidiOut* pOut);
+    // The start they waited for has come: those cued to join join the run that starts, at its
+    // first step.
+    void StartWaiting();
 
     bool AnyPlaying() const; // playing or leaving
     // Playing, leaving, or cued to join the run that plays (not waiting for a start); but the

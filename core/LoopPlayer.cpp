@@ -262,7 +262,7 @@ ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
         m_bWantLetGo.exchange(false, std::memory_order_seq_cst))
         PostEvent({.kind = EngineEvent::Kind::EngineRan});
     if (m_follow == Follow::Running)
-        return m_nLastClockAt + FollowSilenceLimit(slice);
+        return MissingClockAt(slice);
     return IsRunning() ? m_grid.At(m_grid.NextEvent(m_bClockOut)) : kNever;
 }
 
@@ -270,9 +270,14 @@ void CLoopPlayer::RunSlice(CClockSlice& slice) {
     const CRcuCell<LoopTable>::CRead table(m_table);
     m_pTable = table.Get();
     m_pTransport = slice.Transport();
+    BeginLinkSlice(slice);
     TakeCommands(slice);
-    FollowTransport(slice);
+    if (m_bLinkSlice)
+        KeepToLink(slice);
+    else
+        FollowTransport(slice);
     PlayDue(slice);
+    EndLinkSlice();
     Publish();
     m_pTable = nullptr;
 }
@@ -305,15 +310,18 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         m_anProgramSent[command.nChannel - 1] = command.nTempo;
         break;
     case Op::SetTempo: {
-        // A tempo followed is another's. The run's tempo is the main loop's, or the layers'
-        // while they play alone.
+        // A tempo followed is another's; a Link session's is given to it (SetLinkTempo). The
+        // run's tempo is the main loop's, or the layers' while they play alone.
         const bool bPlays = m_pLoop ? m_pLoop == command.pLoop ||
                                           m_layers.StateOf(*command.pLoop) == LayerState::Playing ||
                                           m_layers.StateOf(*command.pLoop) == LayerState::Leaving
                                     : m_layers.AnyPlaying();
-        if (bPlays && !FollowsTempo()) {
+        if (bPlays && !FollowsTempo() && !m_bOnLink) {
             m_nTempo = ClampTempo(command.nTempo);
-            Retime(slice, slice.Time());
+            if (m_bOnTransport && LeadsTransport() && m_pTransport->State().bRolling)
+                RetimeOnTransport(slice);
+            else
+                Retime(slice, slice.Time());
         }
         break;
     }
@@ -346,8 +354,15 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         m_bFollowClock = command.bOn;
         m_follow = Follow::Idle;
         m_nLastClockAt = kNever;
-        m_nClockIntervals = 0;
-        m_nIntervalSum = 0;
+        ForgetClockIntervals();
+        break;
+    case Op::SetLink:
+        m_pLink = command.pLink;
+        break;
+    case Op::SetLinkTempo:
+        if (m_bLinkSlice)
+            m_pLink->SetTempo(ClampTempo(command.nTempo),
+                              std::llround(slice.HostMicrosAt(slice.Time())));
         break;
     case Op::SetTransport:
         m_transportMode = command.transport;
@@ -414,18 +429,24 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
 
 void CLoopPlayer::StartRun(int nTempo, const CClockSlice& slice) {
     m_nTempo = ClampTempo(nTempo);
-    // Nothing sounds at once: step 0 plays one period from now. A device that follows the clock
-    // hears where the song starts and that it starts, and counts its first beat from the first
-    // clock after, which comes with step 0.
-    LayGrid(slice, slice.Time(), 0, kTicksPerStep);
-    SetGridTempo(slice, m_nTempo);
-    m_dBeatsTold = 0;
+    if (LeadsTransport()) {
+        // The run starts with the transport's roll, which sends the clock's Start.
+        LeadWithTransport();
+        return;
+    }
+    // Nothing sounds at once: step 0 plays one period from now, or on a Link session's next bar
+    // with others in it. A device that follows the clock hears where the song starts and that it
+    // starts, and counts its first beat from the first clock after, which comes with step 0.
+    if (m_bLinkSlice) {
+        StartOnLink(slice);
+    } else {
+        LayGrid(slice, slice.Time(), 0, kTicksPerStep);
+        SetGridTempo(slice, m_nTempo);
+    }
     if (m_bClockOut && m_pOut) {
         m_pOut->Send(kSongPositionZero);
         m_pOut->Send(MidiMessage::Status(MidiStatus::kStart));
     }
-    if (LeadsTransport())
-        m_pTransport->RequestStart(true);
 }
 
 void CLoopPlayer::CueNow(const CLoop& loop, int nTempo, const CClockSlice& slice) {
@@ -461,6 +482,12 @@ void CLoopPlayer::Retime(const CClockSlice& slice, ClockTime nFrom) {
 void CLoopPlayer::StopNow(TransportRequest request) {
     if (m_follow == Follow::Armed)
         m_follow = Follow::Idle;
+    if (request == TransportRequest::Stop && m_bRollAsked && LeadsTransport()) {
+        // A start asked for and not yet rolled: it never plays, and the transport stays.
+        m_bRollAsked = false;
+        m_pTransportLoop = nullptr;
+        m_pTransport->RequestStop();
+    }
     if (!IsRunning())
         return;
     if (m_follow != Follow::Idle) {
@@ -475,10 +502,18 @@ void CLoopPlayer::StopNow(TransportRequest request) {
     m_pLoop = nullptr;
     m_pNext = nullptr;
     m_pProgramLoop = nullptr;
+    m_bOnTransport = false;
+    m_nStopAt = kNever;
     EndRun(request);
 }
 
 void CLoopPlayer::EndRun(TransportRequest request) {
+    if (m_bOnLink && request == TransportRequest::Stop && m_bLinkSlice && m_bLinkPlaying) {
+        // The session stops with playback, for the programs that share start and stop.
+        m_pLink->Stop(CurrentHostMicros());
+        m_bLinkPlaying = false;
+    }
+    m_bOnLink = false;
     // After the note-offs, so that a device that stops with the clock hears them first.
     if (m_bClockOut && m_pOut)
         m_pOut->Send(MidiMessage::Status(MidiStatus::kStop));
@@ -549,19 +584,29 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
     const std::span<const TimedMidiMessage> input = slice.Input();
     std::size_t nInput = 0;
     for (;;) {
-        if (m_follow == Follow::Running &&
-            slice.Start() - m_nLastClockAt > FollowSilenceLimit(slice))
+        // A clock missing: the engine's own clock from where it was due, before anything later.
+        const ClockTime nInputAt = nInput < input.size() ? input[nInput].nTime : kNever;
+        const ClockTime nMissingAt = m_follow == Follow::Running ? MissingClockAt(slice) : kNever;
+        if (nMissingAt != kNever && nMissingAt < nInputAt &&
+            (bCycle ? nMissingAt < slice.End() : nMissingAt <= slice.Start()))
             GoOnOwnClock(slice);
         const bool bGridRuns =
             IsRunning() && (m_follow == Follow::Idle || m_follow == Follow::OnOwnClock);
         const std::int64_t nTick = m_grid.NextEvent(m_bClockOut);
         const ClockTime nTickAt = bGridRuns ? m_grid.At(nTick) : kNever;
         const bool bTickDue = bCycle ? nTickAt < slice.End() : nTickAt <= slice.Start();
-        const ClockTime nInputAt = nInput < input.size() ? input[nInput].nTime : kNever;
         // A step and a message at the same time: the step first, so that a cue has to come
         // before the frame of the pass end to be taken there.
-        if (bTickDue && nTickAt <= nInputAt) {
-            slice.SetTime(std::max(nTickAt, slice.Start()));
+        const bool bStopDue = IsRunning() && m_nStopAt != kNever &&
+                              (bCycle ? m_nStopAt < slice.End() : m_nStopAt <= slice.Start());
+        if (bStopDue && (!bTickDue || m_nStopAt <= nTickAt) && m_nStopAt <= nInputAt) {
+            // Where the session stopped.
+            slice.SetTime(std::max(m_nStopAt, slice.Time()));
+            StopNow(TransportRequest::None);
+        } else if (bTickDue && nTickAt <= nInputAt) {
+            // Never before what went out last: a missing clock's tick is played late, not out of
+            // order.
+            slice.SetTime(std::max(nTickAt, slice.Time()));
             PlayTick(nTick);
             m_grid.nTick = nTick + 1;
             SkipMissedSteps(slice.Start());

@@ -34,6 +34,7 @@
 #include "core/SoundingNotes.h"
 #include "platform/system/BoundedRing.h"
 #include "platform/system/EngineClock.h"
+#include "platform/system/LinkSession.h"
 #include "platform/system/RcuCell.h"
 
 #include <array>
@@ -119,8 +120,11 @@ public:
     // its first step on the next clock, Continue goes on where it stopped (or where a song
     // position pointer put it, in sixteenths of two steps), Stop stops; each step plays on the
     // first of its three clocks, and Play and Cue with nothing playing wait for a Start's clock.
-    // Clocks that stop for half a second without a Stop leave it playing on at the last tempo
-    // on its own clock, until they come again.
+    // A clock that does not come when the last beat's intervals foretell it (within half an
+    // interval, 5 ms at most) leaves it playing on at the last tempo on its own clock, the
+    // missing step where it was due, until the clocks come again: their phase is taken up then,
+    // no step played twice. With clock out on as well, Start, Continue, Stop and the song
+    // position pointer are passed on as they come, and the clocks as their ticks play.
     void SetFollowClock(bool bOn);
     // JACK's transport, on a clock that has one (platform/system/Transport.h). Follow: the current
     // loop starts when the transport starts rolling, at the step its bar and beat give within the
@@ -129,6 +133,21 @@ public:
     // position). Lead: playback starts the transport from its top and stops it, and as timebase
     // master the engine tells bar, beat and tempo (see MusicAt).
     void SetTransportMode(TransportMode mode);
+    // An Ableton Link session (platform/system/LinkSession.h), which must outlive the player; null:
+    // none. While it is joined and playback runs on an audio clock that knows when its output is
+    // heard (JACK's), neither the MIDI clock nor JACK's transport being followed or led, the engine
+    // plays on the session's beats: each step where it is heard on its beat, at the session's
+    // tempo, a start on the session's next bar (its beat 0 the loop's first step), start and stop
+    // shared with the programs that share them.
+    void SetLink(ILinkSession* pSession);
+    // The tempo given to the session (the tempo setting's, applied).
+    void SetLinkTempo(int nTempo);
+    // The session's tempo as the engine last played to it, in beats a minute; 0 when it plays to
+    // none.
+    double LinkTempo() const {
+        return static_cast<double>(m_nLinkTempoSeen.load(std::memory_order_acquire)) /
+               kLinkTempoScale;
+    }
     // While following: the incoming tempo, smoothed over a beat and rounded; 0 when none is heard.
     int FollowedTempo() const { return m_nFollowedTempoSeen.load(std::memory_order_acquire); }
     // The rules input is judged by; and the loops a control note cues by index, which the engine
@@ -202,6 +221,8 @@ private:
         SetClockOut,
         SetFollowClock,
         SetTransport,
+        SetLink,
+        SetLinkTempo,
     };
     // Following the clock of the input: nothing (off, or stopped), a Start or Continue waiting for
     // its clock, steps on the incoming clocks, or on the engine's own clock since they stopped.
@@ -214,6 +235,7 @@ private:
         Op op = Op::Stop;
         const CLoop* pLoop = nullptr;
         CMidiOut* pOut = nullptr;
+        ILinkSession* pLink = nullptr;
         int nTempo = 0;
         bool bOn = false; // the clock's choices
         MidiMessage message{};
@@ -240,7 +262,8 @@ private:
     static constexpr std::int64_t kTicksPerStep = 3;
     // The song position pointer at 0 sixteenths.
     static constexpr MidiMessage kSongPositionZero{MidiStatus::kSongPosition, 0, 0};
-    static constexpr std::size_t kQueueCapacity = 1024; // commands; a power of two
+    static constexpr std::size_t kQueueCapacity = 1024;   // commands; a power of two
+    static constexpr std::int64_t kLinkTempoScale = 1000; // the session's tempo seen, thousandths
 
     // User-interface thread.
     void Send(const Command& command);
@@ -262,8 +285,9 @@ private:
     void PostEvent(const EngineEvent& event);
     void PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slice);
     void CueNow(const CLoop& loop, int nTempo, const CClockSlice& slice);
-    // The grid laid from now, step 0 one period away, as a run starts: the clock's song position
-    // and Start go out, and a transport led starts.
+    // The grid laid from now, step 0 one period away, as a run starts (on a Link session, step 0
+    // on its beat 0): the clock's song position and Start go out. Leading the transport, the run
+    // waits for it to roll from its top instead (LeadWithTransport).
     void StartRun(int nTempo, const CClockSlice& slice);
     // Whether a run goes on: a main loop, a main loop cued while layers play, or layers.
     bool IsRunning() const { return m_pLoop || m_pNext || m_layers.AnyInRun(); }
@@ -313,27 +337,79 @@ private:
     // Clocks silent for half a second: on at their last beat's tempo, on the engine's own clock.
     void GoOnOwnClock(const CClockSlice& slice);
     ClockTime FollowSilenceLimit(const CClockSlice& slice) const;
+    // When the next clock is due by the last beat's intervals (kNever with none heard), and when
+    // it is taken for missing.
+    ClockTime ForetoldClockAt(const CClockSlice& slice) const;
+    void ForgetClockIntervals();
+    ClockTime MissingClockAt(const CClockSlice& slice) const;
+    // A transport message of the incoming clock, to the output when the engine sends clock.
+    void PassOn(const MidiMessage& message);
     int FollowedTempoNow() const;
     // Following or leading JACK's transport.
     bool FollowsTransport() const {
         return m_transportMode == TransportMode::Follow && m_pTransport && !m_bFollowClock;
     }
     void FollowTransport(const CClockSlice& slice);
+    // The line of the transport's music kept: anchored anew at a new position (bNewPosition) or a
+    // new tempo, and whether the master's beats keep to its frames.
+    void KeepTransportLine(const TransportState& state, const CClockSlice& slice,
+                           bool bNewPosition);
+    // Following: the loop started, kept on the line and stopped with the transport.
+    void KeepToTransport(const TransportState& state, const CClockSlice& slice, bool bStarted,
+                         bool bMoved);
+    // Leading: the loop started when the transport rolls from the start asked for, and kept on
+    // the line; the transport taken along when the lead comes while the loop plays.
+    void LeadTransport(const TransportState& state, const CClockSlice& slice, bool bStarted,
+                       bool bMoved);
+    // Asks for the transport at the frame where the loop's beats will be at nRollAt, rolling.
+    void TakeTransportAlong(const TransportState& state, const CClockSlice& slice,
+                            ClockTime nRollAt);
+    // Where the transport asked for has rolled from: whether the loop's beats are there too.
+    void CheckTransportTaken(const TransportState& state, const CClockSlice& slice);
+    void KeepGridOnLine(const TransportState& state, const CClockSlice& slice, bool bMoved);
     void PlayWithTransport(const CLoop& loop, const CClockSlice& slice);
-    // Leading it: the transport started and stopped with playback, while the program is its
+    // The run's main loop and layers wait for the transport asked to roll from its top: bar 1,
+    // beat 1 is step 0's frame.
+    void LeadWithTransport();
+    // Leading: the transport started and stopped with playback, while the program is its
     // timebase master (not while another is).
     bool LeadsTransport() const;
-    void JoinTransport(const CLoop& loop, const TransportState& state, const CClockSlice& slice);
-    // The grid laid on the transport's beats at the slice's start, and when bPlace, the loop's
-    // step put where the beats fall within it.
+    // The run started on the transport's line, with pLoop as its main loop (null: layers only).
+    void JoinTransport(const CLoop* pLoop, const TransportState& state, const CClockSlice& slice);
+    // The grid laid on the line at the slice's start, and when bPlace, the loop's step put where
+    // the beats fall within it.
     void LayTransportGrid(const TransportState& state, const CClockSlice& slice, bool bPlace);
-    // The transport's tempo and beats, or the engine's own tempo over its frames without a
-    // timebase master.
+    // The grid laid so that the slice's start is at dBeats, at a tempo of beats a minute of the
+    // clock's units: the next tick as it was (Keep), or the loop's step put where the beats fall
+    // in it (Place), or from step 0's tick on (Start, beats before 0 being a count-in).
+    enum class GridPlacement : std::uint8_t { Keep, Place, Start };
+    void LayGridOnBeats(double dBeats, double dTempo, const CClockSlice& slice,
+                        GridPlacement placement);
+    void RetimeOnTransport(const CClockSlice& slice);
+    // The transport's tempo: its master's, or the engine's own without one or while it leads.
     double TransportTempo(const TransportState& state) const;
-    double TransportBeats(const TransportState& state, const CClockSlice& slice) const;
+    static double FramesToBeats(double dFrames, double dTempo, std::int64_t nUnitsPerSecond);
+    // The beats at a frame of the transport, on the line.
+    double LineBeats(std::int64_t nTransportFrame, std::int64_t nUnitsPerSecond) const;
+    double GridTempo(const CClockSlice& slice) const;
     // The grid's tick (with its fraction) at a time.
     double TickAt(ClockTime nAt) const;
-    MusicalPosition MusicAt(ClockTime nAt) override;
+    MusicalPosition MusicAt(ClockTime nAt, std::int64_t nTransportFrame) override;
+    // Playing with a Link session: the timeline captured at the slice's start when the engine
+    // plays to it, and committed at its end; the loop started on it, kept on its beats, stopped
+    // with it.
+    bool UsesLink(const CClockSlice& slice) const;
+    bool WantsLink() const;
+    void BeginLinkSlice(const CClockSlice& slice);
+    void EndLinkSlice();
+    void KeepToLink(const CClockSlice& slice);
+    // The run started on the session's beats: the session started (on its next bar with
+    // others), or, joining a start of another program's, the loop from step 0 on it.
+    void StartOnLink(const CClockSlice& slice);
+    void JoinLink(const CLoop& loop, const CClockSlice& slice);
+    void LayGridOnLink(const CClockSlice& slice, GridPlacement placement);
+    // When what the running slice sends now is heard, on the session's clock.
+    static std::int64_t CurrentHostMicros();
     void Publish();
     void PublishLayers();
 
@@ -353,6 +429,7 @@ private:
     std::atomic<int> m_nTempoSeen{kDefaultTempo};
     std::atomic<int> m_nPosSeen{0};
     std::atomic<int> m_nFollowedTempoSeen{0};
+    std::atomic<std::int64_t> m_nLinkTempoSeen{0};
     std::atomic<bool> m_bWantLetGo{false};
 
     // The user-interface thread's own.
@@ -376,8 +453,32 @@ private:
     ITransport* m_pTransport = nullptr;      // the current slice's clock's
     bool m_bTransportRolled = false;         // as the last slice saw it
     const CLoop* m_pTransportLoop = nullptr; // what the transport's start plays
-    double m_dTransportTempo = 0;            // beats a minute, while following it
-    double m_dBeatsTold = 0;                 // as timebase master, last
+    // Leading: a start asked of the transport that has not rolled yet; the run's layers wait for
+    // it as for a start.
+    bool m_bRollAsked = false;
+    bool m_bOnTransport = false; // the loop plays on the transport's line
+    bool m_bLedBefore = false;   // the last slice led the transport
+    // The line: so many beats at the transport's frame m_nAnchorFrame, at the tempo from there
+    // (beats a minute; 0 when none).
+    std::int64_t m_nAnchorFrame = 0;
+    double m_dAnchorBeats = 0;
+    double m_dTransportTempo = 0;
+    std::int64_t m_nTransportNext = 0;      // where the frame goes on to, rolling on
+    std::int64_t m_nLastTransportFrame = 0; // at the last slice's start
+    std::int64_t m_nTransportRate = 1;      // the transport clock's frames a second
+    double m_dLastMastersBeats = -1;        // the master's, at the last slice; -1: none
+    // Leading: the frame the engine asked the transport to be put at (-1: none waits), when, and
+    // how many times for the same lead.
+    std::int64_t m_nTransportAsked = -1;
+    ClockTime m_nTransportAskedAt = 0;
+    int m_nTransportAsks = 0;
+    bool m_bMastersBeatsAgree = true; // over the last cycle, with its frames and tempo
+    ILinkSession* m_pLink = nullptr;
+    bool m_bLinkSlice = false;   // the session's timeline captured for this slice
+    bool m_bOnLink = false;      // the loop plays on the session's beats
+    bool m_bLinkPlaying = false; // the session's start and stop, as the engine last saw them
+    // Where a stop the session asked for falls (kNever: none): the steps before it still play.
+    ClockTime m_nStopAt = kNever;
     Follow m_follow = Follow::Idle;
     const CLoop* m_pFollowLoop = nullptr; // what a Start or Continue plays
     int m_nFollowPos = 0;                 // where a Continue goes on
@@ -388,6 +489,7 @@ private:
     std::size_t m_nClockIntervals = 0;
     std::size_t m_nNextInterval = 0;
     ClockTime m_nIntervalSum = 0;
+    std::size_t m_nBurstIntervals = 0; // of those, the ones too short for any tempo
     std::int64_t m_nFollowUnitsPerSecond = 0;
     int m_nTempo = kDefaultTempo;
     int m_nPos = 0;

@@ -52,8 +52,9 @@ void CLoopPlayer::ToggleLayerNow(const CLoop& loop, int nTempo, const CClockSlic
         m_layers.Add(loop, LayerState::Joining, false);
         return;
     }
-    // Following another's clock or transport, the start is theirs to give.
-    if (m_bFollowClock || FollowsTransport()) {
+    // Following another's clock or transport, the start is theirs to give; leading the
+    // transport, a start asked for is its roll.
+    if (m_bFollowClock || FollowsTransport() || m_bRollAsked) {
         m_layers.Add(loop, LayerState::Joining, true);
         return;
     }

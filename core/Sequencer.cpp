@@ -6,6 +6,7 @@
 #include "platform/system/MidiBackend.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -162,6 +163,8 @@ void CSequencer::SetLoopChannelAndProgram(int i, int nChannel, int nProgram) {
 }
 
 void CSequencer::ApplyTempo() {
+    if (m_bLink)
+        m_player.SetLinkTempo(m_nTempo);
     m_player.SetTempo(CurrentLoop(), m_nTempo);
 }
 
@@ -171,6 +174,7 @@ void CSequencer::SendProgram() {
 }
 
 void CSequencer::StepTempo(int d) {
+    TakeLinkTempo();
     SetTempo(Wrapped(m_nTempo + d, kMinTempo, kMaxTempo));
 }
 
@@ -247,6 +251,33 @@ void CSequencer::SetJackTransport(TransportMode mode) {
     m_transportMode = mode;
     m_player.SetTransportMode(mode);
     ShowTransportTheLead(nullptr);
+}
+
+void CSequencer::SetLink(bool bOn) {
+    m_bLink = bOn;
+    if (bOn && !m_pLink) {
+        m_pLink = MakeLinkSession(m_nTempo);
+        m_player.SetLink(m_pLink.get());
+    }
+    if (m_pLink)
+        m_pLink->Enable(bOn);
+    m_dLinkTempoSeen = 0;
+}
+
+std::size_t CSequencer::LinkPeers() const {
+    return m_pLink && m_pLink->IsEnabled() ? m_pLink->PeerCount() : 0;
+}
+
+bool CSequencer::TakeLinkTempo() {
+    const double dTempo = m_bLink ? m_player.LinkTempo() : 0;
+    if (dTempo == m_dLinkTempoSeen)
+        return false;
+    m_dLinkTempoSeen = dTempo;
+    if (dTempo <= 0)
+        return false;
+    m_nTempo = CLoopPlayer::ClampTempo(static_cast<int>(std::lround(dTempo)));
+    ShowRulesToEngine();
+    return true;
 }
 
 TransportLead CSequencer::TransportLeadState() {

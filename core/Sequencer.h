@@ -202,6 +202,17 @@ public:
     bool FollowsTempo() const { return m_bFollowClock || m_transportMode == TransportMode::Follow; }
     // The tempo followed, in beats a minute, rounded; 0 while none is heard.
     int FollowedTempo() const { return m_player.FollowedTempo(); }
+    // Ableton Link (see CLoopPlayer::SetLink): the session joined or left. The choice stays in a
+    // build without Link (LinkAvailable false), where nothing is joined.
+    static bool LinkAvailable() { return LinkSessionsAvailable(); }
+    bool UsesLink() const { return m_bLink; }
+    void SetLink(bool bOn);
+    // The other programs in the session; 0 when none is joined.
+    std::size_t LinkPeers() const;
+    // The session's tempo, when another program changed it since the last look, becomes the tempo
+    // setting (rounded; the song's tempo); whether it did, for whoever shows the tempo to draw it
+    // again. The tempo commands take it up first themselves.
+    bool TakeLinkTempo();
 
 private:
     // A side's choice: the port asked for it has its number; while held, it waits for the
@@ -248,8 +259,10 @@ private:
 
     IStartNoteLearner* m_pLearner = nullptr;
     bool m_bClosed = false;
-    // Before the player, which posts to them and plays on it, so that they go after.
+    // Before the player, which posts to them and plays on them, so that they go after: the
+    // events, the Link session (made when first joined) and the deadline clock.
     CEngineEvents m_events;
+    std::unique_ptr<ILinkSession> m_pLink;
     CDeadlineClock m_deadlineClock;
     CLoopPlayer m_player;
     CLoopBank m_bank{m_player};
@@ -257,6 +270,8 @@ private:
     bool m_bSendClock = false;
     bool m_bFollowClock = false;
     TransportMode m_transportMode = TransportMode::Off;
+    bool m_bLink = false;
+    double m_dLinkTempoSeen = 0; // the session's, at the last look
     int m_nTempo = kDefaultTempo;
     int m_nProgram = 0;
     // Of the last change of the tempo, program or output channel.

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2 jack-midi-clock
+  librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2 jack-midi-clock hydrogen
+  ableton-link-dev ableton-link-utils iproute2
   libfluidsynth-dev timgm6mb-soundfont desktop-file-utils libxml2-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format

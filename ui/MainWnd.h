@@ -75,6 +75,9 @@ constexpr int kOnItsWayCueMs = 300;
 // The songs opened or saved lately that the context menu offers, newest first.
 constexpr int kRecentSongs = 5;
 
+// "2 other programs in the session" (of Ableton Link), for the window and the MIDI settings dialog.
+std::string LinkPeersText(std::size_t nPeers);
+
 class CMainWnd : public QWidget {
 public:
     // strAutosaveFolder: where the autosave is kept (a session keeps it in its own folder).
@@ -204,8 +207,8 @@ public:
     // tempo followed and a timer refreshes it; otherwise it shows the tempo as set and the timer
     // stops.
     void ShowTempoSource();
-    // What the tempo display shows: the tempo as set, or the one followed ("---" while none is
-    // heard).
+    // What the tempo display shows: the tempo as set (in a Link session, the session's as last
+    // taken up), or the one followed ("---" while none is heard).
     std::string TempoText() const;
     // What a screen reader is told of the tempo, the program and the current loop.
     std::string TempoDescription() const;
@@ -246,7 +249,8 @@ public:
     void OnCaptureChanged();
     // One auto-repeat step of the program or tempo button held down.
     void OnRepeatTimer();
-    // A refresh of the tempo display while the tempo is another's.
+    // A refresh of the tempo display while the tempo is another's or a Link session's: the
+    // session's tempo taken up, its peers told.
     void OnFollowedTempoTimer();
     // A hot-spot's own command, as a click on it runs it (velocity buttons select).
     void ClickHotSpot(int i, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -279,6 +283,8 @@ public:
     CNoteWindow m_wndNotes{this};
 
 protected:
+    // The tempo display's tooltip in a Link session: how many other programs are in it.
+    bool event(QEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;

@@ -25,7 +25,9 @@ std::string Plural(int n, const char* pszOne, const char* pszMany) {
 std::string CMainWnd::TempoDescription() const {
     const std::string strTempo = Plural(m_sequencer.Tempo(), "beat a minute", "beats a minute");
     if (!m_sequencer.FollowsTempo())
-        return strTempo;
+        return m_sequencer.UsesLink()
+                   ? strTempo + ", Ableton Link: " + LinkPeersText(m_sequencer.LinkPeers())
+                   : strTempo;
     const int nFollowed = m_sequencer.FollowedTempo();
     return nFollowed > 0 ? "following, " + Plural(nFollowed, "beat a minute", "beats a minute")
                          : std::string("following, no tempo heard yet");

@@ -28,6 +28,8 @@ constexpr IntSetting kFollowClock{"MIDI", "FollowClock", 0, 0, 1};
 // JACK's transport as TransportMode: 0 off, 1 follow, 2 lead.
 constexpr IntSetting kJackTransport{"MIDI", "JackTransport", 0, 0,
                                     static_cast<int>(TransportMode::Lead)};
+// Ableton Link: 0 off, 1 on.
+constexpr IntSetting kLink{"MIDI", "Link", 0, 0, 1};
 // Beside the indexes: the devices' names, by which a device is found again when the list has
 // changed (a port added on a sound server moves the others). Files without them use the index.
 constexpr TextSetting kOutputDeviceName{"MIDI", "OutputDeviceName"};
@@ -56,6 +58,7 @@ void CMainWnd::ReadSettings() {
     seq.SetSendClock(settings.Read(kSendClock) == 1);
     seq.SetFollowClock(settings.Read(kFollowClock) == 1);
     seq.SetJackTransport(static_cast<TransportMode>(settings.Read(kJackTransport)));
+    seq.SetLink(settings.Read(kLink) == 1);
     // Found by name once the MIDI system has said what it has: at once, or when it answers.
     seq.ChooseMidiOut(settings.Read(kOutputDeviceName), settings.Read(kOutputDevice));
     seq.ChooseMidiIn(settings.Read(kInputDeviceName), settings.Read(kInputDevice));
@@ -78,6 +81,7 @@ void CMainWnd::WriteSettings() {
     settings.Write(kSendClock, seq.SendClock() ? 1 : 0);
     settings.Write(kFollowClock, seq.FollowClock() ? 1 : 0);
     settings.Write(kJackTransport, static_cast<int>(seq.JackTransport()));
+    settings.Write(kLink, seq.UsesLink() ? 1 : 0);
     settings.Write(kOutputDeviceName, seq.OutDeviceName());
     settings.Write(kInputDeviceName, seq.InDeviceName());
 }

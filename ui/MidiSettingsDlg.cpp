@@ -107,7 +107,12 @@ CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mai
     m_pTransportStatus = new QLabel(this);
     m_pTransportStatus->setObjectName(ControlId(IDC_TRANSPORT_STATUS));
     m_pTransportStatus->setWordWrap(true);
+    m_pLink = Choice(this, IDC_LINK, "Ableton Lin&k");
+    m_pLinkPeers = new QLabel(this);
+    m_pLinkPeers->setObjectName(ControlId(IDC_LINK_PEERS));
+    m_pLinkPeers->setWordWrap(true);
     LayOut();
+    QObject::connect(&m_linkPeersTimer, &QTimer::timeout, this, [this] { ShowLinkPeers(); });
     QObject::connect(m_pOutput, &QComboBox::currentIndexChanged, this,
                      [this] { OnSelChangeOutput(); });
     QObject::connect(m_pInput, &QComboBox::currentIndexChanged, this,
@@ -149,6 +154,8 @@ void CMidiSettingsDlg::LayOut() {
     pSync->addRow(m_pFollowClock);
     pSync->addRow(LabelFor(this, "&JACK transport:", m_pJackTransport), m_pJackTransport);
     pSync->addRow(m_pTransportStatus);
+    pSync->addRow(m_pLink);
+    pSync->addRow(m_pLinkPeers);
 
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton* pOk = pButtons->button(QDialogButtonBox::Ok);
@@ -182,6 +189,7 @@ void CMidiSettingsDlg::LayOut() {
     setTabOrder(m_pEcho, m_pSendClock);
     setTabOrder(m_pSendClock, m_pFollowClock);
     setTabOrder(m_pFollowClock, m_pJackTransport);
+    setTabOrder(m_pJackTransport, m_pLink);
     pOk->setFocus();
 }
 
@@ -212,6 +220,10 @@ void CMidiSettingsDlg::OnInitDialog() {
     m_pTransportStatus->setText(seq.TransportLeadState() == TransportLead::Waiting
                                     ? QString::fromLatin1(kLeadWaits)
                                     : QString());
+    m_pLink->setChecked(seq.UsesLink());
+    m_pLink->setEnabled(CSequencer::LinkAvailable());
+    ShowLinkPeers();
+    m_linkPeersTimer.start(kLinkPeersMs);
     {
         const QSignalBlocker blockOut(m_pOutput);
         const QSignalBlocker blockIn(m_pInput);
@@ -312,6 +324,7 @@ void CMidiSettingsDlg::accept() {
     seq.SetSendClock(m_pSendClock->isChecked());
     seq.SetFollowClock(m_pFollowClock->isChecked());
     seq.SetJackTransport(ChosenTransport());
+    seq.SetLink(m_pLink->isChecked());
     QDialog::accept();
 }
 
@@ -323,7 +336,18 @@ void CMidiSettingsDlg::reject() {
     QDialog::reject();
 }
 
+void CMidiSettingsDlg::ShowLinkPeers() {
+    const CSequencer& seq = m_mainWnd.Sequencer();
+    if (!CSequencer::LinkAvailable()) {
+        m_pLinkPeers->setText(QString::fromLatin1(kNoLink));
+        return;
+    }
+    m_pLinkPeers->setText(seq.UsesLink() ? QString::fromStdString(LinkPeersText(seq.LinkPeers()))
+                                         : QString());
+}
+
 void CMidiSettingsDlg::done(int nResult) {
+    m_linkPeersTimer.stop();
     if (m_bLearning)
         m_mainWnd.Sequencer().SetStartNoteLearner(nullptr);
     m_bLearning = false;

@@ -1,7 +1,8 @@
 // The MIDI settings dialog: the output and input devices, the two channels, the first control
 // note, the first layer note (off unless ticked) and echo, and sync with other gear: MIDI clock
-// out, MIDI clock in and JACK's transport. A device takes effect the moment its list changes, so
-// the user can switch to an instrument and play it while the dialog is open; the dialog learns the
+// out, MIDI clock in, JACK's transport and an Ableton Link session, with the number of other
+// programs in it (refreshed while open). A device takes effect the moment its list changes, so the
+// user can switch to an instrument and play it while the dialog is open; the dialog learns the
 // first control note from such a note, or, while its Learn button is down, the first layer note.
 // Channels, the notes, echo and the sync choices reach the main window only on OK. Cancel (the
 // button, Escape, the close box) reopens the devices that were in use when the dialog opened.
@@ -21,6 +22,7 @@
 #include "core/Sequencer.h"
 
 #include <QDialog>
+#include <QTimer>
 
 #include <string>
 
@@ -48,6 +50,11 @@ public:
     static constexpr int IDC_LAYER_NOTES = 1031;
     static constexpr int IDC_LAYER_NOTE = 1032;
     static constexpr int IDC_LEARN_LAYER = 1033;
+    static constexpr int IDC_LINK = 1034;
+    static constexpr int IDC_LINK_PEERS = 1035;
+    // How often the Link line is read again while the dialog is open.
+    static constexpr int kLinkPeersMs = 500;
+    static constexpr const char* kNoLink = "This build of Vortiplex has no Ableton Link.";
     static constexpr const char* kCaption = "Alter MIDI input / output settings";
     // The transport list's items, in the order of TransportMode.
     static constexpr const char* kTransportItems[] = {"Off", "Follow", "Lead"};
@@ -88,6 +95,8 @@ public:
     QCheckBox* m_pFollowClock;
     QComboBox* m_pJackTransport;
     QLabel* m_pTransportStatus;
+    QCheckBox* m_pLink;
+    QLabel* m_pLinkPeers;
     int m_nStartNote = 0;
     int m_nLayerNote = 0;
     int m_nOrigOutDevice = 0;
@@ -108,7 +117,10 @@ private:
     // The item chosen in a list; with none chosen, the first.
     static int ChosenItem(QComboBox& combo);
     TransportMode ChosenTransport() const;
+    // The Link line: the programs in the session while it is joined, what the build lacks.
+    void ShowLinkPeers();
 
     CMainWnd& m_mainWnd;
     bool m_bLearning = false;
+    QTimer m_linkPeersTimer;
 };

@@ -48,6 +48,22 @@ public:
     // null for a clock without one.
     ITransport* Transport() const { return m_pTransport; }
     void SetTransport(ITransport* pTransport) { m_pTransport = pTransport; }
+    // When the slice's output is heard, where the clock knows (an audio clock's cycle): output
+    // sent at the slice's start is heard at nStartMicros of the system's raw monotonic clock
+    // (CLOCK_MONOTONIC_RAW, in microseconds), its port's playback latency counted in, and a unit
+    // of the clock later dMicrosPerUnit later.
+    void SetHostTime(double dStartMicros, double dMicrosPerUnit) {
+        m_dStartMicros = dStartMicros;
+        m_dMicrosPerUnit = dMicrosPerUnit;
+    }
+    bool HasHostTime() const { return m_dMicrosPerUnit > 0; }
+    double HostMicrosAt(ClockTime nAt) const {
+        return m_dStartMicros + static_cast<double>(nAt - m_nStart) * m_dMicrosPerUnit;
+    }
+    double UnitsAtHostMicros(double dMicros) const {
+        return static_cast<double>(m_nStart) + (dMicros - m_dStartMicros) / m_dMicrosPerUnit;
+    }
+    double MicrosPerUnit() const { return m_dMicrosPerUnit; }
 
     // The slice being run on the calling thread, null outside one. Set by the clock around the
     // client's run.
@@ -72,6 +88,8 @@ private:
     std::span<const TimedMidiMessage> m_input;
     ClockTime m_nTime;
     ITransport* m_pTransport = nullptr;
+    double m_dStartMicros = 0;
+    double m_dMicrosPerUnit = 0; // 0: no host time
 };
 
 class IClockClient {
@@ -81,8 +99,11 @@ public:
     // Must not allocate, lock or make a system call.
     virtual ClockTime OnSlice(CClockSlice& slice) = 0;
     // The clock's thread, between slices or in one: where the client's music stands at the
-    // moment given (a frame of the next cycle, for a transport it leads). Same rules.
-    virtual MusicalPosition MusicAt(ClockTime /*nAt*/) { return {}; }
+    // moment given, for a transport it leads: the next cycle's first frame, where the transport's
+    // own frame will be nTransportFrame (a locate asked for already there). Same rules.
+    virtual MusicalPosition MusicAt(ClockTime /*nAt*/, std::int64_t /*nTransportFrame*/) {
+        return {};
+    }
 
 protected:
     ~IClockClient() = default;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <thread>
 #include <utility>
 
@@ -160,6 +161,7 @@ bool CJackMidiBackend::OpenClient() {
         jack_port_register(m_pClient, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(m_pClient, OnProcess, this);
     jack_set_port_registration_callback(m_pClient, OnPortRegistration, this);
+    MeasureRawClockOffset();
     jack_on_info_shutdown(m_pClient, OnShutdown, this);
     // Nothing consumes the ring until activation; what waited there was for the old client.
     m_nSampleRate = jack_get_sample_rate(m_pClient);
@@ -187,6 +189,24 @@ bool CJackMidiBackend::OpenClient() {
     // A lead asked of the server that went is asked of this one.
     TryLead();
     return true;
+}
+
+double CJackMidiBackend::RawMicrosNow() {
+    constexpr double kUsPerSecond = 1e6;
+    constexpr double kNsPerUs = 1e3;
+    timespec raw{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+    return static_cast<double>(raw.tv_sec) * kUsPerSecond +
+           static_cast<double>(raw.tv_nsec) / kNsPerUs;
+}
+
+void CJackMidiBackend::MeasureRawClockOffset() {
+    // JACK's clock is the raw monotonic one on Linux, but may be another: the two read side by
+    // side, the offset from JACK's to the raw clock kept for the host times of the cycles.
+    const double dRaw = RawMicrosNow();
+    const jack_time_t uJack = jack_get_time();
+    m_nRawClockOffsetUs.store(std::llround(dRaw) - static_cast<std::int64_t>(uJack),
+                              std::memory_order_relaxed);
 }
 
 void CJackMidiBackend::CloseClient() {
@@ -792,8 +812,38 @@ void CJackMidiBackend::RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart) 
     CClockSlice slice(this, CClockSlice::Kind::Cycle, nCycleStart, nCycleStart + nFrames,
                       m_nSampleRate, {m_cycleInput.data(), m_nCycleInput});
     slice.SetTransport(this);
+    SetHostTime(slice, nFrames);
     const CClockSlice::CRunning running(slice);
     engine->OnSlice(slice);
+}
+
+void CJackMidiBackend::SetHostTime(CClockSlice& slice, jack_nframes_t nFrames) {
+    // JACK's estimate of when the cycle began and the next will, on its own clock, moved onto the
+    // raw monotonic clock; what the cycle writes is heard the port's playback latency on.
+    jack_nframes_t nCycleFrame = 0;
+    jack_time_t uCycleStart = 0;
+    jack_time_t uNextCycle = 0;
+    float fPeriodUs = 0;
+    if (jack_get_cycle_times(m_pClient, &nCycleFrame, &uCycleStart, &uNextCycle, &fPeriodUs) != 0 ||
+        uNextCycle <= uCycleStart || nFrames == 0)
+        return;
+    const double dPeriodUs = static_cast<double>(uNextCycle - uCycleStart);
+    const double dCycleStart =
+        static_cast<double>(uCycleStart) +
+        static_cast<double>(m_nRawClockOffsetUs.load(std::memory_order_relaxed));
+    // The estimate can be far out for a while after the server skipped cycles: a cycle that by
+    // it began more than two periods from now (the raw clock read through the vDSO, no system
+    // call) says nothing of when it is heard.
+    if (std::abs(RawMicrosNow() - dCycleStart) > 2 * dPeriodUs)
+        return;
+    const double dMicrosPerFrame = dPeriodUs / static_cast<double>(nFrames);
+    // The port's latency as JACK keeps it for the connections it has: copied from the port, no
+    // call to the server (a latency callback would make every connection wait for this client).
+    jack_latency_range_t latency{};
+    jack_port_get_latency_range(m_pOutPort, JackPlaybackLatency, &latency);
+    const jack_nframes_t nLatency = latency.max;
+    slice.SetHostTime(dCycleStart + static_cast<double>(nLatency) * dMicrosPerFrame,
+                      dMicrosPerFrame);
 }
 
 // The transport.
@@ -826,25 +876,39 @@ void CJackMidiBackend::ReadTransport() {
     const jack_transport_state_t state = jack_transport_query(m_pClient, &position);
     TransportState& now = m_transportState;
     now.bRolling = state == JackTransportRolling;
+    now.bStarting = state == JackTransportStarting;
     if (now.bRolling)
         m_nRollingCycles.fetch_add(1, std::memory_order_relaxed);
     now.nFrame = position.frame;
-    now.bHasBeats = (position.valid & JackPositionBBT) != 0 && position.beats_per_bar > 0 &&
-                    position.ticks_per_beat > 0 && position.beats_per_minute > 0;
-    if (!now.bHasBeats)
+    const bool bBbt = (position.valid & JackPositionBBT) != 0;
+    now.bHasTempo = bBbt && position.beats_per_minute > 0;
+    now.dBeatsPerMinute = now.bHasTempo ? position.beats_per_minute : 0;
+    // A bar, beat and tick out of their ranges (a master that counts bars from 0, or runs its
+    // tick over the whole bar) say nothing of where the music stands: only the frame does then.
+    const double dTick = TickInBeat(position);
+    now.bHasBeats = now.bHasTempo && position.beats_per_bar >= 1 && position.ticks_per_beat >= 1 &&
+                    position.bar >= 1 && position.beat >= 1 &&
+                    static_cast<double>(position.beat) <= position.beats_per_bar && dTick >= 0 &&
+                    dTick < position.ticks_per_beat;
+    if (!now.bHasBeats) {
+        now.dBeats = 0;
+        now.dTickBeats = 0;
         return;
-    // Bar and beat count from 1; a master that says 0 is taken at the top.
-    const double dBars = std::max(0, position.bar - 1);
-    const double dBeatInBar = std::max(0, position.beat - 1);
-    now.dBeats = dBars * position.beats_per_bar + dBeatInBar +
-                 std::max(0.0, TickInBeat(position)) / position.ticks_per_beat;
-    now.dBeatsPerMinute = position.beats_per_minute;
+    }
+    now.dBeats = static_cast<double>(position.bar - 1) * position.beats_per_bar +
+                 (position.beat - 1) + dTick / position.ticks_per_beat;
+    now.dTickBeats = 1 / position.ticks_per_beat;
 }
 
 void CJackMidiBackend::RequestStart(bool bFromTop) {
     if (bFromTop)
         jack_transport_locate(m_pClient, 0);
     jack_transport_start(m_pClient);
+}
+
+void CJackMidiBackend::RequestLocate(std::int64_t nFrame) {
+    jack_transport_locate(m_pClient,
+                          static_cast<jack_nframes_t>(std::max<std::int64_t>(0, nFrame)));
 }
 
 void CJackMidiBackend::RequestStop() {
@@ -898,7 +962,7 @@ void CJackMidiBackend::OnTimebase(jack_transport_state_t, jack_nframes_t,
     {
         const CRcuCell<IClockClient, CNotOwned>::CRead engine(self->m_engine);
         if (engine.Get())
-            music = engine->MusicAt(self->m_nNextCycleStart);
+            music = engine->MusicAt(self->m_nNextCycleStart, pPosition->frame);
     }
     constexpr double kDefaultTempo = 120;
     const double dBeats = std::max(0.0, music.dBeats);

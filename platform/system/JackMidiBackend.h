@@ -176,6 +176,7 @@ public:
     TransportState State() const override { return m_transportState; }
     void RequestStart(bool bFromTop) override;
     void RequestStop() override;
+    void RequestLocate(std::int64_t nFrame) override;
     void SetLead(bool bLead) override;
     TransportLead Lead() const override { return m_lead.load(std::memory_order_acquire); }
 
@@ -286,6 +287,10 @@ private:
     void SendInCycle(const CClockSlice& slice, const MidiMessage& message);
     bool IsOutputOpen(int nHandle) const;
     void ReadTransport();
+    // When the cycle's output is heard, on the raw monotonic clock (for the engine's Link session).
+    void SetHostTime(CClockSlice& slice, jack_nframes_t nFrames);
+    void MeasureRawClockOffset();
+    static double RawMicrosNow();
     static void OnTimebase(jack_transport_state_t state, jack_nframes_t nFrames,
                            jack_position_t* pPosition, int bNewPosition, void* pArg);
 
@@ -344,6 +349,8 @@ private:
     std::atomic<std::uint64_t> m_nTimebaseCalls{0};
     std::atomic<jack_nframes_t> m_nPeriodFrames{0}; // of the last cycle
     std::atomic<std::int64_t> m_nCycleStartUs{0};   // JACK's time the last cycle began at
+    // The raw monotonic clock less JACK's, microseconds.
+    std::atomic<std::int64_t> m_nRawClockOffsetUs{0};
     // Watches for a server that stops running cycles without telling its clients: seen here,
     // now and then, with a server ended by SIGTERM. Last, as it reads the members above.
     std::mutex m_watchMutex;

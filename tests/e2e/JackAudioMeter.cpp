@@ -62,20 +62,36 @@ bool CJackAudioMeter::FirstAudibleFrame(jack_nframes_t& nFrame) const {
     return true;
 }
 
+std::vector<jack_nframes_t> CJackAudioMeter::Onsets() const {
+    const std::size_t n = m_nOnsets.load(std::memory_order_acquire);
+    return {m_anOnsets.begin(), m_anOnsets.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
 int CJackAudioMeter::OnProcess(jack_nframes_t nFrames, void* pArg) {
     auto* pMeter = static_cast<CJackAudioMeter*>(pArg);
     const jack_nframes_t nStart = jack_last_frame_time(pMeter->m_pClient);
     float fPeak = pMeter->m_fPeak.load(std::memory_order_relaxed);
-    for (jack_port_t* pPort : pMeter->m_apPorts) {
-        const auto* pSamples = static_cast<const float*>(jack_port_get_buffer(pPort, nFrames));
-        for (jack_nframes_t i = 0; i < nFrames; ++i) {
-            const float f = std::abs(pSamples[i]);
-            fPeak = std::max(fPeak, f);
-            if (f > kAudible && !pMeter->m_bHeard.load(std::memory_order_relaxed)) {
-                pMeter->m_nFirstFrame.store(nStart + i, std::memory_order_relaxed);
-                pMeter->m_bHeard.store(true, std::memory_order_release);
-            }
+    const auto* pLeft =
+        static_cast<const float*>(jack_port_get_buffer(pMeter->m_apPorts[0], nFrames));
+    const auto* pRight =
+        static_cast<const float*>(jack_port_get_buffer(pMeter->m_apPorts[1], nFrames));
+    for (jack_nframes_t i = 0; i < nFrames; ++i) {
+        const float f = std::max(std::abs(pLeft[i]), std::abs(pRight[i]));
+        fPeak = std::max(fPeak, f);
+        if (f <= kAudible) {
+            ++pMeter->m_nQuiet;
+            continue;
         }
+        if (!pMeter->m_bHeard.load(std::memory_order_relaxed)) {
+            pMeter->m_nFirstFrame.store(nStart + i, std::memory_order_relaxed);
+            pMeter->m_bHeard.store(true, std::memory_order_release);
+        }
+        const std::size_t nOnsets = pMeter->m_nOnsets.load(std::memory_order_relaxed);
+        if (pMeter->m_nQuiet >= kOnsetSilence && nOnsets < kMaxOnsets) {
+            pMeter->m_anOnsets[nOnsets] = nStart + i;
+            pMeter->m_nOnsets.store(nOnsets + 1, std::memory_order_release);
+        }
+        pMeter->m_nQuiet = 0;
     }
     pMeter->m_fPeak.store(fPeak, std::memory_order_relaxed);
     return 0;

@@ -1,11 +1,13 @@
 // A JACK audio client of the test suite's own: two input ports, connected to the given output
-// ports, that keep the loudest sample heard and the frame time of the first audible one.
+// ports, that keep the loudest sample heard, the frame time of the first audible one, and the
+// onsets: each frame where sound begins after a silence (a click, a drum's hit).
 //
 // Threads: JACK's process thread measures; any thread reads the figures (atomics).
 #pragma once
 
 #include <jack/jack.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -31,6 +33,11 @@ public:
     float Peak() const { return m_fPeak.load(std::memory_order_relaxed); }
     // The frame time of the first audible sample since the last Reset; false when none yet.
     bool FirstAudibleFrame(jack_nframes_t& nFrame) const;
+    // The frames where sound began after at least kOnsetSilence of none, in order (the first
+    // kMaxOnsets of them).
+    static constexpr jack_nframes_t kOnsetSilence = 2400; // 50 ms at 48 kHz
+    static constexpr std::size_t kMaxOnsets = 4096;
+    std::vector<jack_nframes_t> Onsets() const;
 
 private:
     static constexpr int kPorts = 2;
@@ -41,4 +48,8 @@ private:
     std::atomic<float> m_fPeak{0};
     std::atomic<bool> m_bHeard{false};
     std::atomic<jack_nframes_t> m_nFirstFrame{0};
+    // The process callback's own, but for the onsets it publishes through their count.
+    jack_nframes_t m_nQuiet = kOnsetSilence;
+    std::array<jack_nframes_t, kMaxOnsets> m_anOnsets{};
+    std::atomic<std::size_t> m_nOnsets{0};
 };

@@ -12,9 +12,9 @@
 // Clock in: at steady, drifting (2 % faster or slower over the run) and jittered (a millisecond
 // each way) clocks at 120 beats a minute, with Start, Stop, Continue and a song position pointer,
 // each step at the frame of the first of its three clocks; the tempo heard is the source's. A
-// source that falls silent for a second without a Stop: the loop plays on at the last tempo and
-// follows the clocks again when they come back, no step played twice or left out, no note left
-// sounding.
+// source that falls silent for two seconds without a Stop: the loop goes on at the last tempo
+// from where the missing clock was due and follows the clocks again, at their phase and their
+// count, when they come back, no step played twice or left out, no note left sounding.
 #include "core/Loop.h"
 #include "e2e/JackBackend.h"
 #include "e2e/JackClockSource.h"
@@ -596,66 +596,58 @@ protected:
     void SetUp() override { OpenFollowing(CJackServer::kDefaultPeriodFrames); }
 };
 
-// The clocks stop for a second without a Stop: half a second on, the loop goes on at their last
-// beat's tempo on the program's own clock; when they come back it follows them again.
-TEST_F(JackClockInSilence, PlaysOnAtTheLastTempoAndLocksOnAgainWithoutAStepTwiceOrLeftOut) {
+// The clocks stop for two seconds mid-loop without a Stop, the source counting on meanwhile, and
+// come back a little off their old grid. The step due at the first missing clock plays where
+// their intervals foretold it (no later than a missing clock is taken to be, 5 ms), the steps
+// after it on that grid; when the clocks are back, each step is on the clock of the source's own
+// count, none played twice or left out.
+TEST_F(JackClockInSilence, GoesOnWhereTheMissingClockWasDueAndTakesUpTheClocksWhenTheyComeBack) {
     constexpr int kBefore = 36; // steps 0 to 11
+    constexpr int kSilent = 96; // two seconds of clocks not sent
     constexpr int kAfter = 48;
-    constexpr std::int64_t kSilence = CJackServer::kSampleRate; // a second with no clock
-    constexpr std::int64_t kSilenceLimit = CJackServer::kSampleRate / 2;
-    std::vector<std::int64_t> clocks = ClockTimes(kBefore + kAfter, 0, 0);
+    constexpr std::int64_t kPhase = 300;     // frames the returning clocks stand off the grid
+    constexpr std::int64_t kAllowance = 240; // 5 ms
+    std::vector<std::int64_t> clocks = ClockTimes(kBefore + kSilent + kAfter, 0, 0);
+    clocks.erase(clocks.begin() + kBefore, clocks.begin() + kBefore + kSilent);
     for (std::size_t n = kBefore; n < clocks.size(); ++n)
-        clocks[n] += kSilence;
+        clocks[n] += kPhase;
     const ClockPlan plan =
         MakePlan(clocks, {{-1, Message(0, {kStart})},
                           {kBefore + kAfter - 1, Message(kBetweenClocks, {kStop})}});
     VX_ASSERT_CAME(PlayPlan(plan.events), "the source's plan was not played");
 
     const std::vector<Timed> ons = NoteOns();
-    VX_ASSERT_CAME(!ons.empty(), "nothing played");
+    VX_ASSERT_CAME(ons.size() >= (kBefore + kSilent + kAfter) / kClocksPerStep - 1, "steps lost");
     // Every step once, in order, round the loop.
     Checks().ExpectEq(NoteOf(ons[0]), 0, "the first step");
     for (std::size_t i = 1; i < ons.size(); ++i)
         Checks().ExpectEq(NoteOf(ons[i]), (NoteOf(ons[i - 1]) + 1) % kStepsPerBar,
                           At("the step after step", i - 1));
-    // Before the silence: each step on its first clock.
-    for (std::size_t s = 0; s < kBefore / kClocksPerStep && s < ons.size(); ++s)
-        Checks().ExpectEq(ons[s].nFrame, ClockFrame(plan, kClocksPerStep * s),
-                          At("the frame of step", s));
-    // In it, half a second after the last clock: a step every three of their last beat's mean
-    // interval.
-    const std::int64_t nLast = ClockFrame(plan, kBefore - 1);
+    // Clock n of the source's count: the n-th sent before the silence, the (n - kSilent)-th after.
+    const std::int64_t nInterval = ClockFrame(plan, 1) - ClockFrame(plan, 0);
+    const std::int64_t nLastBefore = ClockFrame(plan, kBefore - 1);
     const std::int64_t nBack = ClockFrame(plan, kBefore);
-    const double dStep =
-        static_cast<double>(nLast - ClockFrame(plan, kBefore - 1 - kClocksPerBeat)) /
-        kClocksPerBeat * kClocksPerStep;
-    std::vector<std::int64_t> own;
-    for (const Timed& t : ons)
-        if (t.nFrame > nLast + kSilenceLimit && t.nFrame < nBack)
-            own.push_back(t.nFrame);
-    const auto nOwnExpected =
-        static_cast<std::size_t>(static_cast<double>(kSilence - kSilenceLimit) / dStep) - 1;
-    Checks().Expect(own.size() >= nOwnExpected,
-                    "only " + std::to_string(own.size()) + " steps on the own clock");
-    for (std::size_t i = 1; i < own.size(); ++i)
-        Checks().Expect(std::abs(static_cast<double>(own[i] - own[i - 1]) - dStep) <= 1,
-                        At("the own clock's step", i) + " " + std::to_string(own[i] - own[i - 1]) +
-                            " frames after the one before");
-    // Back on the clocks: each step on one of theirs, three apart.
-    std::vector<std::size_t> onClocks;
-    for (const Timed& t : ons) {
-        if (t.nFrame < nBack)
-            continue;
-        std::size_t n = kBefore;
-        while (n < clocks.size() && ClockFrame(plan, n) != t.nFrame)
-            ++n;
-        Checks().Expect(n < clocks.size(), "a step off the clocks at " + std::to_string(t.nFrame));
-        onClocks.push_back(n);
+    for (std::size_t s = 0; s < ons.size(); ++s) {
+        const auto n = static_cast<int>(kClocksPerStep * s);
+        if (n < kBefore) {
+            Checks().ExpectEq(ons[s].nFrame, ClockFrame(plan, static_cast<std::size_t>(n)),
+                              At("the frame of step", s));
+        } else if (ons[s].nFrame < nBack) {
+            // On the own clock: the first back clock, late, may find its step played already.
+            const std::int64_t nDue = nLastBefore + (n - (kBefore - 1)) * nInterval;
+            if (n < kBefore + kClocksPerStep)
+                Checks().Expect(ons[s].nFrame >= nDue && ons[s].nFrame - nDue <= kAllowance,
+                                At("the missing step", s) + " " +
+                                    std::to_string(ons[s].nFrame - nDue) + " frames late");
+            else
+                Checks().ExpectEq(ons[s].nFrame, nDue, At("the own clock's step", s));
+        } else if (n >= kBefore + kSilent &&
+                   static_cast<std::size_t>(n - kSilent) < clocks.size()) {
+            Checks().ExpectEq(ons[s].nFrame,
+                              ClockFrame(plan, static_cast<std::size_t>(n - kSilent)),
+                              At("the frame of returned step", s));
+        }
     }
-    Checks().Expect(onClocks.size() >= kAfter / kClocksPerStep - 1, "steps lost after the silence");
-    for (std::size_t i = 1; i < onClocks.size(); ++i)
-        Checks().ExpectEq(onClocks[i] - onClocks[i - 1], std::size_t{kClocksPerStep},
-                          At("the clocks before returned step", i));
     EXPECT_EQ(Seq().PlayingLoop(), nullptr);
     Checks().Expect(Sounding(Recorded()).empty(), "notes left sounding");
     if (Checks().AnyWaived())

@@ -12,6 +12,7 @@
 #include "support/ProfileSandbox.h"
 #include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
+#include "support/system/ManualLinkSession.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 
@@ -572,6 +573,78 @@ TEST_F(MidiSettingsOnTransport, TheStatusGoesOnceTheOtherMasterLetsGo) {
 
 // The sync box as laid out, with the longest text it shows: every control inside the box, none
 // over another, every text whole.
+// The Link sessions the program makes while a test of Link runs: hand-driven, the last one kept
+// for the test to be the other programs in it.
+class CLinkSessions {
+public:
+    CLinkSessions() : m_previous(SetLinkSessionMaker(Make)) {}
+    ~CLinkSessions() {
+        SetLinkSessionMaker(m_previous);
+        s_pLast = nullptr;
+    }
+    CLinkSessions(const CLinkSessions&) = delete;
+    CLinkSessions& operator=(const CLinkSessions&) = delete;
+    CManualLinkSession* Last() const { return s_pLast; }
+
+private:
+    static std::unique_ptr<ILinkSession> Make(double dTempo) {
+        auto pSession = std::make_unique<CManualLinkSession>(dTempo);
+        s_pLast = pSession.get();
+        return pSession;
+    }
+    static inline CManualLinkSession* s_pLast = nullptr;
+    LinkSessionMaker m_previous;
+};
+
+// The Link box shows the choice and, while the session is joined, how many other programs are in
+// it; OK joins or leaves, and the window's tempo refresh runs while joined.
+TEST_F(MidiSettingsOnTransport, TheLinkBoxJoinsAndLeavesAndShowsTheOthersInTheSession) {
+    CLinkSessions sessions;
+    for (const bool bJoin : {true, false}) {
+        SCOPED_TRACE(bJoin ? "joining" : "leaving");
+        bool bShown = !bJoin;
+        std::string strPeers = "?";
+        RunDialog([&](QDialog& d) {
+            bShown = Box(d, Dlg::IDC_LINK)->isChecked();
+            strPeers = Label(d, Dlg::IDC_LINK_PEERS);
+            Box(d, Dlg::IDC_LINK)->setChecked(bJoin);
+            CDialogScript::Click(d, "1");
+        });
+        EXPECT_EQ(bShown, !bJoin);
+        EXPECT_EQ(Seq().UsesLink(), bJoin);
+        EXPECT_EQ(FollowTimer(*m_pWnd) != 0, bJoin) << "the tempo display refreshed while joined";
+        if (!bJoin) {
+            EXPECT_EQ(strPeers, "2 other programs in the session");
+        }
+        ASSERT_NE(sessions.Last(), nullptr);
+        EXPECT_EQ(sessions.Last()->IsEnabled(), bJoin);
+        sessions.Last()->SetOthers(2);
+    }
+}
+
+// In a session, another program's tempo becomes the program's on the window's refresh: the tempo
+// display shows it and the tempo buttons go on from it; a screen reader hears of the others.
+TEST_F(MidiSettingsOnTransport, ASessionsTempoBecomesTheTempoShownAndTheOthersAreTold) {
+    CLinkSessions sessions;
+    m_jack.Clock().SetHostTime(true);
+    ASSERT_TRUE(m_pWnd->SelectMidiOut(0));
+    Seq().SetLink(true);
+    ASSERT_NE(sessions.Last(), nullptr);
+    sessions.Last()->SetOthers(1);
+    constexpr std::int64_t kCycle = 256;
+    m_jack.Clock().RunCycle(kCycle);
+    sessions.Last()->OthersSetTempo(133, m_jack.Clock().HeardAt(m_jack.Clock().Now()));
+    m_jack.Clock().RunCycle(kCycle);
+    m_pWnd->OnFollowedTempoTimer();
+    EXPECT_EQ(Seq().Tempo(), 133);
+    EXPECT_EQ(m_pWnd->TempoText(), "133");
+    EXPECT_EQ(m_pWnd->TempoDescription(),
+              "133 beats a minute, Ableton Link: 1 other program in the session");
+    m_pWnd->ClickHotSpot(kTempoUp);
+    m_jack.Clock().RunCycle(kCycle);
+    EXPECT_EQ(sessions.Last()->Tempo(), 134) << "the tempo given to the session";
+}
+
 TEST_F(MidiSettingsOnTransport, TheSyncBoxHoldsItsControlsWholeAndApart) {
     Transport().SetOtherMaster(100);
     Seq().SetJackTransport(TransportMode::Lead);
@@ -587,9 +660,13 @@ TEST_F(MidiSettingsOnTransport, TheSyncBoxHoldsItsControlsWholeAndApart) {
         ASSERT_NE(pBox, nullptr);
         ASSERT_NE(pTransportLabel, nullptr);
         const std::vector<QWidget*> controls = {
-            Box(d, Dlg::IDC_SEND_CLOCK), Box(d, Dlg::IDC_FOLLOW_CLOCK), pTransportLabel,
+            Box(d, Dlg::IDC_SEND_CLOCK),
+            Box(d, Dlg::IDC_FOLLOW_CLOCK),
+            pTransportLabel,
             List(d, Dlg::IDC_JACK_TRANSPORT),
-            CDialogScript::Child<QLabel>(d, Dlg::IDC_TRANSPORT_STATUS)};
+            CDialogScript::Child<QLabel>(d, Dlg::IDC_TRANSPORT_STATUS),
+            Box(d, Dlg::IDC_LINK),
+            CDialogScript::Child<QLabel>(d, Dlg::IDC_LINK_PEERS)};
         // Below the box's title, inside its frame, in the box's own coordinates.
         const QRect rcInside = pBox->rect().adjusted(1, pBox->fontMetrics().height(), -1, -1);
         for (std::size_t i = 0; i < controls.size(); ++i) {

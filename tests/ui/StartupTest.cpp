@@ -235,8 +235,10 @@ struct SyncSettingsCase {
     const char* name;
     int nStoredFollowClock;
     int nStoredJackTransport;
+    int nStoredLink;
     bool bFollowClock;
     TransportMode transport;
+    bool bLink;
 };
 
 class StartupSyncSettings : public Startup,
@@ -248,33 +250,38 @@ TEST_P(StartupSyncSettings, AreReadAtStartWithBadValuesOffAndWrittenBackAtTheEnd
         CSettings writer;
         writer.Write(IntSetting{"MIDI", "FollowClock", 0}, c.nStoredFollowClock);
         writer.Write(IntSetting{"MIDI", "JackTransport", 0}, c.nStoredJackTransport);
+        writer.Write(IntSetting{"MIDI", "Link", 0}, c.nStoredLink);
     }
     CMainWnd* pWnd = Start();
     ASSERT_NE(pWnd, nullptr);
     const CSequencer& seq = pWnd->Sequencer();
     EXPECT_EQ(seq.FollowClock(), c.bFollowClock);
     EXPECT_EQ(seq.JackTransport(), c.transport);
-    const bool bFollowsTempo = c.bFollowClock || c.transport == TransportMode::Follow;
+    EXPECT_EQ(seq.UsesLink(), c.bLink);
+    const bool bFollowsTempo = c.bFollowClock || c.transport == TransportMode::Follow || c.bLink;
     EXPECT_EQ(FollowTimer(*pWnd), bFollowsTempo ? kFollowedTempoMs : 0)
-        << "the tempo display is refreshed only while the tempo is followed";
+        << "the tempo display is refreshed only while the tempo is followed or shared by Link";
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());
     Close();
 
     CSettings reader;
     EXPECT_EQ(reader.Read(IntSetting{"MIDI", "FollowClock", -1}), c.bFollowClock ? 1 : 0);
     EXPECT_EQ(reader.Read(IntSetting{"MIDI", "JackTransport", -1}), static_cast<int>(c.transport));
+    EXPECT_EQ(reader.Read(IntSetting{"MIDI", "Link", -1}), c.bLink ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, StartupSyncSettings,
-    ::testing::Values(SyncSettingsCase{"BothOff", 0, 0, false, TransportMode::Off},
-                      SyncSettingsCase{"FollowClockAndFollowTransport", 1, 1, true,
-                                       TransportMode::Follow},
-                      SyncSettingsCase{"LeadTransport", 0, 2, false, TransportMode::Lead},
-                      SyncSettingsCase{"FollowClockAndLead", 1, 2, true, TransportMode::Lead},
-                      SyncSettingsCase{"PastTheEnds", 2, 3, false, TransportMode::Off},
-                      SyncSettingsCase{"Negative", -1, -1, false, TransportMode::Off},
-                      SyncSettingsCase{"Large", 256, 258, false, TransportMode::Off}),
+    ::testing::Values(
+        SyncSettingsCase{"AllOff", 0, 0, 0, false, TransportMode::Off, false},
+        SyncSettingsCase{"FollowClockAndFollowTransport", 1, 1, 0, true, TransportMode::Follow,
+                         false},
+        SyncSettingsCase{"LeadTransportAndLink", 0, 2, 1, false, TransportMode::Lead, true},
+        SyncSettingsCase{"FollowClockAndLead", 1, 2, 0, true, TransportMode::Lead, false},
+        SyncSettingsCase{"Link", 0, 0, 1, false, TransportMode::Off, true},
+        SyncSettingsCase{"PastTheEnds", 2, 3, 2, false, TransportMode::Off, false},
+        SyncSettingsCase{"Negative", -1, -1, -1, false, TransportMode::Off, false},
+        SyncSettingsCase{"Large", 256, 258, 257, false, TransportMode::Off, false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Startup, TheWelcomeDialogOnceSwitchedOffStaysAway) {

@@ -1,7 +1,8 @@
 // Following MIDI clock, on an audio clock driven by hand with the clock messages at the frames a
 // source sends them: each step on the first of its three clocks, at the clock's frame, whatever the
 // clocks do (steady, drifting, jittered); Start, Stop, Continue and the song position pointer; the
-// tempo heard; and a source that falls silent without a Stop and comes back.
+// tempo heard; a source that falls silent without a Stop and comes back; and the source's
+// transport messages passed on with its clocks.
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "core/threads/PlayerTestAids.h"
@@ -147,48 +148,58 @@ TEST_F(ClockIn, StopContinueAndTheSongPositionPointer) {
     EXPECT_EQ(steps[6].second, clocks[0].nTime);
 }
 
-// The clocks stop without a Stop: after half a second the loop goes on at their tempo on the
-// engine's own clock; when they come back the steps follow them again, none played twice and none
-// left out, and every note the steps started is ended.
-TEST_F(ClockIn, ASourceThatFallsSilentIsFollowedOnTheOwnClockAndLockedOnToAgain) {
+struct SilenceCase {
+    const char* name;
+    ClockTime nPhase; // frames the returning clocks stand off the grid of those before
+};
+
+class ClockInSilence : public ClockIn, public ::testing::WithParamInterface<SilenceCase> {};
+
+// Start, then 30 clocks (steps 0 to 9); then two seconds without a clock or a Stop, the source
+// counting on meanwhile. The loop goes on at the clocks' tempo on the engine's own clock from
+// where the first missing clock was due (no gap); when the clocks come back, a little off that
+// grid, the steps keep to them: their phase and their count, every step once, none left out,
+// and every note the steps started is ended.
+TEST_P(ClockInSilence, TheLoopGoesOnWhereTheMissingClockWasDueAndTakesUpTheClocksWhenBack) {
     const double dInterval = FramesPerClock(120); // 1000 frames
     const ClockTime t0 = m_clock.Now() + 10;
     std::vector<TimedMidiMessage> messages = {{t0, kStart}};
-    auto clocks = Clocks(t0 + 10, 30, dInterval); // steps 0 to 9
+    const auto clocks = Clocks(t0 + 10, 30, dInterval);
     messages.insert(messages.end(), clocks.begin(), clocks.end());
-    const ClockTime tLast = clocks.back().nTime;
-    // Silence, then clocks again well after the half second.
-    const ClockTime tBack = tLast + CManualClock::kSampleRate * 2;
-    const auto back = Clocks(tBack, 30, dInterval);
+    // The source's clock n at the origin and n intervals: back at clock 126, two seconds on.
+    const ClockTime nOrigin = clocks.front().nTime;
+    constexpr int kBack = 126;
+    const auto back = Clocks(nOrigin + kBack * 1000 + GetParam().nPhase, 30, dInterval);
     messages.insert(messages.end(), back.begin(), back.end());
     Deliver(messages, back.back().nTime + 1);
+
     const auto steps = Steps();
-    // Played on the own clock meanwhile, at the clocks' tempo: a step every three intervals.
-    std::vector<ClockTime> ownClock;
-    for (const auto& step : steps)
-        if (step.second > tLast + CManualClock::kSampleRate / 2 && step.second < tBack)
-            ownClock.push_back(step.second);
-    ASSERT_GE(ownClock.size(), 10u) << "nothing played while the clocks were silent";
-    for (std::size_t i = 1; i < ownClock.size(); ++i)
-        EXPECT_NEAR(static_cast<double>(ownClock[i] - ownClock[i - 1]), 3 * dInterval, 1);
-    // Every step once, in order, round the loop: no step twice, none left out.
-    for (std::size_t i = 1; i < steps.size(); ++i)
-        EXPECT_EQ(steps[i].first, (steps[i - 1].first + 1) % kStepsPerBar) << "at " << i;
-    // Back on the incoming clocks: every step from their return on one of their frames, three
-    // clocks apart.
-    std::vector<std::size_t> onClocks;
-    for (const auto& step : steps) {
-        if (step.second < tBack)
+    // The own clock's steps, 10 to 41: each on the grid of the clocks before, the first of them
+    // no later than a missing clock is taken to be (5 ms).
+    constexpr ClockTime kAllowance = 240;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const ClockTime nFrame = steps[k].second;
+        if (nFrame <= clocks.back().nTime || nFrame >= back.front().nTime)
             continue;
-        std::size_t nClock = 0;
-        while (nClock < back.size() && back[nClock].nTime != step.second)
-            ++nClock;
-        ASSERT_LT(nClock, back.size()) << "a step off the clocks at frame " << step.second;
-        onClocks.push_back(nClock);
+        const ClockTime nDue = nOrigin + 3000 * static_cast<ClockTime>(k);
+        if (k == 10)
+            EXPECT_LE(nFrame - nDue, kAllowance) << "the missing step";
+        else
+            EXPECT_EQ(nFrame, nDue) << "step " << k;
     }
-    ASSERT_GE(onClocks.size(), 8u);
-    for (std::size_t i = 1; i < onClocks.size(); ++i)
-        EXPECT_EQ(onClocks[i] - onClocks[i - 1], 3u);
+    for (std::size_t i = 1; i < steps.size(); ++i)
+        ASSERT_EQ(steps[i].first, (steps[i - 1].first + 1) % kStepsPerBar) << "at " << i;
+    // Back on the source's clocks: each step from then on at the frame of clock 3k, step k.
+    std::size_t nOnClocks = 0;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        if (steps[k].second < back.front().nTime)
+            continue;
+        const std::size_t nClock = 3 * k - kBack;
+        ASSERT_LT(nClock, back.size());
+        EXPECT_EQ(steps[k].second, back[nClock].nTime) << "step " << k;
+        ++nOnClocks;
+    }
+    EXPECT_GE(nOnClocks, 9u);
     m_player.Stop();
     m_clock.RunCycle(kCycle);
     int nOn = 0;
@@ -198,6 +209,45 @@ TEST_F(ClockIn, ASourceThatFallsSilentIsFollowedOnTheOwnClockAndLockedOnToAgain)
         nOff += m.message.IsNoteOff();
     }
     EXPECT_EQ(nOn, nOff) << "a note left sounding";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ClockInSilence,
+                         ::testing::Values(SilenceCase{"BackALittleLate", 300},
+                                           SilenceCase{"BackALittleEarly", -300}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// With clock out on too, what the source says of its transport is passed on as it comes (a song
+// position, Continue, Stop, Start) and its clocks as their ticks play, each at its frame: a device
+// after the engine starts, goes on and stops with it.
+TEST_F(ClockIn, WithClockOutTheSourcesTransportMessagesArePassedOn) {
+    m_player.SetClockOut(true);
+    const double dInterval = FramesPerClock(120);
+    const ClockTime t = m_clock.Now() + 500;
+    std::vector<TimedMidiMessage> messages = {{t, SongPosition(5)}, {t + 5, kContinue}};
+    auto clocks = Clocks(t + 10, 6, dInterval);
+    messages.insert(messages.end(), clocks.begin(), clocks.end());
+    const ClockTime tStop = clocks.back().nTime + 20;
+    messages.push_back({tStop, kStop});
+    messages.push_back({tStop + 2000, kStart});
+    const auto more = Clocks(tStop + 2010, 3, dInterval);
+    messages.insert(messages.end(), more.begin(), more.end());
+    messages.push_back({more.back().nTime + 20, kStop});
+    Deliver(messages, more.back().nTime + 21);
+
+    std::vector<std::pair<MidiMessage, ClockTime>> sync;
+    for (const auto& [message, nFrame] : m_midi.TimedMessages(0))
+        if (message.IsSystem())
+            sync.emplace_back(message, nFrame);
+    std::vector<std::pair<MidiMessage, ClockTime>> expected = {{SongPosition(5), t},
+                                                               {kContinue, t + 5}};
+    for (const TimedMidiMessage& clock : clocks)
+        expected.emplace_back(kClock, clock.nTime);
+    expected.emplace_back(kStop, tStop);
+    expected.emplace_back(kStart, tStop + 2000);
+    for (const TimedMidiMessage& clock : more)
+        expected.emplace_back(kClock, clock.nTime);
+    expected.emplace_back(kStop, more.back().nTime + 20);
+    EXPECT_EQ(sync, expected);
 }
 
 } // namespace

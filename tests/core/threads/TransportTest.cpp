@@ -4,7 +4,8 @@
 // and stops when the transport stops; without a master it keeps its own tempo over the
 // transport's frames; Play while the transport stands starts the transport. Leading: playback
 // starts the transport from the top and stops it, and the engine tells the beats it plays at.
-// Off: the transport changes nothing.
+// Off: the transport changes nothing. Followed or led, the transport's frame is what the steps
+// keep to, whatever a master tells of its bars and beats.
 #include "core/Loop.h"
 #include "core/LoopPlayer.h"
 #include "core/threads/PlayerTestAids.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -164,6 +166,53 @@ TEST_F(Transport, WithoutAMasterTheEngineKeepsItsTempoOverTheTransportsFrames) {
     EXPECT_EQ(m_player.Tempo(), 150);
 }
 
+struct OddMasterCase {
+    const char* name;
+    double dBeatsScale; // the beats it tells for those its frames make
+    bool bWellFormed;   // its bar, beat and tick in their ranges
+};
+
+class OddMasters : public Transport, public ::testing::WithParamInterface<OddMasterCase> {};
+
+// A master whose count of beats does not keep to its frames: the loop keeps to the transport's
+// frame at the master's tempo, a step every 3,000 frames at 120, and a locate lands where the
+// frame says.
+TEST_P(OddMasters, TheLoopKeepsToTheTransportsFrameAtTheMastersTempo) {
+    const OddMasterCase& c = GetParam();
+    m_transport.SetOtherMastersBeats(c.dBeatsScale, c.bWellFormed);
+    Follow(120);
+    m_transport.Locate(44 * kFramesPerStep120); // step 44: 12 in the loop
+    m_transport.Roll(true);
+    const ClockTime nRolled = m_clock.Now();
+    RunFor(40 * kFramesPerStep120);
+    auto steps = Steps();
+    ASSERT_GE(steps.size(), 40u);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        ASSERT_EQ(steps[i], std::make_pair((12 + static_cast<int>(i)) % kStepsPerBar,
+                                           nRolled + static_cast<ClockTime>(i) * kFramesPerStep120))
+            << i;
+    EXPECT_EQ(m_player.FollowedTempo(), 120);
+
+    m_transport.Locate(72 * kFramesPerStep120 + 1000); // step 72 and a third: the next is 73
+    const ClockTime nLocated = m_clock.Now();
+    const std::size_t nBefore = m_midi->Sent(0).size();
+    RunFor(3 * kFramesPerStep120);
+    steps = Steps(nBefore);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0], std::make_pair(73 % kStepsPerBar, nLocated + 2000));
+    EXPECT_EQ(steps[1], std::make_pair(74 % kStepsPerBar, nLocated + 2000 + kFramesPerStep120));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transport, OddMasters,
+    ::testing::Values(
+        // jack_transport adds up whole ticks each cycle: 20 of the 20.48 a 256-frame cycle has.
+        OddMasterCase{"TicksRunSlow", 20.0 / 20.48, true},
+        // a bar 0, or a tick run over the whole bar: beats that say nothing
+        OddMasterCase{"BeatsOutOfRange", 1, false},
+        OddMasterCase{"BeatsAQuarterAsFast", 0.25, true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 TEST_F(Transport, PlayWhileTheTransportStandsStartsItAndWhileItRollsJoinsIt) {
     Follow(120);
     m_player.Play(m_a, 120);
@@ -182,31 +231,157 @@ TEST_F(Transport, PlayWhileTheTransportStandsStartsItAndWhileItRollsJoinsIt) {
     EXPECT_EQ(m_transport.StartRequests(), 1);
 }
 
-TEST_F(Transport, LeadingPlaybackStartsAndStopsTheTransportAndTellsItsBeats) {
+// Leading: Play rolls the transport from its top and step 0 plays at the first frame it rolls;
+// what the engine tells as master is where its steps are, through a locate by another program and
+// a new tempo; a stop, its own or another program's, stops both.
+TEST_F(Transport, LeadingStep0IsAtTheTransportsFirstFrameAndTheBeatsToldAreWhereTheStepsAre) {
     m_player.SetTransportMode(TransportMode::Lead);
     m_transport.SetLead(true);
-    const ClockTime nPlay = m_clock.Now();
+    m_transport.Locate(7 * kFramesPerStep120); // where an earlier run left it
     m_player.Play(m_b, 120);
     m_player.Play(m_b, 120); // a restart: no stop in between
     EXPECT_EQ(m_transport.StartRequests(), 2);
     EXPECT_EQ(m_transport.StopRequests(), 0);
+    // The hand-driven transport rolls from the command's own cycle of no frames: the next
+    // cycle's first frame is its frame 0.
+    ASSERT_TRUE(m_transport.State().bRolling);
+    ASSERT_EQ(m_transport.State().nFrame, 0);
+    const ClockTime nRolled = m_clock.Now();
     RunFor(8 * kFramesPerStep120);
-    EXPECT_TRUE(m_transport.State().bRolling);
-    // Step 0 one step from Play, at beat 0; the next cycle's first frame so many beats on.
-    const double dBeats =
-        static_cast<double>(m_clock.Now() - nPlay - kFramesPerStep120) / kFramesPerBeat120;
-    EXPECT_NEAR(m_transport.LastLeadPosition().dBeats, dBeats, 1e-9);
+    auto steps = Steps();
+    ASSERT_GE(steps.size(), 8u);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i],
+                  std::make_pair(static_cast<int>(i),
+                                 nRolled + static_cast<ClockTime>(i) * kFramesPerStep120));
+    // Told for the next cycle's first frame, where the transport will be.
+    const auto toldAtFrame = [&] {
+        return static_cast<double>(m_transport.State().nFrame) / kFramesPerBeat120;
+    };
+    EXPECT_NEAR(m_transport.LastLeadPosition().dBeats, toldAtFrame(), 1e-9);
     EXPECT_EQ(m_transport.LastLeadPosition().dBeatsPerMinute, 120);
 
+    // Another program puts the transport at step 20: the loop goes on from there, and the beats
+    // told follow it.
+    m_transport.Locate(20 * kFramesPerStep120);
+    const ClockTime nLocated = m_clock.Now();
+    const std::size_t nBefore = m_midi->Sent(0).size();
+    RunFor(2 * kFramesPerStep120);
+    steps = Steps(nBefore);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0], std::make_pair(20, nLocated));
+    EXPECT_EQ(steps[1], std::make_pair(21, nLocated + kFramesPerStep120));
+    EXPECT_NEAR(m_transport.LastLeadPosition().dBeats, toldAtFrame(), 1e-9);
+
+    const double dBefore = m_transport.LastLeadPosition().dBeats;
     m_player.SetTempo(m_b, 97);
     RunFor(kCycle);
-    const double dAfter = m_transport.LastLeadPosition().dBeats;
     EXPECT_EQ(m_transport.LastLeadPosition().dBeatsPerMinute, 97);
-    EXPECT_GE(dAfter, dBeats) << "never back";
+    EXPECT_NEAR(m_transport.LastLeadPosition().dBeats, dBefore + kCycle * 97.0 / (60.0 * kRate),
+                1e-9)
+        << "on from where the old tempo had got to";
+
     m_player.Stop();
     EXPECT_EQ(m_transport.StopRequests(), 1);
     RunFor(kCycle);
     EXPECT_FALSE(m_transport.State().bRolling);
+
+    m_player.Play(m_b, 120);
+    RunFor(2 * kCycle);
+    ASSERT_EQ(m_player.PlayingLoop(), &m_b);
+    m_transport.Roll(false); // another program's stop
+    RunFor(2 * kCycle);
+    EXPECT_EQ(m_player.PlayingLoop(), nullptr);
+}
+
+// Leading with layers: a layer started alone waits for the roll as a loop played does, and so
+// does one added before the roll; both play their step 0 at the transport's first frame. Play
+// restarts them with the main loop on a new roll from the top; the last layer to leave stops the
+// transport, and a start taken back before the roll stops it again with nothing played.
+TEST_F(Transport, LeadingLayersStartOnTheRollAndTheLastToLeaveStopsIt) {
+    m_player.SetTransportMode(TransportMode::Lead);
+    m_transport.SetLead(true);
+    m_player.ToggleLayer(m_b, 120);
+    m_player.ToggleLayer(m_a, 120);
+    ASSERT_TRUE(m_transport.State().bRolling);
+    ASSERT_EQ(m_transport.State().nFrame, 0);
+    EXPECT_EQ(m_transport.StartRequests(), 1);
+    const ClockTime nRolled = m_clock.Now();
+    RunFor(4 * kFramesPerStep120);
+    auto steps = Steps();
+    ASSERT_GE(steps.size(), 5u);
+    // m_a's one note (row 100) with m_b's step 0, then m_b's steps on the transport's frames.
+    EXPECT_EQ(steps[0].second, nRolled);
+    EXPECT_EQ(steps[1].second, nRolled);
+    EXPECT_EQ(std::min(steps[0].first, steps[1].first), 0);
+    EXPECT_EQ(std::max(steps[0].first, steps[1].first), 100);
+    for (std::size_t i = 2; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i],
+                  std::make_pair(static_cast<int>(i) - 1,
+                                 nRolled + static_cast<ClockTime>(i - 1) * kFramesPerStep120));
+
+    // Play: the main loop and the layer from the top on a new roll.
+    m_player.Play(m_a, 120);
+    EXPECT_EQ(m_transport.StartRequests(), 2);
+    EXPECT_EQ(m_transport.StopRequests(), 0);
+    const ClockTime nAgain = m_clock.Now();
+    std::size_t nBefore = m_midi->Sent(0).size();
+    RunFor(2 * kFramesPerStep120);
+    steps = Steps(nBefore);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0].second, nAgain);
+    EXPECT_EQ(steps[1].second, nAgain);
+    ASSERT_EQ(m_player.LayerStateOf(m_b), LayerState::Playing);
+
+    // The main loop goes, the layer plays on and the transport with it; the layer leaves at the
+    // end of its pass and the transport stops there.
+    m_player.Stop(m_a);
+    m_player.ToggleLayer(m_b, 120);
+    RunFor(kStepsPerBar * kFramesPerStep120 - 4 * kFramesPerStep120);
+    EXPECT_EQ(m_transport.StopRequests(), 0);
+    EXPECT_TRUE(m_transport.State().bRolling);
+    RunFor(3 * kFramesPerStep120);
+    EXPECT_EQ(m_player.LayerStateOf(m_b), LayerState::None);
+    EXPECT_EQ(m_transport.StopRequests(), 1);
+    RunFor(kCycle);
+    EXPECT_FALSE(m_transport.State().bRolling);
+
+    // Taken back before the roll could start it.
+    m_player.ToggleLayer(m_b, 120);
+    m_player.ToggleLayer(m_b, 120);
+    nBefore = m_midi->Sent(0).size();
+    RunFor(4 * kFramesPerStep120);
+    EXPECT_EQ(m_transport.StartRequests(), 3);
+    EXPECT_EQ(m_transport.StopRequests(), 2);
+    EXPECT_TRUE(Steps(nBefore).empty());
+}
+
+// Lead asked for while another program led: the loop plays on its own grid, and once the other
+// lets go the transport rolls from where the loop's beats are, the steps going on without a jump.
+TEST_F(Transport, ALeadThatComesWhileTheLoopPlaysRollsTheTransportWhereItsBeatsAre) {
+    m_transport.SetOtherMaster(100);
+    m_player.SetTransportMode(TransportMode::Lead);
+    m_transport.SetLead(true);
+    ASSERT_EQ(m_transport.Lead(), TransportLead::Waiting);
+    const ClockTime nStep0 = m_clock.Now() + kFramesPerStep120;
+    m_player.Play(m_b, 120);
+    RunFor(10 * kFramesPerStep120 + 100);
+    EXPECT_FALSE(m_transport.State().bRolling);
+    m_transport.SetOtherMaster(0); // it lets go, and the lead is the program's
+    ASSERT_EQ(m_transport.Lead(), TransportLead::Leading);
+    RunFor(10 * kFramesPerStep120);
+    ASSERT_TRUE(m_transport.State().bRolling) << "the transport never rolled";
+    EXPECT_EQ(m_transport.StartRequests(), 1);
+    const auto steps = Steps();
+    ASSERT_GE(steps.size(), 20u);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i], std::make_pair(static_cast<int>(i) % kStepsPerBar,
+                                           nStep0 + static_cast<ClockTime>(i) * kFramesPerStep120));
+    // The beats told and the transport's frame are both where the steps are.
+    const double dBeatsThen = static_cast<double>(m_clock.Now() - nStep0) / kFramesPerBeat120;
+    EXPECT_NEAR(m_transport.LastLeadPosition().dBeats, dBeatsThen, 1e-9);
+    EXPECT_NEAR(static_cast<double>(m_transport.State().nFrame) / kFramesPerBeat120, dBeatsThen,
+                1.0 / kFramesPerBeat120);
 }
 
 TEST_F(Transport, LeadWaitingForAnotherMasterAndOffLeaveTheTransportAlone) {

@@ -78,6 +78,8 @@ void CManualClock::Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedMi
         nStart, nEnd, nUnits, input);
     const CClockSlice::CRunning running(slice);
     slice.SetTransport(m_pTransport);
+    if (m_bHostTime && m_kind == Kind::Audio)
+        slice.SetHostTime(HeardAt(nStart), kMicrosPerFrame);
     m_bRunning = true;
     m_nNext = m_pClient->OnSlice(slice);
     if (m_pTransport) {
@@ -85,7 +87,7 @@ void CManualClock::Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedMi
         MusicalPosition lead;
         const bool bLeads = m_pTransport->Lead() == TransportLead::Leading;
         if (bLeads)
-            lead = m_pClient->MusicAt(nEnd);
+            lead = m_pClient->MusicAt(nEnd, m_pTransport->FrameAfter(nEnd - nStart));
         m_pTransport->EndCycle(nEnd - nStart, bLeads ? &lead : nullptr);
     }
     m_bRunning = false;

@@ -58,6 +58,17 @@ public:
     // An audio clock's transport from now on (null: none); it must outlive its use here.
     void SetTransport(CManualTransport* pTransport) { m_pTransport = pTransport; }
     ITransport* Transport() override { return m_pTransport; }
+    // An audio clock whose cycles know when their output is heard: frame f at f x 1e6 / the rate
+    // microseconds, nLatency frames on.
+    void SetHostTime(bool bOn, ClockTime nLatency = 0) {
+        m_bHostTime = bOn;
+        m_nLatency = nLatency;
+    }
+    static constexpr double kMicrosPerFrame = 1e6 / static_cast<double>(kSampleRate);
+    // When output at the frame is heard, as the clock's slices say.
+    double HeardAt(ClockTime nFrame) const {
+        return static_cast<double>(nFrame + m_nLatency) * kMicrosPerFrame;
+    }
     IRealTimeInput* RealTimeInput() override { return m_kind == Kind::Deadline ? this : nullptr; }
 
 private:
@@ -67,6 +78,8 @@ private:
     Kind m_kind;
     IClockClient* m_pClient = nullptr;
     CManualTransport* m_pTransport = nullptr;
+    bool m_bHostTime = false;
+    ClockTime m_nLatency = 0;
     ClockTime m_nNow = 0;
     ClockTime m_nNext = kNever;
     bool m_bRunning = false;

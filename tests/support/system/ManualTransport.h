@@ -23,6 +23,10 @@ public:
     // the transport's frame as it stands (the beats go on from there as they were); a tempo of 0
     // takes it away.
     void SetOtherMaster(double dBeatsPerMinute);
+    // What the other master tells of its beats, from now on: how many of the beats its frames
+    // make it says (1 as they are; 0.977 for a master whose ticks run slow), and whether its bar,
+    // beat and tick make sense (not for a master that counts its bars from 0).
+    void SetOtherMastersBeats(double dScale, bool bWellFormed);
 
     // The requests the engine made, counted.
     int StartRequests() const { return m_nStartRequests; }
@@ -30,26 +34,34 @@ public:
     // What the engine told as master after the last cycle.
     const MusicalPosition& LastLeadPosition() const { return m_lead; }
 
-    // The clock's: the cycle of nFrames is over, and what the engine told as master of the next
+    // The clock's: where the transport's frame will be at the next cycle's start, a locate asked
+    // for taken; the cycle of nFrames is over, and what the engine told as master of the next
     // (null when it is not asked).
+    std::int64_t FrameAfter(std::int64_t nFrames) const;
     void EndCycle(std::int64_t nFrames, const MusicalPosition* pLead);
 
     TransportState State() const override;
     void RequestStart(bool bFromTop) override;
     void RequestStop() override;
+    void RequestLocate(std::int64_t nFrame) override;
     void SetLead(bool bLead) override;
     TransportLead Lead() const override { return m_leadState; }
 
 private:
     double OtherMastersBeats() const;
+    // What the other master tells: its beats as SetOtherMastersBeats says.
+    double OtherMastersTold() const;
 
     std::int64_t m_nSampleRate;
     bool m_bRolling = false;
     std::int64_t m_nFrame = 0;
+    std::int64_t m_nLocatedAt = 0; // the frame it was last put at
     double m_dOtherMasterTempo = 0;
     // Where the other master's tempo took over: the frame and the beats there.
     std::int64_t m_nTempoFrame = 0;
     double m_dTempoBeats = 0;
+    double m_dBeatsScale = 1;
+    bool m_bBeatsWellFormed = true;
     bool m_bWantLead = false;
     TransportLead m_leadState = TransportLead::Off;
     MusicalPosition m_lead;
@@ -59,4 +71,5 @@ private:
     bool m_bStartAsked = false;
     bool m_bStartFromTop = false;
     bool m_bStopAsked = false;
+    std::int64_t m_nLocateAsked = -1;
 };

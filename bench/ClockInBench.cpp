@@ -26,7 +26,7 @@
 #include "e2e/JackServer.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
@@ -191,7 +191,7 @@ struct Rig {
         while (!heard()) {
             if (std::chrono::steady_clock::now() >= giveUp)
                 return false;
-            DispatchPostedMessages();
+            CUiThreadWake::Instance().RunWoken();
             std::this_thread::sleep_for(1ms);
         }
         return true;
@@ -210,7 +210,7 @@ std::vector<std::int64_t> NoteOnFrames(const CJackMidiRecorder& recorder, std::s
     std::vector<std::int64_t> frames;
     const auto events = recorder.Events();
     for (std::size_t i = nFrom; i < events.size(); ++i)
-        if ((events[i].dwMsg & 0xF0) == kNoteOn && ((events[i].dwMsg >> 16) & 0x7F) != 0)
+        if ((events[i].nMsg & 0xF0) == kNoteOn && ((events[i].nMsg >> 16) & 0x7F) != 0)
             frames.push_back(std::llround(events[i].dSeconds * kSampleRate));
     return frames;
 }

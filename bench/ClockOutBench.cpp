@@ -75,9 +75,9 @@ std::vector<std::int64_t> ClocksAfter(const std::vector<CJackMidiRecorder::Event
     std::vector<std::int64_t> clocks;
     for (const auto& e : events) {
         const std::int64_t nFrame = std::llround(e.dSeconds * kSampleRate);
-        if ((e.dwMsg & kStatusMask) == kStart && pStart && !*pStart)
+        if ((e.nMsg & kStatusMask) == kStart && pStart && !*pStart)
             *pStart = nFrame;
-        if ((e.dwMsg & kStatusMask) == kClock)
+        if ((e.nMsg & kStatusMask) == kClock)
             clocks.push_back(nFrame);
     }
     return clocks;

@@ -19,7 +19,7 @@
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 
 #if __has_include("core/EngineEvents.h")
 #define VX_ENGINE_EVENTS 1
@@ -65,7 +65,7 @@ void Drain(CSequencer& sequencer) {
     }
 #else
     (void)sequencer;
-    DispatchPostedMessages();
+    CUiThreadWake::Instance().RunWoken();
 #endif
 }
 

@@ -2,11 +2,11 @@
 // port (native JACK backend), the engine of the main window's sequencer judges each in the JACK
 // cycle it arrives in and echoes it on the output channel through the program's output port, in
 // that cycle, to a recording client; the user-interface thread hears of each message as in the
-// program (Qt's event loop, woken by the posted-message queue; the window flashes its activity).
-// Beside it, in the same run, the same source is connected straight to a second recorder: what JACK
-// itself costs. Latency is counted in the server's frames, from the frame the source wrote a note
-// at to the frame each recorder received it at, and in milliseconds of those frames; p50, p99 and
-// max over the notes.
+// program (Qt's event loop, woken by the user-interface thread's wake-up, UiThreadWake.h; the
+// window flashes its activity). Beside it, in the same run, the same source is connected straight
+// to a second recorder: what JACK itself costs. Latency is counted in the server's frames, from the
+// frame the source wrote a note at to the frame each recorder received it at, and in milliseconds
+// of those frames; p50, p99 and max over the notes.
 //
 // Notes go one at a time, the next only after the last echo was received, so the figures are
 // latency and not queueing. Private JACK servers with the dummy driver at 48 kHz, one per period.
@@ -71,8 +71,8 @@ std::uint8_t VelocityOf(std::size_t i) {
     return static_cast<std::uint8_t>(i / kNotesPlayed % kVelocities + 1);
 }
 // A note's number and velocity, which tell it from every other note played.
-std::uint32_t IdentityOf(std::uint32_t dwMsg) {
-    return (dwMsg >> 8) & 0x7F7F;
+std::uint32_t IdentityOf(std::uint32_t nMsg) {
+    return (nMsg >> 8) & 0x7F7F;
 }
 std::uint32_t IdentityOf(std::size_t i) {
     return static_cast<std::uint32_t>(NoteOf(i)) | static_cast<std::uint32_t>(VelocityOf(i)) << 8;
@@ -187,9 +187,9 @@ bool Run(int nPeriodFrames, std::size_t nNotes, bool bLoaded) {
     // Each recorder's frame for each note, by the note's identity.
     std::map<std::uint32_t, double> echoFrames, directFrames;
     for (const auto& e : echoed.Events())
-        echoFrames.emplace(IdentityOf(e.dwMsg), e.dSeconds * dSampleRate);
+        echoFrames.emplace(IdentityOf(e.nMsg), e.dSeconds * dSampleRate);
     for (const auto& e : direct.Events())
-        directFrames.emplace(IdentityOf(e.dwMsg), e.dSeconds * dSampleRate);
+        directFrames.emplace(IdentityOf(e.nMsg), e.dSeconds * dSampleRate);
     std::vector<double> through, straight; // frames from the source's
     for (std::size_t i = 0; i < source.Written(); ++i) {
         const auto itEcho = echoFrames.find(IdentityOf(i));

@@ -181,7 +181,7 @@ Figures Measure(const std::vector<CJackMidiRecorder::Event>& events, int nTempo,
     std::vector<std::int64_t> onsets;
     std::vector<std::int64_t> onsetsUs;
     for (const auto& e : events) {
-        if ((e.dwMsg & 0xF0) == kNoteOn && ((e.dwMsg >> 16) & 0xFF) != 0) {
+        if ((e.nMsg & 0xF0) == kNoteOn && ((e.nMsg >> 16) & 0xFF) != 0) {
             onsets.push_back(e.nFrame);
             onsetsUs.push_back(e.nMicroseconds);
         }

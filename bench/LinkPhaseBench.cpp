@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         for (int s = 0; s < kStepsPerBar; s += kStepsPerBeat)
             loop.PutCell(s, 60, MakeCell(2, 100));
         CLoop* loops[] = {&loop};
-        CSongFile::Save(CString((folder / "beats.Vortiplex").string().c_str()), 120, 1, 0, loops);
+        CSongFile::Save((folder / "beats.Vortiplex").string(), 120, 1, 0, loops);
     }
     CPeerProgram::Options program;
     program.args = {VX_PROGRAM, (folder / "beats.Vortiplex").string()};
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     std::vector<std::int64_t> notes;
     const std::int64_t nOursLatency = Latency(hut.Client(), "Vortiplex:MIDI out");
     for (const auto& e : ours.Events())
-        if ((e.dwMsg & 0xF0) == 0x90 && (e.dwMsg >> 16) != 0)
+        if ((e.nMsg & 0xF0) == 0x90 && (e.nMsg >> 16) != 0)
             notes.push_back(std::llround(e.dSeconds * kSampleRate) + nOursLatency);
     const auto clicks = Heard(hut.Onsets(), Latency(hut.Client(), "LinkHut:out_1"));
     const auto referenceClicks =

@@ -14,8 +14,8 @@
 #include "midi/MidiIn.h"
 #include "platform/system/DeadlineClock.h"
 #include "support/system/VirtualMidiBackend.h"
-#include "ui/PostedMessageWakeup.h"
 #include "ui/SequencerApp.h"
+#include "ui/UiThreadWakeNotifier.h"
 
 #ifdef VX_BENCH_JACK
 #include "e2e/JackMidiSource.h"

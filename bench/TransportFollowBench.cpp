@@ -21,8 +21,8 @@
 #include "e2e/JackTransportProbe.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
-#include "support/system/PumpPosted.h"
+#include "platform/system/UiThreadWake.h"
+#include "support/system/PumpUiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
@@ -106,14 +106,14 @@ private:
 std::size_t NoteOns(const CJackMidiRecorder& recorder) {
     std::size_t n = 0;
     for (const auto& e : recorder.Events())
-        n += (e.dwMsg & 0xF0) == kNoteOn && ((e.dwMsg >> 16) & 0x7F) != 0;
+        n += (e.nMsg & 0xF0) == kNoteOn && ((e.nMsg >> 16) & 0x7F) != 0;
     return n;
 }
 // The frame of the first note-on after the first nBefore.
 std::optional<std::int64_t> NoteOnAfter(const CJackMidiRecorder& recorder, std::size_t nBefore) {
     std::size_t n = 0;
     for (const auto& e : recorder.Events()) {
-        if ((e.dwMsg & 0xF0) != kNoteOn || ((e.dwMsg >> 16) & 0x7F) == 0)
+        if ((e.nMsg & 0xF0) != kNoteOn || ((e.nMsg >> 16) & 0x7F) == 0)
             continue;
         if (n++ == nBefore)
             return std::llround(e.dSeconds * kSampleRate);
@@ -122,7 +122,7 @@ std::optional<std::int64_t> NoteOnAfter(const CJackMidiRecorder& recorder, std::
 }
 
 template <class Condition> bool WaitUntil(Condition bDone) {
-    return PumpPostedUntil(bDone, kTrialTimeout);
+    return PumpUiThreadUntil(bDone, kTrialTimeout);
 }
 
 struct Errors {

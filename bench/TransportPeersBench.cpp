@@ -24,9 +24,9 @@
 #include "e2e/JackTransportTool.h"
 #include "e2e/PeerProgram.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/MessageBoxScript.h"
-#include "support/system/PumpPosted.h"
+#include "support/system/PumpUiThread.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
 
@@ -62,7 +62,7 @@ std::int64_t FrameOf(const CJackMidiRecorder::Event& e) {
 std::vector<std::int64_t> NoteOns(const CJackMidiRecorder& recorder) {
     std::vector<std::int64_t> frames;
     for (const auto& e : recorder.Events())
-        if ((e.dwMsg & 0xF0) == 0x90 && (e.dwMsg >> 16) != 0)
+        if ((e.nMsg & 0xF0) == 0x90 && (e.nMsg >> 16) != 0)
             frames.push_back(FrameOf(e));
     return frames;
 }
@@ -75,7 +75,7 @@ std::vector<std::int64_t> ClockBeats(const CJackMidiRecorder& recorder) {
     std::int64_t n = 0;
     std::optional<std::int64_t> nLast;
     for (const auto& e : recorder.Events()) {
-        if ((e.dwMsg & 0xFF) != kClock)
+        if ((e.nMsg & 0xFF) != kClock)
             continue;
         const std::int64_t nFrame = FrameOf(e);
         if (nLast)
@@ -207,7 +207,7 @@ bool RunWay(int nPeriod, Way way, std::chrono::seconds duration) {
         switch (way) {
         case Way::Lead:
             sequencer.SetJackTransport(TransportMode::Lead);
-            PumpPostedUntil(
+            PumpUiThreadUntil(
                 [&] { return sequencer.TransportLeadState() == TransportLead::Leading; },
                 kConnectTimeout);
             sequencer.PlayCurrentLoop();
@@ -225,7 +225,7 @@ bool RunWay(int nPeriod, Way way, std::chrono::seconds duration) {
             tool->Command("play");
             break;
         }
-        PumpPostedUntil([] { return false; }, duration);
+        PumpUiThreadUntil([] { return false; }, duration);
         if (tool)
             tool->Command("stop");
         sequencer.StopPlaying();

@@ -5,8 +5,8 @@
 // The ring allocates nothing and never waits, so the engine posts from its real-time thread. The
 // reader is woken through the IEngineWake it gave, at most once between two drains: the first
 // event posted after Take found the ring empty calls it, later ones do not (the two sides meet as
-// the posted-message queue's do, platform/system/BoundedRing.h). A reader that drains on a timer
-// of its own needs no wake at all.
+// the user-interface thread's wake-up does, platform/system/BoundedRing.h and UiThreadWake.h). A
+// reader that drains on a timer of its own needs no wake at all.
 //
 // A full ring (a reader that has not drained for seconds: positions come up to 64 a second) drops
 // the event and counts it; the next Take gives an EventsDropped event first, so that the reader

@@ -1,6 +1,6 @@
 // The error raised when the content of a song file is not one the reader can take: a wrong
 // magic, a header or loop record cut short, a loop count or bar count out of range. It carries
-// the text the user is shown. Apart from CException: the file itself was read without fault.
+// the text the user is shown. Apart from CSystemError: the file itself was read without fault.
 #pragma once
 
 #include <stdexcept>

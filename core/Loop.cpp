@@ -2,8 +2,8 @@
 
 #include "core/InvalidFileError.h"
 #include "core/RecordFields.h"
-#include "platform/system/Exception.h"
-#include "platform/system/File.h"
+#include "platform/system/DiskFile.h"
+#include "platform/system/OutOfMemoryError.h"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +34,7 @@ constexpr int kRecordBytesPerBar = kNotes * kStepsPerBar * kCellBytes;
 constexpr int kMaxBars = std::numeric_limits<int>::max() / (kStepsPerBar * kCellBytes);
 
 // Bytes of the file after the position; a file of unknown length holds nothing.
-std::uint64_t BytesLeft(const CFile& file) {
+std::uint64_t BytesLeft(const CDiskFile& file) {
     const std::uint64_t nLength = file.GetLength();
     const std::uint64_t nPos = file.GetPosition();
     return nLength > nPos ? nLength - nPos : 0;
@@ -42,7 +42,7 @@ std::uint64_t BytesLeft(const CFile& file) {
 
 // The bar count of a record, refused unless the rest of the file can hold the record, so that
 // a damaged count never makes the loop reserve more memory than the file's own size.
-int ReadBarCount(CFile& file) {
+int ReadBarCount(CDiskFile& file) {
     const int nBars = ReadInt32(file);
     if (nBars < 1 || nBars > kMaxBars ||
         static_cast<std::uint64_t>(nBars) * kRecordBytesPerBar > BytesLeft(file))
@@ -50,42 +50,25 @@ int ReadBarCount(CFile& file) {
     return nBars;
 }
 
-// The most bytes handed to the file at once: a count is 32 bits.
-constexpr std::size_t kMaxPieceBytes = std::size_t{1} << 30;
-
-// Calls handPiece(offset, bytes) for nBytes in pieces the file takes in one call.
-template <typename HandPiece> void InPieces(std::size_t nBytes, HandPiece handPiece) {
-    for (std::size_t nDone = 0; nDone < nBytes;) {
-        const std::size_t nPiece = std::min(nBytes - nDone, kMaxPieceBytes);
-        handPiece(nDone, static_cast<std::uint32_t>(nPiece));
-        nDone += nPiece;
-    }
-}
-
 // In files a cell is its length byte, then its velocity byte: the in-memory cell on a
 // little-endian machine.
-void ReadCells(CFile& file, std::span<CELL> cells) {
+void ReadCells(CDiskFile& file, std::span<CELL> cells) {
     if constexpr (std::endian::native == std::endian::little) {
-        auto* pBytes = reinterpret_cast<std::uint8_t*>(cells.data());
-        InPieces(cells.size_bytes(), [&](std::size_t nAt, std::uint32_t nCount) {
-            ReadExactly(file, pBytes + nAt, nCount);
-        });
+        ReadExactly(file, cells.data(), cells.size_bytes());
     } else {
         std::array<std::uint8_t, 2 * kStepsPerBar> bytes{};
         for (std::size_t i = 0; i < cells.size(); i += kStepsPerBar) {
             const std::size_t nCells = std::min<std::size_t>(kStepsPerBar, cells.size() - i);
-            ReadExactly(file, bytes.data(), static_cast<std::uint32_t>(nCells * kCellBytes));
+            ReadExactly(file, bytes.data(), nCells * kCellBytes);
             for (std::size_t j = 0; j < nCells; ++j)
                 cells[i + j] = MakeCell(bytes[2 * j], bytes[2 * j + 1]);
         }
     }
 }
 
-void WriteCells(CFile& file, std::span<const CELL> cells) {
+void WriteCells(CDiskFile& file, std::span<const CELL> cells) {
     if constexpr (std::endian::native == std::endian::little) {
-        const auto* pBytes = reinterpret_cast<const std::uint8_t*>(cells.data());
-        InPieces(cells.size_bytes(),
-                 [&](std::size_t nAt, std::uint32_t nCount) { file.Write(pBytes + nAt, nCount); });
+        file.Write(cells.data(), cells.size_bytes());
     } else {
         std::array<std::uint8_t, 2 * kStepsPerBar> bytes{};
         for (std::size_t i = 0; i < cells.size(); i += kStepsPerBar) {
@@ -94,7 +77,7 @@ void WriteCells(CFile& file, std::span<const CELL> cells) {
                 bytes[2 * j] = static_cast<std::uint8_t>(CellLength(cells[i + j]));
                 bytes[2 * j + 1] = static_cast<std::uint8_t>(CellVelocity(cells[i + j]));
             }
-            file.Write(bytes.data(), static_cast<std::uint32_t>(nCells * kCellBytes));
+            file.Write(bytes.data(), nCells * kCellBytes);
         }
     }
 }
@@ -269,14 +252,14 @@ void CLoop::FreeSpareBackup() {
     m_spareBackup = Rows();
 }
 
-void CLoop::Load(CFile& file) {
+void CLoop::Load(CDiskFile& file) {
     const int nBars = ReadBarCount(file);
     const int nSteps = nBars * kStepsPerBar;
     Rows rows;
     try {
         rows = Rows::ForOverwrite(nSteps);
     } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
+        throw COutOfMemoryError();
     }
     // A record's rows follow one another in the file as they do in memory.
     ReadCells(file, rows.AllCells());
@@ -284,7 +267,7 @@ void CLoop::Load(CFile& file) {
     SwapRows(nBars, rows);
 }
 
-void CLoop::Save(CFile& file) const {
+void CLoop::Save(CDiskFile& file) const {
     WriteInt32(file, Bars());
     if (OwnRows().Steps() == StepCount()) {
         WriteCells(file, OwnRows().AllCells());

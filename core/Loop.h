@@ -27,7 +27,7 @@
 #include <span>
 #include <utility>
 
-class CFile;
+class CDiskFile;
 
 constexpr int kNotes = CNoteRows::kRows; // a row for every MIDI note
 constexpr int kStepsPerBar = 32;
@@ -119,10 +119,10 @@ public:
     // of the cells inside the loop, each cell its length byte then its velocity byte. Load takes
     // the record whole or, failing, leaves the loop as it was: CInvalidFileError for a bar count
     // below 1 or beyond what the rest of the file holds (refused before anything is allocated)
-    // and for a record cut short; CMemoryException when the rows cannot be had; CFileException
+    // and for a record cut short; COutOfMemoryError when the rows cannot be had; CFileError
     // from the file. Notes that run past the end are cut at the end.
-    void Load(CFile& file);
-    void Save(CFile& file) const;
+    void Load(CDiskFile& file);
+    void Save(CDiskFile& file) const;
     int Bars() const { return m_nBars.load(std::memory_order_relaxed); }
     int StepCount() const { return Bars() * kStepsPerBar; }
 

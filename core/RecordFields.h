@@ -1,11 +1,11 @@
 // The fields song files and loop records are made of: raw bytes and 32-bit little-endian ints.
 // A read cut short is a damaged file, never a disk fault, so it throws CInvalidFileError; a
-// failed write throws the CFile's own exception.
+// failed write throws the file's CFileError.
 #pragma once
 
-#include "platform/system/File.h"
+#include "platform/system/DiskFile.h"
 
 // Reads exactly nCount bytes.
-void ReadExactly(CFile& file, void* pBuffer, std::uint32_t nCount);
-int ReadInt32(CFile& file);
-void WriteInt32(CFile& file, int n);
+void ReadExactly(CDiskFile& file, void* pBuffer, std::size_t nCount);
+int ReadInt32(CDiskFile& file);
+void WriteInt32(CDiskFile& file, int n);

@@ -2,8 +2,9 @@
 
 #include "file/SmfFile.h"
 #include "file/SongFile.h"
-#include "platform/system/Exception.h"
-#include "platform/system/File.h"
+#include "platform/system/DiskFile.h"
+#include "platform/system/SystemError.h"
+#include "platform/system/TextFormat.h"
 
 #include <array>
 #include <cstdint>
@@ -25,22 +26,22 @@ constexpr const char* kTrailerDamagedText =
     "Some loops' own channels and programs could not be read: those loops play on the song's "
     "channel with the song's program.";
 // Enough of a file to tell its type: a song file's magic is the longer.
-constexpr std::uint32_t kHeadBytes = 16;
+constexpr std::size_t kHeadBytes = 16;
 
-bool EndsWithNoCase(const CString& strPath, const char* pszEnd) {
-    const CString strEnd(pszEnd);
-    return strPath.Right(strEnd.GetLength()).CompareNoCase(strEnd) == 0;
+// A paragraph more of a message, after an empty line when there is one already.
+void AddParagraph(std::string& strMessage, const std::string& strParagraph) {
+    strMessage += (strMessage.empty() ? "" : "\n\n") + strParagraph;
 }
 
 } // namespace
 
-std::optional<EBankFileType> CBankFile::TypeOfContent(const CString& strPath) {
+std::optional<EBankFileType> CBankFile::TypeOfContent(const std::string& strPath) {
     std::array<std::uint8_t, kHeadBytes> head{};
-    std::uint32_t nRead = 0;
+    std::size_t nRead = 0;
     try {
-        CFile file(strPath, CFile::modeRead);
+        CDiskFile file(strPath, EFileMode::Read);
         nRead = file.Read(head.data(), kHeadBytes);
-    } catch (const CException&) {
+    } catch (const CSystemError&) {
         return std::nullopt;
     }
     const std::span<const std::uint8_t> first(head.data(), nRead);
@@ -51,7 +52,7 @@ std::optional<EBankFileType> CBankFile::TypeOfContent(const CString& strPath) {
     return std::nullopt;
 }
 
-std::optional<EBankFileType> CBankFile::TypeOfName(const CString& strPath) {
+std::optional<EBankFileType> CBankFile::TypeOfName(const std::string& strPath) {
     if (EndsWithNoCase(strPath, kSongDotExtension))
         return EBankFileType::Song;
     for (const char* pszExtension : kSmfDotExtensions) {
@@ -61,23 +62,23 @@ std::optional<EBankFileType> CBankFile::TypeOfName(const CString& strPath) {
     return std::nullopt;
 }
 
-EBankFileType CBankFile::TypeToRead(const CString& strPath) {
+EBankFileType CBankFile::TypeToRead(const std::string& strPath) {
     if (const std::optional<EBankFileType> type = TypeOfContent(strPath))
         return *type;
     return TypeOfName(strPath) == EBankFileType::Smf ? EBankFileType::Smf : EBankFileType::Song;
 }
 
-CSong CBankFile::Open(const CString& strPath) {
+CSong CBankFile::Open(const std::string& strPath) {
     if (TypeToRead(strPath) == EBankFileType::Smf)
         return CSmfFile::Open(strPath);
     return CSongFile::Open(strPath);
 }
 
-void CBankFile::Save(const CString& strPath, EBankFileType type, const CSong& song) {
+void CBankFile::Save(const std::string& strPath, EBankFileType type, const CSong& song) {
     Save(strPath, type, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, song.Loops());
 }
 
-void CBankFile::Save(const CString& strPath, EBankFileType type, int nTempo, int nOutChannel,
+void CBankFile::Save(const std::string& strPath, EBankFileType type, int nTempo, int nOutChannel,
                      int nProgram, std::span<CLoop* const> loops) {
     if (type == EBankFileType::Smf)
         CSmfFile::Save(strPath, nTempo, nOutChannel, nProgram, loops);
@@ -85,27 +86,24 @@ void CBankFile::Save(const CString& strPath, EBankFileType type, int nTempo, int
         CSongFile::Save(strPath, nTempo, nOutChannel, nProgram, loops);
 }
 
-CString CBankFile::LeftOutMessage(const CSong& song) {
-    CString strMessage;
+std::string CBankFile::LeftOutMessage(const CSong& song) {
+    std::string strMessage;
     if (song.m_nLoopsLeftOut == 1)
-        strMessage.Format(kLoopLeftOutText, kMaxLoops);
+        strMessage = FormatText(kLoopLeftOutText, kMaxLoops);
     else if (song.m_nLoopsLeftOut > 1)
-        strMessage.Format(kLoopsLeftOutText, kMaxLoops, song.m_nLoopsLeftOut);
+        strMessage = FormatText(kLoopsLeftOutText, kMaxLoops, song.m_nLoopsLeftOut);
     if (song.m_nNotesLeftOut > 0) {
-        CString strNotes;
-        if (song.m_nNotesLeftOut == 1)
-            strNotes.Format(kNoteLeftOutText, CSmfFile::kMaxBars);
-        else
-            strNotes.Format(kNotesLeftOutText, song.m_nNotesLeftOut, CSmfFile::kMaxBars);
-        strMessage = strMessage.IsEmpty() ? strNotes : strMessage + CString("\n\n") + strNotes;
+        const std::string strNotes =
+            song.m_nNotesLeftOut == 1
+                ? FormatText(kNoteLeftOutText, CSmfFile::kMaxBars)
+                : FormatText(kNotesLeftOutText, song.m_nNotesLeftOut, CSmfFile::kMaxBars);
+        AddParagraph(strMessage, strNotes);
     }
-    if (song.m_bTrailerDamaged) {
-        const CString strTrailer(kTrailerDamagedText);
-        strMessage = strMessage.IsEmpty() ? strTrailer : strMessage + CString("\n\n") + strTrailer;
-    }
+    if (song.m_bTrailerDamaged)
+        AddParagraph(strMessage, kTrailerDamagedText);
     return strMessage;
 }
 
-CString CBankFile::FixExtension(const CString& strPath) {
+std::string CBankFile::FixExtension(const std::string& strPath) {
     return TypeOfName(strPath) == EBankFileType::Smf ? strPath : CSongFile::FixExtension(strPath);
 }

@@ -1,9 +1,9 @@
 #include "file/SmfFile.h"
 
 #include "core/InvalidFileError.h"
-#include "platform/system/Exception.h"
-#include "platform/system/File.h"
+#include "platform/system/DiskFile.h"
 #include "platform/system/MidiStatus.h"
+#include "platform/system/OutOfMemoryError.h"
 
 #include <algorithm>
 #include <array>
@@ -51,26 +51,20 @@ constexpr std::int64_t kMicrosecondsPerMinute = 60'000'000;
 // Past any loop the reader makes, and low enough that step arithmetic never overflows.
 constexpr std::uint64_t kTickCeiling = std::uint64_t{1} << 40;
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
-// The most bytes handed to a CFile at once: a count is 32 bits.
-constexpr std::size_t kMaxPieceBytes = std::size_t{1} << 30;
 
 [[noreturn]] void Refuse() {
     throw CInvalidFileError(kInvalidSmfText);
 }
 
-std::uint64_t BytesLeft(const CFile& file) {
+std::uint64_t BytesLeft(const CDiskFile& file) {
     const std::uint64_t nLength = file.GetLength();
     const std::uint64_t nPos = file.GetPosition();
     return nLength > nPos ? nLength - nPos : 0;
 }
 
-void ReadOrRefuse(CFile& file, std::uint8_t* pBytes, std::size_t nCount) {
-    for (std::size_t nDone = 0; nDone < nCount;) {
-        const auto nPiece = static_cast<std::uint32_t>(std::min(nCount - nDone, kMaxPieceBytes));
-        if (file.Read(pBytes + nDone, nPiece) != nPiece)
-            Refuse();
-        nDone += nPiece;
-    }
+void ReadOrRefuse(CDiskFile& file, std::uint8_t* pBytes, std::size_t nCount) {
+    if (file.Read(pBytes, nCount) != nCount)
+        Refuse();
 }
 
 std::uint32_t BigEndian(Bytes bytes) {
@@ -86,7 +80,7 @@ struct SChunk {
 };
 
 // A chunk's header, its length refused unless the rest of the file holds that much.
-SChunk ReadChunkHeader(CFile& file) {
+SChunk ReadChunkHeader(CDiskFile& file) {
     std::array<std::uint8_t, kChunkHeaderBytes> bytes{};
     ReadOrRefuse(file, bytes.data(), bytes.size());
     SChunk chunk{};
@@ -97,7 +91,7 @@ SChunk ReadChunkHeader(CFile& file) {
     return chunk;
 }
 
-void ReadChunkData(CFile& file, const SChunk& chunk, std::vector<std::uint8_t>& data) {
+void ReadChunkData(CDiskFile& file, const SChunk& chunk, std::vector<std::uint8_t>& data) {
     data.resize(chunk.nLength);
     ReadOrRefuse(file, data.data(), data.size());
 }
@@ -108,7 +102,7 @@ struct SHeader {
     int nDivision; // ticks per quarter note
 };
 
-SHeader ReadHeader(CFile& file, std::vector<std::uint8_t>& data) {
+SHeader ReadHeader(CDiskFile& file, std::vector<std::uint8_t>& data) {
     const SChunk chunk = ReadChunkHeader(file);
     if (chunk.id != kHeaderId || chunk.nLength < kHeaderBytes)
         Refuse();
@@ -430,7 +424,7 @@ int TempoOf(const CFirst& tempo) {
 // The tracks' loops, at most the bank's; the loops and notes left out are counted in the song.
 // Each track's loop is made as soon as the track is read, while its notes are fresh in the cache,
 // in one list of notes used again for the next.
-std::vector<SReadLoop> ReadLoops(CFile& file, const SHeader& header, SFirstEvents& first,
+std::vector<SReadLoop> ReadLoops(CDiskFile& file, const SHeader& header, SFirstEvents& first,
                                  CSong& song) {
     std::vector<SReadLoop> loops;
     std::vector<std::uint8_t> data;
@@ -468,7 +462,7 @@ std::vector<SReadLoop> ReadLoops(CFile& file, const SHeader& header, SFirstEvent
     return loops;
 }
 
-CSong ReadSmf(CFile& file) {
+CSong ReadSmf(CDiskFile& file) {
     std::vector<std::uint8_t> data;
     const SHeader header = ReadHeader(file, data);
     SFirstEvents first;
@@ -536,16 +530,12 @@ public:
         m_nLastTick = 0;
         m_nRunning = 0;
     }
-    void WriteTo(CFile& file) const {
+    void WriteTo(CDiskFile& file) const {
         std::array<std::uint8_t, kChunkHeaderBytes> header{};
         std::copy(kTrackId.begin(), kTrackId.end(), header.begin());
         PutBigEndian(std::span(header).subspan(kTrackId.size()), m_bytes.size());
-        file.Write(header.data(), static_cast<std::uint32_t>(header.size()));
-        for (std::size_t nDone = 0; nDone < m_bytes.size();) {
-            const std::size_t nPiece = std::min(m_bytes.size() - nDone, kMaxPieceBytes);
-            file.Write(m_bytes.data() + nDone, static_cast<std::uint32_t>(nPiece));
-            nDone += nPiece;
-        }
+        file.Write(header.data(), header.size());
+        file.Write(m_bytes.data(), m_bytes.size());
     }
     static void PutBigEndian(std::span<std::uint8_t> to, std::uint64_t n) {
         for (auto it = to.rbegin(); it != to.rend(); ++it, n >>= 8)
@@ -580,7 +570,7 @@ private:
     std::uint8_t m_nRunning = 0;
 };
 
-void WriteHeader(CFile& file, int nTracks) {
+void WriteHeader(CDiskFile& file, int nTracks) {
     std::array<std::uint8_t, kChunkHeaderBytes + kHeaderBytes> bytes{};
     const std::span<std::uint8_t> to(bytes);
     std::copy(kHeaderId.begin(), kHeaderId.end(), bytes.begin());
@@ -588,14 +578,14 @@ void WriteHeader(CFile& file, int nTracks) {
     CTrackBytes::PutBigEndian(to.subspan(8, 2), kSimultaneousTracks);
     CTrackBytes::PutBigEndian(to.subspan(10, 2), static_cast<std::uint64_t>(nTracks));
     CTrackBytes::PutBigEndian(to.subspan(12, 2), CSmfFile::kTicksPerQuarter);
-    file.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    file.Write(bytes.data(), bytes.size());
 }
 
 std::uint8_t Status(std::uint8_t kind, int nOutChannel) {
     return static_cast<std::uint8_t>(kind | (nOutChannel - 1));
 }
 
-void WriteFirstTrack(CFile& file, int nTempo, int nOutChannel, int nProgram) {
+void WriteFirstTrack(CDiskFile& file, int nTempo, int nOutChannel, int nProgram) {
     // 4/4; a click every quarter note (24 MIDI clocks); eight 32nd notes a quarter.
     constexpr std::array<std::uint8_t, 4> kFourFour{4, 2, 24, 8};
     const auto nMicroseconds =
@@ -624,11 +614,9 @@ public:
     // first where the loop has a program of its own or a channel of its own, which a player of
     // the file would otherwise give some other program. One writer writes every loop, and keeps
     // its memory from one to the next.
-    void Write(CFile& file, const CLoop& loop, int nNumber) {
+    void Write(CDiskFile& file, const CLoop& loop, int nNumber) {
         m_track.Clear();
-        CString strName;
-        strName.Format("Loop %d", nNumber);
-        const std::string& name = strName.str();
+        const std::string name = "Loop " + std::to_string(nNumber);
         m_track.Meta(0, kMetaTrackName,
                      Bytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
         const int nChannel = loop.ChannelOn(m_nSongChannel);
@@ -729,15 +717,15 @@ private:
 
 } // namespace
 
-CSong CSmfFile::Read(CFile& file) {
+CSong CSmfFile::Read(CDiskFile& file) {
     try {
         return ReadSmf(file);
     } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
+        throw COutOfMemoryError();
     }
 }
 
-void CSmfFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
+void CSmfFile::Write(CDiskFile& file, int nTempo, int nOutChannel, int nProgram,
                      std::span<CLoop* const> loops) {
     WriteHeader(file, static_cast<int>(loops.size()) + 1);
     WriteFirstTrack(file, nTempo, nOutChannel, nProgram);
@@ -752,14 +740,14 @@ bool CSmfFile::HasSmfHeader(std::span<const std::uint8_t> first) {
            std::equal(kHeaderId.begin(), kHeaderId.end(), first.begin());
 }
 
-CSong CSmfFile::Open(const CString& strPath) {
-    CFile file(strPath, CFile::modeRead | CFile::shareDenyWrite);
+CSong CSmfFile::Open(const std::string& strPath) {
+    CDiskFile file(strPath, EFileMode::Read | EFileMode::ShareDenyWrite);
     return Read(file);
 }
 
-void CSmfFile::Save(const CString& strPath, int nTempo, int nOutChannel, int nProgram,
+void CSmfFile::Save(const std::string& strPath, int nTempo, int nOutChannel, int nProgram,
                     std::span<CLoop* const> loops) {
-    CFile file = CFile::CreateReplacement(CFile::GetFinalPath(strPath));
+    CDiskFile file = CDiskFile::CreateReplacement(CDiskFile::GetFinalPath(strPath));
     Write(file, nTempo, nOutChannel, nProgram, loops);
     file.CommitReplacement();
 }

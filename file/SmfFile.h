@@ -24,8 +24,8 @@
 // there); where they are the song's, the loop plays as the song's.
 //
 // Failures: CInvalidFileError with kInvalidSmfText for content that is not an SMF of format 0
-// or 1 in ticks per quarter note, or is cut short or lies about a length; CFileException from
-// the file; CMemoryException when memory runs out. Nothing is allocated on a length the file
+// or 1 in ticks per quarter note, or is cut short or lies about a length; CFileError from
+// the file; COutOfMemoryError when memory runs out. Nothing is allocated on a length the file
 // gives before that length is checked against what is left of the file.
 //
 // Saving goes through a replacement in the target's folder, as a song file's does.
@@ -34,12 +34,12 @@
 #pragma once
 
 #include "file/Song.h"
-#include "platform/system/CString.h"
 
 #include <cstdint>
 #include <span>
+#include <string>
 
-class CFile;
+class CDiskFile;
 
 constexpr const char* kInvalidSmfText = "The file is not a Standard MIDI File Vortiplex can read.";
 
@@ -53,14 +53,14 @@ public:
     static constexpr int kMaxBars = 256;
     static constexpr int kDefaultTempo = 120;
 
-    static CSong Read(CFile& file);
-    static void Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
+    static CSong Read(CDiskFile& file);
+    static void Write(CDiskFile& file, int nTempo, int nOutChannel, int nProgram,
                       std::span<CLoop* const> loops);
 
     // Whether the first bytes of a file are an SMF's ("MThd"); fewer than four are not.
     static bool HasSmfHeader(std::span<const std::uint8_t> first);
 
-    static CSong Open(const CString& strPath);
-    static void Save(const CString& strPath, int nTempo, int nOutChannel, int nProgram,
+    static CSong Open(const std::string& strPath);
+    static void Save(const std::string& strPath, int nTempo, int nOutChannel, int nProgram,
                      std::span<CLoop* const> loops);
 };

@@ -3,8 +3,9 @@
 #include "core/InvalidFileError.h"
 #include "core/RecordFields.h"
 #include "file/SongTrailer.h"
-#include "platform/system/Exception.h"
-#include "platform/system/File.h"
+#include "platform/system/DiskFile.h"
+#include "platform/system/OutOfMemoryError.h"
+#include "platform/system/TextFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -18,14 +19,14 @@ constexpr std::array<char, 15> kMagic{'B', 'r', 'a', 'n', 'n', 'i', 's', 'a',
                                       'r', ' ', '1', '.', '0', '-', '\0'};
 constexpr const char* kDotExtension = ".Vortiplex";
 
-void ReadMagic(CFile& file) {
+void ReadMagic(CDiskFile& file) {
     std::array<char, kMagic.size()> magic{};
-    ReadExactly(file, magic.data(), static_cast<std::uint32_t>(magic.size()));
+    ReadExactly(file, magic.data(), magic.size());
     if (magic != kMagic)
         throw CInvalidFileError();
 }
 
-int ReadLoopCount(CFile& file) {
+int ReadLoopCount(CDiskFile& file) {
     const int nLoops = ReadInt32(file);
     if (nLoops < 1 || nLoops > kMaxLoops)
         throw CInvalidFileError();
@@ -37,7 +38,7 @@ std::unique_ptr<CLoop> MakeLoopToLoad() {
     return std::make_unique<CLoop>();
 }
 
-CSong ReadSong(CFile& file) {
+CSong ReadSong(CDiskFile& file) {
     ReadMagic(file);
     CSong song;
     song.m_nTempo = std::clamp(ReadInt32(file), kMinTempo, kMaxTempo);
@@ -78,18 +79,18 @@ bool CSongFile::HasSongHeader(std::span<const std::uint8_t> first) {
                       [](char ch, std::uint8_t b) { return static_cast<std::uint8_t>(ch) == b; });
 }
 
-CSong CSongFile::Read(CFile& file) {
+CSong CSongFile::Read(CDiskFile& file) {
     try {
         return ReadSong(file);
     } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
+        throw COutOfMemoryError();
     }
 }
 
-void CSongFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
+void CSongFile::Write(CDiskFile& file, int nTempo, int nOutChannel, int nProgram,
                       std::span<CLoop* const> loops) {
     file.ExpectToWrite(SongBytes(nOutChannel, nProgram, loops));
-    file.Write(kMagic.data(), static_cast<std::uint32_t>(kMagic.size()));
+    file.Write(kMagic.data(), kMagic.size());
     WriteInt32(file, nTempo);
     WriteInt32(file, nOutChannel);
     WriteInt32(file, nProgram);
@@ -99,26 +100,24 @@ void CSongFile::Write(CFile& file, int nTempo, int nOutChannel, int nProgram,
     CSongTrailer::Write(file, nOutChannel, nProgram, loops);
 }
 
-CSong CSongFile::Open(const CString& strPath) {
-    CFile file(strPath, CFile::modeRead | CFile::shareDenyWrite);
+CSong CSongFile::Open(const std::string& strPath) {
+    CDiskFile file(strPath, EFileMode::Read | EFileMode::ShareDenyWrite);
     return Read(file);
 }
 
-void CSongFile::Save(const CString& strPath, int nTempo, int nOutChannel, int nProgram,
+void CSongFile::Save(const std::string& strPath, int nTempo, int nOutChannel, int nProgram,
                      std::span<CLoop* const> loops) {
-    CFile file = CFile::CreateReplacement(CFile::GetFinalPath(strPath));
+    CDiskFile file = CDiskFile::CreateReplacement(CDiskFile::GetFinalPath(strPath));
     Write(file, nTempo, nOutChannel, nProgram, loops);
     file.CommitReplacement();
 }
 
-CString CSongFile::FixExtension(const CString& strPath) {
-    const CString strExtension(kDotExtension);
-    if (strPath.Right(strExtension.GetLength()).CompareNoCase(strExtension) == 0)
+std::string CSongFile::FixExtension(const std::string& strPath) {
+    if (EndsWithNoCase(strPath, kDotExtension))
         return strPath;
-    const std::string& str = strPath.str();
-    const auto itName = std::find_if(str.rbegin(), str.rend(), IsPathSeparator).base();
-    const auto nNameStart = static_cast<int>(itName - str.begin());
-    const int nDot = strPath.ReverseFind('.');
-    const CString strStem = nDot >= nNameStart ? strPath.Left(nDot) : strPath;
-    return strStem + strExtension;
+    const auto itName = std::find_if(strPath.rbegin(), strPath.rend(), IsPathSeparator).base();
+    const auto nNameStart = static_cast<std::size_t>(itName - strPath.begin());
+    const std::size_t nDot = strPath.rfind('.');
+    const bool bHasExtension = nDot != std::string::npos && nDot >= nNameStart;
+    return (bHasExtension ? strPath.substr(0, nDot) : strPath) + kDotExtension;
 }

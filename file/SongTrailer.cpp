@@ -1,7 +1,7 @@
 #include "file/SongTrailer.h"
 
 #include "core/Loop.h"
-#include "platform/system/File.h"
+#include "platform/system/DiskFile.h"
 
 #include <algorithm>
 #include <array>
@@ -138,14 +138,14 @@ bool ReadBlocks(CBytesIn blocks, CSong& song) {
 }
 
 // Bytes of the file after the position.
-std::uint64_t BytesLeft(const CFile& file) {
+std::uint64_t BytesLeft(const CDiskFile& file) {
     const std::uint64_t nLength = file.GetLength();
     const std::uint64_t nPos = file.GetPosition();
     return nLength > nPos ? nLength - nPos : 0;
 }
 
 // The trailer into the song; false when what follows the records is not a whole trailer.
-bool ReadTrailer(CFile& file, CSong& song) {
+bool ReadTrailer(CDiskFile& file, CSong& song) {
     const std::uint64_t nLeft = BytesLeft(file);
     if (nLeft < kHeadBytes)
         return false;
@@ -163,7 +163,7 @@ bool ReadTrailer(CFile& file, CSong& song) {
     const std::uint64_t nThere =
         std::min<std::uint64_t>(static_cast<std::uint64_t>(*nBytes), nLeft - kHeadBytes);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(nThere));
-    const auto nRead = file.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    const auto nRead = file.Read(bytes.data(), bytes.size());
     bytes.resize(nRead);
     const bool bBlocksWhole = ReadBlocks(CBytesIn(bytes), song);
     // Anything after the trailer is not the file's.
@@ -185,15 +185,15 @@ std::uint64_t CSongTrailer::Bytes(int nOutChannel, int nProgram, std::span<CLoop
     return kHeadBytes + kBlockHeadBytes + kChannelsHeadBytes + loops.size() * kEntryBytes;
 }
 
-void CSongTrailer::Write(CFile& file, int nOutChannel, int nProgram,
+void CSongTrailer::Write(CDiskFile& file, int nOutChannel, int nProgram,
                          std::span<CLoop* const> loops) {
     if (!IsNeeded(nOutChannel, nProgram, loops))
         return;
     const std::vector<std::uint8_t> bytes = TrailerBytes(loops);
-    file.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    file.Write(bytes.data(), bytes.size());
 }
 
-void CSongTrailer::Read(CFile& file, CSong& song) {
+void CSongTrailer::Read(CDiskFile& file, CSong& song) {
     if (BytesLeft(file) == 0)
         return;
     if (!ReadTrailer(file, song))

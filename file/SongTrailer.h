@@ -21,7 +21,7 @@
 // A damaged trailer costs only what it holds: the loops are read whole before it, and an entry, a
 // block or a trailer that cannot be taken leaves those loops on the song's channel and program.
 // The song says so (CSong::m_bTrailerDamaged), for the user to be told once. Only the file's
-// own faults are damage; a read fault of the disk is the file's CFileException, as for a record.
+// own faults are damage; a read fault of the disk is the file's CFileError, as for a record.
 //
 // User-interface thread (or any one thread at a time).
 #pragma once
@@ -31,7 +31,7 @@
 #include <cstdint>
 #include <span>
 
-class CFile;
+class CDiskFile;
 class CLoop;
 
 class CSongTrailer {
@@ -44,8 +44,9 @@ public:
     // Its bytes, 0 when it is not needed.
     static std::uint64_t Bytes(int nOutChannel, int nProgram, std::span<CLoop* const> loops);
     // At the file's position, when needed.
-    static void Write(CFile& file, int nOutChannel, int nProgram, std::span<CLoop* const> loops);
+    static void Write(CDiskFile& file, int nOutChannel, int nProgram,
+                      std::span<CLoop* const> loops);
     // What follows the records at the file's position, into the song's loops (read before it);
     // nothing at all is no trailer.
-    static void Read(CFile& file, CSong& song);
+    static void Read(CDiskFile& file, CSong& song);
 };

@@ -2,7 +2,7 @@
 
 #include "core/InvalidFileError.h"
 #include "file/BankFile.h"
-#include "platform/system/Exception.h"
+#include "platform/system/SystemError.h"
 
 namespace {
 
@@ -32,12 +32,12 @@ int CConvertCommand::Run(const std::vector<std::string>& arguments, std::string&
     try {
         const CSong song = CBankFile::Open(arguments[2].c_str());
         CBankFile::Save(arguments[3].c_str(), *type, song);
-        message = CBankFile::LeftOutMessage(song).str();
+        message = CBankFile::LeftOutMessage(song);
     } catch (const CInvalidFileError& error) {
         message = error.what();
         nStatus = kFailed;
-    } catch (const CException& error) {
-        message = error.GetErrorMessage().str();
+    } catch (const CSystemError& error) {
+        message = error.what();
         nStatus = kFailed;
     }
     if (!message.empty())

@@ -1,30 +1,30 @@
-// Wakes the main window for the engine's events (core/EngineEvents.h): the wake posts a message to
-// the pump's own handle, and the pump, handed it on the user-interface thread, has the window
-// drain them. A post is what the engine's real-time thread may do: a slot of a lock-free ring, and
-// an eventfd written only when the user-interface thread sleeps (platform/system/PostQueue.h).
+// Wakes the main window for the engine's events (core/EngineEvents.h): the wake marks the pump's
+// task of the user-interface thread, and the task, run there, has the window drain them. A wake is
+// what the engine's real-time thread may do: one atomic flag, and an eventfd written only when the
+// user-interface thread sleeps (platform/system/UiThreadWake.h).
 //
 // Threads: WakeForEngineEvents on any thread; the rest on the user-interface thread.
 #pragma once
 
 #include "core/EngineEvents.h"
-#include "platform/system/MessageTarget.h"
+#include "platform/system/UiThreadWake.h"
 
 #include <functional>
+#include <utility>
 
-class CEngineEventPump final : public IEngineWake, private IMessageTarget {
+class CEngineEventPump final : public IEngineWake {
 public:
     // drain takes the events that wait; it runs on the user-interface thread, from its loop.
-    explicit CEngineEventPump(std::function<void()> drain);
-    // A wake posted before is dropped when it comes.
-    ~CEngineEventPump();
+    explicit CEngineEventPump(std::function<void()> drain) : m_task(std::move(drain)) {}
     CEngineEventPump(const CEngineEventPump&) = delete;
     CEngineEventPump& operator=(const CEngineEventPump&) = delete;
 
-    bool WakeForEngineEvents() override;
+    // A wake never fails: it is a flag, however many come before the drain.
+    bool WakeForEngineEvents() override {
+        m_task.Wake();
+        return true;
+    }
 
 private:
-    LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-    std::function<void()> m_drain;
-    HWND m_hWnd; // the registry's, never changed, so any thread may post to it
+    CUiThreadWake::CTask m_task;
 };

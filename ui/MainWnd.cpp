@@ -5,8 +5,8 @@
 #include "ui/HelpViewer.h"
 #include "ui/MainWndAccessible.h"
 #include "ui/OneShotDlg.h"
-#include "ui/PostedMessageWakeup.h"
 #include "ui/StringTable.h"
+#include "ui/UiThreadWakeNotifier.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
@@ -35,7 +35,7 @@ CMainWnd::CMainWnd(const std::string& strAutosaveFolder)
       m_pMainScreen(std::make_unique<CSkinBitmap>("MainScreen")),
       m_pPressedScreen(std::make_unique<CSkinBitmap>("PressedScreen")),
       m_pKeyboard(std::make_unique<CSkinBitmap>("Keyboard")), m_autosave(strAutosaveFolder) {
-    EnsurePostedMessageWakeup();
+    EnsureUiThreadWakeNotifier();
     InstallPanelAccessibility();
     setWindowTitle(QString::fromLatin1(kMainTitle));
     setWindowIcon(QIcon(QString::fromLatin1(kIcon)));

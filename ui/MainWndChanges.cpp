@@ -5,8 +5,8 @@
 
 #include "core/InvalidFileError.h"
 #include "file/SongFile.h"
-#include "platform/system/Exception.h"
 #include "platform/system/StateFolder.h"
+#include "platform/system/SystemError.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -153,11 +153,11 @@ void CMainWnd::OfferRecovery() {
     try {
         // As Open reads a song, but nothing is saved: the changes stay unsaved, and the autosave
         // stays until they are saved or let go.
-        CSong song = CSongFile::Open(CString(m_autosave.Path()));
+        CSong song = CSongFile::Open(m_autosave.Path());
         ReplaceSong(song);
     } catch (const CInvalidFileError&) {
         ShowMessageBox(this, kRecoverFailure, EBoxKind::Warning);
-    } catch (const CException&) {
+    } catch (const CSystemError&) {
         ShowMessageBox(this, kRecoverFailure, EBoxKind::Warning);
     }
     InvalidateAll();

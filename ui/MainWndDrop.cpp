@@ -26,7 +26,7 @@ void CMainWnd::OnFilesDropped(const std::vector<std::string>& paths, bool bAllLo
         return;
     }
     // Told by what the file holds, as Open tells it, whatever its name.
-    if (!bAllLocal || paths.empty() || !CBankFile::TypeOfContent(CString(paths.front()))) {
+    if (!bAllLocal || paths.empty() || !CBankFile::TypeOfContent(paths.front())) {
         ShowMessageBox(this, kDropOtherType, EBoxKind::Warning);
         return;
     }

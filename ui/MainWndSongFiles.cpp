@@ -5,7 +5,7 @@
 #include "core/InvalidFileError.h"
 #include "file/BankFile.h"
 #include "file/SongFile.h"
-#include "platform/system/Exception.h"
+#include "platform/system/SystemError.h"
 #include "ui/MessageBox.h"
 #include "ui/SongFileDialog.h"
 
@@ -35,7 +35,7 @@ void CMainWnd::OnOpenSong() {
     const std::optional<std::string> path = ChooseSongFile(this, OpenSongRequest(m_strSongPath));
     if (!path)
         return;
-    OpenSong(CBankFile::FixExtension(CString(*path)).str());
+    OpenSong(CBankFile::FixExtension(*path));
 }
 
 void CMainWnd::OnOpenRecentSong(const std::string& strPath) {
@@ -54,17 +54,16 @@ bool CMainWnd::ConfirmOpen() {
 
 void CMainWnd::OpenSong(const std::string& strPath) {
     // Another program's file that cannot be read leaves the bank as it was.
-    const CString strFile(strPath);
-    const bool bSmf = CBankFile::TypeToRead(strFile) == EBankFileType::Smf;
+    const bool bSmf = CBankFile::TypeToRead(strPath) == EBankFileType::Smf;
     try {
         // Read whole into loops of their own: the bank is replaced only once all of it is there.
-        CSong song = CBankFile::Open(strFile);
+        CSong song = CBankFile::Open(strPath);
         ReplaceSong(song);
         MarkSavedAs(strPath);
         TellLeftOut(song);
     } catch (const CInvalidFileError& error) {
         bSmf ? TellOpenFailed(error.what()) : OnOpenFailed(error.what());
-    } catch (const CException&) {
+    } catch (const CSystemError&) {
         bSmf ? TellOpenFailed(kOpenSongFailure) : OnOpenFailed(kOpenSongFailure);
     }
     InvalidateAll();
@@ -90,16 +89,16 @@ void CMainWnd::TellOpenFailed(const char* pszMessage) {
 }
 
 void CMainWnd::TellLeftOut(const CSong& song) {
-    const CString strLeftOut = CBankFile::LeftOutMessage(song);
-    if (!strLeftOut.IsEmpty())
-        ShowMessageBox(this, strLeftOut.str(), EBoxKind::Warning);
+    const std::string strLeftOut = CBankFile::LeftOutMessage(song);
+    if (!strLeftOut.empty())
+        ShowMessageBox(this, strLeftOut, EBoxKind::Warning);
 }
 
 void CMainWnd::OnSaveSong() {
     const std::optional<std::string> chosen = ChooseSongFile(this, SaveSongRequest(m_strSongPath));
     if (!chosen)
         return;
-    const std::string strPath = CBankFile::FixExtension(CString(*chosen)).str();
+    const std::string strPath = CBankFile::FixExtension(*chosen);
     // The dialog asked about replacing the name it was given; a different name, once fixed up,
     // may be another song.
     if (strPath != *chosen && FileExists(strPath) &&
@@ -112,10 +111,9 @@ void CMainWnd::OnSaveSong() {
 bool CMainWnd::WriteSong(const std::string& strPath) {
     const std::vector<CLoop*> loops = m_sequencer.Bank().Loops();
     try {
-        CBankFile::Save(CString(strPath), *CBankFile::TypeOfName(CString(strPath)),
-                        m_sequencer.Tempo(), m_sequencer.OutChannel(), m_sequencer.Program(),
-                        loops);
-    } catch (const CException&) {
+        CBankFile::Save(strPath, *CBankFile::TypeOfName(strPath), m_sequencer.Tempo(),
+                        m_sequencer.OutChannel(), m_sequencer.Program(), loops);
+    } catch (const CSystemError&) {
         return false;
     }
     MarkSavedAs(strPath);

@@ -2,8 +2,8 @@
 
 #include "core/InvalidFileError.h"
 #include "file/BankFile.h"
-#include "platform/system/Exception.h"
 #include "platform/system/MidiBackend.h"
+#include "platform/system/SystemError.h"
 #include "ui/MainWnd.h"
 #include "ui/Settings.h"
 
@@ -120,10 +120,10 @@ SNsmReply CSessionHost::Open(const SNsmOpen& open) {
     if (fs::exists(song, error)) {
         // A song that cannot be read is refused, not replaced: a save would write over it.
         try {
-            m_song = CBankFile::Open(CString(song.string()));
+            m_song = CBankFile::Open(song.string());
         } catch (const CInvalidFileError& invalid) {
             return Refuse(kNsmErrBadProject, song.string() + ": " + invalid.what());
-        } catch (const CException&) {
+        } catch (const CSystemError&) {
             return Refuse(kNsmErrBadProject, song.string() + " could not be read.");
         }
     }

@@ -2,11 +2,10 @@
 // fuzz target hands the reader. One thread (the fuzzer's).
 #pragma once
 
-#include "platform/system/CString.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,7 +14,7 @@ public:
     explicit CMemoryFile(const char* pszName) : m_fd(::memfd_create(pszName, MFD_CLOEXEC)) {
         if (m_fd < 0)
             std::abort();
-        m_strPath.Format("/proc/self/fd/%d", m_fd);
+        m_strPath = "/proc/self/fd/" + std::to_string(m_fd);
     }
     // Cut to size after the write, so that the pages the last input had are used again.
     void Fill(const std::uint8_t* pData, std::size_t nSize) {
@@ -23,9 +22,9 @@ public:
             ::ftruncate(m_fd, static_cast<off_t>(nSize)) != 0)
             std::abort();
     }
-    const CString& Path() const { return m_strPath; }
+    const std::string& Path() const { return m_strPath; }
 
 private:
     int m_fd;
-    CString m_strPath;
+    std::string m_strPath;
 };

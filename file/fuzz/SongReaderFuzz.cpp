@@ -7,8 +7,7 @@
 #include "file/SongFile.h"
 #include "file/fuzz/MemoryFile.h"
 #include "file/fuzz/SongChecks.h"
-#include "platform/system/Exception.h"
-#include "platform/system/File.h"
+#include "platform/system/DiskFile.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -50,7 +49,8 @@ bool SameSong(const CSong& a, const CSong& b) {
 void CheckRoundTrip(const CSong& song, CMemoryFile& copy) {
     const std::vector<CLoop*> loops = song.Loops();
     {
-        CFile file(copy.Path(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
+        CDiskFile file(copy.Path(),
+                       EFileMode::Create | EFileMode::Write | EFileMode::ShareExclusive);
         CSongFile::Write(file, song.m_nTempo, song.m_nOutChannel, song.m_nProgram, loops);
     }
     const CSong read = CSongFile::Open(copy.Path());

@@ -10,7 +10,7 @@
 // A value is marked ready in sequentially consistent order, and HasReady reads the mark in that
 // order too. So a consumer that goes to sleep can first say so, then look once more with HasReady:
 // either it sees the value, or the producer, reading the consumer's word after marking, sees that
-// it must wake the consumer (the posted-message queue's wake-up). On x86 this makes the mark an
+// it must wake the consumer (as the engine's events and the sender thread do). On x86 this makes the mark an
 // exchange instead of a plain store; on AArch64 it costs nothing more than release.
 //
 // Threads: Push from any thread; Pop, Peek and HasReady from one thread at a time (the consumer).

@@ -6,7 +6,7 @@
 //
 // The sender sleeps on a semaphore while the ring is empty, and the push that finds it asleep
 // wakes it: a message goes out at once, and a stream of messages while the sender is awake costs
-// its callers no system call. The two sides meet as the posted-message queue's do (BoundedRing.h):
+// its callers no system call. The two sides meet as the engine's events do (BoundedRing.h):
 // the sender says it sleeps, then looks at the ring once more; a caller marks its message ready,
 // then reads the word, and only the one that takes the word back posts the semaphore. Drain waits
 // for what was pushed before it, for a closing device.

@@ -10,11 +10,11 @@
 #include "midi/DeviceNames.h"
 #include "midi/MidiIn.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
 #include "support/system/MidiMessageText.h"
-#include "support/system/PumpPosted.h"
+#include "support/system/PumpUiThread.h"
 #include "support/system/RecordingInput.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/DeviceList.h"
@@ -59,7 +59,7 @@ private:
 bool PumpUntilHeard(const CNoteOnListener& listener, std::size_t n,
                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     constexpr int kPollMs = 10;
-    return PumpPostedUntil([&] { return listener.Notes().size() >= n; }, timeout, kPollMs);
+    return PumpUiThreadUntil([&] { return listener.Notes().size() >= n; }, timeout, kPollMs);
 }
 
 // The program, as far as input goes: the native JACK backend on the private server, a receiver of
@@ -74,7 +74,7 @@ protected:
         auto pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(pBackend->IsConnected());
         SetMidiBackend(pBackend);
-        DispatchPostedMessages();
+        CUiThreadWake::Instance().RunWoken();
         m_pWnd = std::make_unique<CMainWnd>();
         m_nDevice = FindInput(m_pSource->PortName());
         ASSERT_GE(m_nDevice, 0) << "the source's port is not listed as an input device";

@@ -45,8 +45,8 @@ constexpr auto kPoll = 1ms;
 constexpr int kStepsAfter = 4 * kStepsPerBar + 16;
 
 MidiMessage MessageOf(const CJackMidiRecorder::Event& event) {
-    return {static_cast<std::uint8_t>(event.dwMsg), static_cast<std::uint8_t>(event.dwMsg >> 8),
-            static_cast<std::uint8_t>(event.dwMsg >> 16)};
+    return {static_cast<std::uint8_t>(event.nMsg), static_cast<std::uint8_t>(event.nMsg >> 8),
+            static_cast<std::uint8_t>(event.nMsg >> 16)};
 }
 
 // A sequencer playing to a recorder through the native JACK backend.

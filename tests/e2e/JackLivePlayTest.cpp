@@ -14,11 +14,10 @@
 #include "e2e/StepGrid.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
-#include "platform/system/WindowRegistry.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
-#include "support/system/PumpPosted.h"
+#include "support/system/PumpUiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
@@ -46,7 +45,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Events = std::vector<CJackMidiRecorder::Event>;
 // A message and the frame it came at.
-using Timed = std::pair<DWORD, std::int64_t>;
+using Timed = std::pair<std::uint32_t, std::int64_t>;
 
 // The fastest tempo, for a short test: 750 frames a step at 48 kHz, 500 ms a pass.
 constexpr int kTempo = 480;
@@ -75,20 +74,20 @@ constexpr int kLastStepNote0 = 62;
 constexpr int kEveryStepNote1 = 72;
 constexpr int kLongNote1 = 74;
 
-DWORD Pack(int nStatus, int nData1, int nData2) {
-    return static_cast<DWORD>(nStatus | (nData1 << 8) | (nData2 << 16));
+std::uint32_t Pack(int nStatus, int nData1, int nData2) {
+    return static_cast<std::uint32_t>(nStatus | (nData1 << 8) | (nData2 << 16));
 }
 int Kind(const CJackMidiRecorder::Event& e) {
-    return static_cast<int>(e.dwMsg & kKindMask);
+    return static_cast<int>(e.nMsg & kKindMask);
 }
 int ChannelOf(const CJackMidiRecorder::Event& e) {
-    return static_cast<int>(e.dwMsg & kChannelMask);
+    return static_cast<int>(e.nMsg & kChannelMask);
 }
 int NoteOf(const CJackMidiRecorder::Event& e) {
-    return static_cast<int>((e.dwMsg >> 8) & 0x7F);
+    return static_cast<int>((e.nMsg >> 8) & 0x7F);
 }
 int VelocityOf(const CJackMidiRecorder::Event& e) {
-    return static_cast<int>((e.dwMsg >> 16) & 0x7F);
+    return static_cast<int>((e.nMsg >> 16) & 0x7F);
 }
 bool IsNoteOn(const CJackMidiRecorder::Event& e) {
     return Kind(e) == kNoteOn && VelocityOf(e) != 0;
@@ -141,7 +140,7 @@ protected:
         m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
-        DispatchPostedMessages(); // nothing an earlier test posted reaches this one
+        CUiThreadWake::Instance().RunWoken(); // nothing an earlier test woke reaches this one
         m_nSampleRate = jack_get_sample_rate(m_pRecorder->Client());
 
         // The real window, whose sequencer owns the input port.
@@ -184,7 +183,7 @@ protected:
         m_pRecorder.reset();
         m_pSource.reset();
         m_pServer.reset();
-        DispatchPostedMessages();
+        CUiThreadWake::Instance().RunWoken();
     }
 
     // Queues the events on the source; the index the first of them has there.
@@ -198,7 +197,7 @@ protected:
     // Plays the user-interface thread's part, dispatching the engine's wake-ups to the window,
     // until the condition holds; false when it did not within kEventTimeout.
     template <class Condition> bool PumpUntil(Condition bDone) {
-        return PumpPostedUntil(bDone, kEventTimeout);
+        return PumpUiThreadUntil(bDone, kEventTimeout);
     }
     // Pumps until the recorder holds an event from index nFrom on that matches; its index.
     template <class Match> int PumpUntilRecorded(std::size_t nFrom, Match match) {
@@ -320,7 +319,7 @@ TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
     }));
     // The source's last event, the stop note's release, is echoed last of all.
     const int nLastEcho = PumpUntilRecorded(static_cast<std::size_t>(nStop), [](const auto& e) {
-        return e.dwMsg == Pack(kNoteOn | kOut, kStartNote + 2, 0);
+        return e.nMsg == Pack(kNoteOn | kOut, kStartNote + 2, 0);
     });
     VX_ASSERT_CAME(nLastEcho >= 0, "the stop note's release was not echoed");
     events = m_pRecorder->Events();
@@ -351,7 +350,7 @@ TEST_P(JackLivePlay, ControlNotesCueAtThePassEndTheStopNoteEndsAllAndTheRestIsEc
     std::vector<Timed> echoed;
     for (const auto& e : events)
         if (!IsLoopNote(e))
-            echoed.emplace_back(e.dwMsg, e.nFrame);
+            echoed.emplace_back(e.nMsg, e.nFrame);
     const std::vector<Timed> expected = {
         {Pack(kNoteOn | kOut, kStartNote + 1, 0), WrittenFrame(nCue + 1)},
         {Pack(kNoteOn | kOut, kEchoNote, 90), WrittenFrame(nCue + 3)},
@@ -385,16 +384,16 @@ TEST_P(JackLivePlay, MalformedChannelMessagesAreCountedAndNeitherEchoedNorCued) 
         EXPECT_TRUE(m_pSource->Play(e.data(), e.size()));
     Play({{kNoteOn, kEchoNote, 90}, {kNoteOff, kEchoNote, 0}});
     const int nLast = PumpUntilRecorded(
-        0, [](const auto& e) { return e.dwMsg == Pack(kNoteOff | kOut, kEchoNote, 0); });
+        0, [](const auto& e) { return e.nMsg == Pack(kNoteOff | kOut, kEchoNote, 0); });
     VX_ASSERT_CAME(nLast >= 0, "the well-formed note after the malformed ones was not echoed");
     ASSERT_TRUE(PumpUntil([&] { return m_pSource->Written() == m_pSource->Queued(); }));
     // Anything echoed of the malformed ones would have come before the note that followed them.
     const Events events = m_pRecorder->Events();
-    std::vector<DWORD> echoed;
+    std::vector<std::uint32_t> echoed;
     for (const auto& e : events)
-        echoed.push_back(e.dwMsg);
-    EXPECT_EQ(echoed, (std::vector<DWORD>{Pack(kNoteOn | kOut, kEchoNote, 90),
-                                          Pack(kNoteOff | kOut, kEchoNote, 0)}));
+        echoed.push_back(e.nMsg);
+    EXPECT_EQ(echoed, (std::vector<std::uint32_t>{Pack(kNoteOn | kOut, kEchoNote, 90),
+                                                  Pack(kNoteOff | kOut, kEchoNote, 0)}));
     EXPECT_EQ(m_pBackend->MalformedCount() - nMalformedBefore, malformed.size());
     EXPECT_EQ(PlayingLoop(), nullptr) << "a malformed control note cued a loop";
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());

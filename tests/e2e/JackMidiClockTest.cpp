@@ -24,9 +24,9 @@
 #include "e2e/SkippedCycles.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/MachineRequirement.h"
-#include "support/system/PumpPosted.h"
+#include "support/system/PumpUiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
@@ -62,9 +62,9 @@ constexpr std::uint8_t kStop = 0xFC;
 constexpr std::uint8_t kSongPosition = 0xF2;
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kNoteOff = 0x80;
-constexpr DWORD kStatusMask = 0xFF;
-constexpr DWORD kKindMask = 0xF0;
-constexpr DWORD kDataMask = 0x7F;
+constexpr std::uint32_t kStatusMask = 0xFF;
+constexpr std::uint32_t kKindMask = 0xF0;
+constexpr std::uint32_t kDataMask = 0x7F;
 constexpr auto kConnectTimeout = 5s;
 // Loose, for a loaded machine; waited out only when something never comes.
 constexpr auto kTimeout = 10s;
@@ -72,26 +72,26 @@ constexpr auto kTimeout = 10s;
 constexpr jack_nframes_t kSourceLead = 2048;
 
 struct Timed {
-    DWORD dwMsg = 0;
+    std::uint32_t nMsg = 0;
     std::int64_t nFrame = 0;
 };
 
-DWORD StatusOf(const Timed& t) {
-    return t.dwMsg & kStatusMask;
+std::uint32_t StatusOf(const Timed& t) {
+    return t.nMsg & kStatusMask;
 }
 int NoteOf(const Timed& t) {
-    return static_cast<int>((t.dwMsg >> 8) & kDataMask);
+    return static_cast<int>((t.nMsg >> 8) & kDataMask);
 }
 bool IsNoteOn(const Timed& t) {
-    return (t.dwMsg & kKindMask) == kNoteOn && ((t.dwMsg >> 16) & kDataMask) != 0;
+    return (t.nMsg & kKindMask) == kNoteOn && ((t.nMsg >> 16) & kDataMask) != 0;
 }
 bool IsNoteOff(const Timed& t) {
-    return (t.dwMsg & kKindMask) == kNoteOff ||
-           ((t.dwMsg & kKindMask) == kNoteOn && ((t.dwMsg >> 16) & kDataMask) == 0);
+    return (t.nMsg & kKindMask) == kNoteOff ||
+           ((t.nMsg & kKindMask) == kNoteOn && ((t.nMsg >> 16) & kDataMask) == 0);
 }
-std::size_t CountOf(const std::vector<Timed>& events, DWORD dwStatus) {
+std::size_t CountOf(const std::vector<Timed>& events, std::uint32_t nStatus) {
     return static_cast<std::size_t>(std::count_if(
-        events.begin(), events.end(), [&](const Timed& t) { return StatusOf(t) == dwStatus; }));
+        events.begin(), events.end(), [&](const Timed& t) { return StatusOf(t) == nStatus; }));
 }
 std::vector<std::int64_t> ClockFrames(const std::vector<Timed>& events) {
     std::vector<std::int64_t> frames;
@@ -140,7 +140,7 @@ protected:
         m_pBackend = OpenAnsweredJackBackend();
         ASSERT_TRUE(m_pBackend->IsConnected());
         SetMidiBackend(m_pBackend);
-        DispatchPostedMessages(); // nothing an earlier test posted reaches this one
+        CUiThreadWake::Instance().RunWoken(); // nothing an earlier test woke reaches this one
         m_pWnd = std::make_unique<CMainWnd>();
         const int nOut = FindOutput(m_pRecorder->PortName());
         const int nIn = FindInput(m_pSource->PortName());
@@ -162,7 +162,7 @@ protected:
         m_pRecorder.reset();
         m_pSource.reset();
         m_pServer.reset();
-        DispatchPostedMessages();
+        CUiThreadWake::Instance().RunWoken();
     }
 
     CSequencer& Seq() const { return m_pWnd->Sequencer(); }
@@ -172,7 +172,7 @@ protected:
     std::vector<Timed> Recorded() const {
         std::vector<Timed> events;
         for (const auto& e : m_pRecorder->Events())
-            events.push_back({e.dwMsg, std::llround(e.dSeconds * CJackServer::kSampleRate)});
+            events.push_back({e.nMsg, std::llround(e.dSeconds * CJackServer::kSampleRate)});
         return events;
     }
     std::vector<Timed> NoteOns() const {
@@ -186,7 +186,7 @@ protected:
     // Plays the user-interface thread's part, dispatching the engine's wake-ups to the window,
     // until the condition holds; false when it did not within kTimeout.
     template <class Condition> bool PumpUntil(Condition bDone) {
-        return PumpPostedUntil(bDone, kTimeout);
+        return PumpUiThreadUntil(bDone, kTimeout);
     }
     // Until the recorder has run the cycles up to the frame, and one more.
     bool PumpPast(std::int64_t nFrame) {
@@ -311,8 +311,9 @@ TEST_P(JackClockOut, StartThenEveryClockOnItsGridThroughAHandOverAndATempoChange
     // The start: song position 0, then Start, at the frame the engine took Play (a cycle's first);
     // the grid is laid there, its tick 3 the first step's.
     ASSERT_GE(events.size(), 2u);
-    Checks().ExpectEq(events[0].dwMsg, DWORD{kSongPosition}, "the first message, song position 0");
-    Checks().ExpectEq(events[1].dwMsg, DWORD{kStart}, "the second message, Start");
+    Checks().ExpectEq(events[0].nMsg, std::uint32_t{kSongPosition},
+                      "the first message, song position 0");
+    Checks().ExpectEq(events[1].nMsg, std::uint32_t{kStart}, "the second message, Start");
     const std::int64_t nOrigin = events[1].nFrame;
     Checks().ExpectEq(events[0].nFrame, nOrigin, "the song position's frame");
     Checks().Expect(nOrigin % nPeriod == 0, "Start off a cycle's first frame");
@@ -365,7 +366,7 @@ TEST_P(JackClockOut, StartThenEveryClockOnItsGridThroughAHandOverAndATempoChange
     // then nothing.
     Checks().Expect(nStopFrame % nPeriod == 0 && nStopFrame > clocks.back(),
                     "Stop at " + std::to_string(nStopFrame) + ", off a cycle's first frame");
-    Checks().ExpectEq(StatusOf(events.back()), DWORD{kStop}, "the last message, Stop");
+    Checks().ExpectEq(StatusOf(events.back()), std::uint32_t{kStop}, "the last message, Stop");
     Checks().ExpectEq(CountOf(events, kStop), std::size_t{1}, "Stops");
     bool bLongNoteOff = false;
     for (std::size_t i = events.size() - 1; i-- > 0 && events[i].nFrame == nStopFrame;) {
@@ -427,15 +428,16 @@ TEST_P(JackClockOut, AClockComingInIsNeitherEchoedNorFollowed) {
     Checks().ExpectEq(CountOf(events, kContinue), std::size_t{0}, "Continues");
     Checks().ExpectEq(CountOf(events, kStop), std::size_t{1}, "Stops (the program's own)");
     Checks().ExpectEq(CountOf(events, kSongPosition), std::size_t{1}, "song positions");
-    std::vector<std::pair<DWORD, std::int64_t>> echoed;
+    std::vector<std::pair<std::uint32_t, std::int64_t>> echoed;
     for (const Timed& t : events)
         if (NoteOf(t) == kEchoNote)
-            echoed.emplace_back(t.dwMsg, t.nFrame);
-    const DWORD dwOut = kOutChannel - 1;
-    const std::vector<std::pair<DWORD, std::int64_t>> expected = {
-        {(kNoteOn | dwOut) | DWORD{kEchoNote} << 8 | DWORD{90} << 16,
+            echoed.emplace_back(t.nMsg, t.nFrame);
+    const std::uint32_t nOut = kOutChannel - 1;
+    const std::vector<std::pair<std::uint32_t, std::int64_t>> expected = {
+        {(kNoteOn | nOut) | std::uint32_t{kEchoNote} << 8 | std::uint32_t{90} << 16,
          m_pSource->WrittenFrame(noteIndexes.at(0))},
-        {(kNoteOff | dwOut) | DWORD{kEchoNote} << 8, m_pSource->WrittenFrame(noteIndexes.at(1))}};
+        {(kNoteOff | nOut) | std::uint32_t{kEchoNote} << 8,
+         m_pSource->WrittenFrame(noteIndexes.at(1))}};
     Checks().ExpectEq(echoed, expected, "the note echoed, at its frames");
     if (Checks().AnyWaived())
         GTEST_SKIP() << Checks().Waived();

@@ -21,15 +21,15 @@ int CJackMidiRecorder::Process(jack_nframes_t nFrames, void* pArg) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, pBuffer, i) != 0 || event.size == 0)
             continue;
-        std::uint32_t dwMsg = 0;
+        std::uint32_t nMsg = 0;
         for (std::size_t b = 0; b < event.size && b < 3; ++b)
-            dwMsg |= static_cast<std::uint32_t>(event.buffer[b]) << (8 * b);
+            nMsg |= static_cast<std::uint32_t>(event.buffer[b]) << (8 * b);
         const std::size_t n = self->m_nEvents.load(std::memory_order_relaxed);
         if (n == self->m_nCapacity)
             break;
         const jack_nframes_t nFrame = nBase + event.time;
         self->m_events[n] = {
-            nFrame / dSampleRate, dwMsg,
+            nFrame / dSampleRate, nMsg,
             static_cast<std::int64_t>(jack_frames_to_time(self->m_client.Client(), nFrame)),
             nFrame};
         self->m_nEvents.store(n + 1, std::memory_order_release);

@@ -21,7 +21,7 @@ class CJackMidiRecorder {
 public:
     struct Event {
         double dSeconds;
-        std::uint32_t dwMsg;        // packed as a short message: status in the low byte
+        std::uint32_t nMsg;         // packed as a short message: status in the low byte
         std::int64_t nMicroseconds; // jack_get_time's clock at the event's frame
         jack_nframes_t nFrame;      // the server's frame it arrived at
     };

@@ -53,11 +53,11 @@ void Choose(QDialog& dlg, int nListId, int nItem) {
 std::map<std::pair<int, int>, int> Sounding(const std::vector<CJackMidiRecorder::Event>& events) {
     std::map<std::pair<int, int>, int> sounding;
     for (const auto& e : events) {
-        const auto key = std::make_pair(static_cast<int>(e.dwMsg & 0x0F),
-                                        static_cast<int>((e.dwMsg >> 8) & 0x7F));
-        if ((e.dwMsg & kStatusKindMask) == kNoteOn)
+        const auto key =
+            std::make_pair(static_cast<int>(e.nMsg & 0x0F), static_cast<int>((e.nMsg >> 8) & 0x7F));
+        if ((e.nMsg & kStatusKindMask) == kNoteOn)
             ++sounding[key];
-        else if ((e.dwMsg & kStatusKindMask) == kNoteOff && sounding[key] > 0)
+        else if ((e.nMsg & kStatusKindMask) == kNoteOff && sounding[key] > 0)
             --sounding[key];
     }
     std::erase_if(sounding, [](const auto& entry) { return entry.second == 0; });
@@ -155,12 +155,12 @@ TEST_F(JackMidiSettings, SwitchingTheOutputMovesTheNotesAndLeavesNoneSoundingOnT
     bool bChannel1 = false;
     bool bChannel3 = false;
     for (const auto& e : first) {
-        bChannel1 |= (e.dwMsg & 0x0F) == 0;
-        bChannel3 |= (e.dwMsg & 0x0F) == 2;
+        bChannel1 |= (e.nMsg & 0x0F) == 0;
+        bChannel3 |= (e.nMsg & 0x0F) == 2;
     }
     EXPECT_TRUE(bChannel1 && bChannel3) << "the first port heard both channels";
     for (const auto& e : second)
-        EXPECT_EQ(e.dwMsg & 0x0F, 2u) << "the second port plays on the channel chosen";
+        EXPECT_EQ(e.nMsg & 0x0F, 2u) << "the second port plays on the channel chosen";
 }
 
 TEST_F(JackMidiSettings, APortThatQuitWhileTheDialogWasOpenIsRefusedAndNoneFollows) {
@@ -197,8 +197,8 @@ TEST_F(JackMidiSettings, AfterARestartTheOpenDialogFillsInTheDevicesAsTheNewClie
     m_pFirst.reset();
     m_pSecond.reset();
     ASSERT_TRUE(
-        PumpPostedUntil([&] { return m_pWnd->Sequencer().OutDeviceName() == kNoMidiDeviceItem; },
-                        kDeviceOutcomeWait));
+        PumpUiThreadUntil([&] { return m_pWnd->Sequencer().OutDeviceName() == kNoMidiDeviceItem; },
+                          kDeviceOutcomeWait));
     ASSERT_TRUE(m_server.Restart()) << m_server.Why();
     CJackMidiRecorder recorder(m_server.Name());
     ASSERT_TRUE(recorder.IsOpen());
@@ -213,7 +213,7 @@ TEST_F(JackMidiSettings, AfterARestartTheOpenDialogFillsInTheDevicesAsTheNewClie
     };
     bool bFilledIn = false;
     m_dialogs.Then([&](QDialog& d) {
-        bFilledIn = PumpPostedUntil([&] { return shows(d); }, kDeviceOutcomeWait);
+        bFilledIn = PumpUiThreadUntil([&] { return shows(d); }, kDeviceOutcomeWait);
         CDialogScript::Click(d, "2");
     });
     m_pWnd->OnMidiSettings();

@@ -13,10 +13,11 @@
 #include "midi/DeviceNames.h"
 #include "midi/MidiOut.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/EngineCatchUp.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
+#include "support/system/PumpUiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/DeviceList.h"
 #include "ui/MainWnd.h"
@@ -73,16 +74,6 @@ std::vector<std::string> PortsOf(jack_client_t* pClient, const std::string& pref
     return names;
 }
 
-// Runs the user-interface thread's posted messages until the condition holds or time is up.
-template <class Condition> bool DispatchUntil(Condition bDone, std::chrono::milliseconds timeout) {
-    const auto giveUp = Clock::now() + timeout;
-    while (!bDone() && Clock::now() < giveUp) {
-        DispatchPostedMessages();
-        std::this_thread::sleep_for(1ms);
-    }
-    return bDone();
-}
-
 class JackNativeBackend : public ::testing::Test {
 protected:
     void StartServer(int nPeriodFrames) {
@@ -100,7 +91,7 @@ protected:
         m_pBackend.reset();
         m_pRecorder.reset();
         m_pServer.reset();
-        DispatchPostedMessages();
+        CUiThreadWake::Instance().RunWoken();
     }
 
     std::unique_ptr<CJackServer> m_pServer;
@@ -148,7 +139,7 @@ TEST_P(JackNativePlayback, OneClientWithTwoNamedPortsPlaysALoopInOrder) {
     const auto events = m_pRecorder->Events();
     std::vector<std::uint32_t> messages;
     for (const auto& e : events)
-        messages.push_back(e.dwMsg);
+        messages.push_back(e.nMsg);
     EXPECT_EQ(messages, std::vector<std::uint32_t>(std::begin(expected), std::end(expected)));
     EXPECT_EQ(m_pBackend->DroppedCount(), 0u);
 }
@@ -180,7 +171,7 @@ TEST_F(JackNativeBackend, InputArrivesInOrderWithTheClockAndWithoutSysex) {
     ASSERT_TRUE(source.IsOpen());
     // Listed once the backend has heard of its port.
     int nDevice = -1;
-    DispatchUntil(
+    PumpUiThreadUntil(
         [&] {
             for (int n = 0, nCount = m_pBackend->InputCount(); n < nCount; ++n) {
                 std::string name;
@@ -280,7 +271,7 @@ TEST_F(JackNativeBackend, AFrozenServerHoldsNoCallAndTheDeviceOpensOnceItAnswers
     EXPECT_EQ(outcome.nTold.load(), 0) << "told of a device the server has not connected";
     m_pServer->Thaw();
     EXPECT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
-    EXPECT_TRUE(DispatchUntil([&] { return outcome.nTold.load() > 0; }, kConnectTimeout));
+    EXPECT_TRUE(PumpUiThreadUntil([&] { return outcome.nTold.load() > 0; }, kConnectTimeout));
     EXPECT_EQ(outcome.nTold.load(), 1);
     EXPECT_EQ(outcome.nResult.load(), 0);
 
@@ -321,7 +312,7 @@ TEST_F(JackNativeBackend, AGoneServerIsLookedForAtAPaceAndFoundWhenItComesBack) 
     // Before any new client fails to open (see JackServerStops).
     m_pRecorder.reset();
     constexpr auto kServerAway = 3s;
-    DispatchUntil(lookWhenTold, kServerAway);
+    PumpUiThreadUntil(lookWhenTold, kServerAway);
     const int nToldWhileAway = nSeen;
     // The loss, then a look a pause: every failed open before the pacing was told, dozens.
     constexpr int kLooksAllowed =
@@ -332,7 +323,7 @@ TEST_F(JackNativeBackend, AGoneServerIsLookedForAtAPaceAndFoundWhenItComesBack) 
     ASSERT_TRUE(m_pServer->Restart()) << m_pServer->Why();
     m_pRecorder = std::make_unique<CJackMidiRecorder>(m_pServer->Name());
     ASSERT_TRUE(m_pRecorder->IsOpen());
-    EXPECT_TRUE(DispatchUntil(
+    EXPECT_TRUE(PumpUiThreadUntil(
         [&] {
             lookWhenTold();
             return FindOutput(m_pRecorder->PortName()) >= 0;
@@ -361,8 +352,8 @@ LoopNotes CheckLoopNotes(const std::vector<CJackMidiRecorder::Event>& events,
     std::optional<CStepGrid> grid;
     std::map<int, std::int64_t> sounding; // note: the step it began at
     for (const auto& e : events) {
-        const int nNote = static_cast<int>((e.dwMsg >> 8) & 0x7F);
-        const bool bOn = (e.dwMsg & 0xF0) == 0x90 && (e.dwMsg >> 16) != 0;
+        const int nNote = static_cast<int>((e.nMsg >> 8) & 0x7F);
+        const bool bOn = (e.nMsg & 0xF0) == 0x90 && (e.nMsg >> 16) != 0;
         if (!lengths.contains(nNote))
             continue;
         const std::string what = "note " + std::to_string(nNote) + (bOn ? " on" : " off") +
@@ -405,10 +396,10 @@ HeardSoFar(const CJackMidiRecorder& recorder) {
 std::map<int, int> Sounding(const std::vector<CJackMidiRecorder::Event>& events) {
     std::map<int, int> sounding;
     for (const auto& e : events) {
-        const int nNote = static_cast<int>((e.dwMsg >> 8) & 0x7F);
-        if ((e.dwMsg & 0xF0) == 0x90 && (e.dwMsg >> 16) != 0)
+        const int nNote = static_cast<int>((e.nMsg >> 8) & 0x7F);
+        if ((e.nMsg & 0xF0) == 0x90 && (e.nMsg >> 16) != 0)
             ++sounding[nNote];
-        else if (((e.dwMsg & 0xF0) == 0x80 || (e.dwMsg & 0xF0) == 0x90) && sounding[nNote] > 0)
+        else if (((e.nMsg & 0xF0) == 0x80 || (e.nMsg & 0xF0) == 0x90) && sounding[nNote] > 0)
             --sounding[nNote];
     }
     std::erase_if(sounding, [](const auto& entry) { return entry.second == 0; });
@@ -468,7 +459,7 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     const LoopNotes beforeLoss = CheckLoopNotes(before, lengths, nHeardUntil);
     EXPECT_GT(beforeLoss.nNoteOns, 0) << "nothing was heard before the loss";
     ExpectNoFaults(beforeLoss, nXruns, "before the loss");
-    ASSERT_TRUE(DispatchUntil([&] { return sequencer.PlayingLoop() == nullptr; }, 5s))
+    ASSERT_TRUE(PumpUiThreadUntil([&] { return sequencer.PlayingLoop() == nullptr; }, 5s))
         << "the program did not hear that the server went";
     EXPECT_EQ(sequencer.OutDevice(), OutputDeviceCount());
     EXPECT_EQ(sequencer.OutDeviceName(), kNoMidiDeviceItem);
@@ -480,7 +471,7 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     ASSERT_TRUE(WaitForEngine(sequencer.Player()));
     EXPECT_EQ(sequencer.PlayingLoop(), &sequencer.CurrentLoop());
     std::set<int> positions;
-    EXPECT_TRUE(DispatchUntil(
+    EXPECT_TRUE(PumpUiThreadUntil(
         [&] {
             positions.insert(sequencer.Player().Position());
             return positions.size() >= kPositionsSeen;
@@ -498,7 +489,7 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     // The program's new client opens on the backend's worker, not under a look at the lists
     // (which waits for the server a moment only): a later look finds the recorder.
     int nDevice = -1;
-    DispatchUntil(
+    PumpUiThreadUntil(
         [&] {
             nDevice = FindOutput(m_pRecorder->PortName());
             return nDevice >= 0;
@@ -508,8 +499,8 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     ASSERT_TRUE(wnd.SelectMidiOut(nDevice));
     ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
     sequencer.SendOut(MidiMessage::NoteOn(1, 62, 80));
-    ASSERT_TRUE(DispatchUntil([&] { return !m_pRecorder->Events().empty(); }, 5s));
-    EXPECT_EQ(m_pRecorder->Events()[0].dwMsg, MidiMessage::NoteOn(1, 62, 80).Packed());
+    ASSERT_TRUE(PumpUiThreadUntil([&] { return !m_pRecorder->Events().empty(); }, 5s));
+    EXPECT_EQ(m_pRecorder->Events()[0].nMsg, MidiMessage::NoteOn(1, 62, 80).Packed());
     EXPECT_EQ(PortsOf(m_pRecorder->Client(), "Vortiplex").size(), 2u);
 
     // Back in JACK's cycle: the loop's notes at their exact frames again, its steps laid from a
@@ -519,10 +510,10 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     const auto countStepNotes = [&] {
         const auto events = m_pRecorder->Events();
         return std::count_if(events.begin(), events.end(), [](const auto& e) {
-            return e.dwMsg == MidiMessage::NoteOn(1, kStepNote, 100).Packed();
+            return e.nMsg == MidiMessage::NoteOn(1, kStepNote, 100).Packed();
         });
     };
-    EXPECT_TRUE(DispatchUntil([&] { return countStepNotes() >= kStepsHeardBack; }, 5s));
+    EXPECT_TRUE(PumpUiThreadUntil([&] { return countStepNotes() >= kStepsHeardBack; }, 5s));
     // Read before the stop, whose note-offs go at the frame it is taken, off the grid.
     const auto [played, nPlayedUntil] = HeardSoFar(*m_pRecorder);
     sequencer.StopPlaying();
@@ -532,7 +523,7 @@ TEST_P(JackServerStops, TheProgramGoesOnWithNoneAndServesAgainWhenTheServerIsBac
     EXPECT_GE(back.nNoteOns, kStepsHeardBack);
     ExpectNoFaults(back, m_pRecorder->XrunCount() - nXrunsBack, "back in JACK's cycle");
     // And the stop left nothing of it sounding.
-    EXPECT_TRUE(DispatchUntil(
+    EXPECT_TRUE(PumpUiThreadUntil(
         [&] {
             const auto events = m_pRecorder->Events();
             return Sounding({events.begin() + 1, events.end()}).empty();

@@ -63,7 +63,7 @@ TEST(JackPlayback, ALoopPlaysToAJackPortInOrderAtItsPeriod) {
         MidiMessage::NoteOn(1, 60, 72).Packed(),  MidiMessage::NoteOff(1, 60).Packed(),
         MidiMessage::NoteOn(1, 64, 100).Packed(), MidiMessage::NoteOff(1, 64).Packed()};
     for (std::size_t i = 0; i < std::size(expected); ++i)
-        EXPECT_EQ(events[i].dwMsg, expected[i]) << "event " << i;
+        EXPECT_EQ(events[i].nMsg, expected[i]) << "event " << i;
 
     // Offsets from the first note-on, in steps: the note-off 4 steps later, the second note at
     // step 8, and the next pass 32 steps on.

@@ -94,10 +94,10 @@ TEST_P(JackBesideAnAudioClient, TheDevicesTheSettingsNameOpenAndCarryMidi) {
         ASSERT_TRUE(recorder.WaitForConnection(true, kConnectTimeout));
         EXPECT_TRUE(source.WaitForConnection(true, kConnectTimeout));
         sequencer.SendOut(MidiMessage::NoteOn(1, 62, 80));
-        EXPECT_TRUE(PumpPostedUntil([&] { return !recorder.Events().empty(); }, kConnectTimeout));
+        EXPECT_TRUE(PumpUiThreadUntil([&] { return !recorder.Events().empty(); }, kConnectTimeout));
         const auto heard = recorder.Events();
         ASSERT_FALSE(heard.empty());
-        EXPECT_EQ(heard[0].dwMsg, MidiMessage::NoteOn(1, 62, 80).Packed());
+        EXPECT_EQ(heard[0].nMsg, MidiMessage::NoteOn(1, 62, 80).Packed());
     }
     SetMidiBackend(std::make_shared<CVirtualMidiBackend>());
 }
@@ -155,7 +155,7 @@ TEST_F(JackFrozenAtStart, AServerThatNeverAnswersIsTakenForGoneAndTheDeviceForRe
     CSequencer sequencer;
     sequencer.ChooseMidiOut(ListedName(m_pRecorder->PortName()), 0);
     std::vector<EngineEvent> events;
-    PumpPostedUntil(
+    PumpUiThreadUntil(
         [&] {
             for (EngineEvent event; sequencer.TakeEvent(event);)
                 events.push_back(event);
@@ -190,7 +190,7 @@ TEST(JackFrozenAtEnd, TheBackendGoesWithoutWaitingAndItsClientOnceTheServerRuns)
     server.Thaw();
     ended.wait();
     EXPECT_TRUE(bReturned) << "the end waited for the frozen server";
-    EXPECT_TRUE(PumpPostedUntil(
+    EXPECT_TRUE(PumpUiThreadUntil(
         [&] { return jack_port_by_name(recorder.Client(), ourPort.c_str()) == nullptr; },
         kConnectTimeout))
         << "the client stayed on the server";

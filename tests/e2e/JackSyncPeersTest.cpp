@@ -23,9 +23,9 @@
 #include "e2e/PeerProgram.h"
 #include "e2e/SkippedCycles.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/MachineRequirement.h"
-#include "support/system/PumpPosted.h"
+#include "support/system/PumpUiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
@@ -49,10 +49,10 @@ constexpr auto kTimeout = 15s;
 constexpr std::int64_t kFramesPerStep = 3000; // at 120 beats a minute, 48 kHz
 constexpr std::int64_t kFramesPerBeat = kFramesPerStep * kStepsPerBeat;
 constexpr int kClocksPerStep = 3;
-constexpr DWORD kStatusMask = 0xFF;
-constexpr DWORD kClock = 0xF8;
-constexpr DWORD kNoteOnKind = 0x90;
-constexpr DWORD kKindMask = 0xF0;
+constexpr std::uint32_t kStatusMask = 0xFF;
+constexpr std::uint32_t kClock = 0xF8;
+constexpr std::uint32_t kNoteOnKind = 0x90;
+constexpr std::uint32_t kKindMask = 0xF0;
 constexpr double kTicksPerBeat = 1920;
 
 const CMachineRequirement kTransportTool{"jack_transport tool", "jackd2"};
@@ -60,7 +60,7 @@ const CMachineRequirement kMidiClockTool{"jack_midi_clock", "jack-midi-clock"};
 const CMachineRequirement kHydrogen{"Hydrogen", "hydrogen"};
 
 template <class Condition> bool WaitUntil(Condition bDone) {
-    return PumpPostedUntil(bDone, kTimeout);
+    return PumpUiThreadUntil(bDone, kTimeout);
 }
 
 struct Step {
@@ -105,7 +105,7 @@ protected:
         m_pTransport.reset();
         m_pRecorder.reset();
         m_pServer.reset();
-        DispatchPostedMessages();
+        CUiThreadWake::Instance().RunWoken();
     }
 
     CSequencer& Seq() const { return m_pWnd->Sequencer(); }
@@ -113,8 +113,8 @@ protected:
     std::vector<Step> Steps() const {
         std::vector<Step> steps;
         for (const auto& e : m_pRecorder->Events())
-            if ((e.dwMsg & kKindMask) == kNoteOnKind && (e.dwMsg >> 16) != 0)
-                steps.push_back({static_cast<int>((e.dwMsg >> 8) & 0x7F), FrameOf(e)});
+            if ((e.nMsg & kKindMask) == kNoteOnKind && (e.nMsg >> 16) != 0)
+                steps.push_back({static_cast<int>((e.nMsg >> 8) & 0x7F), FrameOf(e)});
         return steps;
     }
     bool WaitForSteps(std::size_t nCount) {
@@ -281,7 +281,7 @@ TEST_P(JackSyncPeersAt, LeadingJackMidiClocksClocksFallOnTheSteps) {
     ExpectToldBeatsAreTheSteps(steps.front().nFrame);
     std::vector<std::int64_t> clockFrames;
     for (const auto& e : clocks.Events())
-        if ((e.dwMsg & kStatusMask) == kClock)
+        if ((e.nMsg & kStatusMask) == kClock)
             clockFrames.push_back(FrameOf(e));
     for (std::size_t k = 0; k < steps.size() && kClocksPerStep * k < clockFrames.size(); ++k)
         Checks().ExpectEq(clockFrames[kClocksPerStep * k] - steps[k].nFrame, std::int64_t{0},
@@ -404,19 +404,19 @@ TEST_F(JackSyncPeers, FollowingJackMidiClockWithClockOutItsTransportGoesOnWithIt
     Seq().SetFollowClock(false);
 
     const auto transportOf = [](const std::vector<CJackMidiRecorder::Event>& events) {
-        std::vector<DWORD> messages;
+        std::vector<std::uint32_t> messages;
         for (const auto& e : events)
-            if ((e.dwMsg & kStatusMask) >= 0xF0 && (e.dwMsg & kStatusMask) != kClock)
-                messages.push_back(e.dwMsg);
+            if ((e.nMsg & kStatusMask) >= 0xF0 && (e.nMsg & kStatusMask) != kClock)
+                messages.push_back(e.nMsg);
         return messages;
     };
     const auto clocksOf = [](const std::vector<CJackMidiRecorder::Event>& events) {
         std::size_t n = 0;
         for (const auto& e : events)
-            n += (e.dwMsg & kStatusMask) == kClock ? 1 : 0;
+            n += (e.nMsg & kStatusMask) == kClock ? 1 : 0;
         return n;
     };
-    const std::vector<DWORD> sent = transportOf(source.Events());
+    const std::vector<std::uint32_t> sent = transportOf(source.Events());
     ASSERT_GE(sent.size(), 3u) << "jack_midi_clock sent too little of its transport";
     EXPECT_EQ(transportOf(m_pRecorder->Events()), sent);
     Checks().ExpectEq(clocksOf(m_pRecorder->Events()), clocksOf(source.Events()),

@@ -8,11 +8,12 @@
 #include "e2e/JackServer.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
 #include "platform/system/SynthFirstBackend.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/DeviceOutcome.h"
 #include "support/MachineRequirement.h"
 #include "support/MessageBoxScript.h"
+#include "support/system/PumpUiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 #include "ui/SequencerApp.h"
@@ -52,16 +53,6 @@ std::vector<std::string> ConnectionsOf(jack_client_t* pClient, const std::string
     return names;
 }
 
-// Runs the user-interface thread's posted messages until the condition holds or time is up.
-template <class Condition> bool DispatchUntil(Condition bDone, std::chrono::milliseconds timeout) {
-    const auto giveUp = Clock::now() + timeout;
-    while (!bDone() && Clock::now() < giveUp) {
-        DispatchPostedMessages();
-        std::this_thread::sleep_for(1ms);
-    }
-    return bDone();
-}
-
 struct SynthWay {
     const char* pszName;
     bool bNativeBackend;        // the program's own JACK client behind the synthesizer
@@ -98,7 +89,7 @@ protected:
         m_pJack.reset();
         m_pMeter.reset();
         m_pServer.reset();
-        DispatchPostedMessages();
+        CUiThreadWake::Instance().RunWoken();
     }
 
     // Plays a loop whose last note still sounds at the stop, on the church organ.
@@ -163,8 +154,8 @@ TEST_P(JackSynth, ItsAudioPortsGoToThePlaybackAndCarryALoopUntilItStops) {
     }
     // The synthesizer closed with the window, its ports with it (taken away on the backend's
     // worker).
-    EXPECT_TRUE(PumpPostedUntil([&] { return m_pMeter->OutputPortsOf(way.pszClient).empty(); },
-                                kDeviceOutcomeWait));
+    EXPECT_TRUE(PumpUiThreadUntil([&] { return m_pMeter->OutputPortsOf(way.pszClient).empty(); },
+                                  kDeviceOutcomeWait));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,7 +186,7 @@ TEST_F(JackSynthServerGoes, InMidPlayTheProgramGoesOnWithNoneAndSaysSo) {
     while (m_pJack->IsConnected() && Clock::now() < giveUp)
         std::this_thread::sleep_for(1ms);
     m_pMeter.reset();
-    ASSERT_TRUE(DispatchUntil([&] { return sequencer.PlayingLoop() == nullptr; }, 5s))
+    ASSERT_TRUE(PumpUiThreadUntil([&] { return sequencer.PlayingLoop() == nullptr; }, 5s))
         << "the program did not hear that the server went";
     EXPECT_EQ(m_pBackend->Synth(), nullptr);
     EXPECT_EQ(sequencer.OutDeviceName(), kNoMidiDeviceItem);

@@ -16,9 +16,9 @@
 #include "e2e/SkippedCycles.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/MachineRequirement.h"
-#include "support/system/PumpPosted.h"
+#include "support/system/PumpUiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
@@ -53,7 +53,7 @@ constexpr std::int64_t FrameOf(std::int64_t nBar, std::int64_t nBeat, std::int64
 const CMachineRequirement kTransportTool{"jack_transport tool", "jackd2"};
 
 template <class Condition> bool WaitUntil(Condition bDone) {
-    return PumpPostedUntil(bDone, kTimeout);
+    return PumpUiThreadUntil(bDone, kTimeout);
 }
 
 struct Step {
@@ -108,7 +108,7 @@ protected:
         m_pProbe.reset();
         m_pTransport.reset();
         m_pRecorder.reset();
-        DispatchPostedMessages();
+        CUiThreadWake::Instance().RunWoken();
     }
 
     CSequencer& Seq() const { return m_pWnd->Sequencer(); }
@@ -126,8 +126,8 @@ protected:
     std::vector<Step> Steps() const {
         std::vector<Step> steps;
         for (const auto& e : m_pRecorder->Events())
-            if ((e.dwMsg & 0xF0) == 0x90 && (e.dwMsg >> 16) != 0)
-                steps.push_back({static_cast<int>((e.dwMsg >> 8) & 0x7F),
+            if ((e.nMsg & 0xF0) == 0x90 && (e.nMsg >> 16) != 0)
+                steps.push_back({static_cast<int>((e.nMsg >> 8) & 0x7F),
                                  std::llround(e.dSeconds * CJackServer::kSampleRate)});
         return steps;
     }

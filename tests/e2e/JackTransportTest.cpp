@@ -12,9 +12,9 @@
 #include "e2e/JackTransportClient.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/MachineRequirement.h"
-#include "support/system/PumpPosted.h"
+#include "support/system/PumpUiThread.h"
 #include "support/system/VirtualMidiBackend.h"
 #include "ui/MainWnd.h"
 
@@ -37,7 +37,7 @@ constexpr double kTicksPerBeat = 1920;
 constexpr int kBeatsPerBar = 4;
 
 template <class Condition> bool WaitUntil(Condition bDone) {
-    return PumpPostedUntil(bDone, kTimeout);
+    return PumpUiThreadUntil(bDone, kTimeout);
 }
 
 class JackTransport : public ::testing::Test {
@@ -69,7 +69,7 @@ protected:
         m_pBackend.reset();
         m_pTransport.reset();
         m_pRecorder.reset();
-        DispatchPostedMessages();
+        CUiThreadWake::Instance().RunWoken();
     }
 
     CSequencer& Seq() const { return m_pWnd->Sequencer(); }
@@ -81,8 +81,8 @@ protected:
     std::vector<std::pair<int, std::int64_t>> Steps() const {
         std::vector<std::pair<int, std::int64_t>> steps;
         for (const auto& e : m_pRecorder->Events())
-            if ((e.dwMsg & 0xF0) == 0x90 && (e.dwMsg >> 16) != 0)
-                steps.emplace_back(static_cast<int>((e.dwMsg >> 8) & 0x7F),
+            if ((e.nMsg & 0xF0) == 0x90 && (e.nMsg >> 16) != 0)
+                steps.emplace_back(static_cast<int>((e.nMsg >> 8) & 0x7F),
                                    std::llround(e.dSeconds * m_dRate));
         return steps;
     }

@@ -134,7 +134,7 @@ protected:
             loop.PutCell(s, 60 + s / kStepsPerBeat, MakeCell(2, 100));
         CLoop* loops[] = {&loop};
         const std::string song = (m_folder / "beats.Vortiplex").string();
-        CSongFile::Save(CString(song.c_str()), 120, 1, 0, loops);
+        CSongFile::Save(song, 120, 1, 0, loops);
         CPeerProgram::Options options;
         options.args = {VX_PROGRAM, song};
         options.prefix = m_pNamespaces->Prefix(1);
@@ -155,7 +155,7 @@ protected:
         const std::int64_t nLatency = PlaybackLatency(m_pMeter->Client(), "Vortiplex:MIDI out");
         std::vector<std::int64_t> notes;
         for (const auto& e : m_pRecorder->Events())
-            if ((e.dwMsg & 0xF0) == 0x90 && (e.dwMsg >> 16) != 0)
+            if ((e.nMsg & 0xF0) == 0x90 && (e.nMsg >> 16) != 0)
                 notes.push_back(std::llround(e.dSeconds * kRate) + nLatency);
         return notes;
     }

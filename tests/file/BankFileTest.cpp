@@ -61,7 +61,7 @@ TEST_P(BankFileLeftOut, SaysHowManyInTheirNumber) {
     song.m_nLoopsLeftOut = GetParam().nLoops;
     song.m_nNotesLeftOut = GetParam().nNotes;
     song.m_bTrailerDamaged = GetParam().bTrailerDamaged;
-    EXPECT_EQ(CBankFile::LeftOutMessage(song).str(), GetParam().pszMessage);
+    EXPECT_EQ(CBankFile::LeftOutMessage(song), GetParam().pszMessage);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,9 @@
 #include "file/SongFile.h"
 #include "core/InvalidFileError.h"
 #include "core/Loop.h"
-#include "platform/system/Exception.h"
-#include "platform/system/File.h"
+#include "platform/system/DiskFile.h"
+#include "platform/system/FileError.h"
+#include "platform/system/OutOfMemoryError.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/SongBytes.h"
@@ -248,12 +249,12 @@ TEST_F(SongFile, NamedPipeIsRefusedWithoutWaitingForAWriter) {
     EXPECT_THROW(CSongFile::Open(path.c_str()), CInvalidFileError);
 }
 
-TEST_F(SongFile, MissingFileArrivesAsFileException) {
+TEST_F(SongFile, MissingFileArrivesAsFileError) {
     try {
         CSongFile::Open(m_dir.Path("absent.Vortiplex").c_str());
         ADD_FAILURE() << "opened";
-    } catch (const CFileException& e) {
-        EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+    } catch (const CFileError& e) {
+        EXPECT_EQ(e.Cause(), CFileError::ECause::FileNotFound);
     }
 }
 
@@ -276,7 +277,7 @@ TEST(LoopRecord, FailedLoadLeavesTheLoopAsItWas) {
         pLoop->PutCell(63, 127, MakeCell(1, 120));
         const std::string path = dir.Path("record");
         WriteBytes(path, c.bytes);
-        CFile file(path.c_str(), CFile::modeRead);
+        CDiskFile file(path.c_str(), EFileMode::Read);
         EXPECT_THROW(pLoop->Load(file), CInvalidFileError);
         EXPECT_EQ(pLoop->Bars(), 2);
         EXPECT_EQ(pLoop->CellAt(63, 127), MakeCell(1, 120));
@@ -293,7 +294,7 @@ TEST_F(SongFile, SaveThatFailsPartWayLeavesTheOldFileAndNoTemporary) {
     {
         // The disk is "full" after 10000 bytes.
         CFileSizeLimit limit(10000);
-        EXPECT_THROW(CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(loops)), CFileException);
+        EXPECT_THROW(CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(loops)), CFileError);
     }
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"kept.Vortiplex"});
@@ -304,7 +305,7 @@ TEST_F(SongFile, SaveOverADirectoryFailsAndLeavesNothingBehind) {
     ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
     std::vector<std::unique_ptr<CLoop>> loops;
     loops.push_back(MakeLoop());
-    EXPECT_THROW(CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(loops)), CFileException);
+    EXPECT_THROW(CSongFile::Save(path.c_str(), 120, 1, 0, Pointers(loops)), CFileError);
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_EQ(m_dir.Names(), std::vector<std::string>{"folder.Vortiplex"});
 }
@@ -376,8 +377,8 @@ TEST_F(SongFile, ReadOnlySongIsRefusedAndLeftAsItWasAWritableOneReplaced) {
         try {
             CSongFile::Save(path.c_str(), 200, 2, 3, Pointers(loops));
             return 1;
-        } catch (const CFileException& e) {
-            if (e.m_cause != CFileException::accessDenied)
+        } catch (const CFileError& e) {
+            if (e.Cause() != CFileError::ECause::AccessDenied)
                 return 2;
         }
         struct stat st {};
@@ -459,13 +460,13 @@ rlim_t AddressSpaceInUse() {
     return static_cast<rlim_t>(nPages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Exits with 0 when opening the file runs out of memory and says so with the memory exception.
+// Exits with 0 when opening the file runs out of memory and says so with COutOfMemoryError.
 [[noreturn]] void OpenWithLittleMemory(const std::string& path) {
     const rlimit limit{AddressSpaceInUse() + (rlim_t{64} << 20), RLIM_INFINITY};
     ::setrlimit(RLIMIT_AS, &limit);
     try {
         CSongFile::Open(path.c_str());
-    } catch (const CMemoryException&) {
+    } catch (const COutOfMemoryError&) {
         std::_Exit(0);
     } catch (...) {
         std::_Exit(2);
@@ -475,7 +476,7 @@ rlim_t AddressSpaceInUse() {
 
 #endif
 
-TEST_F(SongFile, RunningOutOfMemoryArrivesAsTheMemoryException) {
+TEST_F(SongFile, RunningOutOfMemoryArrivesAsOutOfMemoryError) {
 #ifdef VX_SANITIZED
     GTEST_SKIP() << "sanitizers reserve address space beyond any limit";
 #else
@@ -513,7 +514,7 @@ TEST(SongFileName, ExtensionFixUp) {
         {"Vortiplex", "Vortiplex.Vortiplex"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CSongFile::FixExtension(c.chosen).str(), c.used) << c.chosen;
+        EXPECT_EQ(CSongFile::FixExtension(c.chosen), c.used) << c.chosen;
 }
 
 } // namespace

@@ -14,8 +14,8 @@
 #include "ui/LoopView.h"
 #include "ui/LoopViewHost.h"
 #include "ui/NoteWindow.h"
-#include "ui/PostedMessageWakeup.h"
 #include "ui/SequencerApp.h"
+#include "ui/UiThreadWakeNotifier.h"
 
 #include <QApplication>
 #include <QImage>
@@ -61,7 +61,7 @@ class CNoteEditor {
 public:
     CNoteEditor() {
         EnsureQtApplication();
-        EnsurePostedMessageWakeup();
+        EnsureUiThreadWakeNotifier();
         m_notes.setGeometry(0, 0, CLoneNoteWindowHost::kWidth, CLoneNoteWindowHost::kHeight);
         m_notes.SetShownLoop([this] { return &m_view; }, [this] { return m_player.PlayingLoop(); });
         m_view.UpdateScrollBars();

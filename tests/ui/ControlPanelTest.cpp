@@ -3,7 +3,7 @@
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
 #include "platform/system/MidiStatus.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "skin/SkinBitmap.h"
 #include "skin/SkinFormat.h"
 #include "support/AudioClockMidi.h"
@@ -13,7 +13,7 @@
 #include "support/ProfileSandbox.h"
 #include "support/RunningProgram.h"
 #include "support/VirtualMidi.h"
-#include "support/system/PumpPosted.h"
+#include "support/system/PumpUiThread.h"
 #include "ui/HelpViewer.h"
 #include "ui/MainWnd.h"
 #include "ui/MidiSettingsDlg.h"
@@ -308,11 +308,11 @@ TEST_F(ControlPanel, MidiInputFlashesTheSettingsButtonOneMessageAtATime) {
     ASSERT_TRUE(Seq().SelectMidiIn(0));
     const MidiMessage noteOnChannel6 = MidiMessage::NoteOn(6, 60, 64);
     ASSERT_TRUE(m_midi->Inject(0, noteOnChannel6));
-    EXPECT_TRUE(PumpPostedUntil([&] { return Screen(pt.x(), pt.y()) == (rest ^ 0xFFFFFF); }, 5s))
+    EXPECT_TRUE(PumpUiThreadUntil([&] { return Screen(pt.x(), pt.y()) == (rest ^ 0xFFFFFF); }, 5s))
         << "inverted after one message";
     EXPECT_EQ(Screen(rc.left() - 1, pt.y()), SkinColour(mainScreen, rc.left() - 1, pt.y()));
     ASSERT_TRUE(m_midi->Inject(0, noteOnChannel6));
-    EXPECT_TRUE(PumpPostedUntil([&] { return Differs(rc, mainScreen, mainScreen).empty(); }, 5s))
+    EXPECT_TRUE(PumpUiThreadUntil([&] { return Differs(rc, mainScreen, mainScreen).empty(); }, 5s))
         << "as before after two";
 }
 

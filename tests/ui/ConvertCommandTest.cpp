@@ -61,6 +61,11 @@ TEST_F(ConvertCommand, AnSmfBecomesASongFileAndThatAnSmfAgain) {
     EXPECT_EQ(MakeCell(1, 70), again.m_apLoops[0]->CellAt(0, 60));
 }
 
+TEST_F(ConvertCommand, AFileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+    EXPECT_EQ(1, Run({"gone.mid", "out.Vortiplex"}));
+    EXPECT_EQ(m_dir.Path("gone.mid") + ": No such file or directory\n", m_message);
+}
+
 struct FailureCase {
     const char* pszName;
     Bytes in; // written as in.mid

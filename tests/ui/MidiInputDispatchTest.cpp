@@ -4,7 +4,7 @@
 // themselves are tested on the sequencer), and shown to the window once a message when it drains
 // the engine's events.
 #include "core/Loop.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/ManualTimers.h"
 #include "support/VirtualMidi.h"
 #include "ui/MainWnd.h"
@@ -43,7 +43,8 @@ protected:
     CInputMainWnd m_wnd;
 
     void SetUp() override {
-        DispatchPostedMessages(); // nothing left over from an earlier test reaches this one
+        CUiThreadWake::Instance()
+            .RunWoken(); // nothing left over from an earlier test reaches this one
         ASSERT_TRUE(m_wnd.SelectMidiOut(0));
         ASSERT_TRUE(m_wnd.SelectMidiIn(0));
         CSequencer& seq = m_wnd.Sequencer();
@@ -78,7 +79,7 @@ TEST_F(MidiInputDispatch, InputPlayedOnTheChosenDeviceCuesEchoesAndShowsInArriva
     EXPECT_EQ(m_midi.Messages(), std::vector<MidiMessage>{Msg(0xB9, 7, 100)});
     EXPECT_EQ(m_wnd.m_nActivity, 0) << "shown before the window drained the engine's events";
 
-    DispatchPostedMessages();
+    CUiThreadWake::Instance().RunWoken();
     EXPECT_EQ(m_wnd.m_nActivity, 3);
 }
 

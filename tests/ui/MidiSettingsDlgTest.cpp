@@ -4,7 +4,7 @@
 #include "ui/MidiSettingsDlg.h"
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/AudioClockMidi.h"
 #include "support/DialogScript.h"
 #include "support/ManualTimers.h"
@@ -111,7 +111,7 @@ protected:
     // drains what the engine told.
     void Play(const MidiMessage& message) {
         ASSERT_TRUE(m_midi->Inject(0, message));
-        DispatchPostedMessages();
+        CUiThreadWake::Instance().RunWoken();
     }
     CSequencer& Seq() const { return m_pWnd->Sequencer(); }
     CLoopBank& Bank() const { return Seq().Bank(); }

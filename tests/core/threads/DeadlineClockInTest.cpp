@@ -8,7 +8,7 @@
 #include "platform/system/MidiStatus.h"
 #include "support/NoteBalance.h"
 #include "support/VirtualMidi.h"
-#include "support/system/PumpPosted.h"
+#include "support/system/PumpUiThread.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ protected:
         return steps;
     }
     bool WaitForSteps(std::size_t nCount) {
-        return PumpPostedUntil([&] { return Steps().size() >= nCount; }, kTimeout);
+        return PumpUiThreadUntil([&] { return Steps().size() >= nCount; }, kTimeout);
     }
     void Send(const MidiMessage& message) { ASSERT_TRUE(m_midi->Inject(0, message)); }
     // One step's three clocks: its step is heard after the first, nothing more after the others.
@@ -74,7 +74,7 @@ TEST_F(DeadlineClockIn, StepsOnTheFirstOfEachThreeClocksStopsAndGoesOnWhereTheSo
     EXPECT_EQ(Steps(), (std::vector<int>{0, 1, 2, 3}));
 
     Send(MidiMessage::Status(MidiStatus::kStop));
-    ASSERT_TRUE(PumpPostedUntil([&] { return m_seq.PlayingLoop() == nullptr; }, kTimeout));
+    ASSERT_TRUE(PumpUiThreadUntil([&] { return m_seq.PlayingLoop() == nullptr; }, kTimeout));
     EXPECT_TRUE(EveryNoteIsReleased(m_midi.Messages()))
         << "the note still sounding not switched off at the stop";
     for (int i = 0; i < 2 * kClocksPerStep; ++i)

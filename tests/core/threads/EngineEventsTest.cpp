@@ -84,7 +84,7 @@ TEST(EngineEvents, AFullRingToldAsADropAndTheLossOfTheMidiSystemNeverDropped) {
     EXPECT_EQ(events.DroppedCount(), static_cast<std::size_t>(kOver));
 }
 
-// A wake that releases a sleeping reader, as the posted-message queue's eventfd does.
+// A wake that releases a sleeping reader, as the user-interface thread's wake-up does.
 class CSemaphoreWake final : public IEngineWake {
 public:
     bool WakeForEngineEvents() override {

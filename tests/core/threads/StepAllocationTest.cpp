@@ -4,8 +4,7 @@
 #include "core/LoopPlayer.h"
 #include "midi/MidiOut.h"
 #include "platform/system/DeadlineClock.h"
-#include "platform/system/PostQueue.h"
-#include "platform/system/WindowRegistry.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/EngineCatchUp.h"
 #include "support/VirtualMidi.h"
 
@@ -24,32 +23,26 @@ using counting_allocator::t_bCount;
 
 namespace {
 
-constexpr UINT kWakeMessage = 0x2400;
-
-// Wakes a window of its own for the engine's events, as the main window's pump does; from the
+// Wakes a task of its own for the engine's events, as the main window's pump does; from the
 // first wake on, everything the waking thread allocates is counted.
-class CCountingWake : public IEngineWake, public IMessageTarget {
+class CCountingWake : public IEngineWake {
 public:
-    HWND m_hWnd = CWindowRegistry::Instance().Register(this);
     std::atomic<int> m_nWakes{0};
-    int m_nReceived = 0;
+    int m_nRun = 0;
+    CUiThreadWake::CTask m_task{[this] { ++m_nRun; }};
 
-    ~CCountingWake() { CWindowRegistry::Instance().Unregister(m_hWnd); }
     bool WakeForEngineEvents() override {
         t_bCount = true;
         m_nWakes.fetch_add(1);
-        return PostMessage(m_hWnd, kWakeMessage, 0, 0) != FALSE;
-    }
-    LRESULT OnWindowMessage(UINT message, WPARAM, LPARAM) override {
-        m_nReceived += message == kWakeMessage;
-        return 0;
+        m_task.Wake();
+        return true;
     }
 };
 
 TEST(StepAllocation, TicksHandOversAndEventsAllocateNothing) {
     CVirtualMidi midi(1);
     CMidiOut out(0);
-    DispatchPostedMessages();
+    CUiThreadWake::Instance().RunWoken();
     CCountingWake wake;
     CEngineEvents events(&wake);
     {
@@ -80,8 +73,8 @@ TEST(StepAllocation, TicksHandOversAndEventsAllocateNothing) {
         nPositions += event.kind == EngineEvent::Kind::Position;
     EXPECT_GT(nPositions, 100);
     EXPECT_EQ(wake.m_nWakes.load(), 1) << "events posted while nobody drained woke again";
-    DispatchPostedMessages();
-    EXPECT_EQ(wake.m_nReceived, 1);
+    CUiThreadWake::Instance().RunWoken();
+    EXPECT_EQ(wake.m_nRun, 1);
 }
 
 } // namespace

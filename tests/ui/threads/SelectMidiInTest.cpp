@@ -1,7 +1,7 @@
 // The main window's choice of input device: what it opens and releases, where its input goes,
 // and how it reports a device it cannot have.
 #include "midi/DeviceNames.h"
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 #include "support/ManualTimers.h"
 #include "support/MessageBoxScript.h"
 #include "support/VirtualMidi.h"

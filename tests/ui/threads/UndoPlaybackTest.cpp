@@ -41,7 +41,7 @@ protected:
     static constexpr int kRows = 14;
 
     void SetUp() override {
-        EnsurePostedMessageWakeup();
+        EnsureUiThreadWakeNotifier();
         m_notes.setGeometry(0, 0, CLoneNoteWindowHost::kWidth, CLoneNoteWindowHost::kHeight);
         m_notes.show();
         m_notes.SetShownLoop([this] { return &View(); }, [this] { return m_seq.PlayingLoop(); });

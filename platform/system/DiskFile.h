@@ -5,11 +5,12 @@
 // costs few system calls; a long piece (128 KB or more) goes straight out after what is
 // gathered. A write error may therefore arrive at a later Write, at Flush or at
 // Close, and a caller that must know the data reached the file calls Close (or Flush) itself.
-// Failures arrive as CFileException: opening, reading, writing, flushing and closing.
+// Failures arrive as CFileError: opening, reading, writing, flushing and closing; memory for the
+// buffers as COutOfMemoryError.
 //
 // The share modes become advisory locks (flock) taken when the file opens: a shared lock for
-// shareDenyWrite, an exclusive one for shareExclusive, so two instances of the program never read
-// a song while the other writes it. A lock held elsewhere fails the open with sharingViolation.
+// ShareDenyWrite, an exclusive one for ShareExclusive, so two instances of the program never read
+// a song while the other writes it. A lock held elsewhere fails the open with SharingViolation.
 //
 // A replacement is a new file that takes the place of a target only once it is whole and on the
 // disk: unnamed while it is written where the folder allows it, otherwise under a short hidden
@@ -20,43 +21,45 @@
 // Threads: one object is used by one thread at a time.
 #pragma once
 
-#include "platform/system/CString.h"
-#include "platform/system/WinTypes.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
-class CFileException;
+// How a file opens. Without Write it is opened for reading; Create makes it or empties it; with
+// neither share mode it takes no lock.
+enum class EFileMode : std::uint32_t {
+    Read = 0x0000,
+    Write = 0x0001,
+    ShareExclusive = 0x0010,
+    ShareDenyWrite = 0x0020,
+    Create = 0x1000,
+};
 
-class CFile {
+constexpr EFileMode operator|(EFileMode a, EFileMode b) {
+    return static_cast<EFileMode>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
+}
+
+constexpr EFileMode operator&(EFileMode a, EFileMode b) {
+    return static_cast<EFileMode>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
+}
+
+class CDiskFile {
 public:
-    // Without modeWrite a file is opened for reading; modeCreate makes it or empties it; with
-    // neither share mode it takes no lock.
-    enum OpenFlags : UINT {
-        modeRead = 0x0000,
-        modeWrite = 0x0001,
-        shareExclusive = 0x0010,
-        shareDenyWrite = 0x0020,
-        modeCreate = 0x1000,
-    };
-
-    CFile() = default;
-    // Opens or throws CFileException.
-    CFile(const CString& strPath, UINT nOpenFlags);
+    CDiskFile() = default;
+    // Opens or throws CFileError.
+    CDiskFile(const std::string& strPath, EFileMode mode);
     // Writes what is buffered and closes, ignoring errors; drops a replacement not committed.
-    ~CFile();
-    CFile(const CFile&) = delete;
-    CFile& operator=(const CFile&) = delete;
-    CFile(CFile&& other) noexcept;
-    CFile& operator=(CFile&& other) noexcept;
+    ~CDiskFile();
+    CDiskFile(const CDiskFile&) = delete;
+    CDiskFile& operator=(const CDiskFile&) = delete;
+    CDiskFile(CDiskFile&& other) noexcept;
+    CDiskFile& operator=(CDiskFile&& other) noexcept;
 
-    // False, with the reason in *pError when given, when the file cannot be opened.
-    bool Open(const CString& strPath, UINT nOpenFlags, CFileException* pError = nullptr);
     // Reads up to nCount bytes; returns how many were read, fewer only at the end of the file.
-    UINT Read(void* pBuffer, UINT nCount);
+    std::size_t Read(void* pBuffer, std::size_t nCount);
     // Writes all nCount bytes or throws (a full disk included).
-    void Write(const void* pBuffer, UINT nCount);
+    void Write(const void* pBuffer, std::size_t nCount);
     // Writes what is buffered and makes everything written durable on the disk.
     void Flush();
     // Writes what is buffered and closes; drops a replacement not committed.
@@ -73,22 +76,22 @@ public:
     // Bytes from the start of the file to the current position.
     std::uint64_t GetPosition() const;
     // A replacement's is its target's.
-    CString GetFilePath() const { return m_strFileName; }
+    const std::string& GetFilePath() const { return m_strFileName; }
     bool IsOpen() const { return m_fd >= 0; }
 
     // Opens a replacement for writing, with the permissions strTarget has when it exists. A
-    // target that exists and may not be written is refused with accessDenied and left alone.
+    // target that exists and may not be written is refused with AccessDenied and left alone.
     // bNamed asks for a named temporary even where the folder has unnamed ones. Throws
-    // CFileException naming strTarget.
-    static CFile CreateReplacement(const CString& strTarget, bool bNamed = false);
+    // CFileError naming strTarget.
+    static CDiskFile CreateReplacement(const std::string& strTarget, bool bNamed = false);
     // Writes what is buffered, makes the replacement durable and puts it in place of its target
-    // in one step, then makes the folder's new entry durable too. Throws CFileException; the
+    // in one step, then makes the folder's new entry durable too. Throws CFileError; the
     // target is then either untouched or already the new file, and the replacement is gone.
     // Close, Abort or the destructor end a replacement that was not committed by dropping it.
     void CommitReplacement();
     // The file that a path names once symbolic links are followed; the path itself when it names
     // nothing yet, so that a save through a link replaces the file and keeps the link.
-    static CString GetFinalPath(const CString& strPath);
+    static std::string GetFinalPath(const std::string& strPath);
 
 private:
     struct SReplacement;
@@ -103,7 +106,7 @@ private:
     [[noreturn]] void ThrowOsError(int nOsError) const;
 
     int m_fd = -1;
-    CString m_strFileName;
+    std::string m_strFileName;
     std::unique_ptr<char[]> m_pReadBuffer;        // made at the first read
     std::size_t m_nReadSize = 0;                  // bytes m_pReadBuffer holds
     std::size_t m_nReadPos = 0;                   // the next byte of m_pReadBuffer to hand out

@@ -1,6 +1,8 @@
-#include "platform/system/File.h"
+#include "platform/system/DiskFile.h"
 
-#include "platform/system/Exception.h"
+#include "platform/system/FileError.h"
+#include "platform/system/OutOfMemoryError.h"
+#include "platform/system/TextFormat.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,8 +21,8 @@
 
 namespace {
 
-constexpr UINT kAccessMask = 0x0003;
-constexpr UINT kShareMask = 0x0070;
+constexpr EFileMode kAccessMask = static_cast<EFileMode>(0x0003);
+constexpr EFileMode kShareMask = static_cast<EFileMode>(0x0070);
 constexpr mode_t kNewFileMode = 0666; // less the umask, as for any new file
 constexpr mode_t kPermissionBits = 07777;
 constexpr int kTemporaryNameTries = 100;
@@ -38,49 +40,47 @@ constexpr std::string_view kTemporaryPrefix = ".Vortiplex-save-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::size_t kTemporaryRandomDigits = 16; // hexadecimal
 
-int AccessFlags(UINT nOpenFlags) {
-    return (nOpenFlags & kAccessMask) == CFile::modeWrite ? O_WRONLY : O_RDONLY;
+int AccessFlags(EFileMode mode) {
+    return (mode & kAccessMask) == EFileMode::Write ? O_WRONLY : O_RDONLY;
 }
 
-int CreateFlags(UINT nOpenFlags) {
-    return (nOpenFlags & CFile::modeCreate) ? O_CREAT : 0;
+int CreateFlags(EFileMode mode) {
+    return (mode & EFileMode::Create) == EFileMode::Create ? O_CREAT : 0;
 }
 
 // Emptying waits for the lock, so that an open refused by another's lock destroys nothing.
-bool Truncates(UINT nOpenFlags) {
-    return (nOpenFlags & CFile::modeCreate) != 0;
+bool Truncates(EFileMode mode) {
+    return (mode & EFileMode::Create) == EFileMode::Create;
 }
 
 // 0 when the share mode asks for no lock.
-int LockOperation(UINT nOpenFlags) {
-    switch (nOpenFlags & kShareMask) {
-    case CFile::shareDenyWrite:
+int LockOperation(EFileMode mode) {
+    switch (mode & kShareMask) {
+    case EFileMode::ShareDenyWrite:
         return LOCK_SH | LOCK_NB;
-    case CFile::shareExclusive:
+    case EFileMode::ShareExclusive:
         return LOCK_EX | LOCK_NB;
     default:
         return 0;
     }
 }
 
-CString DirectoryOf(const CString& strPath) {
-    const int nSlash = strPath.ReverseFind('/');
-    if (nSlash < 0)
+std::string DirectoryOf(const std::string& strPath) {
+    const std::size_t nSlash = strPath.rfind('/');
+    if (nSlash == std::string::npos)
         return ".";
-    return nSlash == 0 ? CString("/") : strPath.Left(nSlash);
+    return nSlash == 0 ? std::string("/") : strPath.substr(0, nSlash);
 }
 
-CString FileNameOf(const CString& strPath) {
-    const int nSlash = strPath.ReverseFind('/');
-    return strPath.Right(strPath.GetLength() - nSlash - 1);
+std::string FileNameOf(const std::string& strPath) {
+    const std::size_t nSlash = strPath.rfind('/');
+    return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
 }
 
-CString TemporaryName(std::mt19937_64& random) {
-    CString strName;
-    strName.Format("%.*s%016llx%.*s", static_cast<int>(kTemporaryPrefix.size()),
-                   kTemporaryPrefix.data(), static_cast<unsigned long long>(random()),
-                   static_cast<int>(kTemporarySuffix.size()), kTemporarySuffix.data());
-    return strName;
+std::string TemporaryName(std::mt19937_64& random) {
+    return FormatText("%.*s%016llx%.*s", static_cast<int>(kTemporaryPrefix.size()),
+                      kTemporaryPrefix.data(), static_cast<unsigned long long>(random()),
+                      static_cast<int>(kTemporarySuffix.size()), kTemporarySuffix.data());
 }
 
 bool IsTemporaryName(std::string_view name) {
@@ -102,20 +102,20 @@ int Fail(int fd) {
 }
 
 // The descriptor with its lock taken and, if asked, emptied; -1 with errno set on failure.
-int OpenLocked(const CString& strPath, UINT nOpenFlags) {
+int OpenLocked(const std::string& strPath, EFileMode mode) {
     // Non-blocking only while opening, so that a named pipe chosen by mistake cannot hang the
     // program waiting for a writer.
-    const int nFlags = AccessFlags(nOpenFlags) | CreateFlags(nOpenFlags) | O_CLOEXEC | O_NONBLOCK;
+    const int nFlags = AccessFlags(mode) | CreateFlags(mode) | O_CLOEXEC | O_NONBLOCK;
     const int fd = ::open(strPath.c_str(), nFlags, kNewFileMode);
     if (fd < 0)
         return -1;
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return Fail(fd);
-    const int nLock = LockOperation(nOpenFlags);
+    const int nLock = LockOperation(mode);
     if (nLock != 0 && ::flock(fd, nLock) != 0)
         return Fail(fd);
     // A device or pipe cannot be emptied and has nothing to lose.
-    if (Truncates(nOpenFlags) && ::ftruncate(fd, 0) != 0 && errno != EINVAL)
+    if (Truncates(mode) && ::ftruncate(fd, 0) != 0 && errno != EINVAL)
         return Fail(fd);
     return fd;
 }
@@ -134,7 +134,7 @@ std::size_t ReadBufferSizeFor(int fd) {
 
 // The folder a replacement is made in, for the *at calls: readable where it may be, so that it
 // can be listed and synced; a folder that may be written but not listed still takes one.
-int OpenFolder(const CString& strFolder) {
+int OpenFolder(const std::string& strFolder) {
     const int fd = ::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0 || errno != EACCES)
         return fd;
@@ -179,10 +179,8 @@ void RemoveStaleTemporaries(int nFolder) {
     ::closedir(pDir);
 }
 
-CString ProcPathOf(int fd) {
-    CString strPath;
-    strPath.Format("/proc/self/fd/%d", fd);
-    return strPath;
+std::string ProcPathOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 // A file in the folder with no name until it is linked in, so that nothing of it stays on the
@@ -202,10 +200,10 @@ bool LacksUnnamedFiles(int nError) {
 }
 
 // A new file of ours under a temporary name, locked before it is handed out; -1 with errno set.
-int OpenNamed(int nFolder, CString& strName) {
+int OpenNamed(int nFolder, std::string& strName) {
     std::mt19937_64 random(std::random_device{}());
     for (int nTry = 0; nTry < kTemporaryNameTries; ++nTry) {
-        const CString strTry = TemporaryName(random);
+        const std::string strTry = TemporaryName(random);
         const int fd = ::openat(nFolder, strTry.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
         if (fd < 0) {
@@ -225,10 +223,10 @@ int OpenNamed(int nFolder, CString& strName) {
 }
 
 // Links an unnamed file in under a temporary name; false with errno set.
-bool LinkUnderTemporaryName(int fd, int nFolder, CString& strName) {
+bool LinkUnderTemporaryName(int fd, int nFolder, std::string& strName) {
     std::mt19937_64 random(std::random_device{}());
     for (int nTry = 0; nTry < kTemporaryNameTries; ++nTry) {
-        const CString strTry = TemporaryName(random);
+        const std::string strTry = TemporaryName(random);
         if (::linkat(AT_FDCWD, ProcPathOf(fd).c_str(), nFolder, strTry.c_str(),
                      AT_SYMLINK_FOLLOW) == 0) {
             strName = strTry;
@@ -241,53 +239,65 @@ bool LinkUnderTemporaryName(int fd, int nFolder, CString& strName) {
     return false;
 }
 
-[[noreturn]] void ThrowAbout(int nOsError, const CString& strPath) {
-    AfxThrowFileException(CFileException::OsErrorToCause(nOsError), nOsError, strPath);
+[[noreturn]] void ThrowAbout(int nOsError, const std::string& strPath) {
+    throw CFileError::FromOsError(nOsError, strPath);
+}
+
+// The buffers are the file's only allocations.
+std::unique_ptr<char[]> MakeBuffer(std::size_t nBytes) {
+    try {
+        // Not zero-filled: only what is read or written into it is ever taken out of it.
+        return std::make_unique_for_overwrite<char[]>(nBytes);
+    } catch (const std::bad_alloc&) {
+        throw COutOfMemoryError();
+    }
 }
 
 } // namespace
 
 // The folder stays open from the start of a replacement to its end, so that the file goes in
 // place in the folder it was made in whatever happens to the path meanwhile.
-struct CFile::SReplacement {
+struct CDiskFile::SReplacement {
     SReplacement() = default;
     SReplacement(const SReplacement&) = delete;
     SReplacement& operator=(const SReplacement&) = delete;
     // The replacement never took its place: its temporary name goes.
     ~SReplacement() {
-        if (!m_strTemporary.IsEmpty())
+        if (!m_strTemporary.empty())
             ::unlinkat(m_nFolder, m_strTemporary.c_str(), 0);
         if (m_nFolder >= 0)
             ::close(m_nFolder);
     }
 
     int m_nFolder = -1;
-    CString m_strTarget;    // its name in the folder
-    CString m_strTemporary; // the file's name in the folder; empty while it has none
+    std::string m_strTarget;    // its name in the folder
+    std::string m_strTemporary; // the file's name in the folder; empty while it has none
 };
 
-CFile::CFile(const CString& strPath, UINT nOpenFlags) {
-    CFileException error(CFileException::none, 0, strPath);
-    if (!Open(strPath, nOpenFlags, &error))
-        throw error;
+CDiskFile::CDiskFile(const std::string& strPath, EFileMode mode) {
+    const int fd = OpenLocked(strPath, mode);
+    if (fd < 0)
+        ThrowAbout(errno, strPath);
+    m_fd = fd;
+    m_strFileName = strPath;
 }
 
-CFile::~CFile() {
+CDiskFile::~CDiskFile() {
     if (!m_pReplacement) {
         try {
             DrainWrites();
-        } catch (const CFileException&) {
+        } catch (const CFileError&) {
             // Nothing to tell: a caller that needs to know calls Close.
         }
     }
     Abort();
 }
 
-CFile::CFile(CFile&& other) noexcept {
+CDiskFile::CDiskFile(CDiskFile&& other) noexcept {
     *this = std::move(other);
 }
 
-CFile& CFile::operator=(CFile&& other) noexcept {
+CDiskFile& CDiskFile::operator=(CDiskFile&& other) noexcept {
     if (this != &other) {
         Abort();
         m_fd = std::exchange(other.m_fd, -1);
@@ -304,23 +314,7 @@ CFile& CFile::operator=(CFile&& other) noexcept {
     return *this;
 }
 
-bool CFile::Open(const CString& strPath, UINT nOpenFlags, CFileException* pError) {
-    Abort();
-    // Sized again for the file that comes.
-    m_pReadBuffer.reset();
-    m_nReadSize = 0;
-    const int fd = OpenLocked(strPath, nOpenFlags);
-    if (fd < 0) {
-        if (pError)
-            *pError = CFileException(CFileException::OsErrorToCause(errno), errno, strPath);
-        return false;
-    }
-    m_fd = fd;
-    m_strFileName = strPath;
-    return true;
-}
-
-UINT CFile::Read(void* pBuffer, UINT nCount) {
+std::size_t CDiskFile::Read(void* pBuffer, std::size_t nCount) {
     DrainWrites();
     auto* pBytes = static_cast<char*>(pBuffer);
     std::size_t nRead = TakeReadAhead(pBytes, nCount);
@@ -338,10 +332,10 @@ UINT CFile::Read(void* pBuffer, UINT nCount) {
             nRead += TakeReadAhead(pBytes + nRead, nWanted);
         }
     }
-    return static_cast<UINT>(nRead);
+    return nRead;
 }
 
-std::size_t CFile::TakeReadAhead(char* pBytes, std::size_t nCount) {
+std::size_t CDiskFile::TakeReadAhead(char* pBytes, std::size_t nCount) {
     const std::size_t n = std::min(nCount, m_nReadEnd - m_nReadPos);
     if (n > 0)
         std::memcpy(pBytes, m_pReadBuffer.get() + m_nReadPos, n);
@@ -350,7 +344,7 @@ std::size_t CFile::TakeReadAhead(char* pBytes, std::size_t nCount) {
 }
 
 // 0 only at the end of the file.
-std::size_t CFile::ReadSome(char* pBytes, std::size_t nCount) {
+std::size_t CDiskFile::ReadSome(char* pBytes, std::size_t nCount) {
     for (;;) {
         const ssize_t n = ::read(m_fd, pBytes, nCount);
         if (n >= 0)
@@ -361,14 +355,10 @@ std::size_t CFile::ReadSome(char* pBytes, std::size_t nCount) {
 }
 
 // False at the end of the file.
-bool CFile::FillReadBuffer() {
+bool CDiskFile::FillReadBuffer() {
     if (!m_pReadBuffer) {
         const std::size_t nSize = ReadBufferSizeFor(m_fd);
-        try {
-            m_pReadBuffer = std::make_unique_for_overwrite<char[]>(nSize);
-        } catch (const std::bad_alloc&) {
-            AfxThrowMemoryException();
-        }
+        m_pReadBuffer = MakeBuffer(nSize);
         m_nReadSize = nSize;
     }
     m_nReadPos = 0;
@@ -379,7 +369,7 @@ bool CFile::FillReadBuffer() {
 
 // Before a write: the file's position goes back to the bytes the caller has taken. A pipe has
 // no position to go back to, and is never both read and written.
-void CFile::DropReadAhead() {
+void CDiskFile::DropReadAhead() {
     const std::size_t nAhead = m_nReadEnd - m_nReadPos;
     m_nReadPos = 0;
     m_nReadEnd = 0;
@@ -387,13 +377,13 @@ void CFile::DropReadAhead() {
         ::lseek(m_fd, -static_cast<off_t>(nAhead), SEEK_CUR);
 }
 
-void CFile::ExpectToWrite(std::uint64_t nBytes) {
+void CDiskFile::ExpectToWrite(std::uint64_t nBytes) {
     if (!m_pWriteBuffer)
         m_nWriteSize =
             static_cast<std::size_t>(std::clamp<std::uint64_t>(nBytes, 1, kWriteBufferBytes));
 }
 
-void CFile::Write(const void* pBuffer, UINT nCount) {
+void CDiskFile::Write(const void* pBuffer, std::size_t nCount) {
     DropReadAhead();
     const auto* pBytes = static_cast<const char*>(pBuffer);
     if (m_nWriteSize == 0)
@@ -405,19 +395,13 @@ void CFile::Write(const void* pBuffer, UINT nCount) {
         WriteThrough(pBytes, nCount);
         return;
     }
-    if (!m_pWriteBuffer) {
-        // Not zero-filled: only what is written is ever read back out of it.
-        try {
-            m_pWriteBuffer = std::make_unique_for_overwrite<char[]>(m_nWriteSize);
-        } catch (const std::bad_alloc&) {
-            AfxThrowMemoryException();
-        }
-    }
+    if (!m_pWriteBuffer)
+        m_pWriteBuffer = MakeBuffer(m_nWriteSize);
     std::memcpy(m_pWriteBuffer.get() + m_nPending, pBytes, nCount);
     m_nPending += nCount;
 }
 
-void CFile::WriteThrough(const char* pBytes, std::size_t nCount) {
+void CDiskFile::WriteThrough(const char* pBytes, std::size_t nCount) {
     std::size_t nWritten = 0;
     while (nWritten < nCount) {
         const ssize_t n = ::write(m_fd, pBytes + nWritten, nCount - nWritten);
@@ -430,20 +414,20 @@ void CFile::WriteThrough(const char* pBytes, std::size_t nCount) {
     }
 }
 
-void CFile::DrainWrites() {
+void CDiskFile::DrainWrites() {
     // Emptied first: bytes that failed once are not written again by a later call.
     const std::size_t nCount = std::exchange(m_nPending, 0);
     if (nCount > 0)
         WriteThrough(m_pWriteBuffer.get(), nCount);
 }
 
-void CFile::Flush() {
+void CDiskFile::Flush() {
     DrainWrites();
     if (::fsync(m_fd) != 0 && errno != EINVAL)
         ThrowOsError(errno);
 }
 
-void CFile::Close() {
+void CDiskFile::Close() {
     if (m_fd < 0)
         return;
     if (m_pReplacement) {
@@ -452,7 +436,7 @@ void CFile::Close() {
     }
     try {
         DrainWrites();
-    } catch (const CFileException&) {
+    } catch (const CFileError&) {
         Abort();
         throw;
     }
@@ -462,7 +446,7 @@ void CFile::Close() {
         ThrowOsError(errno);
 }
 
-void CFile::Abort() {
+void CDiskFile::Abort() {
     m_nPending = 0;
     m_nReadPos = 0;
     m_nReadEnd = 0;
@@ -471,7 +455,7 @@ void CFile::Abort() {
     m_pReplacement.reset();
 }
 
-std::uint64_t CFile::GetLength() const {
+std::uint64_t CDiskFile::GetLength() const {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         ThrowOsError(errno);
@@ -480,7 +464,7 @@ std::uint64_t CFile::GetLength() const {
     return std::max(static_cast<std::uint64_t>(st.st_size), GetPosition());
 }
 
-std::uint64_t CFile::GetPosition() const {
+std::uint64_t CDiskFile::GetPosition() const {
     const off_t nPos = ::lseek(m_fd, 0, SEEK_CUR);
     // A pipe has no position; nothing of it counts as read.
     if (nPos < 0)
@@ -488,7 +472,7 @@ std::uint64_t CFile::GetPosition() const {
     return static_cast<std::uint64_t>(nPos) - (m_nReadEnd - m_nReadPos) + m_nPending;
 }
 
-CFile CFile::CreateReplacement(const CString& strTarget, bool bNamed) {
+CDiskFile CDiskFile::CreateReplacement(const std::string& strTarget, bool bNamed) {
     auto pReplacement = std::make_unique<SReplacement>();
     SReplacement& replacement = *pReplacement;
     replacement.m_strTarget = FileNameOf(strTarget);
@@ -520,14 +504,14 @@ CFile CFile::CreateReplacement(const CString& strTarget, bool bNamed) {
     if (bExists)
         ::fchmod(fd, target.st_mode & kPermissionBits);
 
-    CFile file;
+    CDiskFile file;
     file.m_fd = fd;
     file.m_strFileName = strTarget;
     file.m_pReplacement = std::move(pReplacement);
     return file;
 }
 
-void CFile::CommitReplacement() {
+void CDiskFile::CommitReplacement() {
     try {
         Flush();
         PutInPlace();
@@ -538,7 +522,7 @@ void CFile::CommitReplacement() {
         // power cut. A folder open only by path cannot be synced.
         if (::fsync(m_pReplacement->m_nFolder) != 0 && errno != EINVAL && errno != EBADF)
             ThrowOsError(errno);
-    } catch (const CFileException&) {
+    } catch (const CFileError&) {
         Abort();
         throw;
     }
@@ -547,10 +531,10 @@ void CFile::CommitReplacement() {
 
 // Renaming over the target replaces it in one step; a file with no name yet takes the target's
 // directly when there is none, or else a temporary name first.
-void CFile::PutInPlace() {
+void CDiskFile::PutInPlace() {
     SReplacement& replacement = *m_pReplacement;
     const int nFolder = replacement.m_nFolder;
-    if (replacement.m_strTemporary.IsEmpty()) {
+    if (replacement.m_strTemporary.empty()) {
         if (::linkat(AT_FDCWD, ProcPathOf(m_fd).c_str(), nFolder, replacement.m_strTarget.c_str(),
                      AT_SYMLINK_FOLLOW) == 0)
             return;
@@ -560,18 +544,18 @@ void CFile::PutInPlace() {
     if (::renameat(nFolder, replacement.m_strTemporary.c_str(), nFolder,
                    replacement.m_strTarget.c_str()) != 0)
         ThrowOsError(errno);
-    replacement.m_strTemporary = CString();
+    replacement.m_strTemporary.clear();
 }
 
-CString CFile::GetFinalPath(const CString& strPath) {
+std::string CDiskFile::GetFinalPath(const std::string& strPath) {
     char* pszResolved = ::realpath(strPath.c_str(), nullptr);
     if (!pszResolved)
         return strPath;
-    CString strResolved(pszResolved);
+    std::string strResolved(pszResolved);
     std::free(pszResolved);
     return strResolved;
 }
 
-void CFile::ThrowOsError(int nOsError) const {
+void CDiskFile::ThrowOsError(int nOsError) const {
     ThrowAbout(nOsError, m_strFileName);
 }

@@ -1,6 +1,6 @@
-#include "ui/PostedMessageWakeup.h"
+#include "ui/UiThreadWakeNotifier.h"
 
-#include "platform/system/PostQueue.h"
+#include "platform/system/UiThreadWake.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -10,12 +10,12 @@ namespace {
 QPointer<QSocketNotifier> g_pWakeNotifier;
 } // namespace
 
-void EnsurePostedMessageWakeup() {
-    const int nFd = CPostQueue::Instance().WakeFd();
+void EnsureUiThreadWakeNotifier() {
+    const int nFd = CUiThreadWake::Instance().WakeFd();
     if (g_pWakeNotifier || nFd < 0 || !QCoreApplication::instance())
         return;
     g_pWakeNotifier = new QSocketNotifier(nFd, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(g_pWakeNotifier.data(), &QSocketNotifier::activated,
-                     [] { DispatchPostedMessages(); });
-    // Anything posted before now left the eventfd readable, so the notifier fires for it at once.
+                     [] { CUiThreadWake::Instance().RunWoken(); });
+    // A task woken before now left the eventfd readable, so the notifier fires for it at once.
 }

@@ -1,5 +1,6 @@
-#include "platform/system/File.h"
-#include "platform/system/Exception.h"
+#include "platform/system/DiskFile.h"
+#include "platform/system/FileError.h"
+#include "platform/system/OutOfMemoryError.h"
 
 #include "support/MachineRequirement.h"
 #include "support/TempDir.h"
@@ -7,37 +8,56 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr UINT kOpenForSong = CFile::modeRead | CFile::shareDenyWrite;
-constexpr UINT kCreateForSong = CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive;
+constexpr EFileMode kOpenForSong = EFileMode::Read | EFileMode::ShareDenyWrite;
+constexpr EFileMode kCreateForSong =
+    EFileMode::Create | EFileMode::Write | EFileMode::ShareExclusive;
 
-CFileException::Cause CauseOfOpen(const std::string& path, UINT nFlags) {
+CFileError::ECause CauseOfOpen(const std::string& path, EFileMode mode) {
     try {
-        CFile file(path.c_str(), nFlags);
-    } catch (const CFileException& e) {
-        EXPECT_EQ(e.m_strFileName.str(), path);
-        return e.m_cause;
+        CDiskFile file(path, mode);
+    } catch (const CFileError& e) {
+        EXPECT_EQ(e.FileName(), path);
+        return e.Cause();
     }
-    return CFileException::none;
+    return CFileError::ECause::None;
 }
 
-TEST(File, OpenFailuresArriveAsFileExceptionsWithTheirCause) {
+TEST(DiskFile, OpenFailuresArriveAsFileErrorsWithTheirCause) {
     CTempDir dir;
-    EXPECT_EQ(CauseOfOpen(dir.Path("absent"), kOpenForSong), CFileException::fileNotFound);
-    EXPECT_EQ(CauseOfOpen(dir.Path("absent/below"), kCreateForSong), CFileException::fileNotFound);
+    EXPECT_EQ(CauseOfOpen(dir.Path("absent"), kOpenForSong), CFileError::ECause::FileNotFound);
+    EXPECT_EQ(CauseOfOpen(dir.Path("absent/below"), kCreateForSong),
+              CFileError::ECause::FileNotFound);
     WriteBytes(dir.Path("plain"), {1});
-    EXPECT_EQ(CauseOfOpen(dir.Path("plain/below"), kOpenForSong), CFileException::badPath);
+    EXPECT_EQ(CauseOfOpen(dir.Path("plain/below"), kOpenForSong), CFileError::ECause::BadPath);
 }
 
-TEST(File, ReadStopsAtTheEndAndAFullDiskIsReportedByClose) {
+// What a report of a failure shows: the file and the system's words for what went wrong.
+TEST(DiskFile, AFailuresTextNamesTheFileAndTheSystemsReason) {
+    CTempDir dir;
+    const std::string absent = dir.Path("absent");
+    try {
+        CDiskFile file(absent, kOpenForSong);
+        ADD_FAILURE() << "opened";
+    } catch (const CFileError& e) {
+        EXPECT_EQ(e.OsError(), ENOENT);
+        EXPECT_EQ(std::string(e.what()), absent + ": No such file or directory");
+    }
+    EXPECT_EQ(std::string(CFileError(CFileError::ECause::HardIO, 0, "song").what()),
+              "song: file error 10");
+    EXPECT_EQ(std::string(COutOfMemoryError().what()), "Out of memory.");
+}
+
+TEST(DiskFile, ReadStopsAtTheEndAndAFullDiskIsReportedByClose) {
     CTempDir dir;
     WriteBytes(dir.Path("three"), {1, 2, 3});
-    CFile in(dir.Path("three").c_str(), kOpenForSong);
+    CDiskFile in(dir.Path("three"), kOpenForSong);
     Bytes buffer(8, 0);
     EXPECT_EQ(in.Read(buffer.data(), 8), 3u);
     EXPECT_EQ(in.Read(buffer.data(), 8), 0u);
@@ -45,30 +65,31 @@ TEST(File, ReadStopsAtTheEndAndAFullDiskIsReportedByClose) {
     EXPECT_EQ(in.GetPosition(), 3u);
 
     // Written out at Close at the latest, where a full disk must show.
-    CFile full("/dev/full", CFile::modeWrite);
+    CDiskFile full("/dev/full", EFileMode::Write);
     try {
         full.Write(buffer.data(), 8);
         full.Close();
         ADD_FAILURE() << "written";
-    } catch (const CFileException& e) {
-        EXPECT_EQ(e.m_cause, CFileException::diskFull);
+    } catch (const CFileError& e) {
+        EXPECT_EQ(e.Cause(), CFileError::ECause::DiskFull);
+        EXPECT_EQ(std::string(e.what()), "/dev/full: No space left on device");
     }
 }
 
-TEST(File, ShareModesKeepWritersAndReadersApartWithoutEmptyingTheFile) {
+TEST(DiskFile, ShareModesKeepWritersAndReadersApartWithoutEmptyingTheFile) {
     CTempDir dir;
     const std::string path = dir.Path("song");
     WriteBytes(path, {1, 2, 3});
     {
-        CFile reader(path.c_str(), kOpenForSong);
-        CFile secondReader(path.c_str(), kOpenForSong);
-        EXPECT_EQ(CauseOfOpen(path, kCreateForSong), CFileException::sharingViolation);
+        CDiskFile reader(path, kOpenForSong);
+        CDiskFile secondReader(path, kOpenForSong);
+        EXPECT_EQ(CauseOfOpen(path, kCreateForSong), CFileError::ECause::SharingViolation);
     }
     EXPECT_EQ(ReadBytes(path), (Bytes{1, 2, 3}));
     {
-        CFile writer(path.c_str(), kCreateForSong);
+        CDiskFile writer(path, kCreateForSong);
         EXPECT_EQ(writer.GetLength(), 0u);
-        EXPECT_EQ(CauseOfOpen(path, kOpenForSong), CFileException::sharingViolation);
+        EXPECT_EQ(CauseOfOpen(path, kOpenForSong), CFileError::ECause::SharingViolation);
     }
 }
 
@@ -90,18 +111,18 @@ Bytes Numbered(std::size_t nSize) {
     return bytes;
 }
 
-TEST(File, SmallReadsComeFromTheBufferAndKeepPositionAndEndOfFile) {
+TEST(DiskFile, SmallReadsComeFromTheBufferAndKeepPositionAndEndOfFile) {
     // Across buffer fills: reads of odd sizes, and ones larger than any buffer, give the file's
     // bytes in order and count only what reached the caller.
     CTempDir dir;
     const Bytes bytes = Numbered(700000);
     WriteBytes(dir.Path("big"), bytes);
-    CFile in(dir.Path("big").c_str(), kOpenForSong);
+    CDiskFile in(dir.Path("big"), kOpenForSong);
     Bytes got;
-    const UINT sizes[] = {1, 4, 15, 4096, 3, 300000, 65536, 7};
+    const std::size_t sizes[] = {1, 4, 15, 4096, 3, 300000, 65536, 7};
     for (std::size_t i = 0; got.size() < bytes.size(); ++i) {
         Bytes piece(sizes[i % std::size(sizes)]);
-        const UINT n = in.Read(piece.data(), static_cast<UINT>(piece.size()));
+        const std::size_t n = in.Read(piece.data(), piece.size());
         ASSERT_GT(n, 0u);
         got.insert(got.end(), piece.begin(), piece.begin() + n);
         ASSERT_EQ(in.GetPosition(), got.size());
@@ -112,18 +133,18 @@ TEST(File, SmallReadsComeFromTheBufferAndKeepPositionAndEndOfFile) {
     EXPECT_EQ(in.Read(after.data(), 8), 0u);
 }
 
-TEST(File, ASmallFileReadAFieldAtATimeCostsOneReadCall) {
+TEST(DiskFile, ASmallFileReadAFieldAtATimeCostsOneReadCall) {
     VX_REQUIRE_MACHINE(kReadCount, ReadCallsSoFar() >= 0, "/proc/self/io holds no syscr");
     CTempDir dir;
     const Bytes bytes = Numbered(8227); // the smallest song
     WriteBytes(dir.Path("song"), bytes);
-    CFile in(dir.Path("song").c_str(), kOpenForSong);
+    CDiskFile in(dir.Path("song"), kOpenForSong);
     Bytes got(bytes.size());
     // What counting costs by itself.
     const long nStart = ReadCallsSoFar();
     const long nBefore = ReadCallsSoFar();
     for (std::size_t nPos = 0; nPos < got.size(); nPos += 4)
-        in.Read(got.data() + nPos, static_cast<UINT>(std::min<std::size_t>(4, got.size() - nPos)));
+        in.Read(got.data() + nPos, std::min<std::size_t>(4, got.size() - nPos));
     const long nAfter = ReadCallsSoFar();
     EXPECT_EQ(got, bytes);
     EXPECT_EQ((nAfter - nBefore) - (nBefore - nStart), 1);
@@ -139,7 +160,7 @@ protected:
     CTempDir m_dir;
     std::string m_target = m_dir.Path("song.Vortiplex");
 
-    CFile Create() const { return CFile::CreateReplacement(m_target.c_str(), GetParam().bNamed); }
+    CDiskFile Create() const { return CDiskFile::CreateReplacement(m_target, GetParam().bNamed); }
     // The folder's names besides the target's: a named temporary at most.
     std::vector<std::string> Others() const {
         std::vector<std::string> names = m_dir.Names();
@@ -151,8 +172,8 @@ protected:
 TEST_P(Replacement, TakesThePlaceOfTheTargetOnlyWhenCommittedWithItsPermissions) {
     WriteBytes(m_target, {9});
     ASSERT_EQ(::chmod(m_target.c_str(), 0604), 0);
-    CFile file = Create();
-    EXPECT_EQ(file.GetFilePath().str(), m_target);
+    CDiskFile file = Create();
+    EXPECT_EQ(file.GetFilePath(), m_target);
     const Bytes bytes{1, 2, 3};
     file.Write(bytes.data(), 3);
     file.Flush();
@@ -169,7 +190,7 @@ TEST_P(Replacement, TakesThePlaceOfTheTargetOnlyWhenCommittedWithItsPermissions)
 }
 
 TEST_P(Replacement, OfNothingMakesTheFile) {
-    CFile file = Create();
+    CDiskFile file = Create();
     const Bytes bytes{4, 5};
     file.Write(bytes.data(), 2);
     file.CommitReplacement();
@@ -181,16 +202,16 @@ TEST_P(Replacement, EndedWithoutCommitLeavesTheTargetAndNothingElse) {
     WriteBytes(m_target, {9});
     const Bytes bytes(5000, 1);
     {
-        CFile dropped = Create();
+        CDiskFile dropped = Create();
         dropped.Write(bytes.data(), 5000);
     }
     {
-        CFile closed = Create();
+        CDiskFile closed = Create();
         closed.Write(bytes.data(), 5000);
         closed.Close();
     }
     {
-        CFile aborted = Create();
+        CDiskFile aborted = Create();
         aborted.Write(bytes.data(), 5000);
         aborted.Abort();
     }
@@ -204,7 +225,7 @@ TEST_P(Replacement, TargetNamesUpToTheFoldersLimitAreTakenAndLongerOnesRefused) 
     for (const long nLength : {nNameMax - 27, nNameMax - 1, nNameMax}) {
         SCOPED_TRACE(nLength);
         const std::string target = m_dir.Path(std::string(static_cast<std::size_t>(nLength), 'n'));
-        CFile file = CFile::CreateReplacement(target.c_str(), GetParam().bNamed);
+        CDiskFile file = CDiskFile::CreateReplacement(target, GetParam().bNamed);
         const Bytes bytes{7};
         file.Write(bytes.data(), 1);
         file.CommitReplacement();
@@ -213,11 +234,11 @@ TEST_P(Replacement, TargetNamesUpToTheFoldersLimitAreTakenAndLongerOnesRefused) 
     const std::string tooLong =
         m_dir.Path(std::string(static_cast<std::size_t>(nNameMax + 1), 'n'));
     try {
-        CFile file = CFile::CreateReplacement(tooLong.c_str(), GetParam().bNamed);
+        CDiskFile file = CDiskFile::CreateReplacement(tooLong, GetParam().bNamed);
         file.CommitReplacement();
         ADD_FAILURE() << "saved";
-    } catch (const CFileException& e) {
-        EXPECT_EQ(e.m_cause, CFileException::badPath);
+    } catch (const CFileError& e) {
+        EXPECT_EQ(e.Cause(), CFileError::ECause::BadPath);
     }
     EXPECT_EQ(m_dir.Names().size(), 3u);
 }
@@ -231,9 +252,9 @@ TEST_P(Replacement, LeftoversOfKilledSavesGoAtTheNextOneAndLiveOnesAndOthersStay
     for (const std::string& path : notOurs)
         WriteBytes(path, {2});
     // A save in progress elsewhere holds its temporary.
-    CFile live = CFile::CreateReplacement(m_dir.Path("other.Vortiplex").c_str(), true);
+    CDiskFile live = CDiskFile::CreateReplacement(m_dir.Path("other.Vortiplex"), true);
 
-    CFile file = Create();
+    CDiskFile file = Create();
     file.CommitReplacement();
 
     EXPECT_FALSE(std::filesystem::exists(stale));
@@ -244,7 +265,7 @@ TEST_P(Replacement, LeftoversOfKilledSavesGoAtTheNextOneAndLiveOnesAndOthersStay
     EXPECT_EQ(ReadBytes(m_dir.Path("other.Vortiplex")), Bytes{});
 }
 
-INSTANTIATE_TEST_SUITE_P(File, Replacement,
+INSTANTIATE_TEST_SUITE_P(DiskFile, Replacement,
                          ::testing::Values(ReplacementCase{"Unnamed", false},
                                            ReplacementCase{"Named", true}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });

@@ -17,8 +17,10 @@ struct RoundsAndPeriods {
 };
 
 inline RoundsAndPeriods ParseRoundsAndPeriods(int argc, char** argv,
-                                              std::vector<int> defaultPeriods) {
+                                              std::vector<int> defaultPeriods,
+                                              int nDefaultRounds = RoundsAndPeriods{}.nRounds) {
     RoundsAndPeriods options;
+    options.nRounds = nDefaultRounds;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rounds") == 0)
             options.nRounds = std::atoi(argv[i + 1]);

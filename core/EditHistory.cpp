@@ -5,6 +5,7 @@
 #include "core/Sequencer.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -20,9 +21,14 @@ std::size_t LoopBytes(const CLoop* pLoop) {
 
 } // namespace
 
-CEditHistory::CEditHistory(CSequencer& sequencer) : m_sequencer(sequencer) {}
+CEditHistory::CEditHistory(CSequencer& sequencer) : m_sequencer(sequencer) {
+    m_sequencer.SetTakeHistory(this);
+}
 
-CEditHistory::~CEditHistory() = default;
+CEditHistory::~CEditHistory() {
+    if (m_sequencer.TakeHistory() == this)
+        m_sequencer.SetTakeHistory(nullptr);
+}
 
 std::optional<int> CEditHistory::IndexOf(std::uint64_t nLoopId) const {
     const CLoopBank& bank = m_sequencer.Bank();
@@ -204,6 +210,7 @@ void CEditHistory::SetLoopChannelAndProgram(int nChannel, int nProgram) {
 bool CEditHistory::Undo() {
     if (!CanUndo())
         return false;
+    TakeOpenTake();
     Step step = std::move(m_undo.back());
     m_undo.pop_back();
     m_nBytes -= BytesOf(step);
@@ -247,9 +254,13 @@ void CEditHistory::Clear() {
     m_nBytes = 0;
     if (m_open)
         m_open->cells.clear();
+    if (m_take)
+        m_take.emplace();
 }
 
 void CEditHistory::Push(Step step) {
+    if (step.kind != Kind::Take)
+        TakeOpenTake();
     for (const Step& undone : m_redo)
         m_nBytes -= BytesOf(undone);
     m_redo.clear();
@@ -276,8 +287,11 @@ void CEditHistory::Trim() {
 }
 
 std::size_t CEditHistory::BytesOf(const Step& step) {
+    std::size_t nTake = step.takeLoops.capacity() * sizeof(LoopCells);
+    for (const LoopCells& part : step.takeLoops)
+        nTake += part.cells.capacity() * sizeof(CellChange);
     return sizeof(Step) + step.cells.capacity() * sizeof(CellChange) + LoopBytes(step.pLoop.get()) +
-           LoopBytes(step.pPasted.get());
+           LoopBytes(step.pPasted.get()) + nTake;
 }
 
 // Null when the memory for the copy cannot be had.
@@ -340,6 +354,9 @@ bool CEditHistory::Apply(Step& step, bool bUndo) {
     case Kind::Program:
         ApplyProgram(bUndo ? step.nBefore : step.nAfter);
         return true;
+    case Kind::Take:
+        ApplyTake(step, bUndo);
+        return true;
     case Kind::LoopChannel: {
         const ChannelAndProgram& voice = bUndo ? step.voiceBefore : step.voiceAfter;
         m_sequencer.SetLoopChannelAndProgram(bank.CurrentIndex(), voice.nChannel, voice.nProgram);
@@ -397,4 +414,67 @@ void CEditHistory::ApplyTempo(int nTempo) {
 void CEditHistory::ApplyProgram(int nProgram) {
     m_sequencer.SetProgram(nProgram);
     m_sequencer.SendProgram();
+}
+
+// Takes.
+
+std::size_t CEditHistory::TakeCellHash::operator()(const TakeCellKey& key) const {
+    const std::size_t nCell = static_cast<std::size_t>(key.nStep) * kNotes + key.nRow;
+    return std::hash<std::uint64_t>{}(key.nLoopId) ^ (nCell * 0x9E3779B97F4A7C15ULL);
+}
+
+void CEditHistory::OpenTake() {
+    CloseTake();
+    m_take.emplace();
+}
+
+void CEditHistory::RecordTakeCell(const CLoop& loop, int nStep, int nRow, CELL before, CELL after) {
+    if (!m_take)
+        return;
+    const TakeCellKey key{loop.Id(), nStep, nRow};
+    const auto [it, bNew] = m_take->index.try_emplace(key, m_take->cells.size());
+    if (bNew)
+        m_take->cells.push_back({key, {nStep, nRow, before, after}});
+    else
+        m_take->cells[it->second].second.after = after;
+}
+
+void CEditHistory::CloseTake() {
+    TakeOpenTake();
+    m_take.reset();
+}
+
+void CEditHistory::TakeOpenTake() {
+    if (!HasTakeCells())
+        return;
+    const auto cells = std::exchange(m_take->cells, {});
+    m_take->index.clear();
+    Step step;
+    step.kind = Kind::Take;
+    // Loop by loop, in the order the take first wrote in each.
+    for (const auto& [key, change] : cells) {
+        const std::optional<int> nLoop = IndexOf(key.nLoopId);
+        if (!nLoop || change.before == change.after)
+            continue;
+        auto part = std::find_if(step.takeLoops.begin(), step.takeLoops.end(),
+                                 [&](const LoopCells& p) { return p.nLoop == *nLoop; });
+        if (part == step.takeLoops.end())
+            part = step.takeLoops.insert(step.takeLoops.end(), LoopCells{*nLoop, {}});
+        part->cells.push_back(change);
+    }
+    if (step.takeLoops.empty())
+        return;
+    step.nLoop = step.takeLoops.back().nLoop;
+    Push(std::move(step));
+}
+
+void CEditHistory::ApplyTake(const Step& step, bool bUndo) {
+    CLoopBank& bank = m_sequencer.Bank();
+    for (const LoopCells& part : step.takeLoops) {
+        if (part.nLoop >= bank.Count())
+            continue;
+        CLoop& loop = bank.Loop(part.nLoop);
+        for (const CellChange& c : part.cells)
+            loop.PutCell(c.nStep, c.nRow, bUndo ? c.before : c.after);
+    }
 }

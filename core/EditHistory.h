@@ -13,6 +13,12 @@
 // cell is a single atomic store the step may meet, a bar more puts new rows in place while it
 // plays on, and a bar less stops the loop first, as the panel's button does.
 //
+// A take recorded from the input (core/TakeWriter.h) is one step, with every cell it wrote, in
+// whatever loops it wrote them: the history registers with the sequencer for it. While a take is
+// open, any other step recorded, and an undo, first takes what the take wrote so far as a step
+// of its own (the take goes on into a new one), so that each step undoes onto the state it was
+// made from.
+//
 // The history is bounded: at most kMaxSteps steps and kMaxBytes of memory, undone and redone steps
 // together; the oldest steps go first. A step bigger than the whole bound is not kept.
 //
@@ -20,23 +26,25 @@
 #pragma once
 
 #include "core/Cell.h"
+#include "core/TakeWriter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class CLoop;
 class CSequencer;
 
-class CEditHistory {
+class CEditHistory final : private ITakeHistory {
 public:
     static constexpr std::size_t kMaxSteps = 1000;
     static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 
-    // sequencer must outlive the history.
+    // sequencer must outlive the history, which hears of its takes until it goes.
     explicit CEditHistory(CSequencer& sequencer);
     ~CEditHistory();
     CEditHistory(const CEditHistory&) = delete;
@@ -72,8 +80,8 @@ public:
     void SetLoopChannelAndProgram(int nChannel, int nProgram);
 
     // False when there is nothing to undo or redo, or while a cell edit is open (its lifted note
-    // would be put back twice).
-    bool CanUndo() const { return !m_open && !m_undo.empty(); }
+    // would be put back twice). What an open take wrote so far is there to undo.
+    bool CanUndo() const { return !m_open && (!m_undo.empty() || HasTakeCells()); }
     bool CanRedo() const { return !m_open && !m_redo.empty(); }
     // Undoes the latest step, or redoes the latest undone one; false, changing nothing, when there
     // is none. A new step forgets the undone ones.
@@ -101,7 +109,12 @@ private:
         Pasted,
         Tempo,
         Program,
-        LoopChannel
+        LoopChannel,
+        Take
+    };
+    struct LoopCells {
+        int nLoop;
+        std::vector<CellChange> cells;
     };
     struct ChannelAndProgram {
         int nChannel = 0;
@@ -120,6 +133,8 @@ private:
         // Tempo in beats per minute, or program.
         int nBefore = 0;
         int nAfter = 0;
+        // Take: the cells it wrote, loop by loop; nLoop is the last of them.
+        std::vector<LoopCells> takeLoops;
         // LoopChannel: the loop's own channel and program.
         ChannelAndProgram voiceBefore;
         ChannelAndProgram voiceAfter;
@@ -128,6 +143,28 @@ private:
         std::uint64_t nLoopId;
         std::vector<CellChange> cells;
     };
+    // A cell of a loop, by the loop's id.
+    struct TakeCellKey {
+        std::uint64_t nLoopId;
+        int nStep;
+        int nRow;
+        bool operator==(const TakeCellKey&) const = default;
+    };
+    struct TakeCellHash {
+        std::size_t operator()(const TakeCellKey& key) const;
+    };
+    struct TakeInProgress {
+        std::vector<std::pair<TakeCellKey, CellChange>> cells;
+        std::unordered_map<TakeCellKey, std::size_t, TakeCellHash> index; // into cells
+    };
+
+    void OpenTake() override;
+    void RecordTakeCell(const CLoop& loop, int nStep, int nRow, CELL before, CELL after) override;
+    void CloseTake() override;
+    bool HasTakeCells() const { return m_take && !m_take->cells.empty(); }
+    // What the open take wrote so far, as a step; the take stays open for what is still to come.
+    void TakeOpenTake();
+    void ApplyTake(const Step& step, bool bUndo);
 
     std::optional<int> IndexOf(std::uint64_t nLoopId) const;
     // Whether the open edit has noted the cell.
@@ -153,4 +190,5 @@ private:
     std::deque<Step> m_redo;
     std::size_t m_nBytes = 0;
     std::optional<OpenEdit> m_open;
+    std::optional<TakeInProgress> m_take;
 };

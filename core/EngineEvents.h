@@ -52,12 +52,22 @@ struct EngineEvent {
         // channel in nChannel. The sequencer hands it to its learner, who takes it if it is on
         // the learning channel.
         StartNoteLearned,
+        // While a control is learned: a controller came, its number in nValue and its channel in
+        // nChannel. Handed to the learner as StartNoteLearned is.
+        ControllerLearned,
         // The tempo followed (another device's clock, JACK's transport) changed: nValue in beats a
         // minute, rounded; 0 while none is heard.
         TempoFollowed,
         // The ring was full and nValue events were dropped: what the engine publishes is the way
         // to know where it stands now.
         EventsDropped,
+        // Recording (core/TakeRecorder.h) changed state: nValue is the RecordState now.
+        RecordState,
+        // The sequencer wrote what the engine recorded into the loops: their cells changed, the
+        // last in pLoop.
+        TakeWritten,
+        // The engine recorded something for the sequencer to write. Never given to the window.
+        TakeRecorded,
         // The engine has run a slice since the sequencer asked it to tell (memory retired to it,
         // commands waiting beyond the full queue): the sequencer frees what it let go of and
         // hands it what waits. Never given to the window.

@@ -73,12 +73,14 @@ void CLoopPlayer::LetGoOfClock() {
 void CLoopPlayer::CatchUpHere() {
     CClockSlice none(nullptr, CClockSlice::Kind::Moment, 0, 0, 0, {});
     m_pTable = m_table.Get();
+    m_pSlice = &none;
     do {
         FlushPending();
         TakeCommands(none);
     } while (!m_pending.empty());
     Publish();
     m_pTable = nullptr;
+    m_pSlice = nullptr;
 }
 
 void CLoopPlayer::SetOutput(CMidiOut* pOut) {
@@ -176,6 +178,26 @@ void CLoopPlayer::SetTransportMode(TransportMode mode) {
     Send(command);
 }
 
+void CLoopPlayer::SetRecordArmed(bool bArmed) {
+    Command command;
+    command.op = Op::SetRecordArmed;
+    command.bOn = bArmed;
+    Send(command);
+}
+
+void CLoopPlayer::ToggleRecordArmed() {
+    Command command;
+    command.op = Op::ToggleRecordArmed;
+    Send(command);
+}
+
+void CLoopPlayer::SetRecordSettings(const RecordSettings& settings) {
+    Command command;
+    command.op = Op::SetRecordSettings;
+    command.record = settings;
+    Send(command);
+}
+
 void CLoopPlayer::SetInputRules(const InputRules& rules) {
     Command command;
     command.op = Op::SetRules;
@@ -269,8 +291,10 @@ ClockTime CLoopPlayer::OnSlice(CClockSlice& slice) {
 void CLoopPlayer::RunSlice(CClockSlice& slice) {
     const CRcuCell<LoopTable>::CRead table(m_table);
     m_pTable = table.Get();
+    m_pSlice = &slice;
     m_pTransport = slice.Transport();
     BeginLinkSlice(slice);
+    BeginRecordingSlice(slice);
     TakeCommands(slice);
     if (m_bLinkSlice)
         KeepToLink(slice);
@@ -280,6 +304,15 @@ void CLoopPlayer::RunSlice(CClockSlice& slice) {
     EndLinkSlice();
     Publish();
     m_pTable = nullptr;
+    m_pSlice = nullptr;
+}
+
+void CLoopPlayer::BeginRecordingSlice(const CClockSlice& slice) {
+    // An audio clock knows its ports' latencies; on a deadline clock the output is heard when
+    // its device plays what it is sent.
+    const ClockTime nHeard =
+        slice.IsCycle() ? slice.PlaybackLatency() : (m_pOut ? m_pOut->LatencyNs() : 0);
+    m_recorder.BeginSlice(slice.Start(), nHeard, slice.CaptureLatency());
 }
 
 void CLoopPlayer::PostEvent(const EngineEvent& event) {
@@ -341,6 +374,7 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         // A port that changes under a playing loop takes its sounding notes with it; the device
         // behind the new one has been sent no program yet.
         m_notes.SwitchOffAll(m_pOut);
+        m_metronome.SwitchOff(m_pOut);
         m_pOut = command.pOut;
         m_anProgramSent.fill(kProgramUnknown);
         break;
@@ -369,6 +403,16 @@ void CLoopPlayer::Apply(const Command& command, const CClockSlice& slice) {
         m_pTransportLoop = nullptr;
         m_bTransportRolled = false;
         break;
+    case Op::SetRecordArmed:
+        m_recorder.SetArmed(command.bOn, slice.Time(), false);
+        break;
+    case Op::ToggleRecordArmed:
+        m_recorder.SetArmed(!m_recorder.IsArmed(), slice.Time(), false);
+        break;
+    case Op::SetRecordSettings:
+        m_recorder.SetSettings(command.record);
+        m_metronome.SetSettings(command.record);
+        break;
     }
 }
 
@@ -396,13 +440,19 @@ void CLoopPlayer::OnMidiInData(const MidiMessage& message, const CClockSlice& sl
             m_pOut->Send(verdict.out);
         break;
     case InputVerdict::Kind::Learn:
-        PostEvent({.kind = EngineEvent::Kind::StartNoteLearned,
+        PostEvent({.kind = verdict.bController ? EngineEvent::Kind::ControllerLearned
+                                               : EngineEvent::Kind::StartNoteLearned,
                    .nValue = verdict.nNote,
                    .nChannel = verdict.nChannel});
+        break;
+    case InputVerdict::Kind::ToggleRecord:
+        m_recorder.SetArmed(!m_recorder.IsArmed(), slice.Time(), true);
         break;
     case InputVerdict::Kind::Nothing:
         break;
     }
+    if (verdict.bRecordable)
+        m_recorder.OnNote(message, slice.Time());
 }
 
 void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slice) {
@@ -429,6 +479,7 @@ void CLoopPlayer::PlayNow(const CLoop& loop, int nTempo, const CClockSlice& slic
 
 void CLoopPlayer::StartRun(int nTempo, const CClockSlice& slice) {
     m_nTempo = ClampTempo(nTempo);
+    m_nLastStepAt = slice.Time();
     if (LeadsTransport()) {
         // The run starts with the transport's roll, which sends the clock's Start.
         LeadWithTransport();
@@ -443,7 +494,18 @@ void CLoopPlayer::StartRun(int nTempo, const CClockSlice& slice) {
         LayGrid(slice, slice.Time(), 0, kTicksPerStep);
         SetGridTempo(slice, m_nTempo);
     }
-    if (m_bClockOut && m_pOut) {
+    // Armed, a main loop's start counts in first, on the engine's own time (a transport that
+    // leads, or a Link session, says when the music starts). Layers started alone record
+    // nothing: they start at once, and a take waits for a main loop.
+    if (m_pLoop) {
+        if (m_recorder.IsArmed() && !m_bLinkSlice)
+            m_metronome.StartCountIn(m_recorder.Settings().nCountInBars);
+        const std::int64_t nFirstStep =
+            (m_grid.nTick + kTicksPerStep - 1) / kTicksPerStep * kTicksPerStep;
+        m_recorder.OnStart(slice.Time(), m_grid.At(nFirstStep), m_metronome.IsCountingIn());
+    }
+    m_bClockStartHeld = m_metronome.IsCountingIn();
+    if (m_bClockOut && m_pOut && !m_bClockStartHeld) {
         m_pOut->Send(kSongPositionZero);
         m_pOut->Send(MidiMessage::Status(MidiStatus::kStart));
     }
@@ -499,6 +561,9 @@ void CLoopPlayer::StopNow(TransportRequest request) {
     // Switched off once: a later change of port, or a close, finds nothing left sounding.
     m_layers.StopPlaying(m_notes, m_pOut);
     m_notes.SwitchOff(m_pOut, CLayers::kMainVoice);
+    m_metronome.Stop(m_pOut);
+    m_recorder.OnStop();
+    m_bClockStartHeld = false;
     m_pLoop = nullptr;
     m_pNext = nullptr;
     m_pProgramLoop = nullptr;
@@ -543,6 +608,9 @@ void CLoopPlayer::StopLoopNow(const CLoop& loop) {
         m_layers.Remove(nSlot, m_notes, m_pOut);
     if (bMain) {
         m_notes.SwitchOff(m_pOut, CLayers::kMainVoice);
+        // The take ends with the main loop's last step; the layers play on, recording nothing.
+        m_metronome.Stop(m_pOut);
+        m_recorder.OnStop();
         m_pLoop = nullptr;
         m_pNext = nullptr;
         m_pProgramLoop = nullptr;
@@ -621,20 +689,37 @@ void CLoopPlayer::PlayDue(CClockSlice& slice) {
 }
 
 void CLoopPlayer::PlayTick(std::int64_t nTick) {
+    const bool bStep = nTick % kTicksPerStep == 0;
+    // After a count-in the clock starts with step 0: where the song starts, that it starts, then
+    // its first clock.
+    if (m_bClockStartHeld && bStep && !m_metronome.IsCountingIn()) {
+        m_bClockStartHeld = false;
+        if (m_bClockOut && m_pOut) {
+            m_pOut->Send(kSongPositionZero);
+            m_pOut->Send(MidiMessage::Status(MidiStatus::kStart));
+        }
+    }
     // Three clocks a step, each at its time, the first of them with the step.
-    if (m_bClockOut && m_pOut)
+    if (m_bClockOut && m_pOut && !m_bClockStartHeld)
         m_pOut->Send(MidiMessage::Status(MidiStatus::kClock));
-    if (nTick % kTicksPerStep == 0)
+    if (bStep)
         Step();
 }
 
 void CLoopPlayer::Step() {
     m_notes.CountDown(m_pOut);
-    if (AtBarLine())
-        TakeInAtBarLine();
-    if (m_pLoop)
-        StepMainLoop();
-    StepLayers();
+    // A count-in holds every loop: the main loop and the layers start together after it.
+    if (m_metronome.IsCountingIn()) {
+        CountInStep();
+    } else {
+        if (AtBarLine())
+            TakeInAtBarLine();
+        m_metronome.LoopStep(m_pOut, StepInBar(), m_recorder.IsArmed());
+        if (m_pLoop)
+            StepMainLoop();
+        StepLayers();
+    }
+    m_nLastStepAt = m_pSlice->Time();
 }
 
 void CLoopPlayer::StepMainLoop() {
@@ -644,7 +729,9 @@ void CLoopPlayer::StepMainLoop() {
         m_pProgramLoop = pLoop;
     }
     const CLoop::CEngineRead loop(*pLoop);
-    if (m_nPos < loop.StepCount() && m_pOut)
+    // A take writes into the main loop only: its steps are what the recorder places notes on.
+    const bool bSilent = m_recorder.OnStep(m_pSlice->Time(), pLoop, m_nPos, loop.StepCount());
+    if (m_nPos < loop.StepCount() && m_pOut && !bSilent)
         PlayCells(loop, m_nPos, pLoop->ChannelOn(OutChannel()), CLayers::kMainVoice);
 
     // At or past the end: a paste may have shortened the loop under playback.
@@ -700,7 +787,19 @@ void CLoopPlayer::SendProgramOf(const CLoop& loop) {
     m_anProgramSent[nChannel - 1] = nProgram;
 }
 
+void CLoopPlayer::MainLoopJoinsRun() {
+    // As a start: the last step of the layers stands for the one before the main loop's first.
+    m_recorder.OnStart(m_nLastStepAt, m_pSlice->Time(), false);
+}
+
+void CLoopPlayer::CountInStep() {
+    m_metronome.CountInStep(m_pOut);
+    m_recorder.OnStep(m_pSlice->Time(), nullptr, 0, 0);
+    PostEvent({.kind = EngineEvent::Kind::Position, .nValue = m_nPos, .pLoop = m_pLoop});
+}
+
 void CLoopPlayer::Publish() {
+    m_recorder.Publish();
     m_pPlayingSeen.store(m_pLoop, std::memory_order_release);
     m_pCuedSeen.store(m_pNext, std::memory_order_release);
     PublishLayers();

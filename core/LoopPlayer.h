@@ -9,7 +9,10 @@
 // that two loops striking the same key on the same channel never leave it stuck. The engine also
 // judges the MIDI input its clock brings it (OnMidiInData): a control note cues a loop or stops
 // playback, a layer note adds or takes out a layer, any other message on the input channel is
-// echoed, and the one who shows it hears of each message.
+// echoed, and the one who shows it hears of each message. While recording is armed it feeds the
+// take recorder (core/TakeRecorder.h) from the cycle, each input message at its frame and each
+// step of the main loop at its own (a take writes into the main loop; layers record nothing), and
+// plays a count-in and a metronome (core/Metronome.h).
 //
 // The engine runs on a clock (platform/system/EngineClock.h): on a JACK output, in JACK's process
 // cycle, each step at its exact frame and the input judged in the cycle it arrives; on any other
@@ -31,7 +34,9 @@
 #include "core/InputRules.h"
 #include "core/Layers.h"
 #include "core/Loop.h"
+#include "core/Metronome.h"
 #include "core/SoundingNotes.h"
+#include "core/TakeRecorder.h"
 #include "platform/system/BoundedRing.h"
 #include "platform/system/EngineClock.h"
 #include "platform/system/LinkSession.h"
@@ -150,6 +155,16 @@ public:
     }
     // While following: the incoming tempo, smoothed over a beat and rounded; 0 when none is heard.
     int FollowedTempo() const { return m_nFollowedTempoSeen.load(std::memory_order_acquire); }
+    // Recording from the input (core/TakeRecorder.h): armed or not from the moment the engine takes
+    // the command, less the latency the user heard the loop with; the toggle is judged by the
+    // engine's own state, which the record control of the input toggles too.
+    void SetRecordArmed(bool bArmed);
+    void ToggleRecordArmed();
+    void SetRecordSettings(const RecordSettings& settings);
+    // What recording does, as the engine last published it.
+    RecordState RecordingState() const { return m_recorder.State(); }
+    // What the engine recorded, for the user-interface thread to write into the loops.
+    CTakeEvents& RecordedTakes() { return m_recorder.Events(); }
     // The rules input is judged by; and the loops a control note cues by index, which the engine
     // reads from its next slice on (the table before is retired).
     void SetInputRules(const InputRules& rules);
@@ -221,6 +236,9 @@ private:
         SetClockOut,
         SetFollowClock,
         SetTransport,
+        SetRecordArmed,
+        ToggleRecordArmed,
+        SetRecordSettings,
         SetLink,
         SetLinkTempo,
     };
@@ -242,6 +260,7 @@ private:
         int nChannel = 0; // ProgramSent: and the program in nTempo's place
         TransportMode transport = TransportMode::Off;
         InputRules rules;
+        RecordSettings record;
         std::uint64_t nSeq = 0;
     };
     // The ticks of a run, three a step (24 a beat, the MIDI clock's): tick k at origin + k x units
@@ -304,7 +323,10 @@ private:
     void ToggleLayerNow(const CLoop& loop, int nTempo, const CClockSlice& slice);
     // Whether the step about to play falls on a bar line of what plays (always, when nothing
     // does): where layers join, and where a main loop cued while only layers play takes over.
-    bool AtBarLine() const;
+    bool AtBarLine() const { return StepInBar() == 0; }
+    // The step about to play within its bar (0 to 31): the main loop's, else the first playing
+    // layer's; 0 when nothing plays. The metronome's beats fall on it.
+    int StepInBar() const;
     void TakeInAtBarLine();
     void StepMainLoop();
     void StepLayers();
@@ -330,6 +352,13 @@ private:
     void SkipMissedSteps(ClockTime nNow);
     void PlayTick(std::int64_t nTick);
     void Step();
+    // A step of a count-in: its click, and the loops stay at their first steps.
+    void CountInStep();
+    // A main loop cued while only layers play takes over at their bar line: the take recorder
+    // hears of it as of a start (until then the run had no loop to record into).
+    void MainLoopJoinsRun();
+    // What the take recorder is told of a slice: when its output is heard, its input played.
+    void BeginRecordingSlice(const CClockSlice& slice);
     // Following the input's clock: true when the message was one of the clock's.
     bool FollowClockMessage(const MidiMessage& message, const CClockSlice& slice);
     void OnIncomingClock(const CClockSlice& slice);
@@ -444,7 +473,8 @@ private:
     const CLoop* m_pLoop = nullptr;
     const CLoop* m_pNext = nullptr;
     CMidiOut* m_pOut = nullptr;
-    const LoopTable* m_pTable = nullptr; // the slice's, read from m_table
+    const LoopTable* m_pTable = nullptr;   // the slice's, read from m_table
+    const CClockSlice* m_pSlice = nullptr; // the slice under way
     int m_nFollowedTempoTold = 0;
     InputRules m_rules;
     bool m_bClockOut = false;
@@ -510,4 +540,10 @@ private:
     const CLoop* m_pPlayingTold = nullptr;
     const CLoop* m_pCuedTold = nullptr;
     std::array<LayerSeen, kMaxLayers> m_layersTold{};
+    CTakeRecorder m_recorder{m_pEvents};
+    CMetronome m_metronome;
+    // A start sent as MIDI clock waits for the end of a count-in: the clocks start with step 0.
+    bool m_bClockStartHeld = false;
+    // When the last step played, or the run started (clock units).
+    ClockTime m_nLastStepAt = 0;
 };

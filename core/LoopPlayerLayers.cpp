@@ -65,15 +65,15 @@ void CLoopPlayer::ToggleLayerNow(const CLoop& loop, int nTempo, const CClockSlic
     SendProgramOf(loop);
 }
 
-bool CLoopPlayer::AtBarLine() const {
+int CLoopPlayer::StepInBar() const {
     if (m_pLoop)
-        return m_nPos % kStepsPerBar == 0;
+        return m_nPos % kStepsPerBar;
     for (int i = 0; i < kMaxLayers; ++i) {
         const CLayers::Layer& layer = m_layers[i];
         if (layer.state == LayerState::Playing || layer.state == LayerState::Leaving)
-            return layer.nPos % kStepsPerBar == 0;
+            return layer.nPos % kStepsPerBar;
     }
-    return true;
+    return 0;
 }
 
 void CLoopPlayer::TakeInAtBarLine() {
@@ -83,6 +83,7 @@ void CLoopPlayer::TakeInAtBarLine() {
         m_nPos = 0;
         if (const int nSlot = m_layers.Find(*m_pLoop); nSlot >= 0)
             m_layers.Remove(nSlot, m_notes, m_pOut);
+        MainLoopJoinsRun();
     }
     for (int i = 0; i < kMaxLayers; ++i) {
         CLayers::Layer& layer = m_layers[i];

@@ -40,6 +40,7 @@ CSequencer::CSequencer(IEngineWake* pWake)
       m_pMidiOut(std::make_unique<CMidiOut>()) {
     SetMidiSystemListener(this);
     m_player.SetOutput(m_pMidiOut.get());
+    m_player.SetRecordSettings(m_recording);
     ShowRulesToEngine();
 }
 
@@ -48,14 +49,29 @@ CSequencer::~CSequencer() {
 }
 
 bool CSequencer::TakeEvent(EngineEvent& event) {
+    // What the engine recorded is written before anything it told after it is given.
+    if (const CLoop* pLoop = m_takeWriter.WriteRecorded()) {
+        event = {.kind = EngineEvent::Kind::TakeWritten, .pLoop = pLoop};
+        return true;
+    }
     while (m_events.Take(event)) {
         switch (event.kind) {
         case EngineEvent::Kind::EngineRan:
             m_player.FreeRetired();
             break;
+        case EngineEvent::Kind::TakeRecorded:
+            if (const CLoop* pLoop = m_takeWriter.WriteRecorded()) {
+                event = {.kind = EngineEvent::Kind::TakeWritten, .pLoop = pLoop};
+                return true;
+            }
+            break;
         case EngineEvent::Kind::StartNoteLearned:
             if (m_pLearner && event.nChannel == m_pLearner->LearningChannel())
                 m_pLearner->OnStartNoteLearned(event.nValue);
+            break;
+        case EngineEvent::Kind::ControllerLearned:
+            if (m_pLearner && event.nChannel == m_pLearner->LearningChannel())
+                m_pLearner->OnControllerLearned(event.nValue);
             break;
         case EngineEvent::Kind::MidiSystemLost:
             LoseMidiSystem(event);
@@ -293,6 +309,20 @@ void CSequencer::ShowTransportTheLead(ITransport* pGivenUp) {
         pTransport->SetLead(m_transportMode == TransportMode::Lead);
 }
 
+void CSequencer::SetRecordArmed(bool bArmed) {
+    m_player.SetRecordArmed(bArmed);
+}
+
+void CSequencer::ToggleRecordArmed() {
+    m_player.ToggleRecordArmed();
+}
+
+void CSequencer::SetRecording(const RecordSettings& settings) {
+    m_recording = settings;
+    m_player.SetRecordSettings(settings);
+    ShowRulesToEngine();
+}
+
 void CSequencer::SetStartNoteLearner(IStartNoteLearner* pLearner) {
     m_pLearner = pLearner;
     ShowRulesToEngine();
@@ -301,6 +331,8 @@ void CSequencer::SetStartNoteLearner(IStartNoteLearner* pLearner) {
 void CSequencer::ShowRulesToEngine() {
     m_rules.bLearning = m_pLearner != nullptr;
     m_rules.nTempo = m_nTempo;
+    m_rules.nRecordNote = m_recording.nControlNote;
+    m_rules.nRecordCC = m_recording.nControlCC;
     m_player.SetInputRules(m_rules);
 }
 

@@ -17,6 +17,13 @@
 // on JACK. The engine tells whoever shows it of every message (EngineEvent::MidiActivity), or hands
 // a note-on to the learner while one is set.
 //
+// Recording: armed from the window (SetRecordArmed, ToggleRecordArmed) or by the record control of
+// the input, the engine records what the input plays into the loop that plays
+// (core/TakeRecorder.h), and the sequencer writes it into the loops as it drains the engine's
+// events (core/TakeWriter.h), each take told to the edit history that registered
+// (SetTakeHistory) as one step to undo. The window hears of the state (EngineEvent::RecordState)
+// and of cells written (EngineEvent::TakeWritten).
+//
 // Threads: user-interface thread only, but for what the engine does on its clock's thread.
 #pragma once
 
@@ -24,6 +31,8 @@
 #include "core/InputRules.h"
 #include "core/LoopBank.h"
 #include "core/LoopPlayer.h"
+#include "core/RecordSettings.h"
+#include "core/TakeWriter.h"
 #include "midi/MidiOut.h"
 #include "platform/system/DeadlineClock.h"
 #include "platform/system/MidiBackend.h"
@@ -42,6 +51,8 @@ public:
     // The channel, 1 to 16, whose note-ons become the first control note.
     virtual int LearningChannel() const = 0;
     virtual void OnStartNoteLearned(int nNote) = 0;
+    // A controller on the learning channel: for a control that may be one (the record control).
+    virtual void OnControllerLearned(int /*nController*/) {}
 
 protected:
     ~IStartNoteLearner() = default;
@@ -157,8 +168,8 @@ public:
     // Sends through the output port (a device's None drops it), as it is.
     void SendOut(const MidiMessage& message);
 
-    // While a learner is set, the engine hands it every note-on of the input (through TakeEvent)
-    // and judges nothing else.
+    // While a learner is set, the engine hands it every note-on and controller of the input
+    // (through TakeEvent) and judges nothing else.
     void SetStartNoteLearner(IStartNoteLearner* pLearner);
 
     // Settings, in their ranges: tempo 30 to 480, program 0 to 127, channels 1 to 16.
@@ -214,6 +225,22 @@ public:
     // again. The tempo commands take it up first themselves.
     bool TakeLinkTempo();
 
+    // Recording. Arming takes effect when the engine takes the command, placed back by the
+    // latency the user heard the loop with; the toggle goes by the engine's own state, which the
+    // input's record control toggles too.
+    void SetRecordArmed(bool bArmed);
+    void ToggleRecordArmed();
+    // Off, armed, counting in or recording, as the engine last published it.
+    RecordState RecordingState() const { return m_player.RecordingState(); }
+    bool IsRecordArmed() const { return RecordingState() != RecordState::Off; }
+    // The take mode, count-in, metronome and record control (core/RecordSettings.h).
+    const RecordSettings& Recording() const { return m_recording; }
+    void SetRecording(const RecordSettings& settings);
+    // Who hears of every take, as one step to undo; null: nobody. The history must outlive its
+    // registration.
+    void SetTakeHistory(ITakeHistory* pHistory) { m_takeWriter.SetHistory(pHistory); }
+    ITakeHistory* TakeHistory() const { return m_takeWriter.History(); }
+
 private:
     // A side's choice: the port asked for it has its number; while held, it waits for the
     // lists, to be found by name (or index) then.
@@ -267,6 +294,8 @@ private:
     CLoopPlayer m_player;
     CLoopBank m_bank{m_player};
     InputRules m_rules;
+    RecordSettings m_recording;
+    CTakeWriter m_takeWriter{m_bank, m_player.RecordedTakes()};
     bool m_bSendClock = false;
     bool m_bFollowClock = false;
     TransportMode m_transportMode = TransportMode::Off;

@@ -30,6 +30,8 @@ CMidiOut::CMidiOut(int nDevice, IPortOpenListener* pListener, std::uint32_t nReq
     const int nHandle = m_pBackend->RequestOutput(nDevice, *this);
     if (nHandle >= 0)
         m_nHandle = nHandle;
+    if (m_nHandle >= 0)
+        m_nLatencyNs = m_pBackend->OutputLatencyNs(m_nHandle);
 }
 
 CMidiOut::~CMidiOut() {

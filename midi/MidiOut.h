@@ -73,6 +73,10 @@ public:
     OutputOpen OpenResult() const { return m_openResult.load(std::memory_order_acquire); }
     // The audio clock the device plays to, null when it has none (None included).
     IEngineClock* Clock() const;
+    // Nanoseconds from a message sent to its being heard, as the device knows it (its audio
+    // buffer); 0 where it knows nothing of it, and for a device on an audio clock, whose clock
+    // knows the latency of what it plays to. Any thread.
+    std::int64_t LatencyNs() const { return m_nLatencyNs; }
 
 private:
     void OnDeviceOpenDone(int nResult) override;
@@ -83,4 +87,6 @@ private:
     std::atomic<OutputOpen> m_openResult{OutputOpen::Opened};
     IPortOpenListener* m_pListener = nullptr;
     std::uint32_t m_nRequest = 0;
+    // Set once the device is had, before the engine is given the port.
+    std::int64_t m_nLatencyNs = 0;
 };

@@ -6,9 +6,9 @@
 namespace {
 
 // The desktop's own keys where it has them (New, Open, Save, Quit, Preferences, Help, Undo,
-// Redo); Space plays or stops and Escape stops, as in other players; the panel's pairs on keys
-// that come in pairs.
-constexpr std::array<CommandInfo, 24> kCommands{{
+// Redo); Space plays or stops and Escape stops, as in other players, and Ctrl+R arms recording;
+// the panel's pairs on keys that come in pairs.
+constexpr std::array<CommandInfo, 25> kCommands{{
     {ECommand::NewSong, "&New song", "Ctrl+N", "", false},
     {ECommand::OpenSong, "&Open song...", "Ctrl+O", "", false},
     {ECommand::SaveSong, "&Save song...", "Ctrl+S", "", false},
@@ -16,6 +16,7 @@ constexpr std::array<CommandInfo, 24> kCommands{{
     {ECommand::Stop, "S&top", "Esc", "", false},
     {ECommand::ToggleLayer, "&Join or leave as a layer", "Shift+Space", "", false},
     {ECommand::LoopChannel, "Channel and program o&f the loop...", "Ctrl+L", "", false},
+    {ECommand::Record, "Record &from the input", "Ctrl+R", "", false},
     {ECommand::TempoUp, "Tempo u&p", "+", "=", true},
     {ECommand::TempoDown, "Tempo do&wn", "-", "", false},
     {ECommand::ProgramUp, "Pro&gram up", "]", "", false},

@@ -3,8 +3,8 @@
 // after the &) and its keys. A command added here is on the menu and in the test that the help
 // lists every key; its handler goes in CMainWnd::RunCommand.
 //
-// Keys left free for what is to come: Ctrl+R (recording). Shift with the loop keys z to m adds
-// loops 0 to 6 as layers or takes them out (MainWndKeyboard.cpp).
+// Shift with the loop keys z to m adds loops 0 to 6 as layers or takes them out
+// (MainWndKeyboard.cpp).
 //
 // Any thread: the table is constant.
 #pragma once
@@ -22,6 +22,7 @@ enum class ECommand {
     Stop,
     ToggleLayer,
     LoopChannel,
+    Record,
     TempoUp,
     TempoDown,
     ProgramUp,

@@ -17,7 +17,8 @@
 // redo), MainWndChanges.cpp (unsaved changes: the question about them, the autosave, the recovery
 // and the end on a signal), MainWndDrop.cpp (files dropped on the window), MainWndLayers.cpp
 // (loops added as layers and taken out, a loop's own channel and program, and the loop display of
-// what plays and what is cued), MainWndAccessibility.cpp (what a screen reader is told as the
+// what plays and what is cued), MainWndRecording.cpp (arming, the take mode and the mark that
+// shows what recording does), MainWndAccessibility.cpp (what a screen reader is told as the
 // window changes, through the interfaces of MainWndAccessible.h) and MainWndSession.cpp (the
 // window in a session manager's session, ui/SessionHost.h).
 //
@@ -48,6 +49,7 @@
 #include <vector>
 
 class CFileDropTarget;
+class QMenu;
 class CMidiSettingsDlg;
 class CSessionHost;
 class CSkinBitmap;
@@ -193,6 +195,13 @@ public:
     void OnStopLoop();
     // Space: stops playback when a loop plays, else plays the current loop.
     void OnPlayOrStop();
+    // Ctrl+R: arms recording, or disarms it, as the engine's state stands.
+    void OnToggleRecord();
+    void SetTakeMode(TakeMode mode);
+    // What a screen reader is told of the mark: off, armed, counting in or recording.
+    std::string RecordDescription() const;
+    // Where the mark is, in client pixels.
+    static QRect RecordMarkRect();
     // Loop i of the bank joins as a layer, or leaves, or takes back the cue (nothing for a loop
     // the bank does not hold).
     void OnToggleLayer(int i);
@@ -369,6 +378,9 @@ private:
     bool RunKeyCommand(const QKeyEvent& event);
     bool TypeCharacter(const QKeyEvent& event);
     void ShowContextMenu(QPoint ptGlobal);
+    // The take modes as a submenu of the context menu, the one chosen checked.
+    void AddTakeModeMenu(QMenu& menu);
+    void OnRecordStateChanged();
     void MoveFocus(bool bNext);
     void SetFocusedHotSpot(int i);
     // Tells a screen reader that what it reads of the window changed.
@@ -380,6 +392,7 @@ private:
     void PaintKeyboardStrip(CSkinPainter& painter);
     void PaintDisplay(CSkinPainter& painter, const SkinRect& rcNumber, const std::string& strValue);
     void PaintPressed(CSkinPainter& painter);
+    void PaintRecordMark(CSkinPainter& painter);
     // The loop display: every loop that plays or is cued, in play order.
     struct LoopShown {
         enum class Kind { Main, CuedMain, Layer, Joining, Leaving };

@@ -26,7 +26,8 @@ QAccessibleInterface* MakeInterface(const QString& /*className*/, QObject* pObje
 }
 
 constexpr std::array<EPanelValue, CMainWndAccessible::kValues> kValueOrder{
-    EPanelValue::Tempo, EPanelValue::Program, EPanelValue::Loop, EPanelValue::Playing};
+    EPanelValue::Tempo, EPanelValue::Program, EPanelValue::Loop, EPanelValue::Playing,
+    EPanelValue::Recording};
 
 } // namespace
 
@@ -116,6 +117,11 @@ void CMainWndAccessible::TellValuesChanged() {
         if (text == m_told[i])
             continue;
         m_told[i] = text;
+        // The mark's name is what it shows.
+        if (kValueOrder[i] == EPanelValue::Recording) {
+            QAccessibleEvent name(pValue, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&name);
+        }
         QAccessibleEvent description(pValue, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&description);
         if (auto* pNumber = pValue->valueInterface()) {

@@ -1,8 +1,8 @@
 // The main window as a screen reader finds it: a window titled "Vortiplex 1.0" whose children
 // are the note grid and its scroll bars, then the panel, which has no widgets of its own: the 25
-// hot-spots as buttons (CHotSpotAccessible), and the tempo, the program and the current loop as
-// named values (CPanelValueAccessible). The window tells the reader of what changes through
-// TellHotSpotChanged and TellValuesChanged.
+// hot-spots as buttons (CHotSpotAccessible), and the tempo, the program, the current loop and the
+// mark of recording as named values (CPanelValueAccessible). The window tells the reader of what
+// changes through TellHotSpotChanged and TellValuesChanged.
 //
 // User-interface thread only.
 #pragma once
@@ -22,7 +22,7 @@ void InstallPanelAccessibility();
 
 class CMainWndAccessible final : public QAccessibleWidget {
 public:
-    static constexpr int kValues = 4;
+    static constexpr int kValues = 5;
 
     explicit CMainWndAccessible(CMainWnd* pWnd);
     ~CMainWndAccessible() override;

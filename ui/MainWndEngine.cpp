@@ -4,7 +4,8 @@
 // plays and is cued (the loop display, MainWndLayers.cpp), MIDI input heard while the settings
 // dialog is closed (the settings button flashes), the MIDI system gone or a device refused (the
 // user is told), a device opened or the lists changed (the settings dialog, when open, shows them
-// as they come) and the tempo followed. The engine never waits for the window.
+// as they come), the tempo followed, what recording does and the takes it wrote. The engine never
+// waits for the window.
 #include "ui/MainWnd.h"
 
 #include "ui/MessageBox.h"
@@ -50,6 +51,13 @@ void CMainWnd::ShowEngineEvent(const EngineEvent& event) {
     case EngineEvent::Kind::InputOpened:
     case EngineEvent::Kind::DevicesChanged:
         ShowDevicesInSettings();
+        break;
+    case EngineEvent::Kind::RecordState:
+        OnRecordStateChanged();
+        break;
+    case EngineEvent::Kind::TakeWritten:
+        // The loop shown may be among those the take wrote into.
+        m_wndNotes.update();
         break;
     case EngineEvent::Kind::EventsDropped:
         // What plays may have changed meanwhile: shown as the engine says it is now.

@@ -37,6 +37,8 @@ void CMainWnd::RunCommand(ECommand command) {
         return OnToggleLayer(m_sequencer.Bank().CurrentIndex());
     case ECommand::LoopChannel:
         return OnLoopChannelAndProgram();
+    case ECommand::Record:
+        return OnToggleRecord();
     case ECommand::TempoUp:
         return ClickHotSpot(kTempoUp);
     case ECommand::TempoDown:
@@ -92,6 +94,11 @@ void CMainWnd::ShowContextMenu(QPoint ptGlobal) {
         const ECommand command = info.command;
         QObject::connect(pAction, &QAction::triggered, this,
                          [this, command] { RunCommand(command); });
+        if (command == ECommand::Record) {
+            pAction->setCheckable(true);
+            pAction->setChecked(m_sequencer.IsRecordArmed());
+            AddTakeModeMenu(menu);
+        }
     }
     menu.addSeparator();
     AddLayerMenu(menu);

@@ -1,8 +1,9 @@
 // Painting the main window: the resting skin, the selected velocity button and the hot-spot being
 // pressed from the pressed skin, the program and tempo numbers (the tempo followed while it is
 // another's, MainWndSync.cpp), the loop display (MainWndLayers.cpp), the settings button inverted
-// for input heard, the focused hot-spot's frame, and the keyboard strip beside the note window. The
-// note editor and its scroll bars paint themselves over the grid area.
+// for input heard, the focused hot-spot's frame, the keyboard strip beside the note window and the
+// mark of recording (MainWndRecording.cpp). The note editor and its scroll bars paint themselves
+// over the grid area.
 #include "ui/MainWnd.h"
 
 #include "skin/SkinBitmap.h"
@@ -79,6 +80,7 @@ void CMainWnd::PaintPanel(CSkinPainter& painter) {
     PaintDisplay(painter, kProgramNumberRect, NumberText(m_sequencer.Program()));
     PaintDisplay(painter, kTempoNumberRect, TempoText());
     PaintLoopDisplay(painter);
+    PaintRecordMark(painter);
     if (bPressed && !m_bDisplayOverPress)
         PaintPressed(painter);
     PaintKeyboardStrip(painter);

@@ -59,6 +59,10 @@ void CMainWnd::ReadSettings() {
     seq.SetFollowClock(settings.Read(kFollowClock) == 1);
     seq.SetJackTransport(static_cast<TransportMode>(settings.Read(kJackTransport)));
     seq.SetLink(settings.Read(kLink) == 1);
+    // Recording's, each checked by the sequencer's own rules of the section.
+    seq.SetRecording(ReadRecordSettings([&](const char* pszEntry, int nDefault) {
+        return settings.Read(IntSetting{kRecordSettingsSection, pszEntry, nDefault});
+    }));
     // Found by name once the MIDI system has said what it has: at once, or when it answers.
     seq.ChooseMidiOut(settings.Read(kOutputDeviceName), settings.Read(kOutputDevice));
     seq.ChooseMidiIn(settings.Read(kInputDeviceName), settings.Read(kInputDevice));
@@ -82,6 +86,9 @@ void CMainWnd::WriteSettings() {
     settings.Write(kFollowClock, seq.FollowClock() ? 1 : 0);
     settings.Write(kJackTransport, static_cast<int>(seq.JackTransport()));
     settings.Write(kLink, seq.UsesLink() ? 1 : 0);
+    WriteRecordSettings(seq.Recording(), [&](const char* pszEntry, int nValue) {
+        settings.Write(IntSetting{kRecordSettingsSection, pszEntry, 0}, nValue);
+    });
     settings.Write(kOutputDeviceName, seq.OutDeviceName());
     settings.Write(kInputDeviceName, seq.InDeviceName());
 }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 namespace {
 
@@ -27,7 +29,7 @@ constexpr int kLastChannel = 16;
 constexpr int kLastNote = 127;
 // Device names can be long (a sound server's ports): the lists show this many characters and
 // open wider.
-constexpr int kListCharacters = 24;
+constexpr int kListCharacters = 21;
 constexpr int kNoteFieldCharacters = 4;
 constexpr const char* kOkId = "1";
 constexpr const char* kCancelId = "2";
@@ -41,6 +43,12 @@ constexpr const char* kLayerNoteOff = "Off";
 
 static_assert(std::size(CMidiSettingsDlg::kTransportItems) ==
               static_cast<std::size_t>(TransportMode::Lead) + 1);
+static_assert(std::size(CMidiSettingsDlg::kTakeModeItems) ==
+              static_cast<std::size_t>(TakeMode::OnePass) + 1);
+static_assert(std::size(CMidiSettingsDlg::kCountInItems) == RecordSettings::kMaxCountInBars + 1);
+static_assert(std::size(CMidiSettingsDlg::kMetronomeItems) ==
+              static_cast<std::size_t>(MetronomeMode::Always) + 1);
+constexpr int kMaxNote = 127;
 
 QComboBox* DeviceList(QWidget* pParent, int nId, const char* pszName) {
     auto* pCombo = new QComboBox(pParent);
@@ -73,10 +81,49 @@ QLineEdit* NoteField(QWidget* pParent, int nId, const char* pszName) {
     return pField;
 }
 
+QComboBox* ItemList(QWidget* pParent, int nId, const char* pszName,
+                    std::span<const char* const> items) {
+    auto* pCombo = new QComboBox(pParent);
+    pCombo->setObjectName(ControlId(nId));
+    pCombo->setAccessibleName(QString::fromLatin1(pszName));
+    for (const char* pszItem : items)
+        pCombo->addItem(QString::fromLatin1(pszItem));
+    return pCombo;
+}
+
+QSpinBox* NoteNumberField(QWidget* pParent, int nId, const char* pszName) {
+    auto* pSpin = new QSpinBox(pParent);
+    pSpin->setObjectName(ControlId(nId));
+    pSpin->setAccessibleName(QString::fromLatin1(pszName));
+    pSpin->setRange(0, kMaxNote);
+    return pSpin;
+}
+
+QPushButton* Button(QWidget* pParent, int nId, const char* pszText) {
+    auto* pButton = new QPushButton(QString::fromLatin1(pszText), pParent);
+    pButton->setObjectName(ControlId(nId));
+    pButton->setAutoDefault(false);
+    return pButton;
+}
+
+// The item of a list as the value it stands for: items are in the values' order, and with none
+// chosen the first stands.
+int ItemValue(const QComboBox& combo) {
+    return std::max(0, combo.currentIndex());
+}
+
 QCheckBox* Choice(QWidget* pParent, int nId, const char* pszText) {
     auto* pCheck = new QCheckBox(QString::fromLatin1(pszText), pParent);
     pCheck->setObjectName(ControlId(nId));
     return pCheck;
+}
+
+QHBoxLayout* DeviceRow(QLabel* pChannelLabel, QComboBox* pDevice, QSpinBox* pChannel) {
+    auto* pRow = new QHBoxLayout;
+    pRow->addWidget(pDevice, 1);
+    pRow->addWidget(pChannelLabel);
+    pRow->addWidget(pChannel);
+    return pRow;
 }
 
 } // namespace
@@ -107,17 +154,45 @@ CMidiSettingsDlg::CMidiSettingsDlg(CMainWnd& mainWnd) : QDialog(&mainWnd), m_mai
     m_pTransportStatus = new QLabel(this);
     m_pTransportStatus->setObjectName(ControlId(IDC_TRANSPORT_STATUS));
     m_pTransportStatus->setWordWrap(true);
-    m_pLink = Choice(this, IDC_LINK, "Ableton Lin&k");
+    m_pLink = Choice(this, IDC_LINK, "A&bleton Link");
     m_pLinkPeers = new QLabel(this);
     m_pLinkPeers->setObjectName(ControlId(IDC_LINK_PEERS));
     m_pLinkPeers->setWordWrap(true);
+    m_pRecordControl = new QLineEdit(this);
+    m_pRecordControl->setObjectName(ControlId(IDC_RECORD_CONTROL));
+    m_pRecordControl->setAccessibleName(QStringLiteral("Record control"));
+    m_pRecordControl->setReadOnly(true);
+    m_pLearnRecordControl = Button(this, IDC_LEARN_RECORD_CONTROL, "Lear&n");
+    m_pLearnRecordControl->setAccessibleName(QStringLiteral("Learn the record control"));
+    m_pLearnRecordControl->setCheckable(true);
+    m_pNoRecordControl = Button(this, IDC_NO_RECORD_CONTROL, "None");
+    m_pTakeMode = ItemList(this, IDC_TAKE_MODE, "Take mode", kTakeModeItems);
+    m_pCountIn = ItemList(this, IDC_COUNT_IN, "Count-in", kCountInItems);
+    m_pMetronome = ItemList(this, IDC_METRONOME, "Metronome", kMetronomeItems);
+    m_pMetronomeChannel = ChannelField(this, IDC_METRONOME_CHANNEL, "Metronome channel");
+    m_pClickNote = NoteNumberField(this, IDC_CLICK_NOTE, "Click note");
+    m_pAccentNote = NoteNumberField(this, IDC_ACCENT_NOTE, "Accent note");
     LayOut();
     QObject::connect(&m_linkPeersTimer, &QTimer::timeout, this, [this] { ShowLinkPeers(); });
+    QObject::connect(m_pNoRecordControl, &QPushButton::clicked, this, [this] {
+        m_nRecordNote = m_nRecordCC = RecordSettings::kNoControl;
+        m_pLearnRecordControl->setChecked(false);
+        ShowRecordControl();
+    });
     QObject::connect(m_pOutput, &QComboBox::currentIndexChanged, this,
                      [this] { OnSelChangeOutput(); });
     QObject::connect(m_pInput, &QComboBox::currentIndexChanged, this,
                      [this] { OnSelChangeInput(); });
     QObject::connect(m_pLayerNotes, &QCheckBox::toggled, this, [this] { OnLayerNotesTicked(); });
+    // One thing learned at a time: the note played next goes to the Learn pressed last.
+    QObject::connect(m_pLearnLayer, &QPushButton::toggled, this, [this](bool bOn) {
+        if (bOn)
+            m_pLearnRecordControl->setChecked(false);
+    });
+    QObject::connect(m_pLearnRecordControl, &QPushButton::toggled, this, [this](bool bOn) {
+        if (bOn)
+            m_pLearnLayer->setChecked(false);
+    });
 }
 
 CMidiSettingsDlg::~CMidiSettingsDlg() {
@@ -128,13 +203,16 @@ CMidiSettingsDlg::~CMidiSettingsDlg() {
 void CMidiSettingsDlg::LayOut() {
     auto* pOutputBox = new QGroupBox(QStringLiteral("MIDI output"), this);
     auto* pOutput = new QFormLayout(pOutputBox);
-    pOutput->addRow(LabelFor(this, "&Device:", m_pOutput), m_pOutput);
-    pOutput->addRow(LabelFor(this, "&Channel:", m_pOutChannel), m_pOutChannel);
+    // A device and its channel on one row, so that the dialog stays within a small screen's
+    // height.
+    pOutput->addRow(
+        LabelFor(this, "&Device:", m_pOutput),
+        DeviceRow(LabelFor(this, "&Channel:", m_pOutChannel), m_pOutput, m_pOutChannel));
 
     auto* pInputBox = new QGroupBox(QStringLiteral("MIDI input"), this);
     auto* pInput = new QFormLayout(pInputBox);
-    pInput->addRow(LabelFor(this, "De&vice:", m_pInput), m_pInput);
-    pInput->addRow(LabelFor(this, "C&hannel:", m_pInChannel), m_pInChannel);
+    pInput->addRow(LabelFor(this, "De&vice:", m_pInput),
+                   DeviceRow(LabelFor(this, "C&hannel:", m_pInChannel), m_pInput, m_pInChannel));
     pInput->addRow(LabelFor(this, "First control note:", m_pStartNote), m_pStartNote);
     auto* pNote = new QLabel(QString::fromLatin1(kStartNoteNote), this);
     pNote->setWordWrap(true);
@@ -157,6 +235,8 @@ void CMidiSettingsDlg::LayOut() {
     pSync->addRow(m_pLink);
     pSync->addRow(m_pLinkPeers);
 
+    QGroupBox* pRecordBox = LayOutRecording();
+
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton* pOk = pButtons->button(QDialogButtonBox::Ok);
     QPushButton* pCancel = pButtons->button(QDialogButtonBox::Cancel);
@@ -174,6 +254,7 @@ void CMidiSettingsDlg::LayOut() {
     pLayout->addWidget(pOutputBox);
     pLayout->addWidget(pInputBox);
     pLayout->addWidget(pSyncBox);
+    pLayout->addWidget(pRecordBox);
     pLayout->addLayout(pFoot);
     pLayout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -190,7 +271,38 @@ void CMidiSettingsDlg::LayOut() {
     setTabOrder(m_pSendClock, m_pFollowClock);
     setTabOrder(m_pFollowClock, m_pJackTransport);
     setTabOrder(m_pJackTransport, m_pLink);
+    setTabOrder(m_pLink, m_pLearnRecordControl);
+    setTabOrder(m_pLearnRecordControl, m_pNoRecordControl);
+    setTabOrder(m_pNoRecordControl, m_pTakeMode);
+    setTabOrder(m_pTakeMode, m_pCountIn);
+    setTabOrder(m_pCountIn, m_pMetronome);
+    setTabOrder(m_pMetronome, m_pMetronomeChannel);
+    setTabOrder(m_pMetronomeChannel, m_pClickNote);
+    setTabOrder(m_pClickNote, m_pAccentNote);
     pOk->setFocus();
+}
+
+// Two fields a row, so that the dialog stays within a screen's height.
+QGroupBox* CMidiSettingsDlg::LayOutRecording() {
+    auto* pBox = new QGroupBox(QStringLiteral("Recording"), this);
+    auto* pGrid = new QGridLayout(pBox);
+    auto* pControl = new QHBoxLayout;
+    pControl->addWidget(m_pRecordControl);
+    pControl->addWidget(m_pLearnRecordControl);
+    pControl->addWidget(m_pNoRecordControl);
+    pGrid->addWidget(LabelFor(this, "Rec&ord control:", m_pRecordControl), 0, 0);
+    pGrid->addLayout(pControl, 0, 1, 1, 3);
+    const auto addPair = [&](int nRow, int nColumn, const char* pszLabel, QWidget* pField) {
+        pGrid->addWidget(LabelFor(this, pszLabel, pField), nRow, nColumn);
+        pGrid->addWidget(pField, nRow, nColumn + 1);
+    };
+    addPair(1, 0, "Ta&ke mode:", m_pTakeMode);
+    addPair(1, 2, "Co&unt-in:", m_pCountIn);
+    addPair(2, 0, "&Metronome:", m_pMetronome);
+    addPair(2, 2, "Ch&annel:", m_pMetronomeChannel);
+    addPair(3, 0, "Cl&ick note:", m_pClickNote);
+    addPair(3, 2, "Accen&t note:", m_pAccentNote);
+    return pBox;
 }
 
 int CMidiSettingsDlg::DoModal() {
@@ -220,6 +332,19 @@ void CMidiSettingsDlg::OnInitDialog() {
     m_pTransportStatus->setText(seq.TransportLeadState() == TransportLead::Waiting
                                     ? QString::fromLatin1(kLeadWaits)
                                     : QString());
+    // No empty line in the box: the dialog stays within a small screen's height.
+    m_pTransportStatus->setVisible(!m_pTransportStatus->text().isEmpty());
+    const RecordSettings& recording = seq.Recording();
+    m_nRecordNote = recording.nControlNote;
+    m_nRecordCC = recording.nControlCC;
+    ShowRecordControl();
+    m_pLearnRecordControl->setChecked(false);
+    m_pTakeMode->setCurrentIndex(static_cast<int>(recording.mode));
+    m_pCountIn->setCurrentIndex(recording.nCountInBars);
+    m_pMetronome->setCurrentIndex(static_cast<int>(recording.metronome));
+    m_pMetronomeChannel->setValue(recording.nMetronomeChannel);
+    m_pClickNote->setValue(recording.nClickNote);
+    m_pAccentNote->setValue(recording.nAccentNote);
     m_pLink->setChecked(seq.UsesLink());
     m_pLink->setEnabled(CSequencer::LinkAvailable());
     ShowLinkPeers();
@@ -242,6 +367,15 @@ void CMidiSettingsDlg::OnInitDialog() {
 
 void CMidiSettingsDlg::ShowStartNote() {
     m_pStartNote->setText(QString::number(m_nStartNote));
+}
+
+void CMidiSettingsDlg::ShowRecordControl() {
+    if (m_nRecordNote != RecordSettings::kNoControl)
+        m_pRecordControl->setText(QStringLiteral("Note %1").arg(m_nRecordNote));
+    else if (m_nRecordCC != RecordSettings::kNoControl)
+        m_pRecordControl->setText(QStringLiteral("Controller %1").arg(m_nRecordCC));
+    else
+        m_pRecordControl->setText(QStringLiteral("None"));
 }
 
 void CMidiSettingsDlg::ShowLayerNote() {
@@ -324,6 +458,16 @@ void CMidiSettingsDlg::accept() {
     seq.SetSendClock(m_pSendClock->isChecked());
     seq.SetFollowClock(m_pFollowClock->isChecked());
     seq.SetJackTransport(ChosenTransport());
+    RecordSettings recording;
+    recording.mode = static_cast<TakeMode>(ItemValue(*m_pTakeMode));
+    recording.nCountInBars = ItemValue(*m_pCountIn);
+    recording.metronome = static_cast<MetronomeMode>(ItemValue(*m_pMetronome));
+    recording.nMetronomeChannel = m_pMetronomeChannel->value();
+    recording.nClickNote = m_pClickNote->value();
+    recording.nAccentNote = m_pAccentNote->value();
+    recording.nControlNote = m_nRecordNote;
+    recording.nControlCC = m_nRecordCC;
+    seq.SetRecording(recording);
     seq.SetLink(m_pLink->isChecked());
     QDialog::accept();
 }
@@ -358,7 +502,18 @@ int CMidiSettingsDlg::LearningChannel() const {
     return m_pInChannel->value();
 }
 
+// After Learn, the note becomes the record control instead, once.
 void CMidiSettingsDlg::OnStartNoteLearned(int nNote) {
+    if (m_pLearnRecordControl->isChecked()) {
+        m_nRecordNote = nNote;
+        m_nRecordCC = RecordSettings::kNoControl;
+        m_pLearnRecordControl->setChecked(false);
+        ShowRecordControl();
+        return;
+    }
+    // The record control's own release (a note-on of velocity 0) teaches nothing.
+    if (nNote == m_nRecordNote)
+        return;
     if (m_pLearnLayer->isChecked()) {
         m_nLayerNote = nNote;
         m_pLearnLayer->setChecked(false);
@@ -367,4 +522,13 @@ void CMidiSettingsDlg::OnStartNoteLearned(int nNote) {
     }
     m_nStartNote = nNote;
     ShowStartNote();
+}
+
+void CMidiSettingsDlg::OnControllerLearned(int nController) {
+    if (!m_pLearnRecordControl->isChecked())
+        return;
+    m_nRecordCC = nController;
+    m_nRecordNote = RecordSettings::kNoControl;
+    m_pLearnRecordControl->setChecked(false);
+    ShowRecordControl();
 }

@@ -1,11 +1,13 @@
 // The MIDI settings dialog: the output and input devices, the two channels, the first control
-// note, the first layer note (off unless ticked) and echo, and sync with other gear: MIDI clock
-// out, MIDI clock in, JACK's transport and an Ableton Link session, with the number of other
-// programs in it (refreshed while open). A device takes effect the moment its list changes, so the
-// user can switch to an instrument and play it while the dialog is open; the dialog learns the
-// first control note from such a note, or, while its Learn button is down, the first layer note.
-// Channels, the notes, echo and the sync choices reach the main window only on OK. Cancel (the
-// button, Escape, the close box) reopens the devices that were in use when the dialog opened.
+// note, the first layer note (off unless ticked) and echo, sync with other gear (MIDI clock out,
+// MIDI clock in, JACK's transport and an Ableton Link session, with the number of other programs
+// in it, refreshed while open) and recording (the record control, the take mode, the count-in,
+// and the metronome's choice, channel and notes). A device takes effect the moment its list
+// changes, so the user can switch to an instrument and play it while the dialog is open; the
+// dialog learns the first control note from such a note, or, while its Learn button is down, the
+// first layer note, and the record control likewise, from a note or a controller, after its
+// Learn. The other choices reach the main window only on OK. Cancel (the button, Escape, the
+// close box) reopens the devices that were in use when the dialog opened.
 //
 // A lead of the transport that waits for another program to let go of it is told in the
 // dialog's status line when the dialog opens; nothing is shown otherwise.
@@ -28,6 +30,8 @@
 
 class CMainWnd;
 class QCheckBox;
+class QGroupBox;
+class QPushButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -52,12 +56,25 @@ public:
     static constexpr int IDC_LEARN_LAYER = 1033;
     static constexpr int IDC_LINK = 1034;
     static constexpr int IDC_LINK_PEERS = 1035;
+    static constexpr int IDC_RECORD_CONTROL = 1036;
+    static constexpr int IDC_LEARN_RECORD_CONTROL = 1037;
+    static constexpr int IDC_NO_RECORD_CONTROL = 1038;
+    static constexpr int IDC_TAKE_MODE = 1039;
+    static constexpr int IDC_COUNT_IN = 1040;
+    static constexpr int IDC_METRONOME = 1041;
+    static constexpr int IDC_METRONOME_CHANNEL = 1042;
+    static constexpr int IDC_CLICK_NOTE = 1043;
+    static constexpr int IDC_ACCENT_NOTE = 1044;
     // How often the Link line is read again while the dialog is open.
     static constexpr int kLinkPeersMs = 500;
     static constexpr const char* kNoLink = "This build of Vortiplex has no Ableton Link.";
     static constexpr const char* kCaption = "Alter MIDI input / output settings";
     // The transport list's items, in the order of TransportMode.
     static constexpr const char* kTransportItems[] = {"Off", "Follow", "Lead"};
+    // In the order of TakeMode, of bars and of MetronomeMode.
+    static constexpr const char* kTakeModeItems[] = {"Merge", "Replace", "One pass"};
+    static constexpr const char* kCountInItems[] = {"None", "1 bar", "2 bars"};
+    static constexpr const char* kMetronomeItems[] = {"Off", "While armed", "Always"};
     static constexpr const char* kLeadWaits =
         "Another program leads JACK's transport: Vortiplex leads once it lets go.";
 
@@ -69,7 +86,8 @@ public:
     int DoModal();
     // Fills the fields from the sequencer and starts learning from the input.
     void OnInitDialog();
-    // Writes the channels, the first control note, echo and the sync choices into the sequencer.
+    // Writes the channels, the first control note, echo, the sync choices and recording's into the
+    // sequencer.
     void accept() override;
     // Reopens the devices of the opening, both of them, afresh.
     void reject() override;
@@ -95,9 +113,21 @@ public:
     QCheckBox* m_pFollowClock;
     QComboBox* m_pJackTransport;
     QLabel* m_pTransportStatus;
+    QLineEdit* m_pRecordControl;
+    QPushButton* m_pLearnRecordControl;
+    QPushButton* m_pNoRecordControl;
+    QComboBox* m_pTakeMode;
+    QComboBox* m_pCountIn;
+    QComboBox* m_pMetronome;
+    QSpinBox* m_pMetronomeChannel;
+    QSpinBox* m_pClickNote;
+    QSpinBox* m_pAccentNote;
     QCheckBox* m_pLink;
     QLabel* m_pLinkPeers;
     int m_nStartNote = 0;
+    // The record control as the dialog shows it: a note or a controller, or neither.
+    int m_nRecordNote = RecordSettings::kNoControl;
+    int m_nRecordCC = RecordSettings::kNoControl;
     int m_nLayerNote = 0;
     int m_nOrigOutDevice = 0;
     int m_nOrigInDevice = 0;
@@ -110,7 +140,10 @@ private:
     // everything else is dropped.
     int LearningChannel() const override;
     void OnStartNoteLearned(int nNote) override;
+    void OnControllerLearned(int nController) override;
     void ShowStartNote();
+    void ShowRecordControl();
+    QGroupBox* LayOutRecording();
     // Ticking the layer notes on makes the next note played the first one.
     void OnLayerNotesTicked();
     void ShowLayerNote();

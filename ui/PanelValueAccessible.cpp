@@ -19,6 +19,8 @@ QString CPanelValueAccessible::text(QAccessible::Text t) const {
             return QStringLiteral("Current loop");
         case EPanelValue::Playing:
             return QStringLiteral("Playing");
+        case EPanelValue::Recording:
+            return QString::fromStdString(m_wnd.RecordDescription());
         }
     }
     if (t != QAccessible::Description && t != QAccessible::Value)
@@ -32,6 +34,8 @@ QString CPanelValueAccessible::text(QAccessible::Text t) const {
         return QString::fromStdString(m_wnd.LoopDescription());
     case EPanelValue::Playing:
         return QString::fromStdString(m_wnd.PlayingDescription());
+    case EPanelValue::Recording:
+        return QString::fromStdString(m_wnd.RecordDescription());
     }
     return {};
 }
@@ -52,6 +56,9 @@ QRect CPanelValueAccessible::rect() const {
         break;
     case EPanelValue::Playing:
         rc = CMainWnd::LoopDisplayRect();
+        break;
+    case EPanelValue::Recording:
+        rc = CMainWnd::RecordMarkRect();
         break;
     }
     return QRect(m_wnd.mapToGlobal(rc.topLeft()), rc.size());

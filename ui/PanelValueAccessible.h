@@ -1,8 +1,9 @@
 // A value the main window's panel shows, as a screen reader finds it: the tempo ("Tempo", "120
 // beats a minute"), the program, the current loop ("Loop 3 of 12, 4 bars, playing") and what
 // plays ("Playing", "Loop 1 playing; loop 3 playing as a layer"), each named, its value in words
-// as its description and, for the two numbers, as a value with its range. The main window's
-// interface holds them as children.
+// as its description and, for the two numbers, as a value with its range; and the mark of
+// recording, whose name is what it shows ("Recording armed"). The main window's interface holds
+// them as children.
 //
 // User-interface thread only.
 #pragma once
@@ -13,7 +14,7 @@
 
 class CMainWnd;
 
-enum class EPanelValue { Tempo, Program, Loop, Playing };
+enum class EPanelValue { Tempo, Program, Loop, Playing, Recording };
 
 class CPanelValueAccessible final : public CPanelPartAccessible, public QAccessibleValueInterface {
 public:

@@ -48,6 +48,16 @@ public:
     // null for a clock without one.
     ITransport* Transport() const { return m_pTransport; }
     void SetTransport(ITransport* pTransport) { m_pTransport = pTransport; }
+    // Units of the clock from output sent in the slice to its being heard (the playback latency
+    // of what it reaches), and from input being played to its reaching the slice (the capture
+    // latency of what it comes from), the largest where several ports are connected; 0 where the
+    // clock knows none.
+    void SetLatencies(ClockTime nPlayback, ClockTime nCapture) {
+        m_nPlaybackLatency = nPlayback;
+        m_nCaptureLatency = nCapture;
+    }
+    ClockTime PlaybackLatency() const { return m_nPlaybackLatency; }
+    ClockTime CaptureLatency() const { return m_nCaptureLatency; }
     // When the slice's output is heard, where the clock knows (an audio clock's cycle): output
     // sent at the slice's start is heard at nStartMicros of the system's raw monotonic clock
     // (CLOCK_MONOTONIC_RAW, in microseconds), its port's playback latency counted in, and a unit
@@ -88,6 +98,8 @@ private:
     std::span<const TimedMidiMessage> m_input;
     ClockTime m_nTime;
     ITransport* m_pTransport = nullptr;
+    ClockTime m_nPlaybackLatency = 0;
+    ClockTime m_nCaptureLatency = 0;
     double m_dStartMicros = 0;
     double m_dMicrosPerUnit = 0; // 0: no host time
 };

@@ -8,6 +8,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unistd.h>
 
 namespace {
@@ -230,6 +231,18 @@ double CFluidSynthDevice::SampleRate() const {
     double dRate = 0;
     fluid_settings_getnum(m_pSettings, "synth.sample-rate", &dRate);
     return dRate;
+}
+
+std::int64_t CFluidSynthDevice::BufferLatencyNs() const {
+    constexpr double kNsPerSecond = 1e9;
+    int nPeriodFrames = 0;
+    int nPeriods = 0;
+    const double dRate = SampleRate();
+    if (!m_pDriver || dRate <= 0 ||
+        fluid_settings_getint(m_pSettings, "audio.period-size", &nPeriodFrames) != FLUID_OK ||
+        fluid_settings_getint(m_pSettings, "audio.periods", &nPeriods) != FLUID_OK)
+        return 0;
+    return std::llround(static_cast<double>(nPeriodFrames) * nPeriods * kNsPerSecond / dRate);
 }
 
 void CFluidSynthDevice::TakeSent() {

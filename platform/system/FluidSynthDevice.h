@@ -95,6 +95,10 @@ public:
     std::uint64_t DroppedCount() const { return m_nDropped.load(std::memory_order_relaxed); }
     // Frames a second.
     double SampleRate() const;
+    // What FluidSynth's own audio driver buffers (its periods), in nanoseconds: how late a
+    // message is heard at most, beyond the sound server's own latency; 0 offline and when a host
+    // renders the synthesizer.
+    std::int64_t BufferLatencyNs() const;
     // The FluidSynth audio driver that plays (kJackAudioDriver, "pulseaudio", ...); empty offline
     // and when a host renders the synthesizer.
     const std::string& AudioDriver() const { return m_audioDriver; }

@@ -160,6 +160,7 @@ bool CJackMidiBackend::OpenClient() {
     m_pInPort =
         jack_port_register(m_pClient, kInputPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(m_pClient, OnProcess, this);
+    jack_set_latency_callback(m_pClient, OnLatency, this);
     jack_set_port_registration_callback(m_pClient, OnPortRegistration, this);
     MeasureRawClockOffset();
     jack_on_info_shutdown(m_pClient, OnShutdown, this);
@@ -664,6 +665,7 @@ void CJackMidiBackend::UnregisterAudioPorts() {
             jack_port_unregister(m_pClient, pPort);
         pPort = nullptr;
     }
+    m_nAudioLatency.store(0, std::memory_order_relaxed);
 }
 
 void CJackMidiBackend::RenderAudio(jack_nframes_t nFrames, ClockTime nCycleStart) {
@@ -812,9 +814,17 @@ void CJackMidiBackend::RunEngine(jack_nframes_t nFrames, ClockTime nCycleStart) 
     CClockSlice slice(this, CClockSlice::Kind::Cycle, nCycleStart, nCycleStart + nFrames,
                       m_nSampleRate, {m_cycleInput.data(), m_nCycleInput});
     slice.SetTransport(this);
+    const Latencies latencies = PortLatencies();
+    slice.SetLatencies(latencies.nPlayback, latencies.nCapture);
     SetHostTime(slice, nFrames);
     const CClockSlice::CRunning running(slice);
     engine->OnSlice(slice);
+}
+
+CJackMidiBackend::Latencies CJackMidiBackend::PortLatencies() const {
+    return {std::max(m_nOutputLatency.load(std::memory_order_relaxed),
+                     m_nAudioLatency.load(std::memory_order_relaxed)),
+            m_nInputLatency.load(std::memory_order_relaxed)};
 }
 
 void CJackMidiBackend::SetHostTime(CClockSlice& slice, jack_nframes_t nFrames) {
@@ -838,7 +848,7 @@ void CJackMidiBackend::SetHostTime(CClockSlice& slice, jack_nframes_t nFrames) {
         return;
     const double dMicrosPerFrame = dPeriodUs / static_cast<double>(nFrames);
     // The port's latency as JACK keeps it for the connections it has: copied from the port, no
-    // call to the server (a latency callback would make every connection wait for this client).
+    // call to the server.
     jack_latency_range_t latency{};
     jack_port_get_latency_range(m_pOutPort, JackPlaybackLatency, &latency);
     const jack_nframes_t nLatency = latency.max;
@@ -981,6 +991,35 @@ void CJackMidiBackend::OnTimebase(jack_transport_state_t, jack_nframes_t,
                   std::min((dBeats - dWholeBeats) * ITransport::kTicksPerBeat, dLastTick));
     pPosition->bar_start_tick = static_cast<double>(pPosition->bar - 1) * ITransport::kBeatsPerBar *
                                 ITransport::kTicksPerBeat;
+}
+
+// The MIDI ports are the client's from before its activation until after it is deactivated, so
+// this thread, which hears only an active client's notifications, reads them safely; the audio
+// ports come and go on the worker, and are looked up by name.
+void CJackMidiBackend::OnLatency(jack_latency_callback_mode_t mode, void* pArg) {
+    auto* self = static_cast<CJackMidiBackend*>(pArg);
+    if (!self->m_pOutPort || !self->m_pInPort)
+        return;
+    jack_latency_range_t range{};
+    if (mode == JackCaptureLatency) {
+        jack_port_get_latency_range(self->m_pInPort, JackCaptureLatency, &range);
+        self->m_nInputLatency.store(range.max, std::memory_order_relaxed);
+        jack_port_set_latency_range(self->m_pOutPort, JackCaptureLatency, &range);
+        return;
+    }
+    jack_port_get_latency_range(self->m_pOutPort, JackPlaybackLatency, &range);
+    self->m_nOutputLatency.store(range.max, std::memory_order_relaxed);
+    jack_port_set_latency_range(self->m_pInPort, JackPlaybackLatency, &range);
+    jack_nframes_t nAudio = 0;
+    const std::string client = jack_get_client_name(self->m_pClient);
+    for (const char* pszPort : kAudioPortNames) {
+        jack_port_t* pPort = jack_port_by_name(self->m_pClient, (client + ":" + pszPort).c_str());
+        if (pPort && jack_port_is_mine(self->m_pClient, pPort)) {
+            jack_port_get_latency_range(pPort, JackPlaybackLatency, &range);
+            nAudio = std::max(nAudio, range.max);
+        }
+    }
+    self->m_nAudioLatency.store(nAudio, std::memory_order_relaxed);
 }
 
 void CJackMidiBackend::OnShutdown(jack_status_t, const char*, void* pArg) {

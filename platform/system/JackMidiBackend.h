@@ -6,10 +6,15 @@
 //
 // The backend is also an audio clock (platform/system/EngineClock.h): its process callback runs
 // the attached engine once a cycle, with the cycle's frames and the input that arrived in it, and
-// writes what the engine sends during the cycle at the frames the engine gave it. Messages sent
-// from any other thread are stamped with the moment of sending, go through a lock-free ring, and
-// the process callback writes them at the frame of that time plus a constant latency, so that two
-// messages' interval at the receiver is the interval they were sent at.
+// writes what the engine sends during the cycle at the frames the engine gave it. Each cycle tells
+// the engine the latencies JACK gives the ports (the largest of what they are connected to): how
+// long from the cycle's output to its being heard (the MIDI output's playback latency, or the
+// synthesizer's audio ports' while it renders here), and from the input being played to its
+// reaching the cycle (the MIDI input's capture latency). JACK tells them in its latency callback,
+// where the backend also passes them through its own ports as a client that echoes its input does.
+// Messages sent from any other thread are stamped with the moment of sending, go through a
+// lock-free ring, and the process callback writes them at the frame of that time plus a constant
+// latency, so that two messages' interval at the receiver is the interval they were sent at.
 //
 // The backend also hosts sound (platform/system/AudioHost.h): an audio source attached to it (the
 // built-in synthesizer) is rendered in the process cycle after the engine has run, into two audio
@@ -137,6 +142,13 @@ public:
     // Messages dropped (ring full, port buffer full, no server) and written late since start.
     std::size_t DroppedCount() const;
     std::size_t LateCount() const { return m_nLate.load(std::memory_order_relaxed); }
+    // The latencies each cycle tells the engine (CClockSlice::SetLatencies), frames, as JACK last
+    // gave them. Any thread.
+    struct Latencies {
+        jack_nframes_t nPlayback = 0;
+        jack_nframes_t nCapture = 0;
+    };
+    Latencies PortLatencies() const;
     // Malformed channel and common messages received (IsMalformedShortMessage), dropped before
     // anything judged them.
     std::size_t MalformedCount() const { return m_nMalformed.load(std::memory_order_relaxed); }
@@ -271,6 +283,10 @@ private:
 
     static int OnProcess(jack_nframes_t nFrames, void* pArg);
     static void OnShutdown(jack_status_t code, const char* pszReason, void* pArg);
+    // JACK's thread for notifications: the latencies of the MIDI ports read, and passed on
+    // through the client (capture from the input to the outputs, playback from the outputs to
+    // the input).
+    static void OnLatency(jack_latency_callback_mode_t mode, void* pArg);
     // The frame the cycle starts at, counted on past the 32 bits JACK gives it.
     ClockTime CycleStartFrame();
     // The cycle's input, what ReceivedMessage takes of it, to the started inputs' sinks and, when
@@ -349,6 +365,11 @@ private:
     std::atomic<std::uint64_t> m_nTimebaseCalls{0};
     std::atomic<jack_nframes_t> m_nPeriodFrames{0}; // of the last cycle
     std::atomic<std::int64_t> m_nCycleStartUs{0};   // JACK's time the last cycle began at
+    // Frames, as JACK last told them: the MIDI output's playback latency, the audio ports' and the
+    // MIDI input's capture latency.
+    std::atomic<jack_nframes_t> m_nOutputLatency{0};
+    std::atomic<jack_nframes_t> m_nAudioLatency{0};
+    std::atomic<jack_nframes_t> m_nInputLatency{0};
     // The raw monotonic clock less JACK's, microseconds.
     std::atomic<std::int64_t> m_nRawClockOffsetUs{0};
     // Watches for a server that stops running cycles without telling its clients: seen here,

@@ -158,6 +158,10 @@ public:
     // The audio clock an open output plays to, which the engine then runs on, so that what it
     // sends goes out at the frame; null for an output with none (the engine keeps deadlines).
     virtual IEngineClock* OutputClock(int /*nHandle*/) { return nullptr; }
+    // Nanoseconds from a message sent to an open output to its being heard, where the device
+    // knows (a synthesizer's audio buffer); 0 where it does not, and for an output on an audio
+    // clock, whose cycles know the latency of their ports.
+    virtual std::int64_t OutputLatencyNs(int /*nHandle*/) { return 0; }
     // The backend's own audio clock, whatever output is open; null when it has none.
     virtual IEngineClock* AudioClock() { return nullptr; }
     // The backend as a host of sound in its audio clock's cycles (the built-in synthesizer

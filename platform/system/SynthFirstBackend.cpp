@@ -137,3 +137,9 @@ IEngineClock* CSynthFirstBackend::OutputClock(int nHandle) {
     }
     return m_pInner ? m_pInner->OutputClock(nHandle - kInnerOffset) : nullptr;
 }
+
+std::int64_t CSynthFirstBackend::OutputLatencyNs(int nHandle) {
+    if (nHandle != kSynthHandle)
+        return m_pInner ? m_pInner->OutputLatencyNs(nHandle - kInnerOffset) : 0;
+    return m_pSynth && !OutputClock(nHandle) ? m_pSynth->BufferLatencyNs() : 0;
+}

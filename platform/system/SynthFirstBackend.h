@@ -49,6 +49,8 @@ public:
     // that backend's cycles, or through FluidSynth's driver on its server); the inner outputs on
     // their own.
     IEngineClock* OutputClock(int nHandle) override;
+    // The synthesizer's audio buffer where FluidSynth's own driver plays it off JACK.
+    std::int64_t OutputLatencyNs(int nHandle) override;
 
 private:
     // What OpenOutput tells of a synthesizer that could not be opened (kOutputNoSoundFont, ...).

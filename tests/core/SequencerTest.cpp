@@ -39,9 +39,11 @@ class CRecordingLearner final : public IStartNoteLearner {
 public:
     int m_nChannel = kInChannel;
     std::vector<int> m_learned;
+    std::vector<int> m_controllers;
 
     int LearningChannel() const override { return m_nChannel; }
     void OnStartNoteLearned(int nNote) override { m_learned.push_back(nNote); }
+    void OnControllerLearned(int nController) override { m_controllers.push_back(nController); }
 };
 
 class Sequencer : public ::testing::Test {
@@ -239,17 +241,20 @@ TEST_F(Sequencer, ALoopKeyPastTheLastLoopStopsPlayback) {
 }
 
 // While a learner is set (the settings dialog is open) it takes every message, and nothing else
-// happens to any of them: no cue, no stop, no echo, no activity.
-TEST_F(Sequencer, TheLearnerTakesEveryMessageAndOnlyItsChannelsNoteOnsTeach) {
+// happens to any of them: no cue, no stop, no echo, no activity. A controller teaches a control
+// that may be one (the record control).
+TEST_F(Sequencer, TheLearnerTakesEveryMessageAndOnlyItsChannelsNoteOnsAndControllersTeach) {
     CRecordingLearner learner;
     m_seq.SetEcho(true);
     Play(2);
     m_seq.SetStartNoteLearner(&learner);
-    for (const MidiMessage& message : {Msg(0x91, 36, 100), Msg(0x91, 40, 100), Msg(0x91, 50, 0),
-                                       Msg(0x90, 60, 90), Msg(0x81, 61, 0), Msg(0xB1, 7, 100)})
+    for (const MidiMessage& message :
+         {Msg(0x91, 36, 100), Msg(0x91, 40, 100), Msg(0x91, 50, 0), Msg(0x90, 60, 90),
+          Msg(0x81, 61, 0), Msg(0xB1, 7, 100), Msg(0xB0, 8, 100), Msg(0xB1, 64, 0)})
         PlayIn(message);
     EXPECT_EQ(Drain().nActivity, 0);
     EXPECT_EQ(learner.m_learned, (std::vector<int>{36, 40, 50})) << "velocity 0 teaches too";
+    EXPECT_EQ(learner.m_controllers, (std::vector<int>{7, 64}));
     EXPECT_EQ(Playing(), 2);
     EXPECT_EQ(Cued(), -1);
     EXPECT_TRUE(m_midi.Messages().empty());

@@ -4,7 +4,8 @@
 
 CJackMidiClient::CJackMidiClient(const std::string& serverName, const char* pszClientName,
                                  const char* pszPortName, JackPortFlags portFlags,
-                                 JackProcessCallback pfnProcess, void* pArg) {
+                                 JackProcessCallback pfnProcess, void* pArg,
+                                 JackLatencyCallback pfnLatency) {
     jack_status_t status;
     m_pClient = jack_client_open(pszClientName,
                                  static_cast<jack_options_t>(JackNoStartServer | JackServerName),
@@ -13,6 +14,8 @@ CJackMidiClient::CJackMidiClient(const std::string& serverName, const char* pszC
         return;
     m_pPort = jack_port_register(m_pClient, pszPortName, JACK_DEFAULT_MIDI_TYPE, portFlags, 0);
     jack_set_process_callback(m_pClient, pfnProcess, pArg);
+    if (pfnLatency)
+        jack_set_latency_callback(m_pClient, pfnLatency, pArg);
     jack_on_shutdown(m_pClient, OnShutdown, this);
     jack_set_xrun_callback(m_pClient, OnXrun, this);
     if (!m_pPort || jack_activate(m_pClient) != 0) {

@@ -13,10 +13,12 @@
 class CJackMidiClient {
 public:
     // Joins the named server (never starts one). Not open when the server cannot be reached or
-    // the port cannot be made.
+    // the port cannot be made. A latency callback, when given, is the client's from before its
+    // activation (it sets the latency its port says it has: see jack_set_latency_callback).
     CJackMidiClient(const std::string& serverName, const char* pszClientName,
                     const char* pszPortName, JackPortFlags portFlags,
-                    JackProcessCallback pfnProcess, void* pArg);
+                    JackProcessCallback pfnProcess, void* pArg,
+                    JackLatencyCallback pfnLatency = nullptr);
     ~CJackMidiClient();
     CJackMidiClient(const CJackMidiClient&) = delete;
     CJackMidiClient& operator=(const CJackMidiClient&) = delete;

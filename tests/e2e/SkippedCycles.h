@@ -13,17 +13,20 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <source_location>
 #include <string>
 #include <vector>
 
 class CSkippedCycles {
 public:
-    // Counts from now the cycles the server tells the recorder's client it skipped.
-    explicit CSkippedCycles(const CJackMidiRecorder& recorder)
-        : m_recorder(recorder), m_nBefore(recorder.XrunCount()) {}
+    // Counts from now the cycles the server tells the client (a recorder, or any of the suite's
+    // clients with an XrunCount) it skipped.
+    template <class Client>
+    explicit CSkippedCycles(const Client& client)
+        : m_xruns([&client] { return client.XrunCount(); }), m_nBefore(client.XrunCount()) {}
 
-    std::size_t Count() const { return m_recorder.XrunCount() - m_nBefore; }
+    std::size_t Count() const { return m_xruns() - m_nBefore; }
     // For a failure's message.
     std::string Said() const { return "; cycles the server skipped: " + std::to_string(Count()); }
 
@@ -62,7 +65,7 @@ public:
 private:
     static constexpr std::size_t kWaivedShown = 20; // the first ones; the rest only counted
 
-    const CJackMidiRecorder& m_recorder;
+    std::function<std::size_t()> m_xruns;
     std::size_t m_nBefore;
     std::vector<std::string> m_waived;
     std::size_t m_nWaived = 0;

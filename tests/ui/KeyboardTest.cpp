@@ -1,6 +1,6 @@
 // The keyboard on the main window, as the note grid (which has the focus) passes keys on: loop
 // cues, velocity digits, and every command of the table by its key; the keys held for the tempo
-// and program, Tab through the panel, and the keys left free for what is to come.
+// and program, Tab through the panel, Ctrl+R, and the keys left free for what is to come.
 #include "core/Loop.h"
 #include "midi/MidiOut.h"
 #include "support/CountingMainWnd.h"
@@ -260,9 +260,13 @@ TEST_F(Keyboard, TheFileAndWindowCommandsHaveTheDesktopsKeys) {
     EXPECT_TRUE(m_wnd.HasEnded()) << "Discard ends it";
 }
 
-TEST_F(Keyboard, CtrlRIsLeftFree) {
+// Ctrl+R arms recording and disarms it, and does nothing else: nothing starts, nothing changes.
+TEST_F(Keyboard, CtrlRArmsAndDisarmsRecording) {
     const Revision nBefore = Seq().LastChange();
     Type('r', Qt::ControlModifier);
+    EXPECT_EQ(Seq().RecordingState(), RecordState::Armed);
+    Type('r', Qt::ControlModifier);
+    EXPECT_EQ(Seq().RecordingState(), RecordState::Off);
     EXPECT_EQ(Seq().LastChange(), nBefore);
     EXPECT_EQ(Player().PlayingLoop(), nullptr);
     EXPECT_TRUE(m_boxes.AskedBoxes().empty());

@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -164,6 +165,149 @@ INSTANTIATE_TEST_SUITE_P(Messages, MidiSettingsLearn,
                                            LearnCase{"NoteOnChannel1", 0x642490, 48},
                                            LearnCase{"ControlChangeChannel10", 0x6424B9, 48}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+struct RecordControlCase {
+    const char* name;
+    bool bLearn; // Learn pressed first
+    std::vector<MidiMessage> played;
+    std::string shown;
+    int nNote;
+    int nController;
+    int nStartNote; // after it all
+};
+
+class MidiSettingsRecordControl : public MidiSettings,
+                                  public ::testing::WithParamInterface<RecordControlCase> {};
+
+// After Learn the next note-on or controller on the input channel is the record control, and its
+// release teaches nothing; without Learn a note-on is the first control note, as ever.
+TEST_P(MidiSettingsRecordControl, IsLearntAfterLearnFromANoteOrAController) {
+    const RecordControlCase& c = GetParam();
+    Seq().SetInChannel(10);
+    Seq().SetStartNote(48);
+    std::string strShown;
+    RunDialog([&](QDialog& d) {
+        EXPECT_EQ(Text(d, Dlg::IDC_RECORD_CONTROL), "None");
+        if (c.bLearn)
+            CDialogScript::Click(
+                *CDialogScript::Child<QPushButton>(d, Dlg::IDC_LEARN_RECORD_CONTROL));
+        for (const MidiMessage& message : c.played)
+            Play(message);
+        strShown = Text(d, Dlg::IDC_RECORD_CONTROL);
+        CDialogScript::Click(d, "1");
+    });
+    EXPECT_EQ(strShown, c.shown);
+    EXPECT_EQ(Seq().Recording().nControlNote, c.nNote);
+    EXPECT_EQ(Seq().Recording().nControlCC, c.nController);
+    EXPECT_EQ(Seq().StartNote(), c.nStartNote);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, MidiSettingsRecordControl,
+    ::testing::Values(
+        RecordControlCase{"ANoteAndItsRelease",
+                          true,
+                          {MidiMessage::NoteOn(10, 60, 100), MidiMessage::NoteOn(10, 60, 0)},
+                          "Note 60",
+                          60,
+                          -1,
+                          48},
+        RecordControlCase{
+            "APedalDownAndUp",
+            true,
+            {MidiMessage::ControlChange(10, 64, 127), MidiMessage::ControlChange(10, 64, 0)},
+            "Controller 64",
+            -1,
+            64,
+            48},
+        RecordControlCase{"OnlyTheFirstAfterLearn",
+                          true,
+                          {MidiMessage::ControlChange(10, 4, 90), MidiMessage::NoteOn(10, 70, 90)},
+                          "Controller 4",
+                          -1,
+                          4,
+                          70},
+        RecordControlCase{"OnAnotherChannelNothing",
+                          true,
+                          {MidiMessage::NoteOn(9, 60, 100), MidiMessage::ControlChange(9, 64, 127)},
+                          "None",
+                          -1,
+                          -1,
+                          48},
+        RecordControlCase{
+            "WithoutLearnTheFirstControlNote",
+            false,
+            {MidiMessage::NoteOn(10, 62, 100), MidiMessage::ControlChange(10, 64, 127)},
+            "None",
+            -1,
+            -1,
+            62}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// One Learn at a time: the one pressed last takes the next note, and the other lets go.
+TEST_F(MidiSettings, TheRecordControlsAndTheLayerNotesLearnTakeTurns) {
+    std::vector<std::string> shown;
+    RunDialog([&](QDialog& d) {
+        auto* pLearnLayer = CDialogScript::Child<QPushButton>(d, Dlg::IDC_LEARN_LAYER);
+        auto* pLearnRecord = CDialogScript::Child<QPushButton>(d, Dlg::IDC_LEARN_RECORD_CONTROL);
+        Box(d, Dlg::IDC_LAYER_NOTES)->setChecked(true); // learns the layer note
+        CDialogScript::Click(*pLearnRecord);
+        EXPECT_FALSE(pLearnLayer->isChecked());
+        Play(MidiMessage::NoteOn(1, 80, 100));
+        shown = {Text(d, Dlg::IDC_RECORD_CONTROL), Text(d, Dlg::IDC_LAYER_NOTE)};
+        CDialogScript::Click(*pLearnRecord);
+        CDialogScript::Click(*pLearnLayer);
+        EXPECT_FALSE(pLearnRecord->isChecked());
+        Play(MidiMessage::NoteOn(1, 70, 100));
+        shown.push_back(Text(d, Dlg::IDC_RECORD_CONTROL));
+        shown.push_back(Text(d, Dlg::IDC_LAYER_NOTE));
+        CDialogScript::Click(d, "1");
+    });
+    const std::string strLayerBefore = shown[1];
+    EXPECT_EQ(shown, (std::vector<std::string>{"Note 80", strLayerBefore, "Note 80", "70"}));
+    EXPECT_EQ(Seq().Recording().nControlNote, 80);
+    EXPECT_EQ(Seq().LayerNote(), 70);
+}
+
+// The recording box shows the sequencer's choices; OK takes what was chosen, Cancel nothing, and
+// None forgets the record control.
+TEST_F(MidiSettings, TheRecordingChoicesShowTheSequencersAndOkTakesThem) {
+    RecordSettings before;
+    before.nControlNote = 50;
+    before.mode = TakeMode::Replace;
+    Seq().SetRecording(before);
+    RunDialog([&](QDialog& d) {
+        EXPECT_EQ(Text(d, Dlg::IDC_RECORD_CONTROL), "Note 50");
+        EXPECT_EQ(List(d, Dlg::IDC_TAKE_MODE)->currentText().toStdString(), "Replace");
+        EXPECT_EQ(List(d, Dlg::IDC_COUNT_IN)->currentText().toStdString(), "1 bar");
+        EXPECT_EQ(List(d, Dlg::IDC_METRONOME)->currentText().toStdString(), "While armed");
+        EXPECT_EQ(Text(d, Dlg::IDC_METRONOME_CHANNEL), "10");
+        EXPECT_EQ(Text(d, Dlg::IDC_CLICK_NOTE), "37");
+        EXPECT_EQ(Text(d, Dlg::IDC_ACCENT_NOTE), "76");
+        Choose(d, Dlg::IDC_TAKE_MODE, 2);
+        CDialogScript::Click(d, "2");
+    });
+    EXPECT_EQ(Seq().Recording(), before) << "Cancel takes nothing";
+    RunDialog([&](QDialog& d) {
+        CDialogScript::Click(*CDialogScript::Child<QPushButton>(d, Dlg::IDC_NO_RECORD_CONTROL));
+        EXPECT_EQ(Text(d, Dlg::IDC_RECORD_CONTROL), "None");
+        Choose(d, Dlg::IDC_TAKE_MODE, 2);
+        Choose(d, Dlg::IDC_COUNT_IN, 0);
+        Choose(d, Dlg::IDC_METRONOME, 2);
+        Channel(d, Dlg::IDC_METRONOME_CHANNEL)->setValue(16);
+        Channel(d, Dlg::IDC_CLICK_NOTE)->setValue(0);
+        Channel(d, Dlg::IDC_ACCENT_NOTE)->setValue(127);
+        CDialogScript::Click(d, "1");
+    });
+    RecordSettings after;
+    after.mode = TakeMode::OnePass;
+    after.nCountInBars = 0;
+    after.metronome = MetronomeMode::Always;
+    after.nMetronomeChannel = 16;
+    after.nClickNote = 0;
+    after.nAccentNote = 127;
+    EXPECT_EQ(Seq().Recording(), after);
+}
 
 TEST_F(MidiSettings, TheFirstControlNoteIsLearntOnTheChannelItsFieldShows) {
     std::string strShown;

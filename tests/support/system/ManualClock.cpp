@@ -78,6 +78,7 @@ void CManualClock::Run(ClockTime nStart, ClockTime nEnd, std::span<const TimedMi
         nStart, nEnd, nUnits, input);
     const CClockSlice::CRunning running(slice);
     slice.SetTransport(m_pTransport);
+    slice.SetLatencies(m_nPlaybackLatency, m_nCaptureLatency);
     if (m_bHostTime && m_kind == Kind::Audio)
         slice.SetHostTime(HeardAt(nStart), kMicrosPerFrame);
     m_bRunning = true;

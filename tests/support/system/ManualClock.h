@@ -58,6 +58,12 @@ public:
     // An audio clock's transport from now on (null: none); it must outlive its use here.
     void SetTransport(CManualTransport* pTransport) { m_pTransport = pTransport; }
     ITransport* Transport() override { return m_pTransport; }
+    // The latencies every slice tells from now on (CClockSlice::SetLatencies), as a sound
+    // server's ports would give them; in the clock's units.
+    void SetLatencies(ClockTime nPlayback, ClockTime nCapture) {
+        m_nPlaybackLatency = nPlayback;
+        m_nCaptureLatency = nCapture;
+    }
     // An audio clock whose cycles know when their output is heard: frame f at f x 1e6 / the rate
     // microseconds, nLatency frames on.
     void SetHostTime(bool bOn, ClockTime nLatency = 0) {
@@ -82,6 +88,8 @@ private:
     ClockTime m_nLatency = 0;
     ClockTime m_nNow = 0;
     ClockTime m_nNext = kNever;
+    ClockTime m_nPlaybackLatency = 0;
+    ClockTime m_nCaptureLatency = 0;
     bool m_bRunning = false;
     IEngineClock* m_pPreviousTimerClock;
     CManualClock* m_pPreviousActive;

@@ -170,6 +170,18 @@ bool CVirtualMidiBackend::OutputName(int nIndex, std::string& name) {
     return true;
 }
 
+void CVirtualMidiBackend::SetOutputLatencyNs(int nOut, std::int64_t nLatencyNs) {
+    std::lock_guard lock(m_mutex);
+    m_outputs.at(nOut).nLatencyNs = nLatencyNs;
+}
+
+std::int64_t CVirtualMidiBackend::OutputLatencyNs(int nHandle) {
+    std::lock_guard lock(m_mutex);
+    return nHandle >= 0 && nHandle < static_cast<int>(m_outputs.size())
+               ? m_outputs[nHandle].nLatencyNs
+               : 0;
+}
+
 int CVirtualMidiBackend::OpenOutput(int nIndex) {
     std::lock_guard lock(m_mutex);
     const int nOut = ListedOutput(nIndex);

@@ -33,6 +33,9 @@ public:
     int AddInput(std::string name, bool bRefuseOpen = false);
     void SetUnreadableName(int nIndex, bool bOutput);
     void SetRefuseStart(int nInIndex, bool bRefuse);
+    // What output nOut says of its latency (OutputLatencyNs) once opened, as a synthesizer with
+    // an audio buffer does.
+    void SetOutputLatencyNs(int nOut, std::int64_t nLatencyNs);
 
     // As a sound server that has not yet said what it has: IsReady false; SetReady(true) tells
     // the MIDI system's listener that the lists are known.
@@ -61,6 +64,7 @@ public:
     int OpenOutput(int nIndex) override;
     void Send(int nHandle, const MidiMessage& message) override;
     void CloseOutput(int nHandle) override;
+    std::int64_t OutputLatencyNs(int nHandle) override;
 
     int InputCount() override;
     bool InputName(int nIndex, std::string& name) override;
@@ -94,6 +98,7 @@ private:
         bool bStarted = false;
         bool bRemoved = false;
         int nOpenCount = 0;
+        std::int64_t nLatencyNs = 0;
         IMidiInputSink* pSink = nullptr;
         std::vector<RecordedMessage> sent;
     };

@@ -36,7 +36,7 @@ machine_package_of() {
         Xvfb) echo xvfb ;;
         xwininfo) echo x11-utils ;;
         import | compare | convert) echo imagemagick ;;
-        jackd | jack_lsp | jack_midi_dump | jack_wait) echo jackd2 ;;
+        jackd | jack_lsp | jack_midi_dump | jack_midiseq | jack_wait) echo jackd2 ;;
         desktop-file-validate | update-desktop-database) echo desktop-file-utils ;;
         xmllint) echo libxml2-utils ;;
         update-mime-database) echo shared-mime-info ;;

@@ -13,7 +13,6 @@
 #include "core/Loop.h"
 #include "e2e/HydrogenPeer.h"
 #include "e2e/JackAudioMeter.h"
-#include "e2e/JackBackend.h"
 #include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
@@ -22,6 +21,7 @@
 #include "e2e/JackTransportTool.h"
 #include "e2e/PeerProgram.h"
 #include "e2e/SkippedCycles.h"
+#include "e2e/WindowOnRecorder.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/UiThreadWake.h"
 #include "support/MachineRequirement.h"
@@ -81,17 +81,8 @@ protected:
         m_pTransport = std::make_unique<CJackTransportClient>(m_pServer->Name());
         m_pProbe = std::make_unique<CJackTransportProbe>(m_pServer->Name());
         ASSERT_TRUE(m_pRecorder->IsOpen() && m_pTransport->IsOpen() && m_pProbe->IsOpen());
-        m_pBackend = OpenAnsweredJackBackend();
-        ASSERT_TRUE(m_pBackend->IsConnected());
-        SetMidiBackend(m_pBackend);
-        m_pWnd = std::make_unique<CMainWnd>();
-        const int nOut = FindOutput(m_pRecorder->PortName());
-        ASSERT_GE(nOut, 0);
-        ASSERT_TRUE(m_pWnd->SelectMidiOut(nOut));
-        ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
-        CLoop& loop = Seq().CurrentLoop();
-        for (int s = 0; s < kStepsPerBar; ++s)
-            loop.PutCell(s, s, MakeCell(1, 100));
+        ASSERT_NO_FATAL_FAILURE(OpenWindowOnRecorder(*m_pRecorder, m_pBackend, m_pWnd));
+        PutANoteOnEveryStep(Seq().CurrentLoop());
         m_pChecks = std::make_unique<CSkippedCycles>(*m_pRecorder);
     }
     void TearDown() override {

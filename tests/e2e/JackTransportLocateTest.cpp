@@ -6,14 +6,13 @@
 // step on the frame where the transport's own frame reaches it. And JACK's command-line tool,
 // `jack_transport`, starts, locates and stops it as a user would.
 #include "core/Loop.h"
-#include "e2e/JackBackend.h"
-#include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
 #include "e2e/JackTransportClient.h"
 #include "e2e/JackTransportProbe.h"
 #include "e2e/JackTransportTool.h"
 #include "e2e/SkippedCycles.h"
+#include "e2e/WindowOnRecorder.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/UiThreadWake.h"
@@ -37,7 +36,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-constexpr auto kConnectTimeout = 5s;
 // Loose, for a loaded machine; waited out only when something never comes.
 constexpr auto kTimeout = 10s;
 constexpr double kMasterTempo = 150;
@@ -80,18 +78,8 @@ protected:
         m_pTransport = std::make_unique<CJackTransportClient>(m_server.Name());
         m_pProbe = std::make_unique<CJackTransportProbe>(m_server.Name());
         ASSERT_TRUE(m_pRecorder->IsOpen() && m_pTransport->IsOpen() && m_pProbe->IsOpen());
-        m_pBackend = OpenAnsweredJackBackend();
-        ASSERT_TRUE(m_pBackend->IsConnected());
-        SetMidiBackend(m_pBackend);
-        m_pWnd = std::make_unique<CMainWnd>();
-        const int nOut = FindOutput(m_pRecorder->PortName());
-        ASSERT_GE(nOut, 0);
-        ASSERT_TRUE(m_pWnd->SelectMidiOut(nOut));
-        ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
-        // A note on every step, its row the step.
-        CLoop& loop = Seq().CurrentLoop();
-        for (int s = 0; s < kStepsPerBar; ++s)
-            loop.PutCell(s, s, MakeCell(1, 100));
+        ASSERT_NO_FATAL_FAILURE(OpenWindowOnRecorder(*m_pRecorder, m_pBackend, m_pWnd));
+        PutANoteOnEveryStep(Seq().CurrentLoop());
         ASSERT_TRUE(m_pTransport->BecomeMaster(kMasterTempo));
         Seq().SetJackTransport(TransportMode::Follow);
         m_pChecks = std::make_unique<CSkippedCycles>(*m_pRecorder);

@@ -5,11 +5,10 @@
 // tempo, each step on its frame, and stops with it; a lead asked for while another program is
 // master waits, and leads once that one lets go.
 #include "core/Loop.h"
-#include "e2e/JackBackend.h"
-#include "e2e/JackDevices.h"
 #include "e2e/JackMidiRecorder.h"
 #include "e2e/JackServer.h"
 #include "e2e/JackTransportClient.h"
+#include "e2e/WindowOnRecorder.h"
 #include "midi/DeviceNames.h"
 #include "platform/system/JackMidiBackend.h"
 #include "platform/system/UiThreadWake.h"
@@ -30,7 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-constexpr auto kConnectTimeout = 5s;
 // Loose, for a loaded machine; waited out only when something never comes.
 constexpr auto kTimeout = 10s;
 constexpr double kTicksPerBeat = 1920;
@@ -47,19 +45,9 @@ protected:
         m_pRecorder = std::make_unique<CJackMidiRecorder>(m_server.Name());
         m_pTransport = std::make_unique<CJackTransportClient>(m_server.Name());
         ASSERT_TRUE(m_pRecorder->IsOpen() && m_pTransport->IsOpen());
-        m_pBackend = OpenAnsweredJackBackend();
-        ASSERT_TRUE(m_pBackend->IsConnected());
-        SetMidiBackend(m_pBackend);
         m_dRate = jack_get_sample_rate(m_pRecorder->Client());
-        m_pWnd = std::make_unique<CMainWnd>();
-        const int nOut = FindOutput(m_pRecorder->PortName());
-        ASSERT_GE(nOut, 0);
-        ASSERT_TRUE(m_pWnd->SelectMidiOut(nOut));
-        ASSERT_TRUE(m_pRecorder->WaitForConnection(true, kConnectTimeout));
-        // A note on every step, its row the step.
-        CLoop& loop = Seq().CurrentLoop();
-        for (int s = 0; s < kStepsPerBar; ++s)
-            loop.PutCell(s, s, MakeCell(1, 100));
+        ASSERT_NO_FATAL_FAILURE(OpenWindowOnRecorder(*m_pRecorder, m_pBackend, m_pWnd));
+        PutANoteOnEveryStep(Seq().CurrentLoop());
     }
     void TearDown() override {
         if (m_pWnd)

@@ -318,6 +318,8 @@ private:
     // The clock's Stop and the transport led, once nothing plays any more.
     void EndRun(TransportRequest request);
     void StopLoopNow(const CLoop& loop);
+    // The main loop and its cue gone, its notes off, its take and metronome ended.
+    void StopMainLoop();
     void ReleaseNow(const CLoop& loop);
     // Layers (LoopPlayerLayers.cpp).
     void ToggleLayerNow(const CLoop& loop, int nTempo, const CClockSlice& slice);
@@ -438,7 +440,7 @@ private:
     void JoinLink(const CLoop& loop, const CClockSlice& slice);
     void LayGridOnLink(const CClockSlice& slice, GridPlacement placement);
     // When what the running slice sends now is heard, on the session's clock.
-    static std::int64_t CurrentHostMicros();
+    std::int64_t CurrentHostMicros() const;
     void Publish();
     void PublishLayers();
 

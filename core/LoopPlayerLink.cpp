@@ -66,6 +66,9 @@ void CLoopPlayer::EndLinkSlice() {
         m_pLink->Commit();
     m_nLinkTempoSeen.store(m_bLinkSlice ? std::llround(m_pLink->Tempo() * kLinkTempoScale) : 0,
                            std::memory_order_release);
+    // The session's timeline is the cycle's only between its capture and its commit: commands
+    // run on another thread once the clock has let go (CatchUpHere) must not touch it.
+    m_bLinkSlice = false;
 }
 
 void CLoopPlayer::KeepToLink(const CClockSlice& slice) {
@@ -101,9 +104,10 @@ void CLoopPlayer::KeepToLink(const CClockSlice& slice) {
                       dOffTicks > kPlaceTolerance ? GridPlacement::Place : GridPlacement::Keep);
 }
 
-std::int64_t CLoopPlayer::CurrentHostMicros() {
-    const CClockSlice* pSlice = CClockSlice::Current();
-    return pSlice && pSlice->HasHostTime() ? std::llround(pSlice->HostMicrosAt(pSlice->Time())) : 0;
+std::int64_t CLoopPlayer::CurrentHostMicros() const {
+    return m_pSlice && m_pSlice->HasHostTime()
+               ? std::llround(m_pSlice->HostMicrosAt(m_pSlice->Time()))
+               : 0;
 }
 
 void CLoopPlayer::StartOnLink(const CClockSlice& slice) {

@@ -560,13 +560,8 @@ void CLoopPlayer::StopNow(TransportRequest request) {
     }
     // Switched off once: a later change of port, or a close, finds nothing left sounding.
     m_layers.StopPlaying(m_notes, m_pOut);
-    m_notes.SwitchOff(m_pOut, CLayers::kMainVoice);
-    m_metronome.Stop(m_pOut);
-    m_recorder.OnStop();
+    StopMainLoop();
     m_bClockStartHeld = false;
-    m_pLoop = nullptr;
-    m_pNext = nullptr;
-    m_pProgramLoop = nullptr;
     m_bOnTransport = false;
     m_nStopAt = kNever;
     EndRun(request);
@@ -598,23 +593,26 @@ void CLoopPlayer::StopLoopNow(const CLoop& loop) {
     if (!bLayer && !bMain)
         return;
     // With nothing else in the run, a stop as ever: the clock's Stop, the transport led stopped.
+    // A loop cued to follow the main loop goes with it, so it keeps nothing in the run.
     const bool bOthersRun =
-        bMain ? m_pNext || m_layers.AnyInRun() : m_pLoop || m_pNext || m_layers.AnyInRun(nSlot);
+        bMain ? m_layers.AnyInRun() : m_pLoop || m_pNext || m_layers.AnyInRun(nSlot);
     if (!bOthersRun) {
         StopNow();
         return;
     }
     if (bLayer)
         m_layers.Remove(nSlot, m_notes, m_pOut);
-    if (bMain) {
-        m_notes.SwitchOff(m_pOut, CLayers::kMainVoice);
-        // The take ends with the main loop's last step; the layers play on, recording nothing.
-        m_metronome.Stop(m_pOut);
-        m_recorder.OnStop();
-        m_pLoop = nullptr;
-        m_pNext = nullptr;
-        m_pProgramLoop = nullptr;
-    }
+    if (bMain)
+        StopMainLoop(); // the take ends with its last step; the layers play on, recording nothing
+}
+
+void CLoopPlayer::StopMainLoop() {
+    m_notes.SwitchOff(m_pOut, CLayers::kMainVoice);
+    m_metronome.Stop(m_pOut);
+    m_recorder.OnStop();
+    m_pLoop = nullptr;
+    m_pNext = nullptr;
+    m_pProgramLoop = nullptr;
 }
 
 void CLoopPlayer::ReleaseNow(const CLoop& loop) {

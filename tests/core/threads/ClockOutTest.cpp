@@ -167,6 +167,22 @@ TEST_F(ClockOut, LayersKeepTheClocksGridAndOnlyTheLastToGoStopsIt) {
         << "the last to go stops the clock, after its notes";
 }
 
+// The main loop stopped with another cued and nothing else playing ends the run: the cue goes
+// with it, and the clock stops after the notes.
+TEST_F(ClockOut, StoppingTheMainLoopWithAnotherCuedStopsTheClock) {
+    constexpr int kTempo = 480;
+    m_player.Play(m_b, kTempo);
+    m_player.Cue(m_a, kTempo);
+    RunUntil(m_clock.Now() + 20 * kCycle);
+    const std::size_t nAtStop = m_midi->Sent(0).size();
+    const ClockTime nStopAt = m_clock.Now();
+    m_player.Stop(m_b);
+    RunUntil(nStopAt + 200 * kCycle);
+    EXPECT_EQ(SentFrom(nAtStop), (Sent{{MidiMessage::NoteOff(1, 62), nStopAt}, {kStop, nStopAt}}))
+        << "the note-off, then Stop, then nothing";
+    EXPECT_EQ(m_player.PlayingLoop(), nullptr);
+}
+
 TEST_F(ClockOut, NothingOfTheClockGoesOutWhileItIsOff) {
     m_player.SetClockOut(false);
     const ClockTime nOrigin = m_clock.Now();

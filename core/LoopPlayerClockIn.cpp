@@ -71,9 +71,7 @@ void CLoopPlayer::ArmFollow(const CLoop* pLoop, int nPos) {
 bool CLoopPlayer::FollowClockMessage(const MidiMessage& message, const CClockSlice& slice) {
     if (!m_bFollowClock)
         return false;
-    const CLoop* pCurrent = m_pTable && m_pTable->nCurrent < m_pTable->nLoops
-                                ? m_pTable->apLoops[m_pTable->nCurrent]
-                                : nullptr;
+    const CLoop* pCurrent = CurrentOfTable();
     // Passed on, with the clocks, to whatever follows the engine's own clock: what it starts,
     // goes on from or stops at is what the engine does (the clocks go out as the ticks they
     // stand for play).

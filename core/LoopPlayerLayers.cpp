@@ -78,11 +78,7 @@ int CLoopPlayer::StepInBar() const {
 
 void CLoopPlayer::TakeInAtBarLine() {
     if (!m_pLoop && m_pNext) {
-        m_pLoop = m_pNext;
-        m_pNext = nullptr;
-        m_nPos = 0;
-        if (const int nSlot = m_layers.Find(*m_pLoop); nSlot >= 0)
-            m_layers.Remove(nSlot, m_notes, m_pOut);
+        HandOver();
         MainLoopJoinsRun();
     }
     for (int i = 0; i < kMaxLayers; ++i) {
@@ -111,13 +107,8 @@ void CLoopPlayer::StepLayers() {
             layer.nPos = 0;
             bLeft = layer.state == LayerState::Leaving;
         }
-        if (bLeft) {
-            // The last of the run to go ends it, as a stop does; anything else plays on.
-            if (m_pLoop || m_pNext || m_layers.AnyInRun(i))
-                m_layers.Remove(i, m_notes, m_pOut);
-            else
-                StopNow();
-        }
+        if (bLeft)
+            StopLoopNow(*pLoop); // the last of the run to go ends it, as a stop does
         if (pLoop == pCurrent)
             PostEvent({.kind = EngineEvent::Kind::Position,
                        .nValue = bLeft ? nReached : m_layers[i].nPos,

@@ -73,11 +73,11 @@ void CLoopPlayer::EndLinkSlice() {
 
 void CLoopPlayer::KeepToLink(const CClockSlice& slice) {
     const bool bPlaying = m_pLink->IsPlaying();
-    if (bPlaying && !m_bLinkPlaying && !IsRunning() && m_pTable &&
-        m_pTable->nCurrent < m_pTable->nLoops) {
+    const CLoop* pCurrent = CurrentOfTable();
+    if (bPlaying && !m_bLinkPlaying && !IsRunning() && pCurrent) {
         // Another program started the session: the current loop from step 0 where it starts.
         m_pLink->StartWithSession();
-        JoinLink(*m_pTable->apLoops[m_pTable->nCurrent], slice);
+        JoinLink(*pCurrent, slice);
     } else if (!bPlaying && m_bLinkPlaying && m_bOnLink) {
         // Another program stopped it: the steps before its stop still play.
         const auto dStop = slice.UnitsAtHostMicros(static_cast<double>(m_pLink->PlayingSince()));

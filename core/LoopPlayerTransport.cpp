@@ -98,9 +98,7 @@ void CLoopPlayer::KeepTransportLine(const TransportState& state, const CClockSli
 void CLoopPlayer::KeepToTransport(const TransportState& state, const CClockSlice& slice,
                                   bool bStarted, bool bMoved) {
     if (bStarted) {
-        const CLoop* pLoop = m_pTransportLoop;
-        if (!pLoop && m_pTable && m_pTable->nCurrent < m_pTable->nLoops)
-            pLoop = m_pTable->apLoops[m_pTable->nCurrent];
+        const CLoop* pLoop = m_pTransportLoop ? m_pTransportLoop : CurrentOfTable();
         m_pTransportLoop = nullptr;
         if (pLoop)
             JoinTransport(pLoop, state, slice);

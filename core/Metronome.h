@@ -17,7 +17,6 @@ public:
     static constexpr int kAccentVelocity = 127;
 
     void SetSettings(const RecordSettings& settings);
-    MetronomeMode Mode() const { return m_mode; }
 
     // The next steps are nBars bars of count-in (none for 0).
     void StartCountIn(int nBars);

@@ -49,7 +49,6 @@ public:
     // Writes what the engine has recorded by now. The last loop whose cells changed, null when
     // none did.
     const CLoop* WriteRecorded();
-    bool IsTakeOpen() const { return m_bOpen; }
 
 private:
     void Apply(const TakeEvent& event);

@@ -1,6 +1,7 @@
 #include "ui/MainWnd.h"
 
 #include "skin/SkinBitmap.h"
+#include "skin/SkinPainter.h"
 #include "ui/FileDropTarget.h"
 #include "ui/HelpViewer.h"
 #include "ui/MainWndAccessible.h"
@@ -79,10 +80,8 @@ CMainWnd::~CMainWnd() {
 }
 
 void CMainWnd::SetHotSpots() {
-    for (int i = 0; i < kHotSpotCount; ++i) {
-        const SkinRect& rc = kHotSpotRects[i];
-        m_rcHot[i] = QRect(rc.l, rc.t, rc.r - rc.l, rc.b - rc.t);
-    }
+    for (int i = 0; i < kHotSpotCount; ++i)
+        m_rcHot[i] = EdgeRect(kHotSpotRects[i]);
 }
 
 void CMainWnd::LayOut() {

@@ -414,7 +414,6 @@ private:
     void ShowLoopMarks();
     void AddLayerMenu(class QMenu& menu);
     static std::string NumberText(int nValue);
-    static QRect NumberRect(const SkinRect& rc);
     QRect StripRect() const;
 
     int m_nFocusHotSpot = -1;

@@ -39,10 +39,6 @@ QRegion FrameOf(const QRect& rc) {
 
 } // namespace
 
-QRect CMainWnd::NumberRect(const SkinRect& rc) {
-    return EdgeRect(rc.l, rc.t, rc.r, rc.b);
-}
-
 QRect CMainWnd::StripRect() const {
     return EdgeRect(kStripLeft, kStripTop, kStripRight, m_wndNotes.geometry().bottom() + 1);
 }
@@ -100,7 +96,7 @@ void CMainWnd::PaintPressed(CSkinPainter& painter) {
 // The resting skin wipes the display's rectangle and nothing else, and the number goes on it.
 void CMainWnd::PaintDisplay(CSkinPainter& painter, const SkinRect& rcNumber,
                             const std::string& strValue) {
-    const QRect rc = NumberRect(rcNumber);
+    const QRect rc = EdgeRect(rcNumber);
     painter.SetClip(rc);
     painter.DrawSkin(*m_pMainScreen, 0, 0);
     painter.ClearClip();
@@ -112,11 +108,11 @@ std::string CMainWnd::NumberText(int nValue) {
 }
 
 void CMainWnd::DrawProgram() {
-    update(NumberRect(kProgramNumberRect));
+    update(EdgeRect(kProgramNumberRect));
 }
 
 void CMainWnd::DrawTempo() {
-    update(NumberRect(kTempoNumberRect));
+    update(EdgeRect(kTempoNumberRect));
 }
 
 void CMainWnd::DrawKeyboardStrip(int nTopNote) {

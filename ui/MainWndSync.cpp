@@ -6,6 +6,7 @@
 #include "ui/MainWnd.h"
 
 #include "skin/SkinLayout.h"
+#include "skin/SkinPainter.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -54,7 +55,7 @@ void CMainWnd::OnFollowedTempoTimer() {
 bool CMainWnd::event(QEvent* pEvent) {
     if (pEvent->type() == QEvent::ToolTip && m_sequencer.UsesLink()) {
         auto* pHelp = static_cast<QHelpEvent*>(pEvent);
-        if (NumberRect(kTempoNumberRect).contains(pHelp->pos())) {
+        if (EdgeRect(kTempoNumberRect).contains(pHelp->pos())) {
             QToolTip::showText(pHelp->globalPos(),
                                QString::fromStdString(LinkPeersText(m_sequencer.LinkPeers())),
                                this);

@@ -48,7 +48,6 @@ static_assert(std::size(CMidiSettingsDlg::kTakeModeItems) ==
 static_assert(std::size(CMidiSettingsDlg::kCountInItems) == RecordSettings::kMaxCountInBars + 1);
 static_assert(std::size(CMidiSettingsDlg::kMetronomeItems) ==
               static_cast<std::size_t>(MetronomeMode::Always) + 1);
-constexpr int kMaxNote = 127;
 
 QComboBox* DeviceList(QWidget* pParent, int nId, const char* pszName) {
     auto* pCombo = new QComboBox(pParent);
@@ -95,7 +94,7 @@ QSpinBox* NoteNumberField(QWidget* pParent, int nId, const char* pszName) {
     auto* pSpin = new QSpinBox(pParent);
     pSpin->setObjectName(ControlId(nId));
     pSpin->setAccessibleName(QString::fromLatin1(pszName));
-    pSpin->setRange(0, kMaxNote);
+    pSpin->setRange(0, kLastNote);
     return pSpin;
 }
 
@@ -349,14 +348,7 @@ void CMidiSettingsDlg::OnInitDialog() {
     m_pLink->setEnabled(CSequencer::LinkAvailable());
     ShowLinkPeers();
     m_linkPeersTimer.start(kLinkPeersMs);
-    {
-        const QSignalBlocker blockOut(m_pOutput);
-        const QSignalBlocker blockIn(m_pInput);
-        FillMidiOutList(*m_pOutput);
-        m_pOutput->setCurrentIndex(seq.OutDevice());
-        FillMidiInList(*m_pInput);
-        m_pInput->setCurrentIndex(seq.InDevice());
-    }
+    ShowDevices();
     m_nOrigOutDevice = seq.OutDevice();
     m_nOrigInDevice = seq.InDevice();
     m_strOrigOutDevice = seq.OutDeviceName();
